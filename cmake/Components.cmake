@@ -1,0 +1,51 @@
+# Helpers that turn a component folder into a static library and its doctest executable.
+#
+# Sources are globbed, so adding a file never needs an edit here: every *.cpp below the
+# component folder belongs to the library, except those under tests/ (the test executable).
+# Includes are written from the repository root ("base/src/cdebug.h"), so the path of a
+# header tells which component it belongs to.
+
+set(NOZZLE_WARNINGS -Wall -Wextra)
+if(NOZZLE_WERROR)
+  list(APPEND NOZZLE_WARNINGS -Werror)
+endif()
+
+if(NOZZLE_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+function(nozzle_component name)
+  cmake_parse_arguments(ARG "" "LABEL" "DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
+  list(FILTER srcs EXCLUDE REGEX "/tests/")
+  # An empty component still gives a library, so dependents link while it is being built up.
+  set(stub "${CMAKE_CURRENT_BINARY_DIR}/${name}_component.cpp")
+  if(NOT EXISTS "${stub}")
+    file(WRITE "${stub}" "// Keeps the ${name} library non-empty.\nnamespace { [[maybe_unused]] int ${name}_component_anchor; }\n")
+  endif()
+  add_library(${name} STATIC ${srcs} "${stub}")
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+  target_compile_options(${name} PRIVATE ${NOZZLE_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads ${CMAKE_DL_LIBS})
+
+  if(BUILD_TESTING)
+    file(GLOB_RECURSE tsrcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
+    if(tsrcs)
+      add_executable(${name}_tests ${tsrcs})
+      target_compile_options(${name}_tests PRIVATE ${NOZZLE_WARNINGS})
+      target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} testmain)
+      # Each doctest TEST_SUITE name becomes the CTest label of its cases.
+      doctest_discover_tests(${name}_tests TEST_PREFIX "${name}:" ADD_LABELS 1
+                             WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+    endif()
+  endif()
+endfunction()
+
+# A benchmark or tool program made of one source file.
+function(nozzle_program name src)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  add_executable(${name} ${src})
+  target_compile_options(${name} PRIVATE ${NOZZLE_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+endfunction()
