@@ -16,7 +16,8 @@ if(NOZZLE_SANITIZE)
 endif()
 
 function(nozzle_component name)
-  cmake_parse_arguments(ARG "" "LABEL" "DEPS;TEST_DEPS" ${ARGN})
+  # PRIVILEGED_TESTS: the tests run as the caller (the thread runtime checks real-time scheduling).
+  cmake_parse_arguments(ARG "PRIVILEGED_TESTS" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
   list(FILTER srcs EXCLUDE REGEX "/tests/")
   # An empty component still gives a library, so dependents link while it is being built up.
@@ -35,6 +36,11 @@ function(nozzle_component name)
       add_executable(${name}_tests ${tsrcs})
       target_compile_options(${name}_tests PRIVATE ${NOZZLE_WARNINGS})
       target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} testmain)
+      if(NOT ARG_PRIVILEGED_TESTS)
+        # Tests of code that may touch the storage folders run through the wrapper that keeps
+        # them out of the product's folders (see tests/unprivileged.sh).
+        set_target_properties(${name}_tests PROPERTIES CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/tests/unprivileged.sh")
+      endif()
       # Each doctest TEST_SUITE name becomes the CTest label of its cases.
       doctest_discover_tests(${name}_tests TEST_PREFIX "${name}:" ADD_LABELS 1
                              WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
