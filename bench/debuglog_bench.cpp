@@ -108,12 +108,7 @@ int main() {
   for (std::thread& thread : threads) thread.join();
   const Clock::time_point produced = Clock::now();
 
-  const long expected = before + static_cast<long>(kThreads) * kMessages;
-  const Clock::time_point deadline = produced + std::chrono::seconds(60);
-  while (counter.count() < expected && Clock::now() < deadline) {
-    log.flush();
-    std::this_thread::sleep_for(std::chrono::microseconds(500));
-  }
+  log.flush();  // returns once every queued line is written
   const Clock::time_point written = Clock::now();
   const long arrived = counter.count() - before;
 
