@@ -44,7 +44,7 @@ TEST_CASE("buffers by handle: zeroed buffers, null handles and freed handles") {
   bufferHandleFree(65535);
 
   // count * size beyond 32 bits is refused, not truncated into a small buffer.
-  CHECK(bufferHandleCalloc(65535, 0x10000) == 0);
+  CHECK(bufferHandleCalloc(65535, 0x10002) == 0);
   CHECK(bufferHandleCalloc(2, 0x80000000u) == 0);
 
   // A zero-byte buffer holds its handle: the next allocation gets another one.
