@@ -108,7 +108,7 @@ TEST_SUITE("base") {
     CHECK(withoutTime(out[6]) == "[T W][    2][cFmt] /p - k() - " + std::string(1023, 'x'));
   }
 
-  TEST_CASE("debug log options: colours, millisecond stamps, silence and console off") {
+  TEST_CASE("debug log options: colours - millisecond stamps - silence and console off") {
     TempFolder dir;
     Cdebug& log = Cdebug::getInstance();
     applyOptions(std::string(kDefaults) + "QueueSize=0\nColorizer=1\n");

@@ -84,7 +84,7 @@ TEST_SUITE("base") {
     CHECK(ini == "[rules]\n" + log.rulesToString() + "\n");
   }
 
-  TEST_CASE("cdebug.cnf options: switches, unknown keys and lines that are not options") {
+  TEST_CASE("cdebug.cnf options: switches - unknown keys and lines that are not options") {
     TempFolder dir;
     Cdebug& log = Cdebug::getInstance();
     writeText(log.cnfPath(),

@@ -39,7 +39,7 @@ TEST_CASE("the named parameter sets give their check values for 123456789") {
   }
 }
 
-TEST_CASE("updateString stops at the NUL, update with a length does not") {
+TEST_CASE("updateString stops at the NUL - update with a length does not") {
   const uint8_t bytes[] = {'a', 0, 'b'};
   std::unique_ptr<CRC> text = createCrc32();
   text->updateString("a\0b");
@@ -53,7 +53,7 @@ TEST_CASE("updateString stops at the NUL, update with a length does not") {
   CHECK(three->value() != one->value());
 }
 
-TEST_CASE("top bit, mask and reflection of unusual widths") {
+TEST_CASE("top bit - mask and reflection of unusual widths") {
   CRC w32("w32", 32, 1, 0, false, false, 0);
   CHECK(w32.topBit() == 0x80000000u);
   CHECK(w32.mask() == 0xFFFFFFFFu);

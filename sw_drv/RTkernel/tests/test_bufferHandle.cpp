@@ -26,7 +26,7 @@ TEST_CASE("handles start at 1 and the lowest freed handle is reused first") {
   CHECK(child.exitCode() == 0);
 }
 
-TEST_CASE("buffers by handle: zeroed buffers, null handles and freed handles") {
+TEST_CASE("buffers by handle: zeroed buffers - null handles and freed handles") {
   const uint16_t zeroed = bufferHandleCalloc(3, 4);
   REQUIRE(zeroed != 0);
   const unsigned char* bytes = static_cast<const unsigned char*>(bufferHandleGetPtr(zeroed));

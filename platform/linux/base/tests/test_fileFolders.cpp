@@ -66,7 +66,7 @@ TEST_CASE("directoryCreate walks the path one component at a time") {
   CHECK(directoryExists(tmp / "c/d"));
 }
 
-TEST_CASE("the working folder is logical: relative short-handle paths follow it, the process does not move") {
+TEST_CASE("the working folder is logical: relative short-handle paths follow it - the process does not move") {
   TestFolder tmp;
   const std::string before = processFolder();
   writeTestFile(tmp / "here.txt", "x");

@@ -66,7 +66,7 @@ TEST_CASE("fileOpen creates missing folders and new files with safe modes") {
   CHECK_FALSE(fileClose(-1));
 }
 
-TEST_CASE("open modes write, append and truncate as named") {
+TEST_CASE("open modes write - append and truncate as named") {
   TestFolder tmp;
   const std::string f = tmp / "f";
   CHECK(fileWriteAll(f, "abcdef", false, kOpenWriteTruncate));
@@ -99,7 +99,7 @@ TEST_CASE("fileReadMax collects the pieces of a pipe until its end") {
   CHECK(fileReadMax(-1, buffer, 4) == -1);
 }
 
-TEST_CASE("fileReadLine splits at CR, LF and their pairs without losing empty lines") {
+TEST_CASE("fileReadLine splits at CR - LF and their pairs without losing empty lines") {
   TestFolder tmp;
   using V = std::vector<std::string>;
   struct Case {
@@ -147,7 +147,7 @@ TEST_CASE("short-handle fileReadLine fits the caller's buffer") {
   CHECK(fileClose(handle));
 }
 
-TEST_CASE("seeking, stepping back and the end of a file") {
+TEST_CASE("seeking - stepping back and the end of a file") {
   TestFolder tmp;
   writeTestFile(tmp / "f", "0123456789");
   const int fd = fileOpen(tmp / "f", kOpenRead);
@@ -242,7 +242,7 @@ TEST_CASE("fileMakeTempName makes private files with names nobody can guess") {
   CHECK_FALSE(fileDelete(second));
 }
 
-TEST_CASE("rename, delete and existence tests") {
+TEST_CASE("rename - delete and existence tests") {
   TestFolder tmp;
   writeTestFile(tmp / "a", "x");
   CHECK(fileExists(tmp / "a"));

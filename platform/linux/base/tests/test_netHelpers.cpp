@@ -6,7 +6,7 @@
 #include <algorithm>
 
 TEST_SUITE("base") {
-TEST_CASE("the loopback interface is listed with its kind, address and IPv4 address") {
+TEST_CASE("the loopback interface is listed with its kind - address and IPv4 address") {
   netInterfaceList list;
   bool listed = false;
   for (uint32_t i = 0; i < list.count(); ++i) listed = listed || std::string(list.entry(i).if_name) == "lo";

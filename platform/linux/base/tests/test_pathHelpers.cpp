@@ -29,7 +29,7 @@ TEST_CASE("combinePath joins with exactly one separator") {
   CHECK(combinePath("a", "", "c", "d", "e") == "a/c/d/e");
 }
 
-TEST_CASE("path splitting into folder, name and extension") {
+TEST_CASE("path splitting into folder - name and extension") {
   CHECK(pathFileName("/x/y/name.tar.gz", true) == "name.tar");
   CHECK(pathFileName("/x/name", true) == "name");
   CHECK(pathFileName("name", false) == "name");
