@@ -1,8 +1,9 @@
 // Round trips through the socket message layer against a plain blocking TCP echo of the same frames.
 //
-// Two clients each send 100000 packets of 64 payload bytes to an echo server, one at a time, and
-// wait for each echo; every echo is checked for its sequence number (no loss, no reordering). The
-// same exchange then runs over plain blocking sockets with one thread per connection.
+// Two clients each send 100000 packets of 64 payload bytes to an echo server, one at a time: each
+// packet goes out when the echo of the previous one has arrived, and every echo is checked for its
+// sequence number (no loss, no reordering). The same exchange then runs over plain blocking
+// sockets with one thread per connection.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -39,7 +40,7 @@ struct Result {
 
 class EchoServer : public ProprietarySocketServer {
 public:
-  EchoServer() : ProprietarySocketServer(0, kClients) {}
+  EchoServer() : ProprietarySocketServer(0, kClients + 1) {}
   ~EchoServer() override { stopServer(); }
   void handleRxPacket(int index, TPacket*& packet) override {
     sendPacket(index, packet);
@@ -49,56 +50,55 @@ public:
   void clientDisconnected(int) override {}
 };
 
+// Sends the next packet from its receive hook as soon as the echo of the previous one arrived, as
+// the protocol clients of the system answer from their reader threads.
 class EchoClient : public ProprietarySocketClient {
 public:
-  explicit EchoClient(int port) : ProprietarySocketClient(port) {}
+  EchoClient(int port, Result& result) : ProprietarySocketClient(port), result_(result) {
+    result_.rttUs.reserve(kPackets);
+  }
   ~EchoClient() override { closeSocket(false); }
 
   void handleRxPacket(TPacket*& packet) override {
+    const double rtt = std::chrono::duration<double, std::micro>(Clock::now() - sentAt_).count();
+    result_.rttUs.push_back(rtt);
+    if (packet->size() < sizeof(uint32_t) || packet->payload().getU32LE(0) != next_ - 1) ++result_.reordered;
+    if (next_ < kPackets) {
+      sendNext();
+      return;
+    }
     std::lock_guard<std::mutex> guard(lock_);
-    last_ = packet->payload().getU32LE(0);
-    arrived_ = true;
+    done_ = true;
     changed_.notify_one();
   }
 
-  // Sends one packet and waits for its echo; false when none came within the time limit.
-  bool roundTrip(uint32_t seq, uint32_t& echoed) {
+  void sendNext() {
     TPacket* packet = new TPacket(kPayload, 1001);
+    const uint32_t seq = next_++;
     std::memcpy(packet->data(), &seq, sizeof seq);
-    std::unique_lock<std::mutex> guard(lock_);
-    arrived_ = false;
-    guard.unlock();
+    sentAt_ = Clock::now();
     sendPacket(packet);
-    guard.lock();
-    if (!changed_.wait_for(guard, std::chrono::seconds(5), [&] { return arrived_; })) return false;
-    echoed = last_;
-    return true;
+  }
+
+  // Runs the whole exchange; false when an echo did not come within the time limit.
+  bool run() {
+    sendNext();
+    std::unique_lock<std::mutex> guard(lock_);
+    return changed_.wait_for(guard, std::chrono::seconds(120), [&] { return done_; });
   }
 
 private:
+  Result& result_;
+  uint32_t next_ = 0;
+  Clock::time_point sentAt_;
   std::mutex lock_;
   std::condition_variable changed_;
-  bool arrived_ = false;
-  uint32_t last_ = 0;
+  bool done_ = false;
 };
 
 void runLayerClient(int port, Result& result) {
-  EchoClient client(port);
-  if (!client.connectSocket()) {
-    result.lost = kPackets;
-    return;
-  }
-  result.rttUs.reserve(kPackets);
-  for (uint32_t seq = 0; seq < kPackets; ++seq) {
-    uint32_t echoed = 0;
-    const auto begin = Clock::now();
-    if (!client.roundTrip(seq, echoed)) {
-      result.lost += kPackets - seq;
-      break;
-    }
-    result.rttUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - begin).count());
-    if (echoed != seq) ++result.reordered;
-  }
+  EchoClient client(port, result);
+  if (!client.connectSocket() || !client.run()) result.lost = kPackets - static_cast<uint32_t>(result.rttUs.size());
 }
 
 bool writeAll(int fd, const uint8_t* data, size_t n) {
@@ -239,6 +239,12 @@ int main() {
   if (savedStdout >= 0) ::dup2(savedStdout, STDOUT_FILENO);
   if (devNull >= 0) ::close(devNull);
   std::FILE* out = stdout;
+  // The layer's threads ask for real-time priority; where the machine refuses it they keep normal
+  // scheduling, which changes the figures a lot on a machine with several processors.
+  int realTime = 0;
+  std::thread probe([&] { realTime = threadfunc::InitThread(ProprietarySocketCommon::kThreadPriority) == -1 ? 1 : 0; });
+  probe.join();
+  std::fprintf(out, "socket_layer_realtime_threads: %d flag\n", realTime);
   std::fprintf(out, "socket_layer_round_trips: %.0f 1/s\n", layer.roundTripsPerSecond);
   std::fprintf(out, "socket_layer_rtt_median: %.1f us\n", layer.medianUs);
   std::fprintf(out, "socket_layer_rtt_p99: %.1f us\n", layer.p99Us);

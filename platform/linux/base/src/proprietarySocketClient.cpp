@@ -126,17 +126,16 @@ void ProprietarySocketClient::handleRxPacket(TPacket*& packet) {
 
 bool ProprietarySocketClient::sendPacket(TPacket*& packet, bool tryOnly) {
   if (packet == nullptr) return false;
-  TPacket* const queued = packet;
+  TPacket* offered = packet;
   packet = nullptr;
-  bool pushed = false;
-  if (tryOnly) {
-    pushed = connected_ && txQueue_.tryPush(queued);
-  } else {
-    // Waits for room as long as the connection lasts; the transmit thread of an ended connection
-    // no longer drains the queue, so a plain blocking push could wait for ever.
-    while (connected_ && !(pushed = txQueue_.tryPush(queued))) threadfunc::sleep(1, 0);
+  TOffer result = connected_ ? offerPacket(connection_, offered) : TOffer::Closed;
+  // Blocking callers wait for room as long as the connection lasts; an ended connection no longer
+  // drains its queue, so waiting on it could last for ever.
+  while (result == TOffer::Full && !tryOnly && connected_) {
+    threadfunc::sleep(1, 0);
+    result = offerPacket(connection_, offered);
   }
-  if (pushed) {
+  if (result == TOffer::Sent || result == TOffer::Queued) {
     if (txOverrunReported_ && txQueue_.freeCount() > txQueue_.count()) {
       std::ostringstream line;
       line << "ProprietarySocketClient::sendPacket() Port " << port_ << ", fd " << fd_
@@ -146,14 +145,14 @@ bool ProprietarySocketClient::sendPacket(TPacket*& packet, bool tryOnly) {
     }
     return true;
   }
-  if (!txOverrunReported_ && connected_) {
+  if (result == TOffer::Full && !txOverrunReported_) {
     std::ostringstream line;
     line << "ProprietarySocketClient::sendPacket() Port " << port_ << ", fd " << fd_
          << " Reports: Tx Buffer overrun, message lost.\n";
     std::cerr << line.str() << std::flush;
     txOverrunReported_ = true;
   }
-  delete queued;
+  delete offered;  // null unless the queue was full
   return false;
 }
 

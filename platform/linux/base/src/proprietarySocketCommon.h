@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -44,11 +45,23 @@ public:
   // sender's queue (and with it every thread that sends to it) for ever.
   static constexpr uint32_t kDefaultSendTimeoutMs = 10000;
 
+  // State shared by the threads and the senders of one connection (defined with the threads).
+  struct TLink;
+
   // One connected socket: its two threads and the descriptor (-1 when idle).
   struct TConnection {
     TThreadHandle rxThread{};
     TThreadHandle txThread{};
     int32_t fd = -1;
+    std::shared_ptr<TLink> link;
+  };
+
+  // What became of a packet offered to a connection.
+  enum class TOffer {
+    Sent,    // written at once by the calling thread; deleted
+    Queued,  // in the transmit queue; belongs to the transmit thread
+    Full,    // the transmit queue is full; the caller keeps the packet
+    Closed,  // the connection has ended or failed; deleted
   };
 
   explicit ProprietarySocketCommon(int port);
@@ -83,6 +96,11 @@ public:
   // Ends a connection and waits for its two threads; the descriptor is closed. Must not run on
   // those threads. A record with descriptor -1 is left alone.
   void closeConnection(TConnection& connection);
+  // Hands a packet to a connection without ever waiting. When nothing is queued or being written,
+  // the frame is written at once from the calling thread as far as the socket takes it without
+  // waiting (the transmit thread finishes the rest); otherwise it joins the transmit queue.
+  // Frames leave in the order they were offered.
+  static TOffer offerPacket(TConnection& connection, TPacket*& packet);
 
   static size_t receiveChunk(int fd, void* buffer, size_t n);
 

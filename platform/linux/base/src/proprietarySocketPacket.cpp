@@ -2,7 +2,6 @@
 #include "platform/linux/base/src/proprietarySocketPacket.h"
 
 #include <sys/socket.h>
-#include <sys/uio.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -61,31 +60,13 @@ bool ProprietarySocketPacket::sendPacket(int fd) const {
   parts[0].iov_len = kHeaderSize;
   parts[1].iov_base = const_cast<uint8_t*>(payload_.data());
   parts[1].iov_len = payload_.size();
-  iovec* next = parts;
-  size_t partCount = payload_.empty() ? 1 : 2;
   // A frame cut in the middle would shift every later frame, so a short write is continued until
   // the whole frame is out; only a failing or stalled socket gives up.
-  while (partCount > 0) {
-    msghdr message{};
-    message.msg_iov = next;
-    message.msg_iovlen = partCount;
-    const ssize_t sent = ::sendmsg(fd, &message, MSG_NOSIGNAL);
-    if (sent < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    size_t done = static_cast<size_t>(sent);
-    while (partCount > 0 && done >= next->iov_len) {
-      done -= next->iov_len;
-      ++next;
-      --partCount;
-    }
-    if (partCount > 0) {
-      next->iov_base = static_cast<uint8_t*>(next->iov_base) + done;
-      next->iov_len -= done;
-    }
-  }
-  return true;
+  return proprietarySocketIo::sendAll(fd, parts, 2);
+}
+
+void ProprietarySocketPacket::frameHeader(uint8_t (&header)[kHeaderSize]) const {
+  putHeader(header, payload_.size(), command_);
 }
 
 bool ProprietarySocketPacket::readPacket(int fd, uint32_t maxPayload) {

@@ -38,6 +38,7 @@ public:
 
   // The frame bytes of this packet (header and payload), as sendPacket writes them.
   libbase::TData frame() const;
+  void frameHeader(uint8_t (&header)[kHeaderSize]) const;
   // Writes the packet as one frame, continuing after partial writes and EINTR until every byte is
   // out. False when the socket failed or stalled (no progress within its send time-out); the frame
   // may then be cut, so the caller must end the connection to keep the stream in sync.

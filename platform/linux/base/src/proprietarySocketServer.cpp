@@ -294,18 +294,20 @@ void ProprietarySocketServer::clientDisconnected(int index) {
 }
 
 bool ProprietarySocketServer::pushToSlot(TClientSlot& slot, TPacket* packet) {
-  bool pushed = slot.txQueue.tryPush(packet);
-  if (!pushed && !slot.txOverrun) {
+  TOffer result = offerPacket(slot.connection, packet);
+  if (result == TOffer::Full && !slot.txOverrun) {
     // A client that is merely slow gets time to catch up; one that has stopped reading is given
     // up on after the wait, and its packets are dropped until its queue has drained again (or its
     // connection is ended by the send time-out), so it cannot hold back the other clients.
     const uint32_t timeout = sendTimeout();
     const uint32_t waitMs = timeout == 0 ? kMaxTxQueueWaitMs : std::min(timeout, kMaxTxQueueWaitMs);
     const int32_t begin = rtkTimeMs();
-    while (!(pushed = slot.txQueue.tryPush(packet)) && rtkTimeMsDiff(rtkTimeMs(), begin) < static_cast<int32_t>(waitMs))
+    while (result == TOffer::Full && rtkTimeMsDiff(rtkTimeMs(), begin) < static_cast<int32_t>(waitMs)) {
       threadfunc::sleep(1, 0);
+      result = offerPacket(slot.connection, packet);
+    }
   }
-  if (pushed) {
+  if (result == TOffer::Sent || result == TOffer::Queued) {
     if (slot.txOverrun && slot.txQueue.freeCount() > slot.txQueue.count()) {
       slot.txOverrun = false;
       printLine(std::cout, "ProprietarySocketServer::sendPacket() Port " + std::to_string(port_) + ", client " +
@@ -313,12 +315,12 @@ bool ProprietarySocketServer::pushToSlot(TClientSlot& slot, TPacket* packet) {
     }
     return true;
   }
-  if (!slot.txOverrun) {
+  if (result == TOffer::Full && !slot.txOverrun) {
     slot.txOverrun = true;
     printLine(std::cerr, "ProprietarySocketServer::sendPacket() Port " + std::to_string(port_) + ", client " +
                              std::to_string(slot.index) + " Reports: Tx Buffer overrun, message lost.\n");
   }
-  delete packet;
+  delete packet;  // null unless the queue was full
   return false;
 }
 

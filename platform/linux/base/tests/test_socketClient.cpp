@@ -289,8 +289,8 @@ TEST_CASE("A client destroyed while connected closes its connection and joins it
     errors = capture.text();
   }
   CHECK(errors.find("shall call closeSocket() before destroying the object.") != std::string::npos);
-  CHECK(waitUntil([&] { return server.getClientCount() == 0; }));
-  CHECK(server.disconnects().size() == 1);
+  CHECK(waitUntil([&] { return server.disconnects().size() == 1; }));
+  CHECK(server.getClientCount() == 0);
 }
 
 }  // TEST_SUITE
