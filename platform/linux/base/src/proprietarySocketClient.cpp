@@ -88,14 +88,22 @@ bool ProprietarySocketClient::connectSocket() {
 
   flushQueues();
   fd_ = fd;
-  connection_ = startConnection(fd, rxQueue_, txQueue_);
+  TConnection connection = startConnection(fd, rxQueue_, txQueue_);
+  {
+    std::lock_guard<std::mutex> linkGuard(linkLock_);
+    connection_ = connection;
+  }
   connected_ = true;
   receiveThread_ = threadfunc::ThreadCreate(kThreadPriority, &ProprietarySocketClient::receiveThread, this,
                                             kReaderStackSize, __FILE__, __LINE__, getName() + "_receive");
   if (!receiveThread_) {
     std::fprintf(stderr, "ProprietarySocketClient::connectSocket() port %d: no reader thread\n", port_);
     connected_ = false;
-    closeConnection(connection_);
+    {
+      std::lock_guard<std::mutex> linkGuard(linkLock_);
+      connection_ = TConnection();
+    }
+    closeConnection(connection);
     fd_ = -1;
     flushQueues();
   }
@@ -108,7 +116,12 @@ void ProprietarySocketClient::closeSocket(bool reopen) {
     return;
   }
   closing_ = true;
-  closeConnection(connection_);
+  TConnection connection;
+  {
+    std::lock_guard<std::mutex> linkGuard(linkLock_);
+    std::swap(connection, connection_);
+  }
+  closeConnection(connection);
   // The receive thread has posted its end marker by now; one more makes sure that a reader still
   // waiting wakes up (a surplus marker is flushed below).
   if (receiveRunning_) rxQueue_.push(nullptr);
@@ -128,12 +141,13 @@ bool ProprietarySocketClient::sendPacket(TPacket*& packet, bool tryOnly) {
   if (packet == nullptr) return false;
   TPacket* offered = packet;
   packet = nullptr;
-  TOffer result = connected_ ? offerPacket(connection_, offered) : TOffer::Closed;
+  const std::shared_ptr<TLink> link = currentLink();
+  TOffer result = connected_ ? offerPacket(link, offered) : offerPacket(std::shared_ptr<TLink>(), offered);
   // Blocking callers wait for room as long as the connection lasts; an ended connection no longer
   // drains its queue, so waiting on it could last for ever.
   while (result == TOffer::Full && !tryOnly && connected_) {
     threadfunc::sleep(1, 0);
-    result = offerPacket(connection_, offered);
+    result = offerPacket(link, offered);
   }
   if (result == TOffer::Sent || result == TOffer::Queued) {
     if (txOverrunReported_ && txQueue_.freeCount() > txQueue_.count()) {
@@ -154,6 +168,11 @@ bool ProprietarySocketClient::sendPacket(TPacket*& packet, bool tryOnly) {
   }
   delete offered;  // null unless the queue was full
   return false;
+}
+
+std::shared_ptr<ProprietarySocketCommon::TLink> ProprietarySocketClient::currentLink() {
+  std::lock_guard<std::mutex> guard(linkLock_);
+  return connection_.link;
 }
 
 bool ProprietarySocketClient::sendPacket(const TPacket& packet, bool tryOnly) {

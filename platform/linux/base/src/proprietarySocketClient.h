@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdint>
 #include <list>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "base/src/timeHelpers.h"
@@ -104,8 +106,12 @@ protected:
 private:
   static void* receiveThread(void* self);
 
-  int32_t fd_ = -1;
+  std::shared_ptr<TLink> currentLink();
+
+  std::atomic<int32_t> fd_{-1};
+  // Written by connectSocket and closeSocket only; senders take the link under linkLock_.
   TConnection connection_;
+  std::mutex linkLock_;
   TThreadHandle receiveThread_{};
   const std::string host_;
   const int32_t port_;

@@ -254,8 +254,9 @@ void failLink(ProprietarySocketCommon::TLink& link, int error) {
 
 }  // namespace
 
-ProprietarySocketCommon::TOffer ProprietarySocketCommon::offerPacket(TConnection& connection, TPacket*& packet) {
-  TLink* link = connection.link.get();
+ProprietarySocketCommon::TOffer ProprietarySocketCommon::offerPacket(const std::shared_ptr<TLink>& shared,
+                                                                     TPacket*& packet) {
+  TLink* link = shared.get();
   if (packet == nullptr) return TOffer::Closed;
   if (link == nullptr) {
     delete packet;

@@ -100,7 +100,8 @@ public:
   // the frame is written at once from the calling thread as far as the socket takes it without
   // waiting (the transmit thread finishes the rest); otherwise it joins the transmit queue.
   // Frames leave in the order they were offered.
-  static TOffer offerPacket(TConnection& connection, TPacket*& packet);
+  static TOffer offerPacket(TConnection& connection, TPacket*& packet) { return offerPacket(connection.link, packet); }
+  static TOffer offerPacket(const std::shared_ptr<TLink>& link, TPacket*& packet);
 
   static size_t receiveChunk(int fd, void* buffer, size_t n);
 

@@ -119,6 +119,13 @@ public:
       if (frame.command == command) return true;
     return false;
   }
+  // Reads the next frame that is not an application-information greeting (a server greets every
+  // client again whenever another one connects).
+  bool readAppFrame(Frame& frame, int timeoutMs = 10000) const {
+    while (readFrame(frame, timeoutMs))
+      if (frame.command != 2) return true;
+    return false;
+  }
   // True when the other side closed the connection (EOF or reset) within timeoutMs; data that
   // arrives first is skipped.
   bool closedByPeer(int timeoutMs = 10000) const {

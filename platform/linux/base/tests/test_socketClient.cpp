@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -38,6 +39,47 @@ void onLost(ProprietarySocketClient*) { lostHookCalled = true; }
 }  // namespace
 
 TEST_SUITE("sockets") {
+
+TEST_CASE("Application information record: alias display name and comparison") {
+  TAppInfo glenrick;
+  glenrick.setAppName("glenrick");
+  CHECK(glenrick.alias() == "ISOBUS Network Manager");
+  CHECK(glenrick.displayName(false) == "ISOBUS Network Manager");
+  glenrick.setLocalAlias("mux");
+  CHECK(glenrick.displayName(false) == "mux");
+  CHECK(glenrick.displayName(true) == "ISOBUS Network Manager");
+  glenrick.setAppName("Glenrick");  // exact match only
+  CHECK(glenrick.alias().empty());
+  CHECK(glenrick.displayName(true) == "Glenrick");
+
+  TAppInfo a;
+  a.setProcessId(1);
+  a.setAppName("x");
+  a.setVersion("1.0");
+  a.setVersionLabel("L");
+  struct Case {
+    const char* name;
+    std::function<void(TAppInfo&)> change;
+    uint32_t maskThatIgnoresIt;
+  };
+  const std::vector<Case> cases = {
+      {"process id", [](TAppInfo& i) { i.setProcessId(2); }, TAppInfo::IgnoreProcessId},
+      {"name", [](TAppInfo& i) { i.setAppName("y"); }, TAppInfo::IgnoreAppName},
+      {"version", [](TAppInfo& i) { i.setVersion("2.0"); }, TAppInfo::IgnoreVersion},
+      {"label", [](TAppInfo& i) { i.setVersionLabel("M"); }, TAppInfo::IgnoreVersionLabel},
+  };
+  for (const Case& c : cases) {
+    CAPTURE(c.name);
+    TAppInfo b = a;
+    c.change(b);
+    CHECK_FALSE(a.compare(b, 0));
+    CHECK(a.compare(b, c.maskThatIgnoresIt));
+    CHECK_FALSE(a.compare(b, 0x0F & ~c.maskThatIgnoresIt));
+  }
+  TAppInfo aliased = a;
+  aliased.setLocalAlias("other");
+  CHECK(a.compare(aliased, 0));  // aliases are never compared
+}
 
 TEST_CASE("Client and server exchange packets in order") {
   RecordingServer server(2, true);

@@ -129,16 +129,18 @@ TEST_CASE("Packets reach the right slot and broadcasts reach every connected cli
   CHECK_FALSE(server.sendCommand100(1, libbase::TParam<unsigned short>(), libbase::TParam<unsigned short>(0)));
 
   Frame f;
-  REQUIRE(a.readFrameWith(1001, f));
+  REQUIRE(a.readAppFrame(f));
+  CHECK(f.command == 1001);
   CHECK(f.payload == Bytes{0x0A, 0x00});
-  REQUIRE(a.readFrame(f));
+  REQUIRE(a.readAppFrame(f));
   CHECK(f.command == 100);
   CHECK(f.payload == Bytes{0xE9, 0x03, 0x00, 0x00});
-  REQUIRE(b.readFrameWith(1001, f));
-  REQUIRE(b.readFrame(f));
+  REQUIRE(b.readAppFrame(f));
+  CHECK(f.command == 1001);
+  REQUIRE(b.readAppFrame(f));
   CHECK(f.command == 1002);
   CHECK(f.payload == Bytes{0x34, 0x12});
-  CHECK(a.silentFor(50));
+  CHECK_FALSE(a.readAppFrame(f, 100));  // nothing meant for b reached a
 
   const std::string lines = trace.str();
   CHECK(lines.find("p:" + std::to_string(server.getPort()) + " client -1 t- cmd: 1001 sz:  2 : 0a 00\n") !=
@@ -159,8 +161,10 @@ TEST_CASE("Packets reach the right slot and broadcasts reach every connected cli
 
 TEST_CASE("Trace callbacks see connects receives and disconnects") {
   RecordingServer server(2);
+  std::ostringstream earlier;
+  server.setTrace(8, earlier);
   std::ostringstream trace;
-  server.setTrace(0, trace);  // a limit of 0 still prints one line per packet
+  server.setTrace(0, trace);  // replaces the tracer; a limit of 0 still prints one line per packet
   std::mutex lock;
   std::vector<std::string> texts;
   const uint32_t id = server.addTraceCallback(
@@ -185,6 +189,7 @@ TEST_CASE("Trace callbacks see connects receives and disconnects") {
     CHECK(texts.back() == "disconnected. Client count: 0");
   }
   CHECK(trace.str().find(" client  0 -r cmd: 1001 sz:  3 :\n") != std::string::npos);
+  CHECK(earlier.str().empty());
 }
 
 TEST_CASE("A client beyond the slot count waits until a slot becomes free") {
