@@ -84,6 +84,7 @@ public:
                           const libbase::TParam<unsigned short>& command, const libbase::TData& payload);
 
   // Largest payload accepted from the peer; a larger announced frame ends that connection.
+  // Applies to connections started afterwards.
   void setMaxPayload(uint32_t bytes) { maxPayload_ = bytes; }
   uint32_t maxPayload() const { return maxPayload_; }
   // How long a send may make no progress before the connection is ended (0: wait for ever).

@@ -12,6 +12,9 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <ostream>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -22,6 +25,20 @@ namespace sockettest {
 
 using Bytes = std::vector<uint8_t>;
 using TPacket = ProprietarySocketCommon::TPacket;
+
+// Swaps a standard stream's buffer for a string while alive. Start it before the threads
+// that write to the stream and end it after they have been joined.
+class Capture {
+public:
+  explicit Capture(std::ostream& stream) : stream_(stream), old_(stream.rdbuf(text_.rdbuf())) {}
+  ~Capture() { stream_.rdbuf(old_); }
+  std::string text() const { return text_.str(); }
+
+private:
+  std::ostream& stream_;
+  std::ostringstream text_;
+  std::streambuf* old_;
+};
 
 // Polls a condition for up to timeoutMs; true as soon as it holds.
 inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000) {

@@ -298,7 +298,7 @@ TEST_CASE("A client that stops reading cannot stall the broadcaster or the other
 
 TEST_CASE("Stopping the server ends every client connection") {
   auto server = std::make_unique<RecordingServer>(3, true);
-  REQUIRE(server->startServer(true));  // global access: every accepted peer is logged
+  REQUIRE(server->startServer(false));
   const int port = server->getPort();
   RecordingClient client(port);
   REQUIRE(client.connectSocket());
@@ -308,6 +308,22 @@ TEST_CASE("Stopping the server ends every client connection") {
   CHECK(peer.closedByPeer());
   CHECK(waitUntil([&] { return !client.isConnected(); }));
   CHECK_FALSE(RawPeer::connectTo(port).valid());
+}
+
+TEST_CASE("With global access every accepted peer is logged with its address") {
+  std::string log;
+  {
+    Capture capture(std::cout);
+    RecordingServer server(2);
+    REQUIRE(server.startServer(true));
+    RawPeer peer = RawPeer::connectTo(server.getPort());
+    Frame greeting;
+    const bool greeted = peer.readFrameWith(2, greeting);
+    server.stopServer();
+    log = capture.text();
+    REQUIRE(greeted);
+  }
+  CHECK(log.find("accepted client 127.0.0.1:") != std::string::npos);
 }
 
 }  // TEST_SUITE
