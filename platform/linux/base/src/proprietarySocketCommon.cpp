@@ -188,9 +188,11 @@ void* ProprietarySocketCommon::processRx(void* arg) {
   const std::unique_ptr<std::shared_ptr<TLink>> ref(static_cast<std::shared_ptr<TLink>*>(arg));
   TLink& link = **ref;
   TPacketQueue& rxQueue = *link.rxQueue;
+  proprietarySocketIo::TBufferedReader reader(link.fd);
+  const TPacket::TChunkReader receive = [&reader](void* buffer, size_t n) { return reader.receive(buffer, n); };
   for (;;) {
     auto* packet = new TPacket();
-    if (!packet->readPacket(link.fd, link.maxPayload)) {
+    if (!packet->readPacket(receive, link.maxPayload, link.fd)) {
       delete packet;
       break;
     }

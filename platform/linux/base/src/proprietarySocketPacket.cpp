@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
+#include <iostream>
 #include <new>
 #include <sstream>
 
@@ -70,14 +71,23 @@ void ProprietarySocketPacket::frameHeader(uint8_t (&header)[kHeaderSize]) const 
 }
 
 bool ProprietarySocketPacket::readPacket(int fd, uint32_t maxPayload) {
+  return readPacket([fd](void* buffer, size_t n) { return proprietarySocketIo::receiveChunk(fd, buffer, n); },
+                    maxPayload, fd);
+}
+
+bool ProprietarySocketPacket::readPacket(const TChunkReader& receive, uint32_t maxPayload, int fd) {
   auto fail = [this]() {
     command_ = 0;
     payload_.clear();
     payload_.setCursor(0);
     return false;
   };
+  auto report = [fd](const std::string& text) {
+    std::cerr << "ProprietarySocketCommon::readPacket() fd " + std::to_string(fd) + ": " + text + ", connection ended\n"
+              << std::flush;
+  };
   uint8_t header[kHeaderSize];
-  if (proprietarySocketIo::receiveChunk(fd, header, kHeaderSize) != kHeaderSize) return fail();
+  if (receive(header, kHeaderSize) != kHeaderSize) return fail();
   const uint32_t total = (static_cast<uint32_t>(header[0]) << 24) | (static_cast<uint32_t>(header[1]) << 16) |
                          (static_cast<uint32_t>(header[2]) << 8) | header[3];
   command_ = static_cast<uint16_t>((header[4] << 8) | header[5]);
@@ -85,18 +95,14 @@ bool ProprietarySocketPacket::readPacket(int fd, uint32_t maxPayload) {
   // A header shorter than its own fixed fields or longer than the whole frame cannot be framed
   // reliably: the connection is ended rather than guessing where the next frame starts.
   if (headerLength < kHeaderSize || headerLength > total) {
-    std::fprintf(stderr,
-                 "ProprietarySocketCommon::readPacket() fd %d: malformed frame header (total length %u, header "
-                 "length %u, command %u), connection ended\n",
-                 fd, total, headerLength, static_cast<unsigned>(command_));
+    report("malformed frame header (total length " + std::to_string(total) + ", header length " +
+           std::to_string(headerLength) + ", command " + std::to_string(command_) + ")");
     return fail();
   }
   const uint32_t payloadSize = total - headerLength;
   if (payloadSize > maxPayload) {
-    std::fprintf(stderr,
-                 "ProprietarySocketCommon::readPacket() fd %d: frame of %u payload bytes exceeds the limit of %u "
-                 "(command %u), connection ended\n",
-                 fd, payloadSize, maxPayload, static_cast<unsigned>(command_));
+    report("frame of " + std::to_string(payloadSize) + " payload bytes exceeds the limit of " +
+           std::to_string(maxPayload) + " (command " + std::to_string(command_) + ")");
     return fail();
   }
   // Further header bytes are allowed by the format and skipped.
@@ -104,18 +110,16 @@ bool ProprietarySocketPacket::readPacket(int fd, uint32_t maxPayload) {
   uint8_t skip[256];
   while (extra > 0) {
     const uint32_t chunk = extra < sizeof skip ? extra : static_cast<uint32_t>(sizeof skip);
-    if (proprietarySocketIo::receiveChunk(fd, skip, chunk) != chunk) return fail();
+    if (receive(skip, chunk) != chunk) return fail();
     extra -= chunk;
   }
   try {
     payload_.resize(payloadSize);
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "ProprietarySocketCommon::readPacket() fd %d: no memory for %u payload bytes\n", fd,
-                 payloadSize);
+    report("no memory for " + std::to_string(payloadSize) + " payload bytes");
     return fail();
   }
   payload_.setCursor(0);
-  if (payloadSize > 0 && proprietarySocketIo::receiveChunk(fd, payload_.data(), payloadSize) != payloadSize)
-    return fail();
+  if (payloadSize > 0 && receive(payload_.data(), payloadSize) != payloadSize) return fail();
   return true;
 }

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
+#include <functional>
 #include <string>
 
 #include "platform/linux/base/src/libbaseData.h"
@@ -47,6 +49,10 @@ public:
   // length below 8 or above the total length) and on a payload above maxPayload; the command is
   // then 0 and the payload empty.
   bool readPacket(int fd, uint32_t maxPayload = kDefaultMaxPayload);
+  // The same from a source of exact byte counts (returns n, or 0 when the connection failed); fd
+  // only names the connection in messages.
+  using TChunkReader = std::function<size_t(void* buffer, size_t n)>;
+  bool readPacket(const TChunkReader& receive, uint32_t maxPayload, int fd);
 
 private:
   libbase::TData payload_;

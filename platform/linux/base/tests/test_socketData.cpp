@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/linux/base/src/libbaseData.h"
+#include "platform/linux/base/src/proprietarySocketIo.h"
 #include "platform/linux/base/src/proprietarySocketPacket.h"
 
 namespace {
@@ -241,29 +242,47 @@ TEST_CASE("Frame reader accepts well-formed frames and rejects malformed ones") 
       {"peer gone mid extra header", {0, 0, 0, 20, 0, 5, 0, 16, 1, 2}, max, false, 0, {}},
   };
   for (const Case& c : cases) {
-    CAPTURE(c.name);
-    SocketPair pair;
-    pair.write(c.wire);
-    pair.closeWriter();
-    ProprietarySocketPacket p;
-    p.payload().putU8LE(0x55);  // a failed read leaves no stale bytes behind
-    CHECK(p.readPacket(pair.fd[1], c.maxPayload) == c.ok);
-    CHECK(p.command() == c.command);
-    CHECK(bytesOf(p.payload()) == c.payload);
+    for (size_t capacity : {0, 3, 4096}) {  // straight from the socket, and through buffers
+      CAPTURE(c.name);
+      CAPTURE(capacity);
+      SocketPair pair;
+      pair.write(c.wire);
+      pair.closeWriter();
+      ProprietarySocketPacket p;
+      p.payload().putU8LE(0x55);  // a failed read leaves no stale bytes behind
+      if (capacity == 0) {
+        CHECK(p.readPacket(pair.fd[1], c.maxPayload) == c.ok);
+      } else {
+        proprietarySocketIo::TBufferedReader reader(pair.fd[1], capacity);
+        CHECK(p.readPacket([&](void* b, size_t n) { return reader.receive(b, n); }, c.maxPayload, pair.fd[1]) == c.ok);
+      }
+      CHECK(p.command() == c.command);
+      CHECK(bytesOf(p.payload()) == c.payload);
+    }
   }
 }
 
 TEST_CASE("Frame reader reads consecutive frames in order") {
-  SocketPair pair;
-  for (uint16_t i = 0; i < 3; ++i) {
-    ProprietarySocketPacket p(static_cast<uint32_t>(i), static_cast<uint16_t>(1000 + i));
-    REQUIRE(p.sendPacket(pair.fd[0]));
-  }
-  for (uint16_t i = 0; i < 3; ++i) {
-    ProprietarySocketPacket p;
-    REQUIRE(p.readPacket(pair.fd[1]));
-    CHECK(p.command() == 1000 + i);
-    CHECK(p.size() == i);
+  for (size_t capacity : {0, 5, 64, 4096}) {
+    CAPTURE(capacity);
+    SocketPair pair;
+    const uint16_t count = 40;
+    for (uint16_t i = 0; i < count; ++i) {
+      ProprietarySocketPacket p(static_cast<uint32_t>(i), static_cast<uint16_t>(1000 + i));
+      for (uint16_t k = 0; k < i; ++k) p.payload()[k] = static_cast<uint8_t>(i + k);
+      REQUIRE(p.sendPacket(pair.fd[0]));
+    }
+    proprietarySocketIo::TBufferedReader reader(pair.fd[1], capacity == 0 ? 1 : capacity);
+    for (uint16_t i = 0; i < count; ++i) {
+      ProprietarySocketPacket p;
+      if (capacity == 0)
+        REQUIRE(p.readPacket(pair.fd[1]));
+      else
+        REQUIRE(p.readPacket([&](void* b, size_t n) { return reader.receive(b, n); }, 1024, pair.fd[1]));
+      CHECK(p.command() == 1000 + i);
+      REQUIRE(p.size() == i);
+      for (uint16_t k = 0; k < i; ++k) REQUIRE(p.payload()[k] == static_cast<uint8_t>(i + k));
+    }
   }
 }
 
