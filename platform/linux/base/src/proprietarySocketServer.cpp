@@ -209,6 +209,22 @@ void ProprietarySocketServer::waitForClient() {
       }
       continue;
     }
+    // The slot may have been reserved while accept waited.
+    if (free->reserved) {
+      free = nullptr;
+      for (auto& slot : slots_) {
+        if (!slot->connected && !slot->reserved) {
+          free = slot.get();
+          break;
+        }
+      }
+      if (free == nullptr) {
+        printLine(std::cerr, "ProprietarySocketServer::waitForClient() Port: " + std::to_string(port_) +
+                                 " no free slot left for client fd " + std::to_string(fd) + ", connection closed\n");
+        ::close(fd);
+        continue;
+      }
+    }
     free->peerAddress = peer;
     free->peerAddressLength = peerLength;
     if (globalAccess_) {
