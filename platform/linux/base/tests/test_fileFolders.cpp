@@ -1,0 +1,233 @@
+// Folder creation, the logical working folder, directory search and deletion walks.
+#include "platform/linux/base/src/filefunc.h"
+
+#include "platform/linux/base/tests/testFolder.h"
+
+#include <doctest/doctest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <unistd.h>
+
+using namespace filefunc;
+
+namespace {
+std::vector<std::string> names(const std::vector<TFileInfo>& infos) {
+  std::vector<std::string> result;
+  for (const TFileInfo& info : infos) result.push_back(info.name);
+  std::sort(result.begin(), result.end());
+  return result;
+}
+
+std::string processFolder() {
+  char buffer[PATH_MAX];
+  return getcwd(buffer, sizeof buffer) != nullptr ? buffer : "";
+}
+
+// A tree with a link to a folder outside of it, whose files must survive any deletion.
+struct TreeWithOutsideLink {
+  TestFolder tmp;
+  TreeWithOutsideLink() {
+    makeDirectoryPath(tmp / "outside/deep");
+    writeTestFile(tmp / "outside/keep.log", "keep");
+    writeTestFile(tmp / "outside/deep/keep.log", "keep");
+    makeDirectoryPath(tmp / "tree/sub");
+    writeTestFile(tmp / "tree/a.log", "a");
+    writeTestFile(tmp / "tree/sub/b.log", "b");
+    CHECK(symlink((tmp / "outside").c_str(), (tmp / "tree/link").c_str()) == 0);
+    CHECK(symlink((tmp / "outside").c_str(), (tmp / "tree/sub/link.log").c_str()) == 0);
+  }
+  void checkOutsideIntact() {
+    CHECK(readTestFile(tmp / "outside/keep.log") == "keep");
+    CHECK(readTestFile(tmp / "outside/deep/keep.log") == "keep");
+  }
+};
+}  // namespace
+
+TEST_SUITE("base") {
+TEST_CASE("directoryCreate walks the path one component at a time") {
+  TestFolder tmp;
+  const std::string before = processFolder();
+  REQUIRE(makeDirectoryPath(tmp / "a"));
+  CHECK(directoryCreate(tmp / "a/b/c"));
+  CHECK(directoryExists(tmp / "a/b/c"));
+  CHECK(testPathMode(tmp / "a/b/c") == (0755 & ~[] { mode_t m = umask(0); umask(m); return m; }()));
+  CHECK(processFolder() == before);
+  CHECK(directoryCreate(tmp / "x/"));
+  CHECK(directoryExists(tmp / "x"));
+  CHECK_FALSE(directoryCreate(tmp / "y//z"));
+  CHECK(directoryExists(tmp / "y"));
+  CHECK_FALSE(directoryExists(tmp / "y/z"));
+  CHECK(directoryCreate(""));
+  writeTestFile(tmp / "file", "");
+  CHECK_FALSE(directoryCreate(tmp / "file/sub"));
+  CHECK(directoryCreate((tmp / "c/d").c_str()));
+  CHECK(directoryExists(tmp / "c/d"));
+}
+
+TEST_CASE("the working folder is logical: relative short-handle paths follow it, the process does not move") {
+  TestFolder tmp;
+  const std::string before = processFolder();
+  writeTestFile(tmp / "here.txt", "x");
+  CHECK_FALSE(changeDirectory(tmp / "missing"));
+  REQUIRE(changeDirectory(tmp.path().c_str()));
+  CHECK(processFolder() == before);
+  CHECK(getCurrentDirectory() == realPath(tmp.path()));
+  CHECK(fileExists("here.txt"));
+  CHECK(directoryCreate("made/here"));
+  CHECK(directoryExists(tmp / "made/here"));
+  CHECK(changeDirectory("made"));
+  CHECK(getCurrentDirectory() == realPath(tmp / "made"));
+  char buffer[8];
+  CHECK(getCurrentDirectory('/', buffer, sizeof buffer));
+  CHECK(buffer[7] == '\0');
+  CHECK(std::string(buffer) == realPath(tmp / "made").substr(0, 7));
+
+  char drive = 0;
+  CHECK(fileGetDrive(drive));
+  CHECK(drive == '/');
+  CHECK(fileSetDrive('C'));
+  CHECK(fileGetDrive(&drive));
+  CHECK(drive == 'C');
+  CHECK(fileGetDrive(nullptr));
+}
+
+TEST_CASE("directory search walks the matches once") {
+  TestFolder tmp;
+  writeTestFile(tmp / "a.txt", "1");
+  writeTestFile(tmp / "b.txt", "22");
+  writeTestFile(tmp / "c.dat", "");
+  TFileInfo info;
+  info.name = "untouched";
+  CHECK_FALSE(fileFindFirst(info, tmp / "*.none"));
+  CHECK(info.name == "untouched");
+  std::vector<std::string> seen;
+  REQUIRE(fileFindFirst(info, tmp / "*.txt"));
+  seen.push_back(info.name);
+  while (fileFindNext(info)) seen.push_back(info.name);
+  std::sort(seen.begin(), seen.end());
+  CHECK(seen == std::vector<std::string>{"a.txt", "b.txt"});
+  CHECK_FALSE(fileFindNext(info));
+
+  TFindRecord record;
+  std::memset(&record, 0x55, sizeof record);
+  REQUIRE(fileFindFirst(&record, (tmp / "b.txt").c_str()));
+  CHECK(record.size == 2);
+  CHECK(std::string(record.name) == "b.txt");
+  CHECK(record.unused[0] == 0x55);
+  CHECK_FALSE(fileFindNext(&record));
+  const std::string longName(70, 'n');
+  writeTestFile(tmp / longName, "");
+  REQUIRE(fileFindFirst(&record, (tmp / "nnn*").c_str()));
+  CHECK(std::string(record.name) == longName.substr(0, 63));
+}
+
+TEST_CASE("fileFind and collectFiles name matches with or without their folder") {
+  TestFolder tmp;
+  REQUIRE(makeDirectoryPath(tmp / "dir"));
+  writeTestFile(tmp / "dir/a.txt", "");
+  writeTestFile(tmp / "dir/b.txt", "");
+  std::vector<TFileInfo> found;
+  CHECK(fileFind(tmp / "dir/*.txt", found, false));
+  CHECK(names(found) == std::vector<std::string>{"a.txt", "b.txt"});
+  found.clear();
+  CHECK(fileFind(tmp / "dir/*.txt", found, true));
+  CHECK(names(found) == std::vector<std::string>{tmp / "dir/a.txt", tmp / "dir/b.txt"});
+  CHECK(names(collectFiles({"dir/*.txt"}, tmp.path())) == std::vector<std::string>{"dir/a.txt", "dir/b.txt"});
+  std::vector<std::string> collected = collectFileNames({"*"}, tmp / "dir");
+  std::sort(collected.begin(), collected.end());
+  CHECK(collected == std::vector<std::string>{"./a.txt", "./b.txt"});
+  // Special characters of the working folder itself are taken literally.
+  REQUIRE(makeDirectoryPath(tmp / "odd[1]*"));
+  writeTestFile(tmp / "odd[1]*/x.txt", "");
+  CHECK(collectFileNames({"*.txt"}, tmp / "odd[1]*") == std::vector<std::string>{"./x.txt"});
+  // A missing working folder is created.
+  CHECK(collectFiles({"*"}, tmp / "new").empty());
+  CHECK(directoryExists(tmp / "new"));
+}
+
+TEST_CASE("directoryIsEmpty ignores hidden names") {
+  TestFolder tmp;
+  REQUIRE(makeDirectoryPath(tmp / "d"));
+  writeTestFile(tmp / "d/.hidden", "");
+  CHECK(directoryIsEmpty(tmp / "d"));
+  CHECK(directoryIsEmpty(tmp / "missing"));
+  writeTestFile(tmp / "d/plain", "");
+  CHECK_FALSE(directoryIsEmpty(tmp / "d"));
+}
+
+TEST_CASE("deleteFilesMatching deletes matches of one folder and respects read-only files") {
+  TestFolder tmp;
+  writeTestFile(tmp / "a.log", "");
+  writeTestFile(tmp / "b.log", "");
+  writeTestFile(tmp / "keep.txt", "");
+  REQUIRE(makeDirectoryPath(tmp / "sub"));
+  writeTestFile(tmp / "sub/c.log", "");
+  REQUIRE(fileSetReadOnly(tmp / "b.log"));
+  CHECK_FALSE(deleteFilesMatching(tmp.path(), "*.log", false, false));
+  CHECK_FALSE(testPathExists(tmp / "a.log"));
+  CHECK(testPathExists(tmp / "b.log"));
+  CHECK(testPathExists(tmp / "keep.txt"));
+  CHECK(testPathExists(tmp / "sub/c.log"));
+  CHECK(deleteFilesMatching(tmp.path(), "*.log", false, true));
+  CHECK_FALSE(testPathExists(tmp / "b.log"));
+  CHECK(deleteFilesMatching(tmp.path(), "*.log", true, false));
+  CHECK_FALSE(testPathExists(tmp / "sub/c.log"));
+  CHECK(testPathExists(tmp / "sub"));
+}
+
+TEST_CASE("deleting a folder entry needs recursion when it has contents") {
+  TestFolder tmp;
+  REQUIRE(makeDirectoryPath(tmp / "d/inner"));
+  writeTestFile(tmp / "d/inner/f", "");
+  REQUIRE(makeDirectoryPath(tmp / "empty"));
+  CHECK_FALSE(deleteFilesMatching(tmp.path(), "d", false, false));
+  CHECK(testPathExists(tmp / "d/inner/f"));
+  CHECK(deleteFilesMatching(tmp.path(), "empty", false, false));
+  CHECK_FALSE(testPathExists(tmp / "empty"));
+  CHECK(deleteFilesMatching(tmp.path(), "d", true, false));
+  CHECK_FALSE(testPathExists(tmp / "d"));
+}
+
+TEST_CASE("deleteFiles removes a named folder with everything in it") {
+  TestFolder tmp;
+  REQUIRE(makeDirectoryPath(tmp / "w/folder/deep"));
+  writeTestFile(tmp / "w/folder/deep/f", "");
+  writeTestFile(tmp / "w/folder/.hidden", "");
+  writeTestFile(tmp / "w/other", "");
+  CHECK(deleteFiles({"folder"}, tmp / "w"));
+  CHECK_FALSE(testPathExists(tmp / "w/folder"));
+  CHECK(testPathExists(tmp / "w/other"));
+  CHECK(deleteFiles({"nothing*"}, tmp / "w"));
+}
+
+TEST_CASE("deletions that meet a link to an outside folder remove the link and nothing behind it") {
+  SUBCASE("deleteFiles of the tree") {
+    TreeWithOutsideLink fixture;
+    CHECK(deleteFiles({"tree"}, fixture.tmp.path()));
+    CHECK_FALSE(testPathExists(fixture.tmp / "tree"));
+    fixture.checkOutsideIntact();
+  }
+  SUBCASE("deleteFiles of the link itself") {
+    TreeWithOutsideLink fixture;
+    CHECK(deleteFiles({"tree/link"}, fixture.tmp.path()));
+    CHECK_FALSE(testPathExists(fixture.tmp / "tree/link"));
+    fixture.checkOutsideIntact();
+  }
+  SUBCASE("recursive pattern deletion") {
+    TreeWithOutsideLink fixture;
+    CHECK(deleteFilesMatching(fixture.tmp / "tree", "*.log", true, true));
+    CHECK_FALSE(testPathExists(fixture.tmp / "tree/sub/link.log"));
+    CHECK_FALSE(testPathExists(fixture.tmp / "tree/sub/b.log"));
+    CHECK(testPathExists(fixture.tmp / "tree/link"));
+    fixture.checkOutsideIntact();
+  }
+  SUBCASE("recursive deletion of everything") {
+    TreeWithOutsideLink fixture;
+    CHECK(deleteFilesMatching(fixture.tmp / "tree", "*", true, true));
+    CHECK(directoryIsEmpty(fixture.tmp / "tree"));
+    fixture.checkOutsideIntact();
+  }
+}
+}

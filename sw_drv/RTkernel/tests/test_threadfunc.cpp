@@ -1,0 +1,222 @@
+// Tests of thread creation, scheduling, the Thread class, locks and sleeping.
+#include <doctest/doctest.h>
+
+#include <sched.h>
+
+#include <atomic>
+#include <sstream>
+#include <thread>
+
+#include "sw_drv/RTkernel/linux/src/rtkernel.h"
+#include "sw_drv/RTkernel/linux/src/threadfunc.h"
+#include "sw_drv/RTkernel/tests/childProcess.h"
+
+namespace {
+
+struct SchedulingSeen {
+  int policy = -1;
+  int schedPriority = -1;
+  int32_t libraryPriority = -2;
+  size_t stackSize = 0;
+};
+
+void* recordScheduling(void* argument) {
+  auto* seen = static_cast<SchedulingSeen*>(argument);
+  sched_param param{};
+  pthread_getschedparam(pthread_self(), &seen->policy, &param);
+  seen->schedPriority = param.sched_priority;
+  seen->libraryPriority = threadfunc::threadPriority();
+  pthread_attr_t attributes;
+  if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+    pthread_attr_getstacksize(&attributes, &seen->stackSize);
+    pthread_attr_destroy(&attributes);
+  }
+  return argument;
+}
+
+SchedulingSeen runThread(uint32_t priority, uint32_t stackSize) {
+  SchedulingSeen seen;
+  threadfunc::TThreadHandle handle =
+      threadfunc::ThreadCreate(priority, &recordScheduling, &seen, stackSize, __FILE__, __LINE__, "probe");
+  REQUIRE(handle != 0);
+  CHECK(threadfunc::threadJoin(handle) == &seen);
+  return seen;
+}
+
+bool realTimeAllowed() {
+  bool allowed = false;
+  std::thread probe([&allowed] {
+    sched_param param{};
+    param.sched_priority = 1;
+    allowed = pthread_setschedparam(pthread_self(), SCHED_RR, &param) == 0;
+  });
+  probe.join();
+  return allowed;
+}
+
+class CountingThread : public threadfunc::Thread {
+public:
+  CountingThread() : Thread("counting", threadfunc::threadPriorityMain(), 0) {}
+  void run() override {
+    runs.fetch_add(1);
+    while (!release.load()) threadfunc::sleep(1, 0);
+  }
+  std::atomic<int> runs{0};
+  std::atomic<bool> release{false};
+};
+
+}  // namespace
+
+TEST_SUITE("threads") {
+
+TEST_CASE("library priorities map onto round-robin real time or normal scheduling") {
+  const bool allowed = realTimeAllowed();
+  const int inheritedPolicy = sched_getscheduler(0);
+  std::ostringstream diagnostics;
+  std::ostream* previous = threadfunc::setOutputStream(&diagnostics);
+  threadfunc::quietOn();
+
+  struct Case {
+    uint32_t priority;
+    int policy;
+    int schedPriority;
+  };
+  const Case cases[] = {{0, SCHED_RR, 99}, {1, SCHED_RR, 98}, {98, SCHED_RR, 1}, {99, SCHED_OTHER, 0}, {500, SCHED_OTHER, 0}};
+  for (const Case& c : cases) {
+    CAPTURE(c.priority);
+    const SchedulingSeen seen = runThread(c.priority, 0);
+    if (allowed) {
+      CHECK(seen.policy == c.policy);
+      CHECK(seen.schedPriority == c.schedPriority);
+      CHECK(seen.libraryPriority == 99 - c.schedPriority);
+    } else {
+      // Refused: the thread keeps what it inherited, silently while the quiet flag is on.
+      CHECK(seen.policy == inheritedPolicy);
+    }
+  }
+  if (!allowed) CHECK(diagnostics.str().empty());
+  CHECK(threadfunc::threadPriorityLowest() == 98u);
+  CHECK(threadfunc::threadPriorityMain() == 99u);
+  CHECK(threadfunc::toSchedPriority(0) == 99);
+  CHECK(threadfunc::fromSchedPriority(1) == 98);
+
+  if (!allowed) {
+    threadfunc::quietOff();
+    std::thread refused([] { CHECK(threadfunc::InitThread(0) == threadfunc::threadPriority()); });
+    refused.join();
+    threadfunc::quietOn();
+    CHECK(diagnostics.str().find("sched_setscheduler() reports error") != std::string::npos);
+    CHECK(diagnostics.str().find("# Run as ROOT") != std::string::npos);
+  }
+  threadfunc::setOutputStream(previous);
+}
+
+TEST_CASE("thread stacks are at least 16384 bytes") {
+#if defined(__SANITIZE_ADDRESS__)
+  const size_t factor = 4;  // the sanitizer build gives every thread more stack
+#else
+  const size_t factor = 1;
+#endif
+  struct Case {
+    uint32_t requested;
+    size_t expected;
+  };
+  const Case cases[] = {{0, 16384}, {4096, 16384}, {20000, 20000}};
+  for (const Case& c : cases) {
+    CAPTURE(c.requested);
+    const SchedulingSeen seen = runThread(threadfunc::threadPriorityMain(), c.requested);
+    CHECK(seen.stackSize + 64 > c.expected * factor);  // the C library aligns the size down a little
+    CHECK(seen.stackSize < c.expected * factor + 8192);
+  }
+}
+
+TEST_CASE("the main thread handle is learnt only from the main thread") {
+  const ChildResult child = runInChild([] {
+    threadfunc::TThreadHandle fromWorker = 1;
+    std::thread worker([&fromWorker] { fromWorker = threadfunc::threadIdMain(); });
+    worker.join();
+    if (fromWorker != 0) return 1;
+    if (threadfunc::threadIdMain() != pthread_self()) return 2;
+    if (!threadfunc::isMainThread()) return 3;
+    return 0;
+  });
+  CHECK(child.exited());
+  CHECK(child.exitCode() == 0);
+  CHECK(child.output.find("main process id unknown") != std::string::npos);
+}
+
+TEST_CASE("Thread runs its body once and joins") {
+  CountingThread never;
+  never.join();  // never created: nothing to do
+
+  CountingThread thread;
+  const threadfunc::TThreadHandle first = thread.create();
+  CHECK(first != 0);
+  CHECK(thread.create() == first);
+  CHECK(thread.waitRunning(5000, 1));
+  thread.release = true;
+  thread.join();
+  CHECK(thread.runs.load() == 1);
+  CHECK_FALSE(thread.isRunning());
+  CHECK_FALSE(thread.waitRunning(20, 5));
+}
+
+TEST_CASE("sleep waits at least the given time and returns at once for negative times") {
+  const int64_t before = rtkTimeUs64();
+  threadfunc::sleep(-1, 0);
+  threadfunc::sleep(0, -5);
+  CHECK(rtkTimeUs64() - before < 100000);
+
+  const int64_t start = rtkTimeUs64();
+  threadfunc::sleep(0, 150000);
+  CHECK(rtkTimeUs64() - start >= 150000);
+  const int64_t again = rtkTimeUs64();
+  threadfunc::sleep(20, 500);
+  CHECK(rtkTimeUs64() - again >= 20500);
+}
+
+TEST_CASE("a sleep beyond 35 minutes does not overflow into a negative time") {
+  // 2200000 ms is more microseconds than 32 bits hold: an overflowing sleep returns at once.
+  const ChildResult child = runInChild([] {
+    std::atomic<bool> woke{false};
+    std::thread sleeper([&woke] {
+      threadfunc::sleep(2200000, 0);
+      woke = true;
+    });
+    sleeper.detach();
+    threadfunc::sleep(200, 0);
+    return woke.load() ? 1 : 0;
+  });
+  CHECK(child.exited());
+  CHECK(child.exitCode() == 0);
+}
+
+TEST_CASE("mutex and semaphore") {
+  threadfunc::mutex lock;
+  CHECK(lock.tryLock());
+  std::thread other([&lock] { CHECK_FALSE(lock.tryLock()); });
+  other.join();
+  lock.unlock();
+
+  threadfunc::semaphore sem(2);
+  CHECK(sem.value() == 2);
+  CHECK(sem.tryWait());
+  CHECK(sem.tryWait());
+  CHECK_FALSE(sem.tryWait());
+  std::thread poster([&sem] {
+    threadfunc::sleep(20, 0);
+    sem.post();
+  });
+  sem.wait();  // returns once the other thread posted
+  poster.join();
+  CHECK(sem.value() == 0);
+}
+
+TEST_CASE("process information") {
+  CHECK(threadfunc::processName() == std::string("rtkernel_tests"));
+  CHECK(threadfunc::memoryUsage() > 0);
+  CHECK(threadfunc::memoryPeak() >= threadfunc::memoryUsage() / 2);
+  CHECK(threadfunc::processId() == getpid());
+}
+
+}  // TEST_SUITE
