@@ -84,3 +84,100 @@ int32_t rtkFormatTime(char* buffer, size_t bufferSize, TRtkTime time, const char
 int32_t rtkFormatTimeNow(char* buffer, size_t bufferSize, const char* format);
 int32_t rtkFormatDate(char* buffer, size_t bufferSize, TRtkDate date, const char* format);
 int32_t rtkFormatDateNow(char* buffer, size_t bufferSize, const char* format);
+
+// ---------------------------------------------------------------------------------------------
+// Objects are named by handles: the caller owns a handle variable and passes its address; Create
+// stores the new object there. Every call on an object does nothing (and returns 0, false or null)
+// when the handle pointer or the handle it points to is null.
+
+namespace threadfunc {
+class semaphore;
+template <typename T>
+class queue_template;
+template <typename T>
+class timer_template;
+}  // namespace threadfunc
+
+typedef threadfunc::semaphore* TRtkSemaphore;
+typedef threadfunc::queue_template<void*>* TRtkMailbox;
+typedef threadfunc::queue_template<int>* TRtkQueue;  // byte values 0-255
+typedef threadfunc::timer_template<int>* TRtkTimer;
+typedef void* TRtkBlockPool;  // the memory the pool was laid into
+typedef void* TRtkBlock;
+
+// System
+void rtkInit();
+void rtkYield();
+void rtkDelay(int32_t ms);
+void rtkQuietOn();
+void rtkQuietOff();
+void rtkSchedulerLock();
+void rtkSchedulerUnlock();
+// The process-wide critical section is recursive: the holder may enter again and leaves as
+// often as it entered.
+void rtkEnterCritical();
+void rtkLeaveCritical();
+void rtkCriticalEnter();
+void rtkCriticalLeave();
+
+// Tasks: threads of the thread layer at that library priority (stack at least 16384 bytes).
+typedef void (*TRtkTask16)(uint16_t parameter);
+typedef void (*TRtkTask32)(uint32_t parameter);
+bool rtkTaskCreate(uint16_t priority, TRtkTask16 function, uint16_t parameter, const char* file, int32_t line);
+bool rtkTaskCreateStack(uint16_t priority, TRtkTask16 function, uint16_t parameter, uint32_t stackSize,
+                        const char* file, int32_t line);
+bool rtkTaskCreate32(uint16_t priority, uint32_t stackSize, TRtkTask32 function, uint32_t parameter,
+                     const char* file, int32_t line);
+
+// Counting semaphores
+bool rtkSemaphoreCreate(TRtkSemaphore* handle, uint16_t initialCount);
+// Deletes the semaphore and clears the handle.
+void rtkSemaphoreDelete(TRtkSemaphore* handle);
+void rtkSemaphoreSignal(TRtkSemaphore* handle);
+void rtkSemaphoreWait(TRtkSemaphore* handle);
+// Signals; true when a waiting task took the signal at once (the count stayed below 1).
+bool rtkSemaphoreSignalLast(TRtkSemaphore* handle);
+int16_t rtkSemaphoreValue(TRtkSemaphore* handle);
+
+// Mailboxes of untyped pointers (the mailbox does not own what they point to)
+bool rtkMailboxCreate(TRtkMailbox* handle, uint16_t capacity);
+// Deletes the mailbox and clears the handle.
+void rtkMailboxDelete(TRtkMailbox* handle);
+void rtkMailboxPut(TRtkMailbox* handle, void* item);
+void* rtkMailboxGet(TRtkMailbox* handle);
+bool rtkMailboxTryPut(TRtkMailbox* handle, void* item);
+bool rtkMailboxTryGet(TRtkMailbox* handle, void** item);
+void rtkMailboxClear(TRtkMailbox* handle);
+int16_t rtkMailboxCount(TRtkMailbox* handle);
+int16_t rtkMailboxFree(TRtkMailbox* handle);
+
+// Byte queues (live for the rest of the process)
+bool rtkQueueCreate(TRtkQueue* handle, uint16_t capacity);
+void rtkQueuePut(TRtkQueue* handle, uint8_t value);
+uint8_t rtkQueueGet(TRtkQueue* handle);
+bool rtkQueueTryPut(TRtkQueue* handle, uint8_t value);
+// With a valid handle *value is written in any case: 0 when the queue was empty.
+bool rtkQueueTryGet(TRtkQueue* handle, uint8_t* value);
+void rtkQueueClear(TRtkQueue* handle);
+
+// One-shot timers that put a byte into a byte queue on expiry, without waiting (a full queue
+// drops it). They live for the rest of the process.
+bool rtkTimerCreate(TRtkTimer* handle, TRtkQueue* queue);
+// (Re)starts the timer: a pending expiry is replaced.
+void rtkTimerStart(TRtkTimer* handle, int32_t ms, uint8_t value);
+void rtkTimerStop(TRtkTimer* handle);
+void rtkTimerSignal(TRtkTimer* handle, uint8_t value);
+
+// Block pools laid into caller memory: a 20-byte header (block count, free-list head, lowest
+// free count, free-block semaphore, free-list lock) and blocks of blockSize + 8 bytes (next free,
+// pool, data). The layout uses 32-bit words on every machine, so a memory size gives the same
+// number of blocks here as on the target; at most 65535 blocks are laid.
+TRtkBlockPool rtkBlockPoolInit(void* memory, size_t size, uint16_t blockSize);
+// Waits until a block is free; returns the block (its data is at rtkBlockData).
+TRtkBlock rtkBlockAlloc(TRtkBlockPool pool);
+void rtkBlockFree(TRtkBlock block);
+void* rtkBlockData(TRtkBlock block);
+uint16_t rtkBlockPoolFree(TRtkBlockPool pool);
+uint16_t rtkBlockPoolUsed(TRtkBlockPool pool);
+uint16_t rtkBlockPoolMaxUsed(TRtkBlockPool pool);
+void rtkBlockPoolResetMax(TRtkBlockPool pool);
