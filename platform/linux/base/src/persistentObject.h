@@ -1,0 +1,105 @@
+// Small named values kept in one file each and written behind the caller's back on a thread of their own.
+//
+// A change waits for a quiet time (delay) after the last change, or at most the maximum delay
+// after the first unwritten one, so that a burst of changes costs one write. The file is
+// replaced through "<file>.tmp" and a rename, so that an interruption at any point leaves one
+// whole content; a failed write keeps the change pending and is tried again.
+#pragma once
+
+#include "sw_drv/RTkernel/linux/src/threadQueue.h"
+#include "sw_drv/RTkernel/linux/src/threadTimer.h"
+#include "sw_drv/RTkernel/linux/src/threadfunc.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The engine: the file "Persistent<typeName>" in a folder given by the caller.
+class PersistentObjectPath {
+public:
+  PersistentObjectPath(const std::string& typeName, const std::string& folder, int32_t delay, int32_t maximumDelay);
+  PersistentObjectPath(const PersistentObjectPath&) = delete;
+  PersistentObjectPath& operator=(const PersistentObjectPath&) = delete;
+  // Writes a pending change, then stops and joins the writer thread.
+  virtual ~PersistentObjectPath();
+
+  // Replaces the whole content and schedules its write; never waits for the disk.
+  void setData(const std::string& text);
+  // The content as loaded or as last set. Read it only while no other thread sets it.
+  const std::string& getData() const { return m_content; }
+
+  const std::string& filePath() const { return m_filePath; }
+
+  // How long a failed write waits before it is tried again.
+  static constexpr int32_t kRetryMs = 1000;
+
+private:
+  enum Command : int { kWrite = 0, kWriteAndStop = 1 };
+
+  static void* updateThread(void* object);
+  void serve();
+  // Takes a pending change and writes it; false when the write failed.
+  bool writePending();
+  bool writeFile(const std::string& content);
+
+  std::string m_folder;
+  std::string m_filePath;
+  std::string m_tempPath;
+  int32_t m_delay;
+  int32_t m_maximumDelay;
+  threadfunc::mutex m_lock;
+  threadfunc::queue_template<int> m_commands;
+  threadfunc::timer_template<int> m_delayTimer;
+  threadfunc::timer_template<int> m_maximumDelayTimer;
+  threadfunc::TThreadHandle m_thread = 0;
+  bool m_dirty = false;
+  bool m_failureLogged = false;
+  std::string m_content;
+};
+
+// The same in the program's storage configuration folder.
+class PersistentObject : public PersistentObjectPath {
+public:
+  PersistentObject(const std::string& typeName, int32_t delay, int32_t maximumDelay);
+  ~PersistentObject() override = default;
+};
+
+// A list of text lines, one line of the file "PersistentString<name>" per entry.
+class PersistentString : public PersistentObject {
+public:
+  PersistentString(const std::string& name, int32_t delay, int32_t maximumDelay);
+  ~PersistentString() override = default;
+
+  // The line, or an empty text for an index beyond the list.
+  const std::string& getString(unsigned index) const;
+  // Stores a line (the list grows with empty lines as needed). A value with a line feed is
+  // refused: it would come back as two lines.
+  void setString(const std::string& value, unsigned index);
+
+  std::string getValue() const { return getString(0); }
+  void setValue(const std::string& value) { setString(value, 0); }
+  const char* c_str() const { return getString(0).c_str(); }
+  bool operator==(const std::string& value) const { return getString(0) == value; }
+  bool operator!=(const std::string& value) const { return !(*this == value); }
+  std::size_t lineCount() const { return m_lines.size(); }
+
+  // One line of the list, readable and assignable.
+  class Element {
+  public:
+    Element(PersistentString& owner, unsigned index) : m_owner(owner), m_index(index) {}
+    operator std::string() const { return m_owner.getString(m_index); }
+    bool operator==(const std::string& value) const { return m_owner.getString(m_index) == value; }
+    Element& operator=(const std::string& value) {
+      m_owner.setString(value, m_index);
+      return *this;
+    }
+
+  private:
+    PersistentString& m_owner;
+    unsigned m_index;
+  };
+  Element operator[](unsigned index) { return Element(*this, index); }
+
+private:
+  std::vector<std::string> m_lines;
+};
