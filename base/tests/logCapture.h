@@ -1,0 +1,89 @@
+// Helpers for tests of the debug log: standard output captured into a file, option files
+// applied at once, and child processes that run a body and end through exit().
+#pragma once
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "base/src/cdebug.h"
+#include "base/tests/tempFolder.h"
+
+// Sends standard output into a file until finish(); assertions belong after finish(), since
+// doctest reports on standard output too.
+class StdoutCapture {
+public:
+  explicit StdoutCapture(const std::string& path) : mPath(path) {
+    std::fflush(stdout);
+    mSaved = dup(1);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, 1);
+    close(fd);
+  }
+  ~StdoutCapture() { finish(); }
+
+  // What has been written so far (the log's pending output flushed first).
+  std::string text() {
+    Cdebug::getInstance().flush();
+    std::fflush(stdout);
+    return readText(mPath);
+  }
+  // Polls until the output holds the text or the time is up.
+  bool waitFor(const std::string& needle, int timeoutMs = 10000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (text().find(needle) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
+  std::string finish() {
+    if (mSaved < 0) return readText(mPath);
+    const std::string result = text();
+    dup2(mSaved, 1);
+    close(mSaved);
+    mSaved = -1;
+    return result;
+  }
+
+private:
+  std::string mPath;
+  int mSaved = -1;
+};
+
+// Replaces "cdebug.cnf" and has the log take it over at once.
+inline void applyOptions(const std::string& text) {
+  Cdebug& log = Cdebug::getInstance();
+  writeText(log.cnfPath(), text);
+  log.update();
+}
+
+// Runs this test program again as a child process with its standard output in outputPath: the
+// child runs only the named test case, with CDEBUG_TEST_CHILD set so that the case acts. A fresh
+// program (not a fork of this one) has a debug log of its own, whose end-of-process handling
+// the child exercises. Returns the raw wait status.
+inline int runChildCase(const std::string& testCase, const std::string& outputPath) {
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, 1);
+    close(fd);
+    setenv("CDEBUG_TEST_CHILD", "1", 1);
+    const std::string filter = "--test-case=" + testCase;
+    execl("/proc/self/exe", "base_tests", filter.c_str(), "--no-intro", "--no-version", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = -1;
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+// True in the child started by runChildCase.
+inline bool isChildCase() { return getenv("CDEBUG_TEST_CHILD") != nullptr; }

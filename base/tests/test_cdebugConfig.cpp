@@ -1,0 +1,151 @@
+// Tests of the debug-log configuration files "cdebug.ini" and "cdebug.cnf".
+#include <doctest/doctest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "base/src/cdebug.h"
+#include "base/tests/logCapture.h"
+
+namespace {
+
+std::string ruleBlock(const std::string& category, const char* flags) {
+  static const char* const names[6] = {"debug", "warning", "critical", "logging", "info", "fatal"};
+  std::string text = "\n";
+  for (int i = 0; i < 6; ++i)
+    text += category + "." + names[i] + "=" + (flags[i] == '1' ? "true" : "false") + "\n";
+  return text;
+}
+
+const char* const kDefaultFlags = "011001";
+
+}  // namespace
+
+TEST_SUITE("base") {
+  TEST_CASE("debug log files are created at start in their full form") {
+    Cdebug& log = Cdebug::getInstance();
+    CHECK(readText(log.cnfPath()) ==
+          "Colorizer=0\nConsole=1\nDataLogger=0\nErrorLogger=1\nExitOnAssert=0\nPathDepth=1\nPathDepthSevere=0\n"
+          "QueueSize=20\ncritical=1\ndebug=0\nfatal=1\ninfo=0\nlogging=0\nwarning=1\nmConfigTimeFormat=%F %X\n\n");
+    CHECK(readText(log.iniPath()) == "[rules]\n" + log.rulesToString() + "\n");
+
+    // A category used for the first time is added at the next check.
+    log.isEnabled("cFirstUse", LEV_DEBUG);
+    log.update();
+    const std::string ini = readText(log.iniPath());
+    CHECK(ini.find(ruleBlock("cFirstUse", kDefaultFlags)) != std::string::npos);
+    CHECK(ini == "[rules]\n" + log.rulesToString() + "\n");
+  }
+
+  TEST_CASE("debug log takes over an edited cdebug.ini while it runs") {
+    Cdebug& log = Cdebug::getInstance();
+    log.isEnabled("cInit", LEV_DEBUG);
+    log.update();
+    CHECK_FALSE(log.isEnabled("cInit", LEV_DEBUG));
+    std::string ini = readText(log.iniPath());
+    const size_t at = ini.find("cInit.debug=false");
+    REQUIRE(at != std::string::npos);
+    ini.replace(at, std::strlen("cInit.debug=false"), "cInit.debug=true");
+    writeText(log.iniPath(), ini);
+
+    // The re-read thread checks every 5000 ms; nothing here calls update().
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!log.isEnabled("cInit", LEV_DEBUG) && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    CHECK(log.isEnabled("cInit", LEV_DEBUG));
+    CHECK(readText(log.iniPath()).find(ruleBlock("cInit", "111001")) != std::string::npos);
+  }
+
+  TEST_CASE("cdebug.ini lines: exact values and lines that are not rules") {
+    Cdebug& log = Cdebug::getInstance();
+    writeText(log.iniPath(),
+              "[rules]\n"
+              "cVal.debug=True\ncVal.warning=1\ncVal.critical=true \ncVal.info=true\n"
+              "cKnown.debug=true\n"
+              "cNoDot\n"          // no "." and no "=": not applied with the previous line's texts
+              "cNoEq.debug\n"     // no "="
+              "cOdd.verbose=true\n"  // unknown level: the rule is made with its defaults
+              "=x\n.debug=true\n");
+    log.update();
+    CHECK_FALSE(log.isEnabled("cVal", LEV_DEBUG));
+    CHECK(log.ruleToString("cVal") == ruleBlock("cVal", "000011"));
+    CHECK(log.ruleToString("cKnown") == ruleBlock("cKnown", "111001"));
+    CHECK(log.ruleToString("cNoDot") == "Unknown Category");
+    CHECK(log.ruleToString("cNoEq") == "Unknown Category");
+    CHECK(log.ruleToString("cOdd") == ruleBlock("cOdd", kDefaultFlags));
+
+    // Deleting a category's lines does not remove it: it is written back from memory.
+    writeText(log.iniPath(), "[rules]\n");
+    log.update();
+    const std::string ini = readText(log.iniPath());
+    CHECK(ini.find(ruleBlock("cKnown", "111001")) != std::string::npos);
+    CHECK(ini == "[rules]\n" + log.rulesToString() + "\n");
+  }
+
+  TEST_CASE("cdebug.cnf options: switches, unknown keys and lines that are not options") {
+    TempFolder dir;
+    Cdebug& log = Cdebug::getInstance();
+    writeText(log.cnfPath(),
+              "debug=1\nFoo=7\nBar\nQueueSize=0\nPathDepth=abc\nPathDepthSevere=99999999999999\n=5\n"
+              "mConfigTimeFormat=%H = %M\n");
+    log.update();
+    CHECK(log.isEnabled("cAnyCategory", LEV_DEBUG));
+    CHECK(log.getOutputOption(Cdebug::OPT_QUEUE_SIZE) == 0);
+    CHECK(log.getOutputOption(Cdebug::OPT_PATH_DEPTH) == 0);
+    CHECK(log.getOutputOption(Cdebug::OPT_PATH_DEPTH_SEVERE) == 2147483647);
+    CHECK(log.getOutputOption(8) == 0);
+    const std::string cnf = readText(log.cnfPath());
+    CHECK(cnf.find("Foo=7\n") != std::string::npos);
+    CHECK(cnf.find("Bar") == std::string::npos);  // a line without "=" is no option
+    CHECK(cnf.find("Colorizer=0\n") == 0);
+    CHECK(cnf.find("mConfigTimeFormat=%H = %M\n\n") != std::string::npos);
+
+    // QueueSize 0: the line is out before log() returns.
+    StdoutCapture capture(dir.file("out"));
+    log.log(LEV_WARNING, "cNow", 1, "f", "g", "at once");
+    const std::string text = capture.finish();
+    CHECK(text.find("at once") != std::string::npos);
+  }
+
+  TEST_CASE("reset and disable change rules in memory only") {
+    Cdebug& log = Cdebug::getInstance();
+    writeText(log.cnfPath(), "info=1\n");
+    log.update();
+    log.setRuleLevel("cReset", LEV_DEBUG, true);
+    log.setRuleLevel("cReset", LEV_WARNING, false);
+    log.setRuleLevel("cReset", 9, true);  // no such level: nothing changes
+    CHECK(log.isEnabled("cReset", LEV_INFO));
+
+    log.resetToDefault();
+    CHECK_FALSE(log.isEnabled("cReset", LEV_INFO));
+    CHECK(log.ruleToString("cReset") == ruleBlock("cReset", kDefaultFlags));
+    CHECK(log.writeRules());
+    CHECK(readText(log.iniPath()).find(ruleBlock("cReset", kDefaultFlags)) != std::string::npos);
+    CHECK(readText(log.cnfPath()).find("info=1\n") != std::string::npos);  // until it is next rewritten
+
+    log.disableAll();
+    CHECK_FALSE(log.isEnabled("cReset", LEV_FATAL));
+    CHECK(log.isEnabled("cBrandNew", LEV_FATAL));  // new rules still start with the defaults
+    log.setLevelForAll("warning", "true");
+    CHECK(log.isEnabled("cReset", LEV_WARNING));
+  }
+
+  TEST_CASE("with the files disabled edits are ignored and deleted files stay deleted") {
+    Cdebug& log = Cdebug::getInstance();
+    log.setEnabled(false);
+    writeText(log.cnfPath(), "debug=1\n");
+    std::remove(log.iniPath().c_str());
+    log.isEnabled("cWhileDisabled", LEV_DEBUG);
+    log.update();
+    CHECK_FALSE(log.isEnabled("cQuiet", LEV_DEBUG));
+    CHECK_FALSE(pathExists(log.iniPath()));
+    CHECK(readText(log.cnfPath()) == "debug=1\n");
+
+    log.setEnabled(true);
+    log.update();
+    CHECK(log.isEnabled("cQuiet", LEV_DEBUG));
+    CHECK(readText(log.iniPath()).find(ruleBlock("cWhileDisabled", kDefaultFlags)) != std::string::npos);
+  }
+}
