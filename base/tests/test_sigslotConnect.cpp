@@ -1,0 +1,177 @@
+// Linking signals and slots: the refusal rules, persistent links, disconnecting and disconnect all.
+#include <doctest/doctest.h>
+
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/src/cdebug.h"
+#include "base/src/libbaseSignal.h"
+
+namespace {
+
+// Records every value that reaches it.
+struct Probe {
+  std::vector<int> seen;
+  libbase::Slot<int> slot{[this](int value) { seen.push_back(value); }};
+};
+
+// Collects what the debug log writes to standard output while it lives.
+class CoutCapture {
+public:
+  CoutCapture() : m_previous(std::cout.rdbuf(m_buffer.rdbuf())) {}
+  ~CoutCapture() { std::cout.rdbuf(m_previous); }
+  std::string text() {
+    Cdebug::getInstance().flush();
+    return m_buffer.str();
+  }
+
+private:
+  std::ostringstream m_buffer;
+  std::streambuf* m_previous;
+};
+
+}  // namespace
+
+TEST_SUITE("sigslot") {
+  TEST_CASE("connect refuses self duplicate and reverse links and keeps the mode") {
+    enum Second { None, Self, Again, Reverse };
+    struct Row {
+      const char* name;
+      int32_t mode;
+      Second second;
+      bool secondResult;
+      bool persistent;
+    };
+    const Row rows[] = {
+        {"ordinary link", 0, None, false, false},
+        {"persistent link", 1, None, false, true},
+        {"mode 2 is ordinary", 2, None, false, false},
+        {"negative mode is ordinary", -1, None, false, false},
+        {"self link", 0, Self, false, false},
+        {"same link twice", 0, Again, false, false},
+        {"same link twice persistent", 1, Again, false, true},
+        {"reverse link", 0, Reverse, false, false},
+        {"reverse link of a persistent one", 1, Reverse, false, true},
+    };
+    for (const Row& row : rows) {
+      CAPTURE(row.name);
+      Probe a;
+      Probe b;
+      REQUIRE(a.slot.connect(&b.slot, row.mode));
+      bool second = false;
+      switch (row.second) {
+        case None: break;
+        case Self: second = a.slot.connect(&a.slot); break;
+        case Again: second = a.slot.connect(&b.slot, 0); break;
+        case Reverse: second = b.slot.connect(&a.slot); break;
+      }
+      CHECK(second == row.secondResult);
+
+      // a feeds b exactly once; nothing feeds a.
+      a.slot.emit(1);
+      b.slot.emit(2);
+      CHECK(a.seen == std::vector<int>{1});
+      CHECK(b.seen == std::vector<int>{1, 2});
+
+      // Both records of the link carry the mode: a non-forced disconnect all from either end keeps a
+      // persistent link and cuts an ordinary one.
+      CHECK(b.slot.disconnectAll() == !row.persistent);
+      CHECK(a.slot.disconnectAll() == false);
+      CHECK(a.slot.isConnected() == row.persistent);
+      CHECK(b.slot.isConnected() == row.persistent);
+      CHECK(a.slot.disconnectAll(true) == row.persistent);
+      CHECK_FALSE(a.slot.isConnected());
+      CHECK_FALSE(b.slot.isConnected());
+
+      // The pair can be linked again, now the other way round.
+      CHECK(b.slot.connect(&a.slot, 1));
+      b.slot.emit(3);
+      CHECK(a.seen == std::vector<int>{1, 3});
+    }
+
+    Probe lone;
+    CHECK_FALSE(lone.slot.connect(nullptr));
+    CHECK_FALSE(lone.slot.isConnected());
+  }
+
+  TEST_CASE("disconnect cuts one link from either end") {
+    libbase::Signal<int> source;
+    Probe a, b, c, d, stranger;
+    REQUIRE(source.connect(&a.slot));
+    REQUIRE(source.connect(&b.slot));
+    REQUIRE(source.connect(&c.slot));
+    REQUIRE(source.connect(&d.slot, 1));
+
+    CHECK(b.slot.disconnect(&source));       // from the receiving end
+    CHECK(source.disconnect(&d.slot));       // persistent links go like any other
+    CHECK_FALSE(source.disconnect(&b.slot)); // already cut, from either end
+    CHECK_FALSE(b.slot.disconnect(&source));
+    CHECK_FALSE(source.disconnect(&stranger.slot));
+    CHECK_FALSE(source.disconnect(&source));
+    CHECK_FALSE(b.slot.isConnected());
+    CHECK_FALSE(d.slot.isConnected());
+
+    source.emit(7);
+    CHECK(a.seen == std::vector<int>{7});
+    CHECK(b.seen.empty());
+    CHECK(c.seen == std::vector<int>{7});
+    CHECK(d.seen.empty());
+    CHECK(stranger.seen.empty());
+  }
+
+  TEST_CASE("an inhibited object refuses disconnect all without force and warns") {
+    libbase::Signal<void(bool)> enabled;
+    enabled.inhibitDisconnectAll();
+    bool last = false;
+    int calls = 0;
+    auto follower = std::make_unique<libbase::Slot<bool>>([&](bool value) {
+      last = value;
+      ++calls;
+    });
+    REQUIRE(enabled.connect(follower.get()));
+
+    CoutCapture capture;
+    CHECK_FALSE(enabled.disconnectAll());
+    CHECK(capture.text().find("'Disconnect all' is inhibited for this signal/slot") != std::string::npos);
+    enabled.emit(true);
+    CHECK(last);
+    CHECK(calls == 1);
+
+    // The consumer's own disconnect all is not inhibited.
+    CHECK(follower->disconnectAll());
+    CHECK_FALSE(enabled.isConnected());
+    REQUIRE(enabled.connect(follower.get()));
+    CHECK(enabled.disconnectAll(true));
+    CHECK_FALSE(follower->isConnected());
+    CHECK_FALSE(enabled.disconnectAll(true));  // nothing left to cut
+  }
+
+  TEST_CASE("destroying either end removes the link from the other") {
+    Probe a, b;
+    {
+      libbase::Signal<int> source;
+      source.inhibitDisconnectAll();
+      REQUIRE(source.connect(&a.slot));
+      REQUIRE(source.connect(&b.slot, 1));
+      source.emit(1);
+    }
+    CHECK_FALSE(a.slot.isConnected());
+    CHECK_FALSE(b.slot.isConnected());
+    a.slot.emit(2);  // the slots still work on their own
+    CHECK(a.seen == std::vector<int>{1, 2});
+
+    libbase::Signal<int> source;
+    {
+      Probe gone;
+      REQUIRE(source.connect(&gone.slot));
+      REQUIRE(source.connect(&a.slot));
+    }
+    source.emit(3);
+    CHECK(a.seen == std::vector<int>{1, 2, 3});
+    CHECK(source.disconnect(&a.slot));
+    CHECK_FALSE(source.isConnected());
+  }
+}
