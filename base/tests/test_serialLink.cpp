@@ -401,3 +401,51 @@ TEST_CASE("serial protocol: lines folders search copy and drives") {
 }
 
 }  // TEST_SUITE
+
+TEST_SUITE("base") {
+
+TEST_CASE("serial protocol: the requester side checks the answer it waits for") {
+  REQUIRE(comportInit());
+  PtyComDriver line;
+  REQUIRE(line.open(1));
+  REQUIRE(serialLinkOpen(1));
+  auto await = [](uint16_t* code) {
+    const uint8_t* answer = nullptr;
+    uint32_t user = 0;
+    for (int i = 0; i < 2000; ++i) {
+      if (serialLinkAwaitAnswer(&answer, code, &user)) return user;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return 0xDEADu;
+  };
+  const Bytes request = frame(0x1554, {});
+  struct Case {
+    const char* what;
+    Bytes reply;
+    uint16_t code;
+  } cases[] = {
+      {"intact answer", Bytes{0x00, 0x0F, 0x55, 0x15, 0x02, 0x00, '/', 0x00, 0x00}, SL_REPLY_OK},
+      {"answer checksum off", Bytes{0x00, 0x0F, 0x55, 0x15, 0x02, 0x00, '/', 0x01, 0x00}, SL_REPLY_ANSWER_CHECKSUM},
+      {"another answer id", Bytes{0x00, 0x0F, 0x57, 0x15, 0x02, 0x00, '/', 0x00, 0x00}, SL_REPLY_WRONG_ANSWER_ID},
+      {"answer too long", Bytes{0x00, 0x0F, 0x55, 0x15, 0x09}, SL_REPLY_ANSWER_LENGTH},
+      {"refused", Bytes{0x80, 0x0F}, SL_REPLY_CHECKSUM},
+      {"unknown reply", Bytes{0x33, 0x44}, SL_REPLY_NOT_HANDLED},
+  };
+  for (Case& c : cases) {
+    CAPTURE(c.what);
+    if (c.reply.size() == 9) {
+      uint16_t sum = 0;
+      for (size_t i = 2; i < 7; ++i) sum = uint16_t(sum + c.reply[i]);
+      c.reply[7] = uint8_t(sum + c.reply[7]);  // a correct checksum, plus the case's error
+      c.reply[8] = uint8_t(sum >> 8);
+    }
+    REQUIRE(serialLinkRequest(request.data(), true, 77, 0x1555, 1, 4));
+    CHECK(line.receive(request.size()) == request);
+    line.send(c.reply);
+    uint16_t code = 0;
+    CHECK(await(&code) == 77);
+    CHECK(code == c.code);
+  }
+}
+
+}  // TEST_SUITE
