@@ -189,6 +189,29 @@ TEST_CASE("service port: text commands and the debug print while idle") {
   CHECK(comselectPrintf(1, "shown %d\n", 1));
   const Bytes shown = port.line.receiveAll(100);
   CHECK(std::string(shown.begin(), shown.end()) == "shown 1\n");
+  // With an identification set, sdi sends the identification frame and sd0 to sd9 call its action.
+  static std::vector<uint16_t> actions;
+  static const char* const texts[] = {"abc", "de", nullptr};
+  comselectSetIdentification(0x1234, 0x5678, 0xAABBCCDD, texts, [](uint16_t index) { actions.push_back(index); });
+  port.line.send("sdisd3");
+  port.pollFor(50);
+  Bytes ident{0x02, 0x01, 15, 0x34, 0x12, 0x78, 0x56, 0xDD, 0xCC, 0xBB, 0xAA, 'a', 'b', 'c', 0, 'd', 'e', 0};
+  uint8_t sum = 0;
+  for (uint8_t b : ident) sum = uint8_t(sum + b);
+  ident.push_back(sum);
+  CHECK(port.line.receiveAll(100) == ident);
+  CHECK(actions == std::vector<uint16_t>{3});
+  // The "a" command hands its bytes to the command handler until it says the command is complete.
+  static std::string handed;
+  comselectSetCommandHandler([](uint8_t byte) {
+    handed += char(byte);
+    return byte == '.';
+  });
+  port.line.send("axyz.ping");
+  port.pollFor(50);
+  CHECK(handed == "xyz.");
+  CHECK(port.line.receiveAll(100) == Bytes{'P', 'I', 'N', 'G', '\r', '\n'});
+
   // A start sequence with a wrong checksum changes nothing.
   port.line.send(Bytes{0x00, 0x00, 0x01, 0x41, 0x42, 0x01});
   port.pollFor(50);
