@@ -586,6 +586,9 @@ uint32_t datastoreIncrement(uint32_t item) {
 }
 
 uint32_t datastoreSave(bool stopAtFirstError) {
+  // Sets may come from other threads: a set between writing an item and clearing its dirty flag
+  // would otherwise never be saved.
+  Critical guard;
   takeBackFailedWrites();
   uint32_t failures = 0;
   const uint32_t low = g.dirtyLow;
