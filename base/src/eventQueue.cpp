@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "base/src/cdebug.h"
+#include "sw_drv/RTkernel/linux/src/rtkernel.h"
 #include "sw_drv/RTkernel/linux/src/threadQueue.h"
 #include "sw_drv/RTkernel/linux/src/threadfunc.h"
 
@@ -22,6 +23,8 @@ struct EventQueue {
   std::atomic<TEventHandler> handler{nullptr};
   bool overflowing = false;  // refusing since the queue was last drained
   uint64_t refused = 0;
+  int64_t lastReportMs = 0;
+  bool reported = false;
 };
 
 // Never destroyed: timers and threads may still post while the process exits.
@@ -42,11 +45,17 @@ bool eventPost(int32_t priority, uint32_t event, uint32_t parameter) {
   // Never wait here: the poster may be the dispatching thread itself or the timer thread.
   if (!queue.wakeups.tryPush(0)) {
     ++queue.refused;
-    const bool first = !queue.overflowing;
+    // One line per overflow, and at most one a second however often the queue fills up again.
+    const int64_t now = rtkTimeMs64();
+    const bool report = !queue.overflowing && (!queue.reported || now - queue.lastReportMs >= 1000);
     queue.overflowing = true;
+    if (report) {
+      queue.reported = true;
+      queue.lastReportMs = now;
+    }
     const uint64_t refused = queue.refused;
     queue.lock.unlock();
-    if (first) {
+    if (report) {
       CDEBUG_LOGF(LEV_WARNING, "cEventQueue",
                   "event queue full (%u events waiting): event %u at priority %d refused (%llu "
                   "refused in all)",

@@ -130,7 +130,7 @@ TEST_CASE("thread stacks are at least 16384 bytes") {
   }
 }
 
-TEST_CASE("the main thread handle is learnt only from the main thread") {
+TEST_CASE("the main thread handle is learnt only from the main thread and started threads announce themselves") {
   const ChildResult child = runInChild([] {
     threadfunc::TThreadHandle fromWorker = 1;
     std::thread worker([&fromWorker] { fromWorker = threadfunc::threadIdMain(); });
@@ -138,11 +138,18 @@ TEST_CASE("the main thread handle is learnt only from the main thread") {
     if (fromWorker != 0) return 1;
     if (threadfunc::threadIdMain() != pthread_self()) return 2;
     if (!threadfunc::isMainThread()) return 3;
+    // Without the quiet flag every started thread announces itself.
+    threadfunc::quietOff();
+    SchedulingSeen seen;
+    threadfunc::threadJoin(threadfunc::ThreadCreate(threadfunc::threadPriorityMain(), &recordScheduling, &seen, 0,
+                                                    "origin.cpp", 7, "announced"));
     return 0;
   });
   CHECK(child.exited());
   CHECK(child.exitCode() == 0);
   CHECK(child.output.find("main process id unknown") != std::string::npos);
+  CHECK(child.output.find("Starting thread. Process: ") != std::string::npos);
+  CHECK(child.output.find("Call origin: announced in origin.cpp line 7\n") != std::string::npos);
 }
 
 TEST_CASE("Thread runs its body once and joins") {

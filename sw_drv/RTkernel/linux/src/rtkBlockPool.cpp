@@ -69,7 +69,7 @@ TRtkBlockPool rtkBlockPoolInit(void* memory, size_t size, uint16_t blockSize) {
   // All sizes in size_t: a 16-bit stride would wrap for large blocks and lay overlapping blocks.
   const size_t stride = static_cast<size_t>(blockSize) + kBlockHeaderSize;
   if (size <= stride + kHeaderSize) return nullptr;
-  if (size > UINT32_MAX) size = UINT32_MAX;  // offsets are 32-bit words
+  if (static_cast<uint64_t>(size) > UINT32_MAX) size = UINT32_MAX;  // offsets are 32-bit words
 
   uint32_t head = 0;
   uint32_t count = 0;

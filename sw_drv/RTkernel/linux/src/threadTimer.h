@@ -37,7 +37,8 @@ public:
   TTimerBase(const TTimerBase&) = delete;
   TTimerBase& operator=(const TTimerBase&) = delete;
   // Disarms the timer and waits for a handler of it that is running on the timer thread (unless
-  // called from that handler itself).
+  // called from that handler itself), so that no handler runs on a destroyed timer. Do not
+  // destroy a timer while holding a lock that its own handler takes.
   virtual ~TTimerBase();
 
   virtual void onTimeout() = 0;
