@@ -1,0 +1,129 @@
+// File-system watcher: appearing and disappearing files and folders, reported directly and as events.
+#include "platform/linux/base/src/fileWatcher.h"
+
+#include "base/src/eventQueue.h"
+#include "platform/linux/base/src/pathHelpers.h"
+#include "platform/linux/base/tests/testFolder.h"
+
+#include <doctest/doctest.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using filefunc::FileSystemWatcher;
+using filefunc::TWatchedPath;
+
+namespace {
+class RecordingWatcher : public FileSystemWatcher {
+public:
+  RecordingWatcher() : FileSystemWatcher("TestWatcher") {}
+  ~RecordingWatcher() override { stopWatching(); }
+
+  void notify(const TWatchedPath& entry) override {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_seen.push_back(entry);
+  }
+
+  std::vector<TWatchedPath> seen() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_seen;
+  }
+
+  // Waits until n reports arrived (at most a few seconds).
+  bool waitForCount(std::size_t n) {
+    for (int i = 0; i < 500 && seen().size() < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return seen().size() >= n;
+  }
+
+private:
+  std::mutex m_lock;
+  std::vector<TWatchedPath> m_seen;
+};
+
+struct Dispatched {
+  uint32_t event;
+  uint32_t parameter;
+};
+std::vector<Dispatched> dispatched;
+void recordEvent(uint32_t event, uint32_t parameter) { dispatched.push_back({event, parameter}); }
+
+// Dispatches until the event arrives or the deadline event comes first.
+bool dispatchUntil(uint32_t event) {
+  constexpr uint32_t kDeadline = 999;
+  eventTimerStart(1, kDeadline, 5000);
+  for (;;) {
+    const std::size_t before = dispatched.size();
+    eventDispatch();
+    if (dispatched.size() == before) continue;
+    if (dispatched.back().event == event) {
+      eventTimerStop(1, kDeadline);
+      return true;
+    }
+    if (dispatched.back().event == kDeadline) return false;
+  }
+}
+}  // namespace
+
+TEST_SUITE("base") {
+TEST_CASE("files and folders are reported when they appear and when they go") {
+  TestFolder tmp;
+  writeTestFile(tmp / "present", "x");
+  RecordingWatcher watcher;
+  watcher.watchFile(tmp / "present");
+  watcher.watchFile(tmp / "later");
+  watcher.watchDirectory(tmp / "folder");
+  REQUIRE(watcher.waitForCount(1));
+  CHECK(watcher.seen()[0].path == tmp / "present");
+  CHECK(watcher.seen()[0].exists);
+
+  writeTestFile(tmp / "later", "y");
+  REQUIRE(makeDirectoryPath(tmp / "folder"));
+  REQUIRE(watcher.waitForCount(3));
+  unlink((tmp / "present").c_str());
+  REQUIRE(watcher.waitForCount(4));
+  const std::vector<TWatchedPath> seen = watcher.seen();
+  CHECK(seen[3].path == tmp / "present");
+  CHECK_FALSE(seen[3].exists);
+  CHECK(seen[3].isFile);
+  bool folderReported = false;
+  for (const TWatchedPath& entry : seen) folderReported = folderReported || (entry.path == tmp / "folder" && !entry.isFile);
+  CHECK(folderReported);
+}
+
+TEST_CASE("a folder watched as a file and a file watched as a folder are never reported") {
+  TestFolder tmp;
+  REQUIRE(makeDirectoryPath(tmp / "dir"));
+  writeTestFile(tmp / "file", "");
+  writeTestFile(tmp / "marker", "");
+  RecordingWatcher watcher;
+  watcher.watchFile(tmp / "dir");
+  watcher.watchDirectory(tmp / "file");
+  watcher.watchFile(tmp / "marker");
+  REQUIRE(watcher.waitForCount(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  REQUIRE(watcher.seen().size() == 1);
+  CHECK(watcher.seen()[0].path == tmp / "marker");
+}
+
+TEST_CASE("a watcher without a pending look is destroyed at once") {
+  const auto start = std::chrono::steady_clock::now();
+  { RecordingWatcher watcher; }
+  CHECK(std::chrono::steady_clock::now() - start < std::chrono::seconds(2));
+}
+
+TEST_CASE("the event watcher posts the path's event with 1 for appeared and 0 for gone") {
+  TestFolder tmp;
+  writeTestFile(tmp / "f", "");
+  eventSetHandler(recordEvent);
+  filefunc::FileSystemWatcher_VLevents& watcher = filefunc::FileSystemWatcher_VLevents::instance();
+  watcher.watchFile(tmp / "f", 83);
+  REQUIRE(dispatchUntil(83));
+  CHECK(dispatched.back().parameter == 1);
+  unlink((tmp / "f").c_str());
+  REQUIRE(dispatchUntil(83));
+  CHECK(dispatched.back().parameter == 0);
+}
+}
