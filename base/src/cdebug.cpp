@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <new>
 #include <signal.h>
 #include <unistd.h>
@@ -91,7 +92,7 @@ void Cdebug::shutdown() {
   }
   iniThread.reset();
   std::lock_guard<std::mutex> output(mOutputLock);
-  std::fflush(stdout);
+  std::cout.flush();
 }
 
 bool Cdebug::isEnabled(const char* category, int32_t level) {
@@ -174,7 +175,7 @@ void Cdebug::writeMessage(const CDebugMsg& msg) {
   }
   if (getOutputOption(OPT_CONSOLE) != 0 || msg.level == LEV_FATAL) {
     std::lock_guard<std::mutex> output(mOutputLock);
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::cout << text;
   }
   if (msg.level == LEV_FATAL && getOutputOption(OPT_EXIT_ON_ASSERT) != 0) fatalExit();
 }
@@ -183,9 +184,9 @@ void Cdebug::fatalExit() {
   updateFiles(false);
   {
     std::lock_guard<std::mutex> output(mOutputLock);
-    std::fflush(stdout);
-    std::fputs(">>> gracefully shutting down!!! <<<\n", stdout);
-    std::fflush(stdout);
+    std::cout.flush();
+    std::cout << ">>> gracefully shutting down!!! <<<\n";
+    std::cout.flush();
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   // To the process, not to this thread: the threads of the runtime block every signal but the
@@ -198,13 +199,15 @@ void Cdebug::fatalExit() {
 void Cdebug::setEnabled(bool enabled) { mEnabled.store(enabled); }
 
 void Cdebug::flush() {
-  std::shared_lock<std::shared_mutex> guard(mPostLock);
-  if (mWriter) {
-    mWriter->flush();
-    return;
+  {
+    std::shared_lock<std::shared_mutex> guard(mPostLock);
+    if (mWriter) {
+      mWriter->flush();
+      return;
+    }
   }
   std::lock_guard<std::mutex> output(mOutputLock);
-  std::fflush(stdout);
+  std::cout.flush();
 }
 
 int32_t Cdebug::getOutputOption(uint32_t index) const {

@@ -1,6 +1,5 @@
 // Debug-log configuration: category rules, options and level switches, and the two files
 // "cdebug.ini" and "cdebug.cnf" that are re-read when they change and rewritten in full form.
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <iostream>
@@ -23,7 +22,6 @@ const bool kRuleDefaults[6] = {false, true, true, false, false, true};
 
 // atoi without its undefined overflow: leading blanks, a sign, digits; clamped to 32 bits.
 int32_t parseOptionValue(const std::string& text) {
-  errno = 0;
   const long long value = std::strtoll(text.c_str(), nullptr, 10);
   if (value > INT32_MAX) return INT32_MAX;
   if (value < INT32_MIN) return INT32_MIN;

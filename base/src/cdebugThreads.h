@@ -3,6 +3,9 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "base/src/cdebug.h"
@@ -21,6 +24,8 @@ public:
   bool handleCommand(CDebugMsg msg) override;
   void setQueued(bool queued) { mQueued.store(queued); }
   bool isQueued() const { return mQueued.load(); }
+  // Returns when every message queued before the call has been written, and standard output
+  // has been flushed.
   void flush();
   const std::string& debugFolder() const { return mDebugFolder; }
 
@@ -32,6 +37,13 @@ private:
   std::atomic<bool> mQueued{true};
   std::atomic<bool> mRunning{true};
   std::string mDebugFolder;
+
+  // Flush requests travel through the queue as markers, so they come after what was queued.
+  std::mutex mFlushPostLock;  // numbers and queues the markers in the same order
+  std::mutex mFlushLock;
+  std::condition_variable mFlushed;
+  uint64_t mFlushRequested = 0;  // guarded by mFlushPostLock
+  uint64_t mFlushDone = 0;       // guarded by mFlushLock
 };
 
 class TIniFileUpdateThread : public threadfunc::TimerThread {

@@ -1,5 +1,5 @@
 // The debug log's writer thread and its configuration re-reader.
-#include <cstdio>
+#include <iostream>
 
 #include "base/src/cdebugThreads.h"
 #include "platform/linux/base/src/filefunc.h"
@@ -9,6 +9,8 @@ namespace {
 // Marks the one message that ends the writer: it carries no time, like the empty messages of a
 // silenced log, but a level that no caller uses.
 constexpr int32_t kStopLevel = INT32_MIN;
+// Marks a flush request.
+constexpr int32_t kFlushLevel = INT32_MIN + 1;
 
 thread_local bool tOnWriterThread = false;
 
@@ -41,14 +43,39 @@ void TMsgQueueUpdateThread::run() {
 }
 
 bool TMsgQueueUpdateThread::handleCommand(CDebugMsg msg) {
-  if (!msg.hasText()) return mRunning.load() || msg.level != kStopLevel;
-  mOwner->writeMessage(msg);
-  return true;
+  if (msg.hasText()) {
+    mOwner->writeMessage(msg);
+    return true;
+  }
+  if (msg.level == kFlushLevel) {
+    {
+      std::lock_guard<std::mutex> output(mOwner->mOutputLock);
+      std::cout.flush();
+    }
+    std::lock_guard<std::mutex> guard(mFlushLock);
+    ++mFlushDone;
+    mFlushed.notify_all();
+    return true;
+  }
+  return mRunning.load() || msg.level != kStopLevel;
 }
 
 void TMsgQueueUpdateThread::flush() {
+  if (mQueued.load() && !onWriterThread()) {
+    uint64_t ticket = 0;
+    {
+      std::lock_guard<std::mutex> post(mFlushPostLock);
+      ticket = ++mFlushRequested;
+      CDebugMsg marker;
+      marker.level = kFlushLevel;
+      postCmd(marker);
+    }
+    std::unique_lock<std::mutex> guard(mFlushLock);
+    mFlushed.wait(guard, [&] { return mFlushDone >= ticket; });
+    return;
+  }
   std::lock_guard<std::mutex> output(mOwner->mOutputLock);
-  std::fflush(stdout);
+  std::cout.flush();
 }
 
 bool TMsgQueueUpdateThread::onWriterThread() { return tOnWriterThread; }

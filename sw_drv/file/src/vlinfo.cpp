@@ -15,7 +15,8 @@
 using namespace filefunc;
 
 #ifndef VLINFO_OWN_MANUFACTURER_CODE
-#define VLINFO_OWN_MANUFACTURER_CODE 0
+// The same code as the release NAME record of the product information.
+#define VLINFO_OWN_MANUFACTURER_CODE 1131
 #endif
 
 namespace {
