@@ -1,10 +1,14 @@
 // Linking signals and slots: the refusal rules, persistent links, disconnecting and disconnect all.
 #include <doctest/doctest.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/src/cdebug.h"
@@ -18,19 +22,49 @@ struct Probe {
   libbase::Slot<int> slot{[this](int value) { seen.push_back(value); }};
 };
 
-// Collects what the debug log writes to standard output while it lives.
-class CoutCapture {
+// Collects what is written to standard output (where the debug log's console lines go) while it lives.
+class StdoutCapture {
 public:
-  CoutCapture() : m_previous(std::cout.rdbuf(m_buffer.rdbuf())) {}
-  ~CoutCapture() { std::cout.rdbuf(m_previous); }
-  std::string text() {
-    Cdebug::getInstance().flush();
-    return m_buffer.str();
+  StdoutCapture() {
+    flushAll();
+    m_file = std::tmpfile();
+    REQUIRE(m_file != nullptr);
+    m_saved = ::dup(STDOUT_FILENO);
+    ::dup2(::fileno(m_file), STDOUT_FILENO);
+  }
+  ~StdoutCapture() {
+    flushAll();
+    ::dup2(m_saved, STDOUT_FILENO);
+    ::close(m_saved);
+    std::fclose(m_file);
+  }
+  // Waits a while for the text to appear: the log may hand its lines to a writer thread.
+  bool waitFor(const std::string& needle) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do {
+      Cdebug::getInstance().flush();
+      flushAll();
+      if (text().find(needle) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
   }
 
 private:
-  std::ostringstream m_buffer;
-  std::streambuf* m_previous;
+  std::string text() {
+    // pread leaves the offset shared with standard output alone, so concurrent writes still append.
+    std::string result;
+    char buffer[512];
+    for (ssize_t n; (n = ::pread(::fileno(m_file), buffer, sizeof buffer, static_cast<off_t>(result.size()))) > 0;)
+      result.append(buffer, static_cast<size_t>(n));
+    return result;
+  }
+  static void flushAll() {
+    std::cout.flush();
+    std::fflush(stdout);
+  }
+  std::FILE* m_file = nullptr;
+  int m_saved = -1;
 };
 
 }  // namespace
@@ -133,9 +167,16 @@ TEST_SUITE("sigslot") {
     });
     REQUIRE(enabled.connect(follower.get()));
 
-    CoutCapture capture;
-    CHECK_FALSE(enabled.disconnectAll());
-    CHECK(capture.text().find("'Disconnect all' is inhibited for this signal/slot") != std::string::npos);
+    bool refused = false;
+    bool warned = false;
+    {
+      StdoutCapture capture;
+      refused = !enabled.disconnectAll();
+      if (Cdebug::getInstance().isEnabled("cSigSlot", LEV_WARNING))
+        warned = capture.waitFor("'Disconnect all' is inhibited for this signal/slot");
+    }
+    CHECK(refused);
+    CHECK(warned == Cdebug::getInstance().isEnabled("cSigSlot", LEV_WARNING));
     enabled.emit(true);
     CHECK(last);
     CHECK(calls == 1);
