@@ -47,7 +47,9 @@ TProfiler::TTimer::Snapshot TProfiler::TTimer::snapshot() {
 }
 
 TProfiler::TProfiler(const std::string& profilerName)
-    : m_dumpSlot([this](std::string name) {
+    : m_name(profilerName),
+      m_dumpPath(combinePath(".", profilerName)),
+      m_dumpSlot([this](std::string name) {
         if (addressed(name)) dump();
       }),
       m_formatSlot([this](std::string name, DumpFormat format) {
@@ -59,13 +61,9 @@ TProfiler::TProfiler(const std::string& profilerName)
         if (!addressed(name)) return;
         Locked guard(m_lock);
         m_clearOnDump = flag;
-      }),
-      m_name(profilerName),
-      m_dumpPath(combinePath(".", profilerName)) {}
+      }) {}
 
-TProfiler::~TProfiler() {
-  for (TTimer* timer : m_timers) delete timer;
-}
+TProfiler::~TProfiler() = default;
 
 TProfiler& TProfiler::getGlobalProfiler() {
   static TProfiler profiler("GlobalProfiler");
@@ -78,10 +76,11 @@ TProfiler::TTimer* TProfiler::registerTimer(const std::string& name, bool start)
 
 TProfiler::TTimer* TProfiler::addTimer(const std::string& name, bool start) {
   std::unique_ptr<TTimer> timer(new TTimer(name));
-  if (start) startTimer(timer.get());
+  TTimer* result = timer.get();
+  if (start) startTimer(result);
   Locked guard(m_lock);
-  m_timers.push_back(timer.get());
-  return timer.release();
+  m_timers.push_back(std::move(timer));
+  return result;
 }
 
 void TProfiler::startTimer(TTimer* timer) {
@@ -151,7 +150,7 @@ void TProfiler::dump() {
   {
     Locked guard(m_lock);
     elapsed = now() - m_lastClear;
-    timers.assign(m_timers.begin(), m_timers.end());
+    for (const auto& timer : m_timers) timers.push_back(timer.get());
     format = m_dumpFormat;
     path = m_dumpPath;
   }
@@ -202,7 +201,7 @@ void TProfiler::dump() {
 
 void TProfiler::clear() {
   Locked guard(m_lock);
-  for (TTimer* timer : m_timers) {
+  for (const auto& timer : m_timers) {
     Locked timerGuard(timer->lock);
     timer->minimum = 0xFFFFFFFFu;
     timer->maximum = 0;

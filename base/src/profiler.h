@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -110,16 +111,17 @@ public:
 private:
   bool addressed(const std::string& name) const { return name.empty() || name == m_name; }
 
-  Slot<std::string> m_dumpSlot;
-  Slot<std::string, DumpFormat> m_formatSlot;
-  Slot<std::string, bool> m_clearSlot;
   std::string m_name;
-  std::list<TTimer*> m_timers;
+  std::list<std::unique_ptr<TTimer>> m_timers;
   DumpFormat m_dumpFormat = DumpConsole;
   uint32_t m_lastClear = 0;
   bool m_clearOnDump = true;
   std::string m_dumpPath;
   threadfunc::mutex m_lock;
+  // Last, so that they are disconnected before anything they use is destroyed.
+  Slot<std::string> m_dumpSlot;
+  Slot<std::string, DumpFormat> m_formatSlot;
+  Slot<std::string, bool> m_clearSlot;
 };
 
 // Microseconds per start and stop of a timer guarded by a debug-log rule that is on or off.
