@@ -1,0 +1,94 @@
+// File store: the data store's non-volatile memory, one file written behind by its own thread.
+#pragma once
+
+#include "sw_drv/RTkernel/linux/src/threadfunc.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+constexpr uint32_t FILESTORE_HEADER_SIZE = 20;
+constexpr const char* FILESTORE_BASE_NAME = "fdatasto";
+
+// Construction errors, kept in the object.
+enum FilestoreError : uint32_t {
+  FILESTORE_OK = 0,
+  FILESTORE_NO_FOLDER = 1,
+  FILESTORE_NO_PATH = 2,
+  FILESTORE_NO_FILE = 3,
+  FILESTORE_NO_SEEK = 4,
+  FILESTORE_NO_HEADER = 6,
+};
+
+class filestore {
+public:
+  explicit filestore(const char* folder);
+  filestore(const filestore&) = delete;
+  filestore& operator=(const filestore&) = delete;
+  virtual ~filestore();
+
+  // Queues a copy of the bytes for the writer thread; false without a file.
+  bool write(const void* data, uint16_t length, uint16_t offset, uint32_t item = 0);
+  // Reads from the file directly (queued writes are not seen); true when all bytes were read.
+  bool read(void* buffer, uint16_t length, uint16_t offset);
+  // Wakes the writer thread; whether the store has a file.
+  bool wake();
+
+  // A store whose thread never started counts as idle.
+  bool isIdle() const { return m_thread == 0 || m_idle.load(); }
+  uint32_t error() const { return m_error; }
+  const std::string& path() const { return m_path; }
+  // Items of requests that could not be written (a failed seek, write or sync), handed out once.
+  uint16_t takeFailedItems(uint32_t* items, uint16_t max);
+  // Number of completed syncs to the medium (one per batch that wrote anything).
+  uint32_t syncCount() const { return m_syncs.load(); }
+
+private:
+  struct Request {
+    std::vector<uint8_t> data;
+    uint16_t offset;
+    uint32_t item;
+  };
+
+  static void* threadEntry(void* self);
+  void run();
+  void writeBatch();
+
+  std::string m_path;
+  uint32_t m_error = FILESTORE_OK;
+  int16_t m_handle = -1;
+  std::deque<Request> m_queue;
+  threadfunc::mutex m_queueLock;
+  // The binary wake-up signal: giving it while given has no further effect.
+  std::mutex m_signalLock;
+  std::condition_variable m_signalCond;
+  bool m_signal = true;
+  std::atomic<bool> m_idle{false};
+  std::atomic<bool> m_running{true};
+  threadfunc::TThreadHandle m_thread = 0;
+  std::vector<uint32_t> m_failed;  // guarded by m_queueLock
+  bool m_failing = false;          // writer thread only: log a failure streak once
+  std::atomic<uint32_t> m_syncs{0};
+};
+
+// The program creates plain stores; this variant only differs in how it was allocated.
+class filestoreDynamic : public filestore {
+public:
+  using filestore::filestore;
+};
+
+void filestoreSetFolder(const char* folder);
+bool filestoreCreate();
+// The data store's memory functions (context and item are only used to report failures).
+uint32_t filestoreRead(uint32_t context, uint32_t item, uint16_t offset, uint16_t length, void* buffer);
+uint32_t filestoreWrite(uint32_t context, uint32_t item, uint16_t offset, uint16_t length, void* buffer);
+uint16_t filestoreFailedWrites(uint32_t context, uint32_t* items, uint16_t max);
+void filestoreFlush();
+bool filestoreIsIdle();
+bool filestoreClose();
+// The global store, null when none was created.
+filestore* filestoreGet();
