@@ -48,14 +48,19 @@ TEST_SUITE("base") {
     const size_t at = ini.find("cInit.debug=false");
     REQUIRE(at != std::string::npos);
     ini.replace(at, std::strlen("cInit.debug=false"), "cInit.debug=true");
-    writeText(log.iniPath(), ini);
+    // Replaced in one step, as an editor saves: the re-read thread may look at any moment and
+    // must never see a half-written file.
+    writeText(log.iniPath() + ".edit", ini);
+    REQUIRE(std::rename((log.iniPath() + ".edit").c_str(), log.iniPath().c_str()) == 0);
 
-    // The re-read thread checks every 5000 ms; nothing here calls update().
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (!log.isEnabled("cInit", LEV_DEBUG) && std::chrono::steady_clock::now() < end)
+    // The re-read thread checks every 5000 ms; nothing here calls update(). It takes the rule
+    // over first and writes the file back after, so wait for both.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto rewritten = [&] { return readText(log.iniPath()).find(ruleBlock("cInit", "111001")) != std::string::npos; };
+    while (!(log.isEnabled("cInit", LEV_DEBUG) && rewritten()) && std::chrono::steady_clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     CHECK(log.isEnabled("cInit", LEV_DEBUG));
-    CHECK(readText(log.iniPath()).find(ruleBlock("cInit", "111001")) != std::string::npos);
+    CHECK(rewritten());
   }
 
   TEST_CASE("cdebug.ini lines: exact values and lines that are not rules") {
