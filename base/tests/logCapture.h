@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "base/src/cdebug.h"
-#include "base/tests/tempFolder.h"
+#include "tests/support/testFolder.h"
 
 // Sends standard output into a file until finish(); assertions belong after finish(), since
 // doctest reports on standard output too.

@@ -80,7 +80,7 @@ TEST_SUITE("base") {
   }
 
   TEST_CASE("debug log lines have the standard format") {
-    TempFolder dir;
+    TestFolder dir;
     Cdebug& log = Cdebug::getInstance();
     applyOptions(std::string(kDefaults) + "QueueSize=0\n");  // written on this thread, before log() returns
     log.setRuleLevel("cFmt", LEV_DEBUG, true);
@@ -109,7 +109,7 @@ TEST_SUITE("base") {
   }
 
   TEST_CASE("debug log options: colours - millisecond stamps - silence and console off") {
-    TempFolder dir;
+    TestFolder dir;
     Cdebug& log = Cdebug::getInstance();
     applyOptions(std::string(kDefaults) + "QueueSize=0\nColorizer=1\n");
     StdoutCapture colours(dir.file("colours"));
@@ -167,7 +167,7 @@ TEST_SUITE("base") {
   }
 
   TEST_CASE("queued messages of several threads keep their order") {
-    TempFolder dir;
+    TestFolder dir;
     Cdebug& log = Cdebug::getInstance();
     applyOptions(kDefaults);
     StdoutCapture capture(dir.file("out"));
@@ -234,7 +234,7 @@ TEST_SUITE("base") {
   }
 
   TEST_CASE("the program ends cleanly while it logs and writes every queued message") {
-    TempFolder dir;
+    TestFolder dir;
     const std::string out = dir.file("child.out");
     const int status = runChildCase("child process: log while the program ends", out);
     CHECK(WIFEXITED(status));
@@ -260,7 +260,7 @@ TEST_SUITE("base") {
   }
 
   TEST_CASE("a fatal message with exit on assert shuts the program down") {
-    TempFolder dir;
+    TestFolder dir;
     const std::string out = dir.file("fatal.out");
     const int status = runChildCase("child process: fatal message with exit on assert", out);
     CHECK(WIFEXITED(status));

@@ -90,7 +90,7 @@ TEST_SUITE("base") {
   }
 
   TEST_CASE("cdebug.cnf options: switches - unknown keys and lines that are not options") {
-    TempFolder dir;
+    TestFolder dir;
     Cdebug& log = Cdebug::getInstance();
     writeText(log.cnfPath(),
               "debug=1\nFoo=7\nBar\nQueueSize=0\nPathDepth=abc\nPathDepthSevere=99999999999999\n=5\n"

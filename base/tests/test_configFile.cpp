@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/src/configFile.h"
-#include "base/tests/tempFolder.h"
+#include "tests/support/testFolder.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ public:
 };
 
 struct Folders {
-  TempFolder root;
+  TestFolder root;
   std::string settings = root.file("settings");
   std::string defaults = root.file("defaults");
   Folders() { mkdir(defaults.c_str(), 0755); }

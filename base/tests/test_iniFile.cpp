@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "base/src/iniFile.h"
-#include "base/tests/tempFolder.h"
+#include "tests/support/testFolder.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ extern "C" int unlink(const char* path) {
 
 TEST_SUITE("base") {
   TEST_CASE("ini sample loads into its categories and saves normalised") {
-    TempFolder dir;
+    TestFolder dir;
     const std::string path = dir.file("sample.ini");
     writeText(path, "a=1\n[ s ]\nb = x = y\n#c=2\n# note\nd\n\n[]\ne=5\n");
     TIniFile ini(path);
@@ -65,7 +65,7 @@ TEST_SUITE("base") {
   }
 
   TEST_CASE("ini lines: ends of every kind and long lines in parts") {
-    TempFolder dir;
+    TestFolder dir;
     const std::string path = dir.file("lines.ini");
     // 2000 characters: read as 1024 and then 976 characters, each part parsed on its own.
     const std::string longLine = "a=" + std::string(1022, 'x') + "b=" + std::string(974, 'y');
@@ -120,7 +120,7 @@ TEST_SUITE("base") {
   }
 
   TEST_CASE("ini save writes only what changed and reports a new file") {
-    TempFolder dir;
+    TestFolder dir;
     const std::string path = dir.file("s.ini");
     {
       TIniFile fresh(path);
@@ -147,7 +147,7 @@ TEST_SUITE("base") {
   }
 
   TEST_CASE("ini merge sets and deletes keys") {
-    TempFolder dir;
+    TestFolder dir;
     const std::string path = dir.file("m.ini");
     writeText(path, "[s]\nb=1\nkeep=2\nsame=3\n");
     const std::string mergePath = dir.file("merge.ini");
@@ -161,7 +161,7 @@ TEST_SUITE("base") {
   }
 
   TEST_CASE("ini backup left by an interrupted save is restored at load") {
-    TempFolder dir;
+    TestFolder dir;
     const std::string path = dir.file("b.ini");
     writeText(path, "half=");
     writeText(path + ".#$#", "complete=1\n");
@@ -172,7 +172,7 @@ TEST_SUITE("base") {
   }
 
   TEST_CASE("ini save that cannot write every line fails and keeps the old content restorable") {
-    TempFolder dir;
+    TestFolder dir;
     const std::string path = dir.file("big.ini");
     writeText(path, "old = 1\n");
     TIniFile ini(path);
@@ -206,7 +206,7 @@ TEST_SUITE("base") {
   }
 
   TEST_CASE("ini backup that cannot be removed after a good save does not bring the old content back") {
-    TempFolder dir;
+    TestFolder dir;
     const std::string path = dir.file("stuck.ini");
     writeText(path, "value = old\n");
     TIniFile ini(path);

@@ -1,7 +1,7 @@
 // MD5 digest: the RFC 1321 test suite, feeding in parts, stored digests and a file against md5sum.
 #include "base/src/md5.h"
 
-#include "platform/linux/base/tests/testFolder.h"
+#include "tests/support/testFolder.h"
 
 #include <doctest/doctest.h>
 
@@ -76,7 +76,7 @@ TEST_CASE("a random file digests as md5sum says") {
   std::mt19937 random(12345);
   std::string content(3 * 1024 * 1024 + 17, '\0');
   for (char& c : content) c = static_cast<char>(random());
-  writeTestFile(tmp / "random", content);
+  writeText(tmp / "random", content);
   MD5 digest(reinterpret_cast<const unsigned char*>(content.data()), static_cast<uint32_t>(content.size()));
   char expected[33] = {};
   FILE* pipe = popen(("md5sum '" + (tmp / "random") + "'").c_str(), "r");

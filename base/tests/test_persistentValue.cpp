@@ -5,7 +5,7 @@
 
 #include "base/src/libbaseSignal.h"
 #include "base/src/persistentValue.h"
-#include "base/tests/tempFolder.h"
+#include "tests/support/testFolder.h"
 
 TEST_SUITE("base") {
   TEST_CASE("a persistent text comes back whole after a restart") {

@@ -31,7 +31,7 @@ std::string iso(const std::string& name, const std::string& code, const std::str
 }
 
 // Reads the files of dir; true when the information is valid.
-bool readFolder(const TempFolder& dir) {
+bool readFolder(const TestFolder& dir) {
   vlinfoSetFilepath(dir.path().c_str());
   return vlinfoInit();
 }
@@ -40,7 +40,7 @@ bool readFolder(const TempFolder& dir) {
 
 TEST_SUITE("base") {
   TEST_CASE("device information without any file gives the defaults") {
-    TempFolder dir;
+    TestFolder dir;
     CHECK_FALSE(readFolder(dir));
     CHECK(std::string(vlinfoGetItemNumber()) == "000-000");
     CHECK(std::string(vlinfoGetSerialNumberString()).empty());
@@ -55,7 +55,7 @@ TEST_SUITE("base") {
   }
 
   TEST_CASE("device information from one valid device file") {
-    TempFolder dir;
+    TestFolder dir;
     writeText(dir.file("@vl_info.xml"),
               infoFile("1.0.0", kDevice,
                        owner("123-456", "A12-34567890123") + "<HVX_ID> 17x</HVX_ID>" + iso("ACME", "123", "456")));
@@ -77,7 +77,7 @@ TEST_SUITE("base") {
     CHECK_FALSE(vlinfoGetOemName(nullptr, 8));
     CHECK_FALSE(vlinfoGetOemName(small, 0));
 
-    TempFolder out;
+    TestFolder out;
     StdoutCapture capture(out.file("dump"));
     vlinfoDump();
     const std::string dump = capture.finish();
@@ -87,7 +87,7 @@ TEST_SUITE("base") {
   }
 
   TEST_CASE("device information precedence of the three files") {
-    TempFolder dir;
+    TestFolder dir;
     writeText(dir.file("@vl_info.xml"),
               infoFile("1.0.0", kDevice, owner("111-111", "12000000345") + owner("999-999", "7") + iso("VL", "1", "2")));
     // The later device file decides validity, even when the first one is valid.
@@ -130,7 +130,7 @@ TEST_SUITE("base") {
         {"1.0.x", false},  {"65536.0.0", false}, {"99999999999999999999.0.0", false},
     };
     for (const Case& c : cases) {
-      TempFolder dir;
+      TestFolder dir;
       writeText(dir.file("@vl_info.xml"), infoFile(c.version, kDevice, owner("1-2", "3")));
       CAPTURE(c.version);
       CHECK(readFolder(dir) == c.valid);
@@ -162,7 +162,7 @@ TEST_SUITE("base") {
         {"long texts are cut", infoFile("1.0.0", kDevice, owner(std::string(100, 'I'), "9") + iso(std::string(100, 'N'), "5", "6")), true},
     };
     for (const Case& c : cases) {
-      TempFolder dir;
+      TestFolder dir;
       writeText(dir.file("@vl_info.xml"), c.file);
       CAPTURE(c.what);
       CHECK(readFolder(dir) == c.valid);
@@ -171,14 +171,14 @@ TEST_SUITE("base") {
     CHECK(std::string(vlinfoGetOemNameText()) == std::string(31, 'N'));
 
     // A file over 32 KiB is not read at all, however valid its start.
-    TempFolder dir;
+    TestFolder dir;
     writeText(dir.file("@vl_info.xml"), infoFile("1.0.0", kDevice, owner("1", "2")) + std::string(40000, ' '));
     CHECK_FALSE(readFolder(dir));
     CHECK(std::string(vlinfoGetItemNumber()) == "000-000");
   }
 
   TEST_CASE("device information folder search after a given folder") {
-    TempFolder given;
+    TestFolder given;
     writeText(given.file("@vl_info.xml"), infoFile("1.0.0", kDevice, owner("GIVEN", "1")));
     CHECK(readFolder(given));
     CHECK(std::string(vlinfoGetItemNumber()) == "GIVEN");
@@ -191,7 +191,7 @@ TEST_SUITE("base") {
         return;
       }
     }
-    TempFolder current;
+    TestFolder current;
     writeText(current.file("wr_info.xml"), infoFile("1.0.0", kDevice, owner("HERE", "1")));
     REQUIRE(chdir(current.path().c_str()) == 0);
     CHECK(vlinfoSetFilepath(nullptr));

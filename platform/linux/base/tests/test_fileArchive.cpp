@@ -1,7 +1,7 @@
 // File digests and tar archives against GNU tar and md5sum, with and without the digest wrapper.
 #include "platform/linux/base/src/filefunc.h"
 
-#include "platform/linux/base/tests/testFolder.h"
+#include "tests/support/testFolder.h"
 
 #include <doctest/doctest.h>
 
@@ -40,17 +40,17 @@ std::vector<std::string> archiveMembers(const std::string& archive) {
 
 void fillSource(const TestFolder& tmp) {
   makeDirectoryPath(tmp / "src/sub");
-  writeTestFile(tmp / "src/a.txt", "alpha");
-  writeTestFile(tmp / "src/-dash.txt", "dash");
-  writeTestFile(tmp / "src/with space.txt", "space");
-  writeTestFile(tmp / "src/sub/b.txt", "beta");
+  writeText(tmp / "src/a.txt", "alpha");
+  writeText(tmp / "src/-dash.txt", "dash");
+  writeText(tmp / "src/with space.txt", "space");
+  writeText(tmp / "src/sub/b.txt", "beta");
 }
 
 void checkUnpacked(const std::string& folder) {
-  CHECK(readTestFile(folder + "/a.txt") == "alpha");
-  CHECK(readTestFile(folder + "/-dash.txt") == "dash");
-  CHECK(readTestFile(folder + "/with space.txt") == "space");
-  CHECK(readTestFile(folder + "/sub/b.txt") == "beta");
+  CHECK(readText(folder + "/a.txt") == "alpha");
+  CHECK(readText(folder + "/-dash.txt") == "dash");
+  CHECK(readText(folder + "/with space.txt") == "space");
+  CHECK(readText(folder + "/sub/b.txt") == "beta");
 }
 }  // namespace
 
@@ -59,8 +59,8 @@ TEST_CASE("fileDigest is the MD5 of the bytes followed by the key") {
   TestFolder tmp;
   std::string content;
   for (int i = 0; i < 200000; ++i) content += static_cast<char>((i * 131) ^ (i >> 5));
-  writeTestFile(tmp / "data", content);
-  writeTestFile(tmp / "keyed", content + "SECRETKY");
+  writeText(tmp / "data", content);
+  writeText(tmp / "keyed", content + "SECRETKY");
   CHECK(fileDigest(tmp / "data", "") == commandOutput("md5sum '" + (tmp / "data") + "'").substr(0, 32));
   CHECK(fileDigest(tmp / "data", "SECRETKY") == commandOutput("md5sum '" + (tmp / "keyed") + "'").substr(0, 32));
   CHECK(fileDigest(tmp / "missing", "k").empty());
@@ -92,20 +92,20 @@ TEST_CASE("packed archives are read by GNU tar and its archives are unpacked") {
 TEST_CASE("a validated archive round trip leaves no digest files behind") {
   TestFolder tmp;
   fillSource(tmp);
-  writeTestFile(tmp / "src/validate", "a file of the user that happens to have this name");
+  writeText(tmp / "src/validate", "a file of the user that happens to have this name");
   for (uint32_t flags : {static_cast<uint32_t>(kTarValidated), static_cast<uint32_t>(kTarValidated | kTarGzip)}) {
     CAPTURE(flags);
     const std::string base = tmp / ("v" + std::to_string(flags));
     REQUIRE(filePackTar(base, {"*.txt", "sub"}, tmp / "src", flags));
     const std::string archive = base + ((flags & kTarGzip) != 0 ? ".tar.gz" : ".tar");
     CHECK(archiveMembers(archive) == std::vector<std::string>{"./validate", "./validate.tar"});
-    CHECK(readTestFile(tmp / "src/validate") == "a file of the user that happens to have this name");
-    CHECK_FALSE(testPathExists(tmp / "src/validate.tar"));
+    CHECK(readText(tmp / "src/validate") == "a file of the user that happens to have this name");
+    CHECK_FALSE(pathExists(tmp / "src/validate.tar"));
     const std::string target = base + "-out";
     REQUIRE(fileUnpackTar(base, target, flags));
     checkUnpacked(target);
-    CHECK_FALSE(testPathExists(target + "/validate"));
-    CHECK_FALSE(testPathExists(target + "/validate.tar"));
+    CHECK_FALSE(pathExists(target + "/validate"));
+    CHECK_FALSE(pathExists(target + "/validate.tar"));
     CHECK(directoryIsEmpty(base + "-out/sub") == false);
   }
 }
@@ -122,24 +122,24 @@ TEST_CASE("a tampered validated archive extracts nothing") {
     const std::string inner = tmp / "inner";
     makeDirectoryPath(inner);
     REQUIRE(std::system(("tar -xf '" + parts + "/validate.tar' -C '" + inner + "'").c_str()) == 0);
-    writeTestFile(inner + "/a.txt", "evil");
+    writeText(inner + "/a.txt", "evil");
     REQUIRE(std::system(("tar -cf '" + parts + "/validate.tar' -C '" + inner + "' .").c_str()) == 0);
   }
-  SUBCASE("empty digest") { writeTestFile(parts + "/validate", ""); }
-  SUBCASE("extra member beside a good inner archive") { writeTestFile(parts + "/evil.txt", "evil"); }
+  SUBCASE("empty digest") { writeText(parts + "/validate", ""); }
+  SUBCASE("extra member beside a good inner archive") { writeText(parts + "/evil.txt", "evil"); }
   SUBCASE("missing digest") { REQUIRE(std::remove((parts + "/validate").c_str()) == 0); }
 
-  const bool extraMember = testPathExists(parts + "/evil.txt");
+  const bool extraMember = pathExists(parts + "/evil.txt");
   REQUIRE(std::system(("tar -cf '" + (tmp / "bad.tar") + "' -C '" + parts + "' .").c_str()) == 0);
   const std::string target = tmp / "target";
   const bool unpacked = fileUnpackTar(tmp / "bad", target, kTarValidated);
   // Whatever the result, nothing but the checked inner archive may reach the target.
-  CHECK_FALSE(testPathExists(target + "/evil.txt"));
-  CHECK_FALSE(testPathExists(target + "/validate"));
-  CHECK_FALSE(testPathExists(target + "/validate.tar"));
+  CHECK_FALSE(pathExists(target + "/evil.txt"));
+  CHECK_FALSE(pathExists(target + "/validate"));
+  CHECK_FALSE(pathExists(target + "/validate.tar"));
   if (extraMember) {
     CHECK(unpacked);
-    CHECK(readTestFile(target + "/a.txt") == "alpha");
+    CHECK(readText(target + "/a.txt") == "alpha");
   } else {
     CHECK_FALSE(unpacked);
     CHECK(directoryIsEmpty(target));

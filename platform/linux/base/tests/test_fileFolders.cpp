@@ -1,7 +1,7 @@
 // Folder creation, the logical working folder, directory search and deletion walks.
 #include "platform/linux/base/src/filefunc.h"
 
-#include "platform/linux/base/tests/testFolder.h"
+#include "tests/support/testFolder.h"
 
 #include <doctest/doctest.h>
 
@@ -30,17 +30,17 @@ struct TreeWithOutsideLink {
   TestFolder tmp;
   TreeWithOutsideLink() {
     makeDirectoryPath(tmp / "outside/deep");
-    writeTestFile(tmp / "outside/keep.log", "keep");
-    writeTestFile(tmp / "outside/deep/keep.log", "keep");
+    writeText(tmp / "outside/keep.log", "keep");
+    writeText(tmp / "outside/deep/keep.log", "keep");
     makeDirectoryPath(tmp / "tree/sub");
-    writeTestFile(tmp / "tree/a.log", "a");
-    writeTestFile(tmp / "tree/sub/b.log", "b");
+    writeText(tmp / "tree/a.log", "a");
+    writeText(tmp / "tree/sub/b.log", "b");
     CHECK(symlink((tmp / "outside").c_str(), (tmp / "tree/link").c_str()) == 0);
     CHECK(symlink((tmp / "outside").c_str(), (tmp / "tree/sub/link.log").c_str()) == 0);
   }
   void checkOutsideIntact() {
-    CHECK(readTestFile(tmp / "outside/keep.log") == "keep");
-    CHECK(readTestFile(tmp / "outside/deep/keep.log") == "keep");
+    CHECK(readText(tmp / "outside/keep.log") == "keep");
+    CHECK(readText(tmp / "outside/deep/keep.log") == "keep");
   }
 };
 }  // namespace
@@ -52,7 +52,7 @@ TEST_CASE("directoryCreate walks the path one component at a time") {
   REQUIRE(makeDirectoryPath(tmp / "a"));
   CHECK(directoryCreate(tmp / "a/b/c"));
   CHECK(directoryExists(tmp / "a/b/c"));
-  CHECK(testPathMode(tmp / "a/b/c") == (0755 & ~[] { mode_t m = umask(0); umask(m); return m; }()));
+  CHECK(pathMode(tmp / "a/b/c") == (0755 & ~[] { mode_t m = umask(0); umask(m); return m; }()));
   CHECK(processFolder() == before);
   CHECK(directoryCreate(tmp / "x/"));
   CHECK(directoryExists(tmp / "x"));
@@ -60,7 +60,7 @@ TEST_CASE("directoryCreate walks the path one component at a time") {
   CHECK(directoryExists(tmp / "y"));
   CHECK_FALSE(directoryExists(tmp / "y/z"));
   CHECK(directoryCreate(""));
-  writeTestFile(tmp / "file", "");
+  writeText(tmp / "file", "");
   CHECK_FALSE(directoryCreate(tmp / "file/sub"));
   CHECK(directoryCreate((tmp / "c/d").c_str()));
   CHECK(directoryExists(tmp / "c/d"));
@@ -69,7 +69,7 @@ TEST_CASE("directoryCreate walks the path one component at a time") {
 TEST_CASE("the working folder is logical: relative short-handle paths follow it - the process does not move") {
   TestFolder tmp;
   const std::string before = processFolder();
-  writeTestFile(tmp / "here.txt", "x");
+  writeText(tmp / "here.txt", "x");
   CHECK_FALSE(changeDirectory(tmp / "missing"));
   REQUIRE(changeDirectory(tmp.path().c_str()));
   CHECK(processFolder() == before);
@@ -95,9 +95,9 @@ TEST_CASE("the working folder is logical: relative short-handle paths follow it 
 
 TEST_CASE("directory search walks the matches once") {
   TestFolder tmp;
-  writeTestFile(tmp / "a.txt", "1");
-  writeTestFile(tmp / "b.txt", "22");
-  writeTestFile(tmp / "c.dat", "");
+  writeText(tmp / "a.txt", "1");
+  writeText(tmp / "b.txt", "22");
+  writeText(tmp / "c.dat", "");
   TFileInfo info;
   info.name = "untouched";
   CHECK_FALSE(fileFindFirst(info, tmp / "*.none"));
@@ -118,7 +118,7 @@ TEST_CASE("directory search walks the matches once") {
   CHECK(record.unused[0] == 0x55);
   CHECK_FALSE(fileFindNext(&record));
   const std::string longName(70, 'n');
-  writeTestFile(tmp / longName, "");
+  writeText(tmp / longName, "");
   REQUIRE(fileFindFirst(&record, (tmp / "nnn*").c_str()));
   CHECK(std::string(record.name) == longName.substr(0, 63));
 }
@@ -126,8 +126,8 @@ TEST_CASE("directory search walks the matches once") {
 TEST_CASE("fileFind and collectFiles name matches with or without their folder") {
   TestFolder tmp;
   REQUIRE(makeDirectoryPath(tmp / "dir"));
-  writeTestFile(tmp / "dir/a.txt", "");
-  writeTestFile(tmp / "dir/b.txt", "");
+  writeText(tmp / "dir/a.txt", "");
+  writeText(tmp / "dir/b.txt", "");
   std::vector<TFileInfo> found;
   CHECK(fileFind(tmp / "dir/*.txt", found, false));
   CHECK(names(found) == std::vector<std::string>{"a.txt", "b.txt"});
@@ -140,7 +140,7 @@ TEST_CASE("fileFind and collectFiles name matches with or without their folder")
   CHECK(collected == std::vector<std::string>{"./a.txt", "./b.txt"});
   // Special characters of the working folder itself are taken literally.
   REQUIRE(makeDirectoryPath(tmp / "odd[1]*"));
-  writeTestFile(tmp / "odd[1]*/x.txt", "");
+  writeText(tmp / "odd[1]*/x.txt", "");
   CHECK(collectFileNames({"*.txt"}, tmp / "odd[1]*") == std::vector<std::string>{"./x.txt"});
   // A missing working folder is created.
   CHECK(collectFiles({"*"}, tmp / "new").empty());
@@ -150,55 +150,55 @@ TEST_CASE("fileFind and collectFiles name matches with or without their folder")
 TEST_CASE("directoryIsEmpty ignores hidden names") {
   TestFolder tmp;
   REQUIRE(makeDirectoryPath(tmp / "d"));
-  writeTestFile(tmp / "d/.hidden", "");
+  writeText(tmp / "d/.hidden", "");
   CHECK(directoryIsEmpty(tmp / "d"));
   CHECK(directoryIsEmpty(tmp / "missing"));
-  writeTestFile(tmp / "d/plain", "");
+  writeText(tmp / "d/plain", "");
   CHECK_FALSE(directoryIsEmpty(tmp / "d"));
 }
 
 TEST_CASE("deleteFilesMatching deletes matches of one folder and respects read-only files") {
   TestFolder tmp;
-  writeTestFile(tmp / "a.log", "");
-  writeTestFile(tmp / "b.log", "");
-  writeTestFile(tmp / "keep.txt", "");
+  writeText(tmp / "a.log", "");
+  writeText(tmp / "b.log", "");
+  writeText(tmp / "keep.txt", "");
   REQUIRE(makeDirectoryPath(tmp / "sub"));
-  writeTestFile(tmp / "sub/c.log", "");
+  writeText(tmp / "sub/c.log", "");
   REQUIRE(fileSetReadOnly(tmp / "b.log"));
   CHECK_FALSE(deleteFilesMatching(tmp.path(), "*.log", false, false));
-  CHECK_FALSE(testPathExists(tmp / "a.log"));
-  CHECK(testPathExists(tmp / "b.log"));
-  CHECK(testPathExists(tmp / "keep.txt"));
-  CHECK(testPathExists(tmp / "sub/c.log"));
+  CHECK_FALSE(pathExists(tmp / "a.log"));
+  CHECK(pathExists(tmp / "b.log"));
+  CHECK(pathExists(tmp / "keep.txt"));
+  CHECK(pathExists(tmp / "sub/c.log"));
   CHECK(deleteFilesMatching(tmp.path(), "*.log", false, true));
-  CHECK_FALSE(testPathExists(tmp / "b.log"));
+  CHECK_FALSE(pathExists(tmp / "b.log"));
   CHECK(deleteFilesMatching(tmp.path(), "*.log", true, false));
-  CHECK_FALSE(testPathExists(tmp / "sub/c.log"));
-  CHECK(testPathExists(tmp / "sub"));
+  CHECK_FALSE(pathExists(tmp / "sub/c.log"));
+  CHECK(pathExists(tmp / "sub"));
 }
 
 TEST_CASE("deleting a folder entry needs recursion when it has contents") {
   TestFolder tmp;
   REQUIRE(makeDirectoryPath(tmp / "d/inner"));
-  writeTestFile(tmp / "d/inner/f", "");
+  writeText(tmp / "d/inner/f", "");
   REQUIRE(makeDirectoryPath(tmp / "empty"));
   CHECK_FALSE(deleteFilesMatching(tmp.path(), "d", false, false));
-  CHECK(testPathExists(tmp / "d/inner/f"));
+  CHECK(pathExists(tmp / "d/inner/f"));
   CHECK(deleteFilesMatching(tmp.path(), "empty", false, false));
-  CHECK_FALSE(testPathExists(tmp / "empty"));
+  CHECK_FALSE(pathExists(tmp / "empty"));
   CHECK(deleteFilesMatching(tmp.path(), "d", true, false));
-  CHECK_FALSE(testPathExists(tmp / "d"));
+  CHECK_FALSE(pathExists(tmp / "d"));
 }
 
 TEST_CASE("deleteFiles removes a named folder with everything in it") {
   TestFolder tmp;
   REQUIRE(makeDirectoryPath(tmp / "w/folder/deep"));
-  writeTestFile(tmp / "w/folder/deep/f", "");
-  writeTestFile(tmp / "w/folder/.hidden", "");
-  writeTestFile(tmp / "w/other", "");
+  writeText(tmp / "w/folder/deep/f", "");
+  writeText(tmp / "w/folder/.hidden", "");
+  writeText(tmp / "w/other", "");
   CHECK(deleteFiles({"folder"}, tmp / "w"));
-  CHECK_FALSE(testPathExists(tmp / "w/folder"));
-  CHECK(testPathExists(tmp / "w/other"));
+  CHECK_FALSE(pathExists(tmp / "w/folder"));
+  CHECK(pathExists(tmp / "w/other"));
   CHECK(deleteFiles({"nothing*"}, tmp / "w"));
 }
 
@@ -206,21 +206,21 @@ TEST_CASE("deletions that meet a link to an outside folder remove the link and n
   SUBCASE("deleteFiles of the tree") {
     TreeWithOutsideLink fixture;
     CHECK(deleteFiles({"tree"}, fixture.tmp.path()));
-    CHECK_FALSE(testPathExists(fixture.tmp / "tree"));
+    CHECK_FALSE(pathExists(fixture.tmp / "tree"));
     fixture.checkOutsideIntact();
   }
   SUBCASE("deleteFiles of the link itself") {
     TreeWithOutsideLink fixture;
     CHECK(deleteFiles({"tree/link"}, fixture.tmp.path()));
-    CHECK_FALSE(testPathExists(fixture.tmp / "tree/link"));
+    CHECK_FALSE(pathExists(fixture.tmp / "tree/link"));
     fixture.checkOutsideIntact();
   }
   SUBCASE("recursive pattern deletion") {
     TreeWithOutsideLink fixture;
     CHECK(deleteFilesMatching(fixture.tmp / "tree", "*.log", true, true));
-    CHECK_FALSE(testPathExists(fixture.tmp / "tree/sub/link.log"));
-    CHECK_FALSE(testPathExists(fixture.tmp / "tree/sub/b.log"));
-    CHECK(testPathExists(fixture.tmp / "tree/link"));
+    CHECK_FALSE(pathExists(fixture.tmp / "tree/sub/link.log"));
+    CHECK_FALSE(pathExists(fixture.tmp / "tree/sub/b.log"));
+    CHECK(pathExists(fixture.tmp / "tree/link"));
     fixture.checkOutsideIntact();
   }
   SUBCASE("recursive deletion of everything") {

@@ -3,7 +3,7 @@
 
 #include "base/src/eventQueue.h"
 #include "platform/linux/base/src/pathHelpers.h"
-#include "platform/linux/base/tests/testFolder.h"
+#include "tests/support/testFolder.h"
 
 #include <doctest/doctest.h>
 
@@ -70,7 +70,7 @@ bool dispatchUntil(uint32_t event) {
 TEST_SUITE("base") {
 TEST_CASE("files and folders are reported when they appear and when they go") {
   TestFolder tmp;
-  writeTestFile(tmp / "present", "x");
+  writeText(tmp / "present", "x");
   RecordingWatcher watcher;
   watcher.watchFile(tmp / "present");
   watcher.watchFile(tmp / "later");
@@ -79,7 +79,7 @@ TEST_CASE("files and folders are reported when they appear and when they go") {
   CHECK(watcher.seen()[0].path == tmp / "present");
   CHECK(watcher.seen()[0].exists);
 
-  writeTestFile(tmp / "later", "y");
+  writeText(tmp / "later", "y");
   REQUIRE(makeDirectoryPath(tmp / "folder"));
   REQUIRE(watcher.waitForCount(3));
   unlink((tmp / "present").c_str());
@@ -96,8 +96,8 @@ TEST_CASE("files and folders are reported when they appear and when they go") {
 TEST_CASE("a folder watched as a file and a file watched as a folder are never reported") {
   TestFolder tmp;
   REQUIRE(makeDirectoryPath(tmp / "dir"));
-  writeTestFile(tmp / "file", "");
-  writeTestFile(tmp / "marker", "");
+  writeText(tmp / "file", "");
+  writeText(tmp / "marker", "");
   RecordingWatcher watcher;
   watcher.watchFile(tmp / "dir");
   watcher.watchDirectory(tmp / "file");
@@ -116,7 +116,7 @@ TEST_CASE("a watcher without a pending look is destroyed at once") {
 
 TEST_CASE("the event watcher posts the path's event with 1 for appeared and 0 for gone") {
   TestFolder tmp;
-  writeTestFile(tmp / "f", "");
+  writeText(tmp / "f", "");
   eventSetHandler(recordEvent);
   filefunc::FileSystemWatcher_VLevents& watcher = filefunc::FileSystemWatcher_VLevents::instance();
   watcher.watchFile(tmp / "f", 83);

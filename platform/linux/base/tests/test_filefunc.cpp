@@ -1,7 +1,7 @@
 // File helpers: opening, line reading, copying, whole files, attributes and the short-handle layer.
 #include "platform/linux/base/src/filefunc.h"
 
-#include "platform/linux/base/tests/testFolder.h"
+#include "tests/support/testFolder.h"
 
 #include <doctest/doctest.h>
 
@@ -56,8 +56,8 @@ TEST_CASE("fileOpen creates missing folders and new files with safe modes") {
   REQUIRE(fd >= 0);
   CHECK(fileWriteString(fd, "abc"));
   CHECK(fileClose(fd));
-  CHECK(testPathMode(tmp / "new/dir/f") == (0644 & ~currentUmask()));
-  CHECK(testPathMode(tmp / "new/dir") == (0755 & ~currentUmask()));
+  CHECK(pathMode(tmp / "new/dir/f") == (0644 & ~currentUmask()));
+  CHECK(pathMode(tmp / "new/dir") == (0755 & ~currentUmask()));
   // "\" separators name the same file.
   std::string text;
   CHECK(fileReadAll(tmp.path() + "\\new\\dir\\f", text, true));
@@ -71,15 +71,15 @@ TEST_CASE("open modes write - append and truncate as named") {
   const std::string f = tmp / "f";
   CHECK(fileWriteAll(f, "abcdef", false, kOpenWriteTruncate));
   CHECK(fileWriteAll(f, "XY", false, kOpenWrite));  // from the start, no truncation
-  CHECK(readTestFile(f) == "XYcdef");
+  CHECK(readText(f) == "XYcdef");
   CHECK(fileWriteAll(f, "gh", true, kOpenAppend));
-  CHECK(readTestFile(f) == "XYcdefgh\n");
+  CHECK(readText(f) == "XYcdefgh\n");
   CHECK(fileWriteAll(f, "z", false, kOpenWriteTruncate));
-  CHECK(readTestFile(f) == "z");
+  CHECK(readText(f) == "z");
   const int fd = fileOpenAppend(f);
   CHECK(fileWriteLine(fd, "line"));
   CHECK(fileClose(fd));
-  CHECK(readTestFile(f) == "zline\n");
+  CHECK(readText(f) == "zline\n");
 }
 
 TEST_CASE("fileReadMax collects the pieces of a pipe until its end") {
@@ -117,11 +117,11 @@ TEST_CASE("fileReadLine splits at CR - LF and their pairs without losing empty l
   };
   for (const Case& c : cases) {
     CAPTURE(c.content);
-    writeTestFile(tmp / "lines", c.content);
+    writeText(tmp / "lines", c.content);
     CHECK(readAllLines(tmp / "lines", c.maximum) == c.lines);
   }
   std::vector<std::string> lines;
-  writeTestFile(tmp / "lines", "one\r\ntwo");
+  writeText(tmp / "lines", "one\r\ntwo");
   CHECK(fileReadLines(tmp / "lines", lines));
   CHECK(lines == V{"one", "two"});
   CHECK_FALSE(fileReadLines(tmp / "none", lines));
@@ -129,7 +129,7 @@ TEST_CASE("fileReadLine splits at CR - LF and their pairs without losing empty l
 
 TEST_CASE("short-handle fileReadLine fits the caller's buffer") {
   TestFolder tmp;
-  writeTestFile(tmp / "lines", "abcdef\nxy\n");
+  writeText(tmp / "lines", "abcdef\nxy\n");
   const int16_t handle = fileOpenRead((tmp / "lines").c_str());
   REQUIRE(handle >= 0);
   char buffer[4] = {'?', '?', '?', '?'};
@@ -149,7 +149,7 @@ TEST_CASE("short-handle fileReadLine fits the caller's buffer") {
 
 TEST_CASE("seeking - stepping back and the end of a file") {
   TestFolder tmp;
-  writeTestFile(tmp / "f", "0123456789");
+  writeText(tmp / "f", "0123456789");
   const int fd = fileOpen(tmp / "f", kOpenRead);
   uint8_t byte = 0;
   CHECK(fileSeek(fd, -1));
@@ -182,30 +182,30 @@ TEST_CASE("fileCopy copies every size and replaces a longer destination whole") 
     CAPTURE(size);
     std::string content(size, '\0');
     for (std::size_t i = 0; i < size; ++i) content[i] = static_cast<char>(i * 7 + 1);
-    writeTestFile(tmp / "src", content);
+    writeText(tmp / "src", content);
     unlink((tmp / "dst").c_str());
     CHECK(fileCopy(tmp / "dst", tmp / "src", false));
-    CHECK(readTestFile(tmp / "dst") == content);
+    CHECK(readText(tmp / "dst") == content);
   }
-  writeTestFile(tmp / "src", "short");
-  writeTestFile(tmp / "dst", "a much longer old destination");
+  writeText(tmp / "src", "short");
+  writeText(tmp / "dst", "a much longer old destination");
   CHECK_FALSE(fileCopyNoOverwrite(tmp / "dst", tmp / "src"));
   CHECK_FALSE(fileCopy((tmp / "dst").c_str(), (tmp / "src").c_str()));
-  CHECK(readTestFile(tmp / "dst") == "a much longer old destination");
+  CHECK(readText(tmp / "dst") == "a much longer old destination");
   CHECK(fileCopy(tmp / "dst", tmp / "src", true));
-  CHECK(readTestFile(tmp / "dst") == "short");
+  CHECK(readText(tmp / "dst") == "short");
   // A missing source leaves the destination as it was; a copy onto itself keeps the file.
   CHECK_FALSE(fileCopy(tmp / "dst", tmp / "missing", true));
-  CHECK(readTestFile(tmp / "dst") == "short");
+  CHECK(readText(tmp / "dst") == "short");
   CHECK_FALSE(fileCopy(tmp / "src", tmp / "src", true));
-  CHECK(readTestFile(tmp / "src") == "short");
+  CHECK(readText(tmp / "src") == "short");
 }
 
 TEST_CASE("whole-file reads and writes") {
   TestFolder tmp;
   const std::string f = tmp / "f";
   CHECK(fileWriteLines(f, {"a", "b"}, kOpenWriteTruncate));
-  CHECK(readTestFile(f) == "a\nb\n");
+  CHECK(readText(f) == "a\nb\n");
   CHECK(fileWriteBytes(f, {1, 2, 3}, kOpenWriteTruncate));
   std::vector<unsigned char> bytes = {9};
   CHECK(fileReadAllVector(f, bytes, true));
@@ -218,9 +218,9 @@ TEST_CASE("whole-file reads and writes") {
   CHECK(text.empty());
 
   // The short-handle whole-file write from the start does not keep an old, longer tail.
-  writeTestFile(f, "0123456789");
+  writeText(f, "0123456789");
   CHECK(fileWriteAll(f.c_str(), "abc", 3));
-  CHECK(readTestFile(f) == "abc");
+  CHECK(readText(f) == "abc");
   char buffer[8] = {};
   CHECK(fileReadAll(f.c_str(), buffer, sizeof buffer) == 3);
   CHECK(std::string(buffer) == "abc");
@@ -235,7 +235,7 @@ TEST_CASE("fileMakeTempName makes private files with names nobody can guess") {
   CHECK(first != second);
   CHECK(first.rfind("/tmp/filefunc_tmpfile_", 0) == 0);
   CHECK(isRegularFileNoFollow(first));
-  CHECK(testPathMode(first) == 0600);
+  CHECK(pathMode(first) == 0600);
   CHECK(pathFileSize(first) == 0);
   CHECK(fileDelete(first));
   CHECK(fileDelete(second));
@@ -244,7 +244,7 @@ TEST_CASE("fileMakeTempName makes private files with names nobody can guess") {
 
 TEST_CASE("rename - delete and existence tests") {
   TestFolder tmp;
-  writeTestFile(tmp / "a", "x");
+  writeText(tmp / "a", "x");
   CHECK(fileExists(tmp / "a"));
   CHECK_FALSE(fileExists(tmp.path()));
   CHECK_FALSE(fileExists(""));
@@ -252,7 +252,7 @@ TEST_CASE("rename - delete and existence tests") {
   CHECK_FALSE(directoryExists(tmp / "a"));
   REQUIRE(makeDirectoryPath(tmp / "sub"));
   CHECK(fileRename(tmp / "a", tmp / "sub/b"));
-  CHECK(readTestFile(tmp / "sub/b") == "x");
+  CHECK(readText(tmp / "sub/b") == "x");
   CHECK_FALSE(fileRename(tmp / "a", tmp / "c"));
   CHECK(fileDelete((tmp / "sub/b").c_str()));
   CHECK(fileDelete(tmp / "sub"));  // an empty folder
@@ -261,7 +261,7 @@ TEST_CASE("rename - delete and existence tests") {
 
 TEST_CASE("fileGetInfo fills the record from the file status") {
   TestFolder tmp;
-  writeTestFile(tmp / "f", "12345");
+  writeText(tmp / "f", "12345");
   // 09:05:07 local time on 2 March 2024.
   struct tm when = {};
   when.tm_year = 124;
@@ -313,7 +313,7 @@ TEST_CASE("disk space of drives and paths") {
 
 TEST_CASE("getPath names the file of a descriptor") {
   TestFolder tmp;
-  writeTestFile(tmp / "f", "");
+  writeText(tmp / "f", "");
   const int fd = fileOpen(tmp / "f", kOpenRead);
   CHECK(getPath(fd) == realPath(tmp / "f"));
   CHECK(fileClose(fd));

@@ -1,7 +1,7 @@
 // Path joining and splitting, folder creation and removal, and the backup guard.
 #include "platform/linux/base/src/pathHelpers.h"
 
-#include "platform/linux/base/tests/testFolder.h"
+#include "tests/support/testFolder.h"
 
 #include <doctest/doctest.h>
 
@@ -55,11 +55,11 @@ TEST_CASE("makeDirectoryPath creates missing levels and goes on after a failed o
   TestFolder tmp;
   REQUIRE(makeDirectoryPath(tmp / "a/b/c"));
   CHECK(isDirectory(tmp / "a/b/c", false));
-  CHECK(testPathMode(tmp / "a/b") == (0755 & ~[] { mode_t m = umask(0); umask(m); return m; }()));
+  CHECK(pathMode(tmp / "a/b") == (0755 & ~[] { mode_t m = umask(0); umask(m); return m; }()));
   CHECK(makeDirectoryPath(tmp / "a/b/c"));
 
   // A file stands where a folder should be: that level fails, the later ones are still tried.
-  writeTestFile(tmp / "file", "x");
+  writeText(tmp / "file", "x");
   CHECK_FALSE(makeDirectoryPath(tmp / "file/sub"));
   CHECK(makeDirectoryPath(""));
 }
@@ -67,44 +67,44 @@ TEST_CASE("makeDirectoryPath creates missing levels and goes on after a failed o
 TEST_CASE("removeDirectory results and hidden entries") {
   TestFolder tmp;
   REQUIRE(makeDirectoryPath(tmp / "tree/sub"));
-  writeTestFile(tmp / "tree/a", "1");
-  writeTestFile(tmp / "tree/sub/b", "2");
+  writeText(tmp / "tree/a", "1");
+  writeText(tmp / "tree/sub/b", "2");
   CHECK(removeDirectory(tmp / "tree", false) == 2);
   CHECK(removeDirectory(tmp / "tree", true) == 1);
-  CHECK_FALSE(testPathExists(tmp / "tree"));
+  CHECK_FALSE(pathExists(tmp / "tree"));
   CHECK(removeDirectory(tmp / "missing", true) == 0);
 
   REQUIRE(makeDirectoryPath(tmp / "hidden"));
-  writeTestFile(tmp / "hidden/.keep", "k");
-  writeTestFile(tmp / "hidden/plain", "p");
+  writeText(tmp / "hidden/.keep", "k");
+  writeText(tmp / "hidden/plain", "p");
   CHECK(removeDirectory(tmp / "hidden", true) == 2);
-  CHECK(testPathExists(tmp / "hidden/.keep"));
-  CHECK_FALSE(testPathExists(tmp / "hidden/plain"));
+  CHECK(pathExists(tmp / "hidden/.keep"));
+  CHECK_FALSE(pathExists(tmp / "hidden/plain"));
 }
 
 TEST_CASE("removeDirectory removes a link to an outside folder and leaves that folder alone") {
   TestFolder tmp;
   REQUIRE(makeDirectoryPath(tmp / "outside/deep"));
-  writeTestFile(tmp / "outside/precious", "keep me");
-  writeTestFile(tmp / "outside/deep/also", "keep me too");
+  writeText(tmp / "outside/precious", "keep me");
+  writeText(tmp / "outside/deep/also", "keep me too");
   REQUIRE(makeDirectoryPath(tmp / "tree/sub"));
   REQUIRE(symlink((tmp / "outside").c_str(), (tmp / "tree/sub/link").c_str()) == 0);
   REQUIRE(symlink((tmp / "outside/precious").c_str(), (tmp / "tree/filelink").c_str()) == 0);
 
   CHECK(removeDirectory(tmp / "tree", true) == 1);
-  CHECK_FALSE(testPathExists(tmp / "tree"));
-  CHECK(readTestFile(tmp / "outside/precious") == "keep me");
-  CHECK(readTestFile(tmp / "outside/deep/also") == "keep me too");
+  CHECK_FALSE(pathExists(tmp / "tree"));
+  CHECK(readText(tmp / "outside/precious") == "keep me");
+  CHECK(readText(tmp / "outside/deep/also") == "keep me too");
 
   // A link given as the folder itself is not emptied either.
   REQUIRE(symlink((tmp / "outside").c_str(), (tmp / "toplink").c_str()) == 0);
   CHECK(removeDirectory(tmp / "toplink", true) == 0);
-  CHECK(readTestFile(tmp / "outside/precious") == "keep me");
+  CHECK(readText(tmp / "outside/precious") == "keep me");
 }
 
 TEST_CASE("file tests do not follow links where they say so") {
   TestFolder tmp;
-  writeTestFile(tmp / "f", "abc");
+  writeText(tmp / "f", "abc");
   REQUIRE(symlink((tmp / "f").c_str(), (tmp / "l").c_str()) == 0);
   CHECK(isRegularFileNoFollow(tmp / "f"));
   CHECK_FALSE(isRegularFileNoFollow(tmp / "l"));
@@ -113,7 +113,7 @@ TEST_CASE("file tests do not follow links where they say so") {
   CHECK(fileModificationTime(tmp / "none") == 0);
   CHECK(fileModificationTime(tmp / "f") > 0);
   CHECK_FALSE(fileDeleteIfRegular(tmp / "l"));
-  CHECK(testPathExists(tmp / "l"));
+  CHECK(pathExists(tmp / "l"));
   CHECK(fileDeleteIfRegular(tmp / "f"));
   CHECK(isDirectory(tmp.path(), true));
   CHECK(isMountPoint("/"));
@@ -125,9 +125,9 @@ TEST_CASE("file tests do not follow links where they say so") {
 
 TEST_CASE("globPaths matches shell patterns") {
   TestFolder tmp;
-  writeTestFile(tmp / "a.txt", "");
-  writeTestFile(tmp / "b.txt", "");
-  writeTestFile(tmp / ".c.txt", "");
+  writeText(tmp / "a.txt", "");
+  writeText(tmp / "b.txt", "");
+  writeText(tmp / ".c.txt", "");
   std::vector<std::string> found = globPaths(tmp / "*.txt", false);
   std::sort(found.begin(), found.end());
   CHECK(found == std::vector<std::string>{tmp / "a.txt", tmp / "b.txt"});
@@ -141,7 +141,7 @@ TEST_CASE("makeTempDirectory makes a new private folder each call") {
   REQUIRE(makeTempDirectory(second));
   CHECK(first != second);
   CHECK(first.rfind("/tmp/toolsmisc-", 0) == 0);
-  CHECK(testPathMode(first) == 0700);
+  CHECK(pathMode(first) == 0700);
   CHECK(removeDirectory(first, true) == 1);
   CHECK(removeDirectory(second, true) == 1);
 }
@@ -179,18 +179,18 @@ TEST_CASE("TFileBackupGuard keeps the new file only on an explicit commit") {
     CAPTURE(c.earlierFile);
     CAPTURE(c.ending);
     unlink(f.c_str());
-    if (c.earlierFile) writeTestFile(f, "old");
+    if (c.earlierFile) writeText(f, "old");
     {
       TFileBackupGuard guard(f);
-      CHECK_FALSE(testPathExists(f));
-      writeTestFile(f, "new");
+      CHECK_FALSE(pathExists(f));
+      writeText(f, "new");
       if (c.ending == 0) guard.release(false);
       if (c.ending == 1) guard.release(true);
       if (c.ending != 2) guard.release(c.ending == 0);  // a second release does nothing
     }
-    if (c.expected != nullptr) CHECK(readTestFile(f) == c.expected);
-    else CHECK_FALSE(testPathExists(f));
-    CHECK_FALSE(testPathExists(f + "~"));
+    if (c.expected != nullptr) CHECK(readText(f) == c.expected);
+    else CHECK_FALSE(pathExists(f));
+    CHECK_FALSE(pathExists(f + "~"));
   }
 }
 }

@@ -2,7 +2,7 @@
 #include "platform/linux/base/src/persistentObject.h"
 
 #include "platform/linux/base/src/filefunc.h"
-#include "platform/linux/base/tests/testFolder.h"
+#include "tests/support/testFolder.h"
 
 #include <doctest/doctest.h>
 
@@ -55,8 +55,8 @@ TEST_CASE("a new object without a file is empty and its file is written on destr
     object.setData("hello");
     CHECK(object.getData() == "hello");
   }
-  CHECK(readTestFile(tmp / "cfg/PersistentThing") == "hello");
-  CHECK_FALSE(testPathExists(tmp / "cfg/PersistentThing.tmp"));
+  CHECK(readText(tmp / "cfg/PersistentThing") == "hello");
+  CHECK_FALSE(pathExists(tmp / "cfg/PersistentThing.tmp"));
   PersistentObjectPath again("Thing", tmp / "cfg", 100, 0);
   CHECK(again.getData() == "hello");
 }
@@ -64,23 +64,23 @@ TEST_CASE("a new object without a file is empty and its file is written on destr
 TEST_CASE("an interrupted write is recovered at construction") {
   TestFolder tmp;
   SUBCASE("a temporary file beside the file is dropped") {
-    writeTestFile(tmp / "PersistentX", "old whole");
-    writeTestFile(tmp / "PersistentX.tmp", "new, maybe cut");
+    writeText(tmp / "PersistentX", "old whole");
+    writeText(tmp / "PersistentX.tmp", "new, maybe cut");
     PersistentObjectPath object("X", tmp.path(), 100, 0);
     CHECK(object.getData() == "old whole");
   }
   SUBCASE("a temporary file without the file becomes the file") {
-    writeTestFile(tmp / "PersistentX.tmp", "renamed");
+    writeText(tmp / "PersistentX.tmp", "renamed");
     PersistentObjectPath object("X", tmp.path(), 100, 0);
     CHECK(object.getData() == "renamed");
-    CHECK(readTestFile(tmp / "PersistentX") == "renamed");
+    CHECK(readText(tmp / "PersistentX") == "renamed");
   }
-  CHECK_FALSE(testPathExists(tmp / "PersistentX.tmp"));
+  CHECK_FALSE(pathExists(tmp / "PersistentX.tmp"));
 }
 
 TEST_CASE("a burst of changes is written once after the quiet time") {
   TestFolder tmp;
-  writeTestFile(tmp / "PersistentBurst", "start");
+  writeText(tmp / "PersistentBurst", "start");
   PersistentObjectPath object("Burst", tmp.path(), 400, 10000);
   for (int i = 0; i < 10; ++i) object.setData("v" + std::to_string(i));
   ino_t seen = inodeOf(tmp / "PersistentBurst");
@@ -91,7 +91,7 @@ TEST_CASE("a burst of changes is written once after the quiet time") {
       seen = now;
       ++writes;
     }
-    return readTestFile(tmp / "PersistentBurst") == "v9";
+    return readText(tmp / "PersistentBurst") == "v9";
   });
   CHECK(written);
   std::this_thread::sleep_for(std::chrono::milliseconds(600));
@@ -106,7 +106,7 @@ TEST_CASE("changes that never pause are still written after the maximum delay") 
   for (int i = 0; i < 150 && !writtenWhileBusy; ++i) {
     object.setData("busy " + std::to_string(i));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    writtenWhileBusy = readTestFile(tmp / "PersistentBusy").rfind("busy ", 0) == 0;
+    writtenWhileBusy = readText(tmp / "PersistentBusy").rfind("busy ", 0) == 0;
   }
   CHECK(writtenWhileBusy);
 }
@@ -116,21 +116,21 @@ TEST_CASE("without a delay the first change is written at once") {
   PersistentObjectPath object("Now", tmp.path(), 0, 0);
   object.setData("first");
   object.setData("second");
-  CHECK(waitFor([&] { return readTestFile(tmp / "PersistentNow") == "second"; }));
+  CHECK(waitFor([&] { return readText(tmp / "PersistentNow") == "second"; }));
 }
 
 TEST_CASE("a failed write leaves the old file and is tried again without a new change") {
   TestFolder tmp;
-  writeTestFile(tmp / "PersistentRetry", "old");
+  writeText(tmp / "PersistentRetry", "old");
   // A folder in the place of the temporary file makes every write fail, also for root.
   REQUIRE(makeDirectoryPath(tmp / "PersistentRetry.tmp"));
   PersistentObjectPath object("Retry", tmp.path(), 0, 0);
   CHECK(object.getData() == "old");
   object.setData("new");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  CHECK(readTestFile(tmp / "PersistentRetry") == "old");
+  CHECK(readText(tmp / "PersistentRetry") == "old");
   REQUIRE(removeDirectory(tmp / "PersistentRetry.tmp", false) == 1);
-  CHECK(waitFor([&] { return readTestFile(tmp / "PersistentRetry") == "new"; }, 10000));
+  CHECK(waitFor([&] { return readText(tmp / "PersistentRetry") == "new"; }, 10000));
 }
 
 TEST_CASE("a persistent string file round trip") {
@@ -155,13 +155,13 @@ TEST_CASE("a persistent string file round trip") {
     CHECK(list == "first");
     CHECK(std::string(list[3]) == "x");
   }
-  CHECK(readTestFile(file) == "first\n\n\nx\n");
+  CHECK(readText(file) == "first\n\n\nx\n");
   {
     PersistentString list("Favourites", 100, 10000);
     CHECK(list.getValue() == "first");
     CHECK(list.lineCount() == 4);
   }
-  writeTestFile(file, "a\nb\nlast without line feed");
+  writeText(file, "a\nb\nlast without line feed");
   PersistentString loaded("Favourites", 100, 10000);
   CHECK(loaded.lineCount() == 3);
   CHECK(loaded.getString(2) == "last without line feed");
@@ -191,7 +191,7 @@ TEST_CASE("a process killed at any moment of its writes leaves one whole value a
     PersistentObjectPath survivor("Cut", tmp.path(), 10000, 0);
     const std::string& content = survivor.getData();
     CHECK((content.empty() || isWholeValue(content)));
-    CHECK_FALSE(testPathExists(tmp / "PersistentCut.tmp"));
+    CHECK_FALSE(pathExists(tmp / "PersistentCut.tmp"));
   }
 }
 }

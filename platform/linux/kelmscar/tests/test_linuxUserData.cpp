@@ -1,7 +1,7 @@
 // User-data folders: entries move between the active and inactive folders as asked, and only there.
 #include "platform/linux/kelmscar/src/linuxUserData.h"
 
-#include "platform/linux/base/tests/testFolder.h"
+#include "tests/support/testFolder.h"
 
 #include <doctest/doctest.h>
 
@@ -49,37 +49,37 @@ TEST_CASE("an entry moves to the folder that its state asks for") {
     if (c.inActive || c.inInactive) {
       REQUIRE(std::system(("mkdir -p '" + folders.active + "' '" + folders.inactive + "'").c_str()) == 0);
     }
-    if (c.inActive) writeTestFile(folders.active + "partner", "active copy");
-    if (c.inInactive) writeTestFile(folders.inactive + "partner", "inactive copy");
+    if (c.inActive) writeText(folders.active + "partner", "active copy");
+    if (c.inInactive) writeText(folders.inactive + "partner", "inactive copy");
     updateUser(c.wanted, "partner");
-    CHECK(testPathExists(folders.active + "partner") == c.activeAfter);
-    CHECK(testPathExists(folders.inactive + "partner") == c.inactiveAfter);
+    CHECK(pathExists(folders.active + "partner") == c.activeAfter);
+    CHECK(pathExists(folders.inactive + "partner") == c.inactiveAfter);
     // Both folders exist afterwards, whatever was there.
-    CHECK(testPathExists(folders.active));
-    CHECK(testPathExists(folders.inactive));
+    CHECK(pathExists(folders.active));
+    CHECK(pathExists(folders.inactive));
   }
 }
 
 TEST_CASE("names that would leave the folders are refused") {
   UserFolders folders;
   REQUIRE(std::system(("mkdir -p '" + folders.active + "' '" + folders.inactive + "'").c_str()) == 0);
-  writeTestFile(folders.tmp / "outside", "not a user entry");
-  writeTestFile(folders.active + "ok", "x");
+  writeText(folders.tmp / "outside", "not a user entry");
+  writeText(folders.active + "ok", "x");
   for (const char* name : {"", ".", "..", "../outside", "sub/entry", "/etc/passwd"}) {
     CAPTURE(name);
     updateUser(true, name);
     updateUser(false, name);
   }
-  CHECK(readTestFile(folders.tmp / "outside") == "not a user entry");
-  CHECK_FALSE(testPathExists(folders.inactive + "outside"));
-  CHECK(testPathExists(folders.active + "ok"));
+  CHECK(readText(folders.tmp / "outside") == "not a user entry");
+  CHECK_FALSE(pathExists(folders.inactive + "outside"));
+  CHECK(pathExists(folders.active + "ok"));
 }
 
 TEST_CASE("a folder with the entry's name is never moved") {
   UserFolders folders;
   REQUIRE(std::system(("mkdir -p '" + folders.active + "partner' '" + folders.inactive + "'").c_str()) == 0);
   updateUser(false, "partner");
-  CHECK(testPathExists(folders.active + "partner"));
-  CHECK_FALSE(testPathExists(folders.inactive + "partner"));
+  CHECK(pathExists(folders.active + "partner"));
+  CHECK_FALSE(pathExists(folders.inactive + "partner"));
 }
 }
