@@ -30,7 +30,7 @@ private:
   uint32_t topBit_;
   uint32_t mask_;
   uint32_t polynomial_;
-  uint32_t initial_;
+  [[maybe_unused]] uint32_t initial_;  // the register's start value, kept with the other parameters
   bool reflectIn_;
   bool reflectOut_;
   uint32_t xorOut_;

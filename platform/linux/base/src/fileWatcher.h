@@ -68,6 +68,9 @@ public:
   void watchDirectory(const std::string& path, uint32_t event);
 
 private:
+  // The one-argument forms stay private: every path watched here needs its event number.
+  using FileSystemWatcher::watchDirectory;
+  using FileSystemWatcher::watchFile;
   void notify(const TWatchedPath& entry) override;
 
   std::map<std::string, uint32_t> m_events;

@@ -27,8 +27,14 @@ namespace {
 
 constexpr uint32_t kMinStackSize = 16384;
 // AddressSanitizer makes every frame several times larger: stacks that are ample in the product
-// would overflow in the sanitizer test build.
-#if defined(__SANITIZE_ADDRESS__)
+// would overflow in the sanitizer test build. GCC tells of it by __SANITIZE_ADDRESS__, clang
+// (the fuzz build) only through __has_feature.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define THREADFUNC_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(THREADFUNC_ADDRESS_SANITIZER)
 constexpr uint64_t kStackFactor = 4;
 #else
 constexpr uint64_t kStackFactor = 1;
