@@ -177,8 +177,9 @@ void PersistentString::setString(const std::string& value, unsigned index) {
   if (index >= m_lines.size()) m_lines.resize(static_cast<std::size_t>(index) + 1);
   m_lines[index] = value;
   std::string text;
+  // Each line whole: a line holding a NUL byte keeps what follows it.
   for (const std::string& line : m_lines) {
-    text += line.c_str();
+    text += line;
     text += '\n';
   }
   setData(text);

@@ -167,6 +167,27 @@ TEST_CASE("a persistent string file round trip") {
   CHECK(loaded.getString(2) == "last without line feed");
 }
 
+TEST_CASE("a persistent string line with a NUL byte is written back whole") {
+  TestFolder tmp;
+  setenv("HOME", tmp.path().c_str(), 1);
+  if (clBaseDir() == "/usr/local/velmora") {
+    MESSAGE("skipped: the storage base is the system folder for this user");
+    return;
+  }
+  const std::string file = combinePath(clStorageCfgDir(), "PersistentStringNul");
+  const std::string withNul("a\0b", 3);
+  {
+    PersistentString list("Nul", 0, 0);
+    list.setString(withNul, 0);
+    list.setString("next", 1);
+  }
+  CHECK(readText(file) == withNul + "\nnext\n");
+  PersistentString loaded("Nul", 0, 0);
+  CHECK(loaded.getString(0) == withNul);
+  loaded.setString("changed", 1);
+  CHECK(loaded.getData() == withNul + "\nchanged\n");
+}
+
 TEST_CASE("a process killed at any moment of its writes leaves one whole value and no temporary file") {
   TestFolder tmp;
   std::mt19937 random(20240302);
