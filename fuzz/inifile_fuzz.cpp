@@ -1,0 +1,64 @@
+// Fuzz target: ini files read from disk, with the backup an interrupted save leaves, then
+// queried, merged into another file, changed and saved under a new name.
+//
+// Input: the ini file, optionally followed by a line "%%" and the content of its backup
+// "<file>.#$#", and a further "%%" and a second file that is merged into the first.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/src/iniFile.h"
+#include "fuzz/fuzzSupport.h"
+
+namespace {
+
+using fuzzsupport::expect;
+
+std::string gFolder;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  gFolder = fuzzsupport::setUp() + "/ini";
+  std::filesystem::create_directories(gFolder);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::vector<std::string> parts = fuzzsupport::splitParts(data, size, 3);
+  const std::string path = gFolder + "/settings.ini";
+  fuzzsupport::emptyFolder(gFolder);
+  fuzzsupport::writeFile(path, parts[0]);
+  if (parts.size() > 1) fuzzsupport::writeFile(path + ".#$#", parts[1]);
+  if (parts.size() > 2) fuzzsupport::writeFile(gFolder + "/merge.ini", parts[2]);
+
+  TIniFile ini(path);
+  for (const std::string& category : ini.getCategories()) {
+    for (const std::string& key : ini.getKeys(category)) {
+      const std::string value = ini.getValue(category, key);
+      ini.getIntValue(category, key);
+      ini.isChanged(category, key);
+      // A key read from a file is found again, unless it is one the accessors hide.
+      if (!key.empty() && key[0] != '#') expect(ini.hasKey(category, key), "a loaded key is not found");
+    }
+    ini.getChangedKeys(category);
+  }
+  ini.dump(false);
+
+  if (parts.size() > 2) {
+    const TIniFile merge(gFolder + "/merge.ini");
+    ini.mergeFrom(merge);
+    ini.dump(true);
+  }
+  ini.setIntValue("fuzz", "count", static_cast<int>(size));
+  ini.setValue("fuzz", "text", parts[0].substr(0, 40));
+  const std::vector<std::string> categories = ini.getCategories();
+  if (!categories.empty()) {
+    const std::vector<std::string> keys = ini.getKeys(categories.front());
+    if (!keys.empty()) ini.deleteKey(categories.front(), keys.front());
+  }
+  ini.saveFile(gFolder + "/saved.ini");
+  const TIniFile again(gFolder + "/saved.ini");
+  expect(!again.loadFailed(), "a saved file cannot be read back");
+  return 0;
+}
