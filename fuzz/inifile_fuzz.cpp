@@ -51,7 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ini.dump(true);
   }
   ini.setIntValue("fuzz", "count", static_cast<int>(size));
-  ini.setValue("fuzz", "text", parts[0].substr(0, 40));
+  // A value is one line of the file: the text set here is cut at its first line end.
+  const std::string text = parts[0].substr(0, 40);
+  ini.setValue("fuzz", "text", text.substr(0, text.find_first_of("\r\n")));
   const std::vector<std::string> categories = ini.getCategories();
   if (!categories.empty()) {
     const std::vector<std::string> keys = ini.getKeys(categories.front());
@@ -60,5 +62,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ini.saveFile(gFolder + "/saved.ini");
   const TIniFile again(gFolder + "/saved.ini");
   expect(!again.loadFailed(), "a saved file cannot be read back");
+
+  // What was saved reads back the same, as long as no line of the file exceeds the longest
+  // line the reader takes (a longer one is read as several lines).
+  bool shortLines = true;
+  for (const std::string& category : ini.getCategories()) {
+    if (category.size() + 2 >= 1024) shortLines = false;
+    for (const std::string& key : ini.getKeys(category))
+      if (key.size() + 3 + ini.getValue(category, key).size() >= 1024) shortLines = false;
+  }
+  if (shortLines) {
+    for (const std::string& category : ini.getCategories()) {
+      for (const std::string& key : ini.getKeys(category)) {
+        if (key.empty() || key[0] == '#') continue;
+        expect(again.hasKey(category, key), "a saved key is missing after reading back");
+        expect(again.getValue(category, key) == ini.getValue(category, key), "a saved value changed");
+      }
+    }
+  }
   return 0;
 }
