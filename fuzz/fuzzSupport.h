@@ -9,13 +9,14 @@
 
 #include <fcntl.h>
 #include <sanitizer/common_interface_defs.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>

@@ -1,8 +1,9 @@
 // Fuzz target: bytes from a socket peer read into frames, the layer commands of client and
 // server, and the typed reads of a payload (checked against a plain model of the clamped reads).
 //
-// Input: the byte stream the peer sends, followed by a short read script that libFuzzer's data
-// provider takes from the end (read kinds and positions, the reader's buffer size).
+// Input: the byte stream the peer sends, then a read script (kinds and positions of typed reads,
+// then an application-information record to encode), then one byte for the script's length and
+// one for the size of the receive buffer.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sys/socket.h>
 #include <unistd.h>
