@@ -1,8 +1,8 @@
 // Benchmark of the base services: MD5 against md5sum, CRC-32 throughput and the cost of a persistent change.
-#include "base/src/crc.h"
-#include "base/src/md5.h"
-#include "platform/linux/base/src/filefunc.h"
-#include "platform/linux/base/src/persistentObject.h"
+#include "base/src/checksum/crc.h"
+#include "platform/linux/base/src/util/md5.h"
+#include "platform/linux/base/src/files/filefunc.h"
+#include "platform/linux/base/src/files/persistentObject.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,8 +1,8 @@
 // Data-store benchmark: typed set/get pairs, a full save of the stored items, syncs per 100 ms step.
-#include "base/src/applicationName.h"
-#include "base/src/datastore.h"
-#include "base/src/filestore.h"
-#include "platform/linux/base/src/storageDirs.h"
+#include "platform/linux/base/src/util/applicationName.h"
+#include "base/src/datastore/datastore.h"
+#include "base/src/datastore/filestore.h"
+#include "platform/linux/base/src/files/storageDirs.h"
 #include "platform/linux/orlanne/base/platform.h"
 
 #include <algorithm>

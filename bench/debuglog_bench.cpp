@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/src/cdebug.h"
+#include "base/src/debuglog/cdebug.h"
 
 namespace {
 

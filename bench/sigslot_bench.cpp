@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "base/src/libbaseSignal.h"
+#include "base/src/sigslot/libbaseSignal.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "base/src/eventQueue.h"
+#include "base/src/events/eventQueue.h"
 #include "sw_drv/RTkernel/linux/src/rtkernel.h"
 #include "sw_drv/RTkernel/linux/src/threadQueue.h"
 #include "sw_drv/RTkernel/linux/src/threadTimer.h"

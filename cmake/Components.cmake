@@ -2,7 +2,7 @@
 #
 # Sources are globbed, so adding a file never needs an edit here: every *.cpp below the
 # component folder belongs to the library, except those under tests/ (the test executable).
-# Includes are written from the repository root ("base/src/cdebug.h"), so the path of a
+# Includes are written from the repository root ("base/src/debuglog/cdebug.h"), so the path of a
 # header tells which component it belongs to.
 
 set(NOZZLE_WARNINGS -Wall -Wextra)

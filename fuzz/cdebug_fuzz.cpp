@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "base/src/cdebug.h"
+#include "base/src/debuglog/cdebug.h"
 #include "fuzz/fuzzSupport.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -8,10 +8,10 @@
 #include <string>
 #include <thread>
 
-#include "base/src/datastore.h"
-#include "base/src/dsvctrl.h"
-#include "base/src/eventQueue.h"
-#include "base/src/filestore.h"
+#include "base/src/datastore/datastore.h"
+#include "base/src/datastore/dsvctrl.h"
+#include "base/src/events/eventQueue.h"
+#include "base/src/datastore/filestore.h"
 #include "fuzz/fuzzSupport.h"
 
 namespace {

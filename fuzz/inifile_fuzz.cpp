@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/src/iniFile.h"
+#include "base/src/settings/iniFile.h"
 #include "fuzz/fuzzSupport.h"
 
 namespace {

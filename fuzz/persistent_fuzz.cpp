@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "base/src/persistentValue.h"
+#include "base/src/settings/persistentValue.h"
 #include "fuzz/fuzzSupport.h"
-#include "platform/linux/base/src/persistentObject.h"
-#include "platform/linux/base/src/storageDirs.h"
+#include "platform/linux/base/src/files/persistentObject.h"
+#include "platform/linux/base/src/files/storageDirs.h"
 
 namespace {
 

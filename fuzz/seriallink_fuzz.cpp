@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "base/src/comport.h"
-#include "base/src/comselect.h"
-#include "base/src/serialLink.h"
+#include "base/src/serial/comport.h"
+#include "base/src/serial/comselect.h"
+#include "base/src/serial/serialLink.h"
 #include "fuzz/fuzzSupport.h"
-#include "platform/linux/base/src/filefunc.h"
+#include "platform/linux/base/src/files/filefunc.h"
 
 namespace {
 

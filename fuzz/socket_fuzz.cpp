@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "fuzz/fuzzSupport.h"
-#include "platform/linux/base/src/libbaseData.h"
-#include "platform/linux/base/src/proprietarySocketClient.h"
-#include "platform/linux/base/src/proprietarySocketIo.h"
-#include "platform/linux/base/src/proprietarySocketPacket.h"
-#include "platform/linux/base/src/proprietarySocketServer.h"
+#include "platform/linux/base/src/sockets/libbaseData.h"
+#include "platform/linux/base/src/sockets/proprietarySocketClient.h"
+#include "platform/linux/base/src/sockets/proprietarySocketIo.h"
+#include "platform/linux/base/src/sockets/proprietarySocketPacket.h"
+#include "platform/linux/base/src/sockets/proprietarySocketServer.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "base/src/suiteVersion.h"
-#include "base/src/versionNumber.h"
+#include "base/src/version/suiteVersion.h"
+#include "base/src/version/versionNumber.h"
 #include "fuzz/fuzzSupport.h"
 
 namespace {

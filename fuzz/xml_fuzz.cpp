@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "base/src/xmlParse.h"
+#include "base/src/text/xmlParse.h"
 #include "fuzz/fuzzSupport.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Test support: collects the events posted to the process-wide event queue.
 #pragma once
 
-#include "base/src/eventQueue.h"
+#include "base/src/events/eventQueue.h"
 
 #include <cstdint>
 #include <utility>

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "base/src/cdebug.h"
+#include "base/src/debuglog/cdebug.h"
 #include "tests/support/testFolder.h"
 
 // Sends standard output into a file until finish(); assertions belong after finish(), since

@@ -1,7 +1,7 @@
 // Test support: a serial-port driver on a pseudo-terminal, whose other end plays the service computer.
 #pragma once
 
-#include "base/src/comport.h"
+#include "base/src/serial/comport.h"
 
 #include <atomic>
 #include <cstdint>

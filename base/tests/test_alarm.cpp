@@ -1,5 +1,5 @@
 // Alarm table: activation delays, ordering by class, rotation, acknowledgement, re-show and clearing.
-#include "base/src/alarm.h"
+#include "base/src/alarm/alarm.h"
 
 #include "eventRecorder.h"
 

@@ -1,5 +1,5 @@
 // Alert dispatch: the handler table, the order of calls and the standard alert log.
-#include "base/src/comport.h"
+#include "base/src/serial/comport.h"
 
 #include <doctest/doctest.h>
 

@@ -1,5 +1,5 @@
 // Bit arrays: fill values and normalisation, whole-array operations, text forms and the byte encodings.
-#include "base/src/bitArray.h"
+#include "base/src/values/bitArray.h"
 
 #include <doctest/doctest.h>
 

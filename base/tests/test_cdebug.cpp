@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/src/cdebug.h"
+#include "base/src/debuglog/cdebug.h"
 #include "base/tests/logCapture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <thread>
 
-#include "base/src/cdebug.h"
+#include "base/src/debuglog/cdebug.h"
 #include "base/tests/logCapture.h"
 
 namespace {

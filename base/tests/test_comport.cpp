@@ -1,5 +1,5 @@
 // Serial port layer: ring and pass-through modes, driver requests, formatted output and alerts.
-#include "base/src/comport.h"
+#include "base/src/serial/comport.h"
 
 #include <doctest/doctest.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/src/configFile.h"
+#include "base/src/settings/configFile.h"
 #include "tests/support/testFolder.h"
 
 namespace {

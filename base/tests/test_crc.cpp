@@ -1,5 +1,5 @@
 // CRC engine: check values of the named parameter sets and feeding in parts.
-#include "base/src/crc.h"
+#include "base/src/checksum/crc.h"
 
 #include <doctest/doctest.h>
 

@@ -1,8 +1,8 @@
 // Data store: limits, result codes and events, saving, loading and the conversions of the item table.
-#include "base/src/datastore.h"
+#include "base/src/datastore/datastore.h"
 
-#include "base/src/comport.h"
-#include "base/src/comselect.h"
+#include "base/src/serial/comport.h"
+#include "base/src/serial/comselect.h"
 #include "eventRecorder.h"
 
 #include <doctest/doctest.h>

@@ -1,7 +1,7 @@
 // Data-store version control and display values per unit system.
-#include "base/src/dsvctrl.h"
+#include "base/src/datastore/dsvctrl.h"
 
-#include "base/src/datastore.h"
+#include "base/src/datastore/datastore.h"
 
 #include <doctest/doctest.h>
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/src/eventNames.h"
-#include "base/src/eventQueue.h"
+#include "base/src/events/eventNames.h"
+#include "base/src/events/eventQueue.h"
 #include "sw_drv/RTkernel/linux/src/threadTimer.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // File store: file creation, write-behind batches with one sync, reads, failures and close.
-#include "base/src/filestore.h"
+#include "base/src/datastore/filestore.h"
 
 #include <doctest/doctest.h>
 

@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "base/src/iniFile.h"
+#include "base/src/settings/iniFile.h"
 #include "tests/support/testFolder.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "base/src/libbaseSignal.h"
-#include "base/src/persistentValue.h"
+#include "base/src/sigslot/libbaseSignal.h"
+#include "base/src/settings/persistentValue.h"
 #include "tests/support/testFolder.h"
 
 TEST_SUITE("base") {

@@ -1,7 +1,7 @@
 // Product record: versions from tags, version texts, the name and the identification blocks.
-#include "base/src/productInfo.h"
+#include "base/src/version/productInfo.h"
 
-#include "base/src/suiteVersion.h"
+#include "base/src/version/suiteVersion.h"
 
 #include <doctest/doctest.h>
 

@@ -1,10 +1,10 @@
 // Profiler: measurements, pauses, dumps in the three formats, per-thread timers and the settings file.
-#include "base/src/profiler.h"
-#include "base/src/profilerConfig.h"
+#include "base/src/profiler/profiler.h"
+#include "base/src/profiler/profilerConfig.h"
 
-#include "base/src/configFile.h"
-#include "base/src/iniFile.h"
-#include "platform/linux/base/src/filefunc.h"
+#include "base/src/settings/configFile.h"
+#include "base/src/settings/iniFile.h"
+#include "platform/linux/base/src/files/filefunc.h"
 #include "sw_drv/RTkernel/linux/src/rtkernel.h"
 
 #include <doctest/doctest.h>

@@ -1,7 +1,7 @@
 // Service port selection and the serial service protocol, driven over a pseudo-terminal.
-#include "base/src/comport.h"
-#include "base/src/comselect.h"
-#include "base/src/serialLink.h"
+#include "base/src/serial/comport.h"
+#include "base/src/serial/comselect.h"
+#include "base/src/serial/serialLink.h"
 #include "ptyComDriver.h"
 
 #include <doctest/doctest.h>

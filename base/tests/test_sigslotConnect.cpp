@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "base/src/cdebug.h"
-#include "base/src/libbaseSignal.h"
+#include "base/src/debuglog/cdebug.h"
+#include "base/src/sigslot/libbaseSignal.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "base/src/libbaseSignal.h"
+#include "base/src/sigslot/libbaseSignal.h"
 
 // Stand-ins with the shape of the argument types of the later subsystems: class types that are
 // copied, enumerations, and records passed by reference.

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "base/src/libbaseSignal.h"
+#include "base/src/sigslot/libbaseSignal.h"
 
 namespace {
 

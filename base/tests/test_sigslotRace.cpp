@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/src/libbaseSignal.h"
+#include "base/src/sigslot/libbaseSignal.h"
 
 namespace {
 

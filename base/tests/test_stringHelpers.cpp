@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "base/src/stringHelpers.h"
+#include "base/src/text/stringHelpers.h"
 
 TEST_SUITE("base") {
   TEST_CASE("stringPrintf returns the whole text around its first buffer size") {

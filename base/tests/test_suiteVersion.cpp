@@ -1,7 +1,7 @@
 // Suite version: repository keywords of trunk, branch and tag builds, the build date and the suite files.
-#include "base/src/suiteVersion.h"
+#include "base/src/version/suiteVersion.h"
 
-#include "platform/linux/base/src/filefunc.h"
+#include "platform/linux/base/src/files/filefunc.h"
 
 #include <doctest/doctest.h>
 

@@ -1,7 +1,7 @@
 // Unit codes, fixed-point conversion, dimensional units and the unit text table.
-#include "base/src/unitCodes.h"
-#include "base/src/unitConstants.h"
-#include "base/src/unitStrings.h"
+#include "base/src/units/unitCodes.h"
+#include "base/src/units/unitConstants.h"
+#include "base/src/units/unitStrings.h"
 
 #include <doctest/doctest.h>
 

@@ -1,5 +1,5 @@
 // Value profiles: renumbered sections, rounding, range overwrites, clamping, merging and masked averages.
-#include "base/src/valueProfile.h"
+#include "base/src/values/valueProfile.h"
 
 #include <doctest/doctest.h>
 

@@ -1,7 +1,7 @@
 // Tests of the version numbers.
 #include <doctest/doctest.h>
 
-#include "base/src/versionNumber.h"
+#include "base/src/version/versionNumber.h"
 
 TEST_SUITE("base") {
   TEST_CASE("version texts parse into their fields or into the invalid version") {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "base/src/xmlParse.h"
+#include "base/src/text/xmlParse.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/src/libbaseParam.h"
+#include "sw_drv/RTkernel/linux/src/libbaseParam.h"
 #include "sw_drv/RTkernel/linux/src/rtkernel.h"
 
 namespace {

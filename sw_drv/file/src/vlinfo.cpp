@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "base/src/cdebug.h"
-#include "base/src/xmlParse.h"
-#include "platform/linux/base/src/filefunc.h"
+#include "base/src/debuglog/cdebug.h"
+#include "base/src/text/xmlParse.h"
+#include "platform/linux/base/src/files/filefunc.h"
 
 using namespace filefunc;
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/tests/logCapture.h"
-#include "platform/linux/base/src/filefunc.h"
+#include "platform/linux/base/src/files/filefunc.h"
 #include "sw_drv/file/src/vlinfo.h"
 
 namespace {

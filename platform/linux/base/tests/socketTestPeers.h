@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/linux/base/src/proprietarySocketClient.h"
-#include "platform/linux/base/src/proprietarySocketServer.h"
+#include "platform/linux/base/src/sockets/proprietarySocketClient.h"
+#include "platform/linux/base/src/sockets/proprietarySocketServer.h"
 
 namespace sockettest {
 

@@ -1,5 +1,5 @@
 // File digests and tar archives against GNU tar and md5sum, with and without the digest wrapper.
-#include "platform/linux/base/src/filefunc.h"
+#include "platform/linux/base/src/files/filefunc.h"
 
 #include "tests/support/testFolder.h"
 

@@ -1,5 +1,5 @@
 // Folder creation, the logical working folder, directory search and deletion walks.
-#include "platform/linux/base/src/filefunc.h"
+#include "platform/linux/base/src/files/filefunc.h"
 
 #include "tests/support/testFolder.h"
 

@@ -1,8 +1,8 @@
 // File-system watcher: appearing and disappearing files and folders, reported directly and as events.
-#include "platform/linux/base/src/fileWatcher.h"
+#include "platform/linux/base/src/files/fileWatcher.h"
 
-#include "base/src/eventQueue.h"
-#include "platform/linux/base/src/pathHelpers.h"
+#include "base/src/events/eventQueue.h"
+#include "platform/linux/base/src/files/pathHelpers.h"
 #include "tests/support/testFolder.h"
 
 #include <doctest/doctest.h>

@@ -1,5 +1,5 @@
 // File helpers: opening, line reading, copying, whole files, attributes and the short-handle layer.
-#include "platform/linux/base/src/filefunc.h"
+#include "platform/linux/base/src/files/filefunc.h"
 
 #include "tests/support/testFolder.h"
 

@@ -1,5 +1,5 @@
 // Network interface helpers on the loopback interface and on a name that does not exist.
-#include "platform/linux/base/src/netHelpers.h"
+#include "platform/linux/base/src/sockets/netHelpers.h"
 
 #include <doctest/doctest.h>
 

@@ -1,5 +1,5 @@
 // Path joining and splitting, folder creation and removal, and the backup guard.
-#include "platform/linux/base/src/pathHelpers.h"
+#include "platform/linux/base/src/files/pathHelpers.h"
 
 #include "tests/support/testFolder.h"
 

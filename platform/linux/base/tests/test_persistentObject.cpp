@@ -1,7 +1,7 @@
 // Persistent objects: loading and recovery, coalesced writes behind the caller, retries and power cuts.
-#include "platform/linux/base/src/persistentObject.h"
+#include "platform/linux/base/src/files/persistentObject.h"
 
-#include "platform/linux/base/src/filefunc.h"
+#include "platform/linux/base/src/files/filefunc.h"
 #include "tests/support/testFolder.h"
 
 #include <doctest/doctest.h>

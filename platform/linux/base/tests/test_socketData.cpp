@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/linux/base/src/libbaseData.h"
-#include "platform/linux/base/src/proprietarySocketIo.h"
-#include "platform/linux/base/src/proprietarySocketPacket.h"
+#include "platform/linux/base/src/sockets/libbaseData.h"
+#include "platform/linux/base/src/sockets/proprietarySocketIo.h"
+#include "platform/linux/base/src/sockets/proprietarySocketPacket.h"
 
 namespace {
 

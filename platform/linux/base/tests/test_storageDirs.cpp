@@ -1,7 +1,7 @@
 // The storage-folder layout below the base folder of root or of the user's HOME.
-#include "platform/linux/base/src/storageDirs.h"
+#include "platform/linux/base/src/files/storageDirs.h"
 
-#include "base/src/applicationName.h"
+#include "platform/linux/base/src/util/applicationName.h"
 
 #include <doctest/doctest.h>
 

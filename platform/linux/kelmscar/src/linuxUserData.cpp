@@ -1,8 +1,8 @@
 // Keeps each outside partner's user-data file in the active or the inactive folder, as its enable flag says.
 #include "platform/linux/kelmscar/src/linuxUserData.h"
 
-#include "base/src/cdebug.h"
-#include "platform/linux/base/src/filefunc.h"
+#include "base/src/debuglog/cdebug.h"
+#include "platform/linux/base/src/files/filefunc.h"
 
 namespace {
 const std::string kActiveFolder = "/usr/local/userdata/";

@@ -1,14 +1,14 @@
 // Platform start-up and 100 ms step: serial ports, service port, file store and data store.
 #include "platform/linux/orlanne/base/platform.h"
 
-#include "base/src/cdebug.h"
-#include "base/src/comport.h"
-#include "base/src/comselect.h"
-#include "base/src/datastore.h"
-#include "base/src/dsvctrl.h"
-#include "base/src/eventQueue.h"
-#include "base/src/filestore.h"
-#include "platform/linux/base/src/consoleComDriver.h"
+#include "base/src/debuglog/cdebug.h"
+#include "base/src/serial/comport.h"
+#include "base/src/serial/comselect.h"
+#include "base/src/datastore/datastore.h"
+#include "base/src/datastore/dsvctrl.h"
+#include "base/src/events/eventQueue.h"
+#include "base/src/datastore/filestore.h"
+#include "base/src/serial/consoleComDriver.h"
 #include "sw_drv/RTkernel/linux/src/rtkernel.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <list>
 #include <string>
 
-#include "base/src/libbaseParam.h"
+#include "sw_drv/RTkernel/linux/src/libbaseParam.h"
 
 namespace threadfunc {
 

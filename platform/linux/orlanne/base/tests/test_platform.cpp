@@ -1,11 +1,11 @@
 // Platform start-up: the data file on fresh storage, restarts, truncated files, retried saves.
 #include "platform/linux/orlanne/base/platform.h"
 
-#include "base/src/applicationName.h"
-#include "base/src/datastore.h"
-#include "base/src/dsvctrl.h"
-#include "base/src/filestore.h"
-#include "platform/linux/base/src/storageDirs.h"
+#include "platform/linux/base/src/util/applicationName.h"
+#include "base/src/datastore/datastore.h"
+#include "base/src/datastore/dsvctrl.h"
+#include "base/src/datastore/filestore.h"
+#include "platform/linux/base/src/files/storageDirs.h"
 
 #include <doctest/doctest.h>
 

@@ -1,0 +1,217 @@
+// File store: "fdatasto.dat" with a 20-byte header, written behind by a thread in synced batches.
+#include "base/src/datastore/filestore.h"
+
+#include "base/src/debuglog/cdebug.h"
+#include "platform/linux/base/src/files/filefunc.h"
+
+#include <memory>
+
+using namespace filefunc;
+
+namespace {
+std::unique_ptr<filestore> g_store;
+bool g_hasName = false;
+std::string g_name;
+std::atomic<bool> g_pending{false};
+}  // namespace
+
+filestore::filestore(const char* folder) {
+  const std::string folderText = folder ? folder : "";
+  if (!folderText.empty() && !directoryCreate(folderText.c_str())) {
+    m_error = FILESTORE_NO_FOLDER;
+    return;
+  }
+  m_path = folderText + "\\" + "fdatasto.dat";
+
+  const char* path = m_path.c_str();
+  if (fileExists(path)) {
+    // An existing file must be readable at its first byte; an empty or unreadable one is left
+    // alone, and the store then has no file.
+    const int16_t h = fileOpenReadWrite(path);
+    uint8_t first = 0;
+    const bool ok = h >= 0 && fileSeek(h, 0) && fileGetChar(h, &first);
+    if (h >= 0) fileClose(h);
+    if (!ok) {
+      m_error = FILESTORE_NO_FILE;
+      return;
+    }
+  } else {
+    // Opening for reading and writing creates the file and a missing parent folder.
+    const int16_t h = fileOpenReadWrite(path);
+    bool ok = h >= 0 && fileSeek(h, 0) && fileChangeSize(h, FILESTORE_HEADER_SIZE);
+    for (uint32_t i = 0; ok && i < FILESTORE_HEADER_SIZE; ++i) ok = filePutChar(h, 0);
+    if (h >= 0) ok = fileClose(h) && ok;
+    if (!ok) {
+      m_error = FILESTORE_NO_FILE;
+      return;
+    }
+  }
+
+  // The header byte is written as 0 on every construction.
+  const int16_t h = fileOpenReadWrite(path);
+  if (h < 0) {
+    m_error = FILESTORE_NO_FILE;
+  } else {
+    if (!fileSeek(h, 0)) m_error = FILESTORE_NO_SEEK;
+    else if (!filePutChar(h, 0)) m_error = FILESTORE_NO_HEADER;
+    fileClose(h);
+  }
+
+  m_handle = fileOpenReadWrite(path);
+  m_thread = threadfunc::ThreadCreate(99, threadEntry, this, 1048576, __FILE__, __LINE__,
+                                      folderText + "_ThreadStarter");
+}
+
+filestore::~filestore() {
+  m_running.store(false);
+  wake();
+  if (m_thread != 0) threadfunc::threadJoin(m_thread);
+  if (m_handle >= 0) fileClose(m_handle);
+}
+
+bool filestore::write(const void* data, uint16_t length, uint16_t offset, uint32_t item) {
+  if (m_handle < 0 || (data == nullptr && length != 0)) return false;
+  Request request{std::vector<uint8_t>(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + length),
+                  offset, item};
+  m_queueLock.lock();
+  m_queue.push_back(std::move(request));
+  m_queueLock.unlock();
+  return true;
+}
+
+bool filestore::read(void* buffer, uint16_t length, uint16_t offset) {
+  if (m_handle < 0) return false;
+  return fileSeek(m_handle, int32_t(offset) + int32_t(FILESTORE_HEADER_SIZE)) && fileRead(m_handle, buffer, int32_t(length));
+}
+
+bool filestore::wake() {
+  m_idle.store(false);
+  {
+    std::lock_guard<std::mutex> guard(m_signalLock);
+    m_signal = true;
+  }
+  m_signalCond.notify_one();
+  return m_handle >= 0;
+}
+
+uint16_t filestore::takeFailedItems(uint32_t* items, uint16_t max) {
+  m_queueLock.lock();
+  uint16_t count = 0;
+  while (count < max && !m_failed.empty()) {
+    items[count++] = m_failed.back();
+    m_failed.pop_back();
+  }
+  m_queueLock.unlock();
+  return count;
+}
+
+void* filestore::threadEntry(void* self) {
+  static_cast<filestore*>(self)->run();
+  return nullptr;
+}
+
+void filestore::run() {
+  while (m_running.load()) {
+    {
+      std::unique_lock<std::mutex> guard(m_signalLock);
+      m_signalCond.wait(guard, [this] { return m_signal; });
+      m_signal = false;
+    }
+    writeBatch();
+    m_idle.store(true);
+  }
+}
+
+void filestore::writeBatch() {
+  bool good = m_handle >= 0;
+  bool wrote = false;
+  std::vector<uint32_t> written;
+  std::vector<uint32_t> failed;
+  for (;;) {
+    m_queueLock.lock();
+    if (m_queue.empty()) {
+      m_queueLock.unlock();
+      break;
+    }
+    Request request = std::move(m_queue.front());
+    m_queue.pop_front();
+    m_queueLock.unlock();
+    if (good) {
+      const int32_t position = int32_t(request.offset) + int32_t(FILESTORE_HEADER_SIZE);
+      if (fileSeek(m_handle, position) && fileWrite(m_handle, request.data.data(), int32_t(request.data.size()))) {
+        wrote = true;
+        written.push_back(request.item);
+        continue;
+      }
+      good = false;
+      if (!m_failing)
+        CDEBUG_LOGF(LEV_CRITICAL, "cFileStore", "writing %s at offset %d failed, the batch is saved again later",
+                    m_path.c_str(), int(position));
+    }
+    // The rest of a failed batch is not written; its items go back to the data store.
+    failed.push_back(request.item);
+  }
+  if (good && wrote) {
+    if (fileFlush(m_handle)) {
+      m_syncs.fetch_add(1);
+    } else {
+      good = false;
+      if (!m_failing) CDEBUG_LOGF(LEV_CRITICAL, "cFileStore", "syncing %s failed, the batch is saved again later", m_path.c_str());
+      failed.insert(failed.end(), written.begin(), written.end());
+    }
+  }
+  if (!failed.empty()) {
+    m_failing = true;
+    m_queueLock.lock();
+    m_failed.insert(m_failed.end(), failed.begin(), failed.end());
+    m_queueLock.unlock();
+  } else if (m_failing && wrote) {
+    m_failing = false;
+    CDEBUG_LOGF(LEV_INFO, "cFileStore", "writing %s works again", m_path.c_str());
+  }
+}
+
+void filestoreSetFolder(const char* folder) {
+  g_hasName = folder != nullptr;
+  g_name = folder ? std::string(folder) + "\\" + FILESTORE_BASE_NAME : std::string();
+}
+
+bool filestoreCreate() {
+  g_store.reset();
+  g_store.reset(new (std::nothrow) filestore(g_hasName ? g_name.c_str() : FILESTORE_BASE_NAME));
+  g_pending.store(false);
+  return g_store != nullptr;
+}
+
+uint32_t filestoreRead(uint32_t, uint32_t, uint16_t offset, uint16_t length, void* buffer) {
+  return g_store && g_store->read(buffer, length, offset) ? 1 : 0;
+}
+
+uint32_t filestoreWrite(uint32_t, uint32_t item, uint16_t offset, uint16_t length, void* buffer) {
+  if (!g_store || !g_store->write(buffer, length, offset, item)) return 0;
+  g_pending.store(true);
+  return 1;
+}
+
+uint16_t filestoreFailedWrites(uint32_t, uint32_t* items, uint16_t max) {
+  return g_store ? g_store->takeFailedItems(items, max) : 0;
+}
+
+void filestoreFlush() {
+  if (g_store && g_pending.load()) {
+    g_store->wake();
+    g_pending.store(false);
+  }
+}
+
+bool filestoreIsIdle() { return g_store && g_store->isIdle(); }
+
+bool filestoreClose() {
+  if (!g_store) return false;
+  filestoreFlush();
+  while (!g_store->isIdle()) threadfunc::sleep(500);
+  g_store.reset();
+  return true;
+}
+
+filestore* filestoreGet() { return g_store.get(); }

@@ -1,0 +1,306 @@
+// Debug-log configuration: category rules, options and level switches, and the two files
+// "cdebug.ini" and "cdebug.cnf" that are re-read when they change and rewritten in full form.
+#include <climits>
+#include <cstdlib>
+#include <iostream>
+#include <vector>
+
+#include "base/src/debuglog/cdebug.h"
+#include "platform/linux/base/src/files/filefunc.h"
+
+using namespace filefunc;
+
+namespace {
+
+constexpr int kMaxLineLength = 1024;
+
+const char* const kOptionKeys[8] = {"Colorizer",    "Console",   "DataLogger",      "ErrorLogger",
+                                    "ExitOnAssert", "PathDepth", "PathDepthSevere", "QueueSize"};
+const int32_t kOptionDefaults[8] = {0, 1, 0, 1, 0, 1, 0, 20};
+const bool kSwitchDefaults[6] = {false, true, true, false, false, true};
+const bool kRuleDefaults[6] = {false, true, true, false, false, true};
+
+// atoi without its undefined overflow: leading blanks, a sign, digits; clamped to 32 bits.
+int32_t parseOptionValue(const std::string& text) {
+  const long long value = std::strtoll(text.c_str(), nullptr, 10);
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
+// Reads every line of a file (each at most 1024 characters); false when it cannot be opened.
+bool readLines(const std::string& path, std::vector<std::string>& lines) {
+  const int16_t handle = fileOpenRead(path);
+  if (handle < 0) return false;
+  std::string line;
+  while (fileReadLine(handle, line, kMaxLineLength)) lines.push_back(line);
+  fileClose(handle);
+  return true;
+}
+
+}  // namespace
+
+// --- CDebugRule ---
+
+bool CDebugRule::isLevelEnabled(int32_t level) const { return level >= 0 && level <= 5 && mFlags[level]; }
+
+bool CDebugRule::check(const std::string& category, int32_t level) {
+  if (mName.empty()) mName = category;
+  return isLevelEnabled(level);
+}
+
+void CDebugRule::setLevel(int32_t level, bool enabled) {
+  if (level >= 0 && level <= 5) mFlags[level] = enabled;
+}
+
+void CDebugRule::setFromLevelText(const std::string& levelName, const std::string& value) {
+  setLevel(cdebugLevelFromString(levelName), value == "true");
+}
+
+void CDebugRule::setFromText(const std::string& category, const std::string& levelName, const std::string& value) {
+  if (mName.empty()) mName = category;
+  setFromLevelText(levelName, value);
+}
+
+void CDebugRule::setLevelFlag(const std::string& category, int32_t level, bool enabled) {
+  setFromText(category, cdebugLevelToString(level), enabled ? "true" : "false");
+}
+
+std::string CDebugRule::getName(const std::string& category) {
+  if (mName.empty()) mName = category;
+  return mName;
+}
+
+std::string CDebugRule::levelLine(int32_t level) const {
+  if (level < 0 || level > 5) return std::string();
+  return mName + "." + cdebugLevelToString(level) + "=" + (mFlags[level] ? "true" : "false") + "\n";
+}
+
+std::string CDebugRule::toString() const {
+  std::string text = "\n";
+  for (int32_t level = 0; level <= 5; ++level) text += levelLine(level);
+  return text;
+}
+
+void CDebugRule::setDefault() {
+  for (int i = 0; i < 6; ++i) mFlags[i] = kRuleDefaults[i];
+}
+
+void CDebugRule::setAllOff() {
+  for (bool& flag : mFlags) flag = false;
+}
+
+// --- Cdebug configuration ---
+
+void Cdebug::setConfigValue(const std::string& key, int32_t value) { mConfigMap[key] = value; }
+
+void Cdebug::initConfigDefaults() {
+  {
+    std::unique_lock<std::shared_mutex> guard(mLock);
+    for (int i = 0; i < 8; ++i) setConfigValue(kOptionKeys[i], kOptionDefaults[i]);
+    for (int32_t level = 0; level <= 5; ++level) setConfigValue(cdebugLevelToString(level), kSwitchDefaults[level]);
+    mConfigTimeFormat = "%F %X";
+  }
+  refreshLevelSwitches();
+  refreshOutputOptions();
+}
+
+void Cdebug::refreshLevelSwitches() {
+  std::shared_lock<std::shared_mutex> guard(mLock);
+  for (int32_t level = 0; level <= 5; ++level) {
+    const auto entry = mConfigMap.find(cdebugLevelToString(level));
+    mLevelSwitch[level].store(entry != mConfigMap.end() && entry->second != 0, std::memory_order_relaxed);
+  }
+}
+
+void Cdebug::refreshOutputOptions() {
+  {
+    std::shared_lock<std::shared_mutex> guard(mLock);
+    for (int i = 0; i < 8; ++i) {
+      const auto entry = mConfigMap.find(kOptionKeys[i]);
+      mOutputOptions[i].store(entry != mConfigMap.end() ? entry->second : 0, std::memory_order_relaxed);
+    }
+  }
+  setQueuedFromOptions();
+}
+
+void Cdebug::update() { updateFiles(true); }
+
+void Cdebug::updateFiles(bool wait) {
+  if (!mEnabled.load()) return;
+  std::unique_lock<std::recursive_mutex> files(mFileLock, std::defer_lock);
+  if (wait)
+    files.lock();
+  else if (!files.try_lock())
+    return;
+
+  size_t rules = 0;
+  {
+    std::shared_lock<std::shared_mutex> guard(mLock);
+    rules = mRules.size();
+  }
+  if (mIniState.name.empty() || fileGetInfo(mIniPath) != mIniState || rules != mRuleCount) {
+    readRules();
+    size_t written = 0;
+    writeRulesLocked(&written);
+    mIniState = fileGetInfo(mIniPath);
+    mRuleCount = written;
+  }
+  if (mCnfState.name.empty() || fileGetInfo(mCnfPath) != mCnfState) {
+    readConfig();
+    writeConfigLocked();
+  }
+}
+
+bool Cdebug::readRules() {
+  std::vector<std::string> lines;
+  if (!readLines(mIniPath, lines)) return false;
+  std::unique_lock<std::shared_mutex> guard(mLock);
+  for (const std::string& line : lines) {
+    // category.level=value; a line without "." or "=" (a section header, say) is not a rule.
+    const size_t dot = line.find('.');
+    if (dot == std::string::npos) continue;
+    const size_t eq = line.find('=', dot + 1);
+    if (eq == std::string::npos) continue;
+    const std::string category = line.substr(0, dot);
+    const std::string levelName = line.substr(dot + 1, eq - dot - 1);
+    if (category.empty() || category == "[rules]" || levelName.empty()) continue;
+    auto rule = mRules.find(category);
+    if (rule == mRules.end()) rule = mRules.emplace(category, CDebugRule()).first;
+    rule->second.setFromText(category, levelName, line.substr(eq + 1));
+  }
+  return true;
+}
+
+bool Cdebug::writeRules() {
+  std::lock_guard<std::recursive_mutex> files(mFileLock);
+  return writeRulesLocked(nullptr);
+}
+
+bool Cdebug::writeRulesLocked(size_t* ruleCount) {
+  std::string text = "[rules]\n";
+  {
+    // Rendered and counted under one lock, so a rule inserted meanwhile is counted as unwritten.
+    std::unique_lock<std::shared_mutex> guard(mLock);
+    for (auto& rule : mRules) {
+      rule.second.getName(rule.first);
+      text += rule.second.toString();
+    }
+    if (ruleCount != nullptr) *ruleCount = mRules.size();
+  }
+  return writeFile(mIniPath, text);
+}
+
+bool Cdebug::readConfig() {
+  std::vector<std::string> lines;
+  if (!readLines(mCnfPath, lines)) return false;
+  {
+    std::unique_lock<std::shared_mutex> guard(mLock);
+    for (const std::string& line : lines) {
+      const size_t eq = line.find('=');
+      if (eq == std::string::npos || eq == 0) continue;  // not key=value
+      const std::string key = line.substr(0, eq);
+      const std::string value = line.substr(eq + 1);
+      if (key == "mConfigTimeFormat")
+        mConfigTimeFormat = value;
+      else
+        mConfigMap[key] = parseOptionValue(value);
+    }
+  }
+  refreshLevelSwitches();
+  refreshOutputOptions();
+  return true;
+}
+
+bool Cdebug::writeConfig() {
+  std::lock_guard<std::recursive_mutex> files(mFileLock);
+  return writeConfigLocked();
+}
+
+bool Cdebug::writeConfigLocked() {
+  const bool written = writeFile(mCnfPath, configToString());
+  mCnfState = fileGetInfo(mCnfPath);
+  return written;
+}
+
+bool Cdebug::writeFile(const std::string& path, const std::string& text) {
+  directoryCreate(mConfigDir);
+  return fileWriteAll(path, text, true, kOpenWriteTruncate);
+}
+
+std::string Cdebug::rulesToString() {
+  std::string text;
+  std::unique_lock<std::shared_mutex> guard(mLock);
+  for (auto& rule : mRules) {
+    rule.second.getName(rule.first);
+    text += rule.second.toString();
+  }
+  return text;
+}
+
+std::string Cdebug::configToString() {
+  std::string text;
+  std::shared_lock<std::shared_mutex> guard(mLock);
+  for (const auto& entry : mConfigMap) text += entry.first + "=" + std::to_string(entry.second) + "\n";
+  text += "mConfigTimeFormat=" + mConfigTimeFormat + "\n";
+  return text;
+}
+
+std::string Cdebug::ruleToString(const std::string& category) {
+  std::unique_lock<std::shared_mutex> guard(mLock);
+  const auto rule = mRules.find(category);
+  if (rule == mRules.end()) return "Unknown Category";
+  rule->second.getName(rule->first);
+  return rule->second.toString();
+}
+
+std::string Cdebug::categoriesToString() {
+  std::string text;
+  std::shared_lock<std::shared_mutex> guard(mLock);
+  for (const auto& rule : mRules) text += rule.first + "\n";
+  return text;
+}
+
+void Cdebug::resetToDefault() {
+  {
+    std::unique_lock<std::shared_mutex> guard(mLock);
+    for (int32_t level = 0; level <= 5; ++level) mConfigMap[cdebugLevelToString(level)] = 0;
+    for (auto& rule : mRules) {
+      rule.second.getName(rule.first);
+      rule.second.setDefault();
+    }
+  }
+  refreshLevelSwitches();
+}
+
+void Cdebug::disableAll() {
+  {
+    std::unique_lock<std::shared_mutex> guard(mLock);
+    for (int32_t level = 0; level <= 5; ++level) mConfigMap[cdebugLevelToString(level)] = 0;
+    for (auto& rule : mRules) {
+      rule.second.getName(rule.first);
+      rule.second.setAllOff();
+    }
+  }
+  refreshLevelSwitches();
+}
+
+void Cdebug::setRuleLevel(const std::string& category, int32_t level, bool enabled) {
+  if (level < 0 || level > 5) return;
+  std::unique_lock<std::shared_mutex> guard(mLock);
+  auto rule = mRules.find(category);
+  if (rule == mRules.end()) rule = mRules.emplace(category, CDebugRule()).first;
+  rule->second.setLevelFlag(category, level, enabled);
+}
+
+void Cdebug::setLevelForAll(const std::string& levelName, const std::string& valueText) {
+  std::unique_lock<std::shared_mutex> guard(mLock);
+  for (auto& rule : mRules) rule.second.setFromText(rule.first, levelName, valueText);
+}
+
+void Cdebug::dumpConfig() {
+  std::shared_lock<std::shared_mutex> guard(mLock);
+  for (const auto& entry : mConfigMap)
+    std::cout << "mConfigMap[ " << entry.first << " ] = " << entry.second << std::endl;
+  std::cout << "mConfigTimeFormat = " << mConfigTimeFormat << std::endl;
+}

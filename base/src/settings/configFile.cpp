@@ -1,0 +1,99 @@
+// Settings files with defaults and merge import.
+#include "base/src/settings/configFile.h"
+
+#include "base/src/debuglog/cdebug.h"
+#include "platform/linux/base/src/files/filefunc.h"
+
+using namespace filefunc;
+
+namespace {
+const char* const kCategory = "cconfigfile";
+}
+
+namespace libbase {
+
+TConfigFile::TConfigFile(const std::string& fileName, const std::string& settingsFolder,
+                         const std::string& defaultsFolder)
+    : mPath(combinePath(settingsFolder, fileName)) {
+  const std::string defaultsPath = combinePath(defaultsFolder, fileName);
+  if (!fileExists(mPath)) {
+    directoryCreate(settingsFolder);
+    fileCopyNoOverwrite(mPath, defaultsPath);
+    return;
+  }
+  TIniFile settings(mPath);
+  if (settings.loadFailed()) {
+    // Completing it from the defaults and saving would replace the user's settings.
+    CDEBUG_STREAM(LEV_WARNING, kCategory, "cannot read " << mPath << ", left as it is");
+    return;
+  }
+  const TIniFile defaults(defaultsPath);
+  for (const std::string& category : defaults.getCategories()) {
+    for (const std::string& key : defaults.getKeys(category)) {
+      if (settings.hasKey(category, key)) continue;
+      const std::string value = defaults.getValue(category, key);
+      settings.setValue(category, key, value);
+      CDEBUG_STREAM(LEV_DEBUG, kCategory, "Set default value [" << category << "] " << key << " = " << value);
+    }
+  }
+  settings.saveFile("");
+}
+
+TConfigFile::~TConfigFile() = default;
+
+std::string TConfigFile::mergeFileName() const { return mPath + ".merge"; }
+
+void TConfigFile::importMergeFile() {
+  const std::string mergePath = mergeFileName();
+  const TIniFile mergeIni(mergePath);
+  if (mergeIni.loadFailed()) {
+    CDEBUG_STREAM(LEV_WARNING, kCategory, "cannot read " << mergePath << ", kept for a later import");
+    onUpdateDone(false);
+    return;
+  }
+  if (!merge(mergeIni)) return;  // kept: its changes have not reached the settings file
+  fileDelete(mergePath);
+}
+
+void TConfigFile::importFile(const std::string& path) { importSettings(TIniFile(path)); }
+
+void TConfigFile::importSettings(const TIniFile& mergeIni) { merge(mergeIni); }
+
+bool TConfigFile::merge(const TIniFile& mergeIni) {
+  CDEBUG_LOG(LEV_DEBUG, kCategory, "merge begin");
+  TIniFile settings(mPath);
+  if (settings.loadFailed()) {
+    CDEBUG_STREAM(LEV_WARNING, kCategory, "cannot read " << mPath << ", nothing merged");
+    CDEBUG_LOG(LEV_DEBUG, kCategory, "merge complete: Error");
+    onUpdateDone(false);
+    return false;
+  }
+  settings.mergeFrom(mergeIni);
+  update(settings, true);
+  const bool saved = settings.saveFile("");
+  CDEBUG_STREAM(LEV_DEBUG, kCategory, "merge complete: " << (saved ? "Ok" : "Error"));
+  onUpdateDone(saved);
+  return true;
+}
+
+void TConfigFile::reload() {
+  TIniFile settings(mPath);
+  if (settings.loadFailed()) {
+    CDEBUG_STREAM(LEV_WARNING, kCategory, "cannot read " << mPath << ", not reloaded");
+    return;
+  }
+  update(settings, false);
+  settings.saveFile("");
+}
+
+void TConfigFile::update(TIniFile& ini, bool onlyChanged) {
+  for (const std::string& category : ini.getCategories()) {
+    const std::vector<std::string> keys = onlyChanged ? ini.getChangedKeys(category) : ini.getKeys(category);
+    for (const std::string& key : keys) {
+      CDEBUG_STREAM(LEV_DEBUG, kCategory, key << "' -> '" << ini.getValue(category, key));
+      onValueChanged(ini, category, key);
+    }
+  }
+}
+
+}  // namespace libbase

@@ -1,0 +1,112 @@
+// Listening side of the socket message layer: accept thread, client slots and their reader threads.
+#pragma once
+
+#include <sys/socket.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/linux/base/src/sockets/proprietarySocketCommon.h"
+
+// A program derives from the server, gives it a port and a fixed number of client slots and starts
+// it on the loopback interface, or on all interfaces with global access. Each connected slot has
+// its own connection threads and a reader thread, which answers pings, reports connects and
+// disconnects and hands every other packet to handleRxPacket (index, packet). Every new connection
+// makes the server send its application information (command 2) to all connected clients.
+//
+// Port 0 binds an ephemeral port; getPort tells which one after startServer.
+//
+// A derived class that overrides the hooks calls stopServer in its own destructor, so that no reader
+// thread calls into it while it is being destroyed; the base destructor stops a running server too.
+class ProprietarySocketServer : public ProprietarySocketCommon {
+public:
+  struct TClientSlot {
+    TClientSlot(int index, ProprietarySocketServer* owner);
+
+    const int32_t index;
+    std::atomic<bool> connected{false};
+    // A reserved slot is not given to new connections.
+    std::atomic<bool> reserved{false};
+    TConnection connection;
+    sockaddr_storage peerAddress{};
+    socklen_t peerAddressLength = 0;
+    ProprietarySocketServer* const owner;
+    TPacketQueue rxQueue;
+    TPacketQueue txQueue;
+    TThreadHandle readerThread{};
+    // Guards connected, the connection and the use of the queues for sending.
+    threadfunc::mutex mutex;
+    // Set while the transmit queue overflowed: packets for the slot are then dropped at once
+    // instead of making every sender wait for a client that does not read.
+    bool txOverrun = false;
+  };
+
+  ProprietarySocketServer(int port, int slotCount);
+  virtual ~ProprietarySocketServer();
+
+  // Binds, listens and starts the accept thread. A port that cannot be bound ends the process with
+  // status 1, as a service without its port cannot do its job.
+  virtual bool startServer(bool globalAccess);
+  // Stops accepting, ends every connection and joins every thread of the server. Idempotent.
+  void stopServer();
+
+  // Application receive hook, on the slot's reader thread. Keep the packet by setting the pointer to
+  // null; whatever is left is deleted afterwards. The base version does nothing.
+  virtual void handleRxPacket(int index, TPacket*& packet);
+  // On the slot's reader thread, after the client has been counted.
+  virtual void clientConnected(int index);
+  // On the slot's reader thread with the slot mutex held: it must not send to its own slot or to all.
+  virtual void clientDisconnected(int index);
+
+  // Queues the packet for one client, or for every connected client with index -1 (the first
+  // connected slot gets the packet itself, the others copies). Ownership passes in every case; the
+  // caller's pointer is set to null. Returns whether any client took it.
+  bool sendPacket(int index, TPacket*& packet);
+  // Queues heap copies; the caller keeps its packet.
+  bool sendPacket(int index, const TPacket& packet);
+  bool sendPacket(TPacket*& packet) { return sendPacket(-1, packet); }
+  bool sendPacket(const TPacket& packet) { return sendPacket(-1, packet); }
+  // A packet of the command with the 16-bit value, least significant byte first.
+  bool sendU16(int index, uint16_t command, uint16_t value);
+  bool sendValue(int index, uint16_t command, uint16_t value) { return sendU16(index, command, value); }
+  // Acknowledgement (command 100) when both values are set; otherwise nothing.
+  bool sendCommand100(int index, const libbase::TParam<unsigned short>& command,
+                      const libbase::TParam<unsigned short>& result);
+
+  void setSlotReserved(int index, bool reserved);
+  bool isClientConnected(int index) const;
+  int getPort() const { return port_; }
+  int getSlotCount() const { return slotCount_; }
+  int getClientCount() const { return clientCount_; }
+
+  // The application-information packet (command 2): process id (u32 little-endian), then name,
+  // version and label as counted texts of at most 250 bytes each.
+  static TPacket* makeAppInfoPacket(uint32_t processId, const std::string& name, const std::string& version,
+                                    const std::string& label);
+
+protected:
+  void waitForClient();
+  void receive(int index);
+  void sendAppInfo();
+  // Consumes pings: a request is answered on the same slot, anything else under command 1 dropped.
+  bool handleLayerPacket(int index, TPacket*& packet);
+
+private:
+  static void* acceptThread(void* self);
+  static void* readerThread(void* slot);
+  // Queues one packet into a slot whose mutex the caller holds; deletes it when it cannot be queued.
+  bool pushToSlot(TClientSlot& slot, TPacket* packet);
+  void acceptInto(TClientSlot& slot, int fd);
+
+  TThreadHandle acceptThread_{};
+  std::atomic<int32_t> listenFd_{-1};
+  int32_t port_;
+  const int32_t slotCount_;
+  std::vector<std::unique_ptr<TClientSlot>> slots_;
+  std::atomic<int32_t> clientCount_{0};
+  bool globalAccess_ = false;
+  std::atomic<bool> stopping_{false};
+};
