@@ -55,3 +55,31 @@ function(nozzle_program name src)
   target_compile_options(${name} PRIVATE ${NOZZLE_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
 endfunction()
+
+# A program of the system or a tool under sim/: every *.cpp of the calling folder (tests/ apart),
+# linked with the given libraries; the binary lands in <build>/bin so that end-to-end tests and
+# the run command find every program in one place (NOZZLE_BIN_DIR in test code).
+function(nozzle_app name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  list(FILTER srcs EXCLUDE REGEX "/tests/")
+  add_executable(${name} ${srcs})
+  target_compile_options(${name} PRIVATE ${NOZZLE_WARNINGS})
+  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} Threads::Threads)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bin")
+endfunction()
+
+# Libraries a benchmark or fuzz source links: the words of its "// link: a b c" line, or the
+# given defaults when it has none. Keeps each program's dependencies beside its code.
+function(nozzle_source_links out src)
+  file(STRINGS "${src}" lines REGEX "^// link:")
+  if(lines)
+    list(GET lines 0 line)
+    string(REGEX REPLACE "^// link:[ ]*" "" line "${line}")
+    separate_arguments(deps UNIX_COMMAND "${line}")
+  else()
+    set(deps ${ARGN})
+  endif()
+  set(${out} ${deps} PARENT_SCOPE)
+endfunction()

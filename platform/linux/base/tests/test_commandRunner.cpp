@@ -1,0 +1,45 @@
+// The command runner and the device root: argument vectors reach the program untouched, the
+// test hook replaces execution, fixed paths move below NOZZLE_SYSROOT.
+#include "platform/linux/base/src/files/deviceRoot.h"
+#include "platform/linux/base/src/util/commandRunner.h"
+
+#include <doctest/doctest.h>
+
+TEST_SUITE("base") {
+TEST_CASE("runCommand passes shell characters as plain arguments") {
+  const libbase::TCommandResult result = libbase::runCommand({"printf", "%s|", "$(id)", "a b;c"}, true);
+  CHECK(result.succeeded());
+  CHECK(result.output == "$(id)|a b;c|");
+}
+
+TEST_CASE("runCommand reports exit status and programs that cannot start") {
+  CHECK(libbase::runCommand({"false"}).exitStatus == 1);
+  CHECK_FALSE(libbase::runCommand({"no-such-program-nozzle"}).started);
+  CHECK_FALSE(libbase::runCommand({}).started);
+}
+
+TEST_CASE("setCommandRunner replaces execution until cleared") {
+  std::vector<std::vector<std::string>> seen;
+  libbase::setCommandRunner([&seen](const std::vector<std::string>& argv, bool) {
+    seen.push_back(argv);
+    libbase::TCommandResult r;
+    r.started = true;
+    r.exitStatus = 0;
+    return r;
+  });
+  CHECK(libbase::runCommand({"ifdown", "eth0"}).succeeded());
+  libbase::setCommandRunner(nullptr);
+  REQUIRE(seen.size() == 1);
+  CHECK(seen[0] == std::vector<std::string>{"ifdown", "eth0"});
+  CHECK(libbase::runCommand({"false"}).exitStatus == 1);
+  CHECK(libbase::commandText({"ifup", "a b", "it's"}) == "ifup 'a b' 'it'\\''s'");
+}
+
+TEST_CASE("devicePath puts absolute paths below the device root") {
+  filefunc::setDeviceRootForTest("/tmp/fake//");
+  CHECK(filefunc::devicePath("/sys/class/gpio") == "/tmp/fake/sys/class/gpio");
+  CHECK(filefunc::devicePath("relative/x") == "relative/x");
+  filefunc::setDeviceRootForTest("");
+  CHECK(filefunc::devicePath("/dev/ttyO1") == "/dev/ttyO1");
+}
+}
