@@ -220,6 +220,7 @@ bool canPortWrite(int32_t port, const CanFrame* frame) {
 bool canPortStatus(int32_t port, uint32_t* status) {
   CanPort* p = driverPort(port);
   if (p == nullptr || status == nullptr) return false;
+  *status = 0;
   const bool ok = command(*p, CAN_CMD_STATUS, reinterpret_cast<uintptr_t>(status));
   TCritical guard;
   *status |= p->status;
