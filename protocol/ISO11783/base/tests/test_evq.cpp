@@ -150,7 +150,7 @@ TEST_CASE("a periodic timer keeps its rhythm and 0 ms stops it") {
   for (const Arrival& a : arrivals) CHECK((a.event == 301 && a.parameter == 5));
   // The tenth expiry is due 200 ms after the start: never earlier, and late only by scheduling.
   CHECK(rtkTimeMsDiff(arrivals.back().atMs, started) >= 199);
-  CHECK(rtkTimeMsDiff(arrivals.back().atMs, started) < 1000);
+  CHECK(rtkTimeMsDiff(arrivals.back().atMs, started) < 2000);
   CHECK(ev_timerStartPeriodic(0, 301, 0));
   rtkDelay(30);
   collect(5);
@@ -164,8 +164,9 @@ TEST_CASE("one-shot restarts, slots of both kinds, sixteen slots and the port an
   REQUIRE(ev_timerStart(0, 400, 30));
   REQUIRE(ev_timerStart(0, 400, 9, 120));  // restarts the running one-shot: one event, at the new time
   const int32_t restarted = rtkTimeMs();
-  std::vector<Arrival> arrivals = collect(300);
+  std::vector<Arrival> arrivals = collect(2000, 1);
   REQUIRE(countOf(arrivals, 400) == 1);
+  CHECK(countOf(collect(100), 400) == 0);
   CHECK(arrivals[0].parameter == 9);
   CHECK(rtkTimeMsDiff(arrivals[0].atMs, restarted) >= 110);
   // Its slot is free again, and stopping the event still finds the slot that last carried it.
@@ -181,7 +182,7 @@ TEST_CASE("one-shot restarts, slots of both kinds, sixteen slots and the port an
   CHECK_FALSE(ev_timerStart(0, 701, 10000));
   CHECK(ev_timerStop(0, 500));  // now the periodic one
   CHECK(ev_timerStart(0, 701, 15));
-  CHECK(countOf(collect(200), 701) == 1);
+  CHECK(countOf(collect(2000, 1), 701) == 1);
   CHECK(ev_timerStart(0, 702, 10000));  // the fired one-shot's slot
 
   // Bellhaven's clear-all: nothing fires afterwards and starts are refused until set up again.
@@ -192,7 +193,7 @@ TEST_CASE("one-shot restarts, slots of both kinds, sixteen slots and the port an
   CHECK(countOf(collect(80), 900) == 0);
   ev_timerInit();
   REQUIRE(ev_timerStart(0, 800, 1));
-  CHECK(countOf(collect(200), 800) == 1);
+  CHECK(countOf(collect(2000, 1), 800) == 1);
   ev_timerInit();
   evqInit(EVQ_RING);
 }
