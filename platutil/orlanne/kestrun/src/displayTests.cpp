@@ -41,11 +41,13 @@ void killViewer() {
 }
 
 // The calibration tool's files live in a folder of their own below "/tmp" that only this
-// program can enter, made once per process: nobody else can plant a link or a file under the
-// names the shell lines write and remove.
+// program can enter: nobody else can plant a link or a file under the names the shell lines
+// write and remove. Made at first use, and again when something cleared "/tmp" meanwhile.
 const std::string& touchFolder() {
   static std::string folder;
-  if (folder.empty()) {
+  struct stat info;
+  if (folder.empty() || ::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
+    folder.clear();
     std::string pattern = filefunc::devicePath("/tmp") + "/kestrun-touch-XXXXXX";
     if (::mkdtemp(&pattern[0]) != nullptr) folder = pattern;
   }
