@@ -42,7 +42,7 @@ struct TBoardTree : TKestrunTree {
 }  // namespace
 
 TEST_SUITE("prodtest") {
-TEST_CASE("analogue channel reads give the latest sample, other channels 0") {
+TEST_CASE("analogue channel reads give the latest sample and other channels 0") {
   TBoardTree tree("orlanne");
   writeText(teststation::adcChannelPath(tree.root, 3), "1234\n");
   REQUIRE(adc128sInit(0, 1023));

@@ -35,7 +35,7 @@ TBytes collected(const TOutcome& outcome) {
 }  // namespace
 
 TEST_SUITE("prodtest") {
-TEST_CASE("a test picture replaces the running viewer, a missing one starts nothing") {
+TEST_CASE("a test picture replaces the running viewer and a missing one starts nothing") {
   TKestrunTree tree;
   teststation::TShellRecorder shell;
   char before[256];
@@ -90,7 +90,7 @@ TEST_CASE("touch calibration runs the tool in a private folder and reduces its o
   CHECK(lines[6] == "rm ts_calibrate.tmp");
 }
 
-TEST_CASE("touch calibration parsing: short files, long numbers, no file") {
+TEST_CASE("touch calibration parsing: short files and long numbers and no file") {
   TKestrunTree tree;
   teststation::TShellRecorder shell;
   ask(testHandlerTouchCalibration, 0x2500, {});

@@ -103,7 +103,7 @@ TEST_CASE("MEMS readings follow the sensors' events") {
   SerMems_Shutdown();
 }
 
-TEST_CASE("CAN test frame, bit-rate request and echo on the simulated bus") {
+TEST_CASE("CAN test frame and bit-rate request and echo on the simulated bus") {
   SimCanHub hub({"can0", "can1", "can2"});
   REQUIRE(hub.running());
   teststation::TShellRecorder shell;

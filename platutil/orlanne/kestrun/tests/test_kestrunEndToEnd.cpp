@@ -19,15 +19,16 @@ std::string gpio(const TKestrunRun& run, int number) { return readText(teststati
 TEST_SUITE("e2e") {
 TEST_CASE("kestrun starts on its platform and answers the protocol's errors") {
   TKestrunRun run("orlanne");
+  // After an error the link discards what is waiting; the station lets it finish first.
   run.start(
       "connect\n"
       "send 0000 01\nstatus 0F00\nreply 0001 A1 11\n"
-      "send 1234\nstatus 0F40\n"
-      "send 0700 16 00 00 01   # no PWM outputs on this platform\nstatus 0F40\n"
-      "send-bad-checksum 0600 03\nstatus 0F80\n"
-      "send 2600 00 01\nstatus 0F02\n"
-      "send 2A02 01\nstatus 0F02\n"
-      "send-raw 00 26 01   # the rest never comes\nstatus 0F20 3000\n"
+      "send 1234\nstatus 0F40\nwait 200\n"
+      "send 0700 16 00 00 01   # no PWM outputs on this platform\nstatus 0F40\nwait 200\n"
+      "send-bad-checksum 0600 03\nstatus 0F80\nwait 200\n"
+      "send 2600 00 01\nstatus 0F02\nwait 200\n"
+      "send 2A02 01\nstatus 0F02\nwait 200\n"
+      "send-raw 00 26 01   # the rest never comes\nstatus 0F20 3000\nwait 200\n"
       "send 0000 01\nstatus 0F00\nreply 0001 A1 11\n");
   const int result = run.stationResult();
   INFO(run.stationOutput());
@@ -74,7 +75,7 @@ TEST_CASE("platform quenby has PWM commands and no register test") {
   TKestrunRun run("quenby");
   run.start(
       "connect\n"
-      "send 2302 04 00 00\nstatus 0F40\n"
+      "send 2302 04 00 00\nstatus 0F40\nwait 200\n"
       "send 0700 16 34 12 01\nstatus 0F00\n"
       "send 0701 17\nstatus 0F00\n");
   const int result = run.stationResult();
@@ -82,7 +83,7 @@ TEST_CASE("platform quenby has PWM commands and no register test") {
   CHECK(result == 0);
 }
 
-TEST_CASE("USB stick, network, display and touch calibration through the terminal's programs") {
+TEST_CASE("USB stick and network and display and touch calibration through the terminal programs") {
   TKestrunRun run("harrowdale");
   ::mkdir(run.file("/media/sda1").c_str(), 0755);
   writeText(run.file("/media/sda1/usb_test.txt"), "test\n");

@@ -68,7 +68,7 @@ TEST_CASE("USB stick test looks for the test file on stick 0 or 1 only") {
   CHECK_FALSE(ask(testHandlerUsbStick, 0x2600, {}).lengthOk);
 }
 
-TEST_CASE("clock setting sets the time, then the date counted from 1998, then the hardware clock") {
+TEST_CASE("clock setting sets the time then the date counted from 1998 then the hardware clock") {
   teststation::TShellRecorder shell;
   g_clockSettings.clear();
   const TRtkClockSetter previous = rtkSetClockSetter(&recordClock);

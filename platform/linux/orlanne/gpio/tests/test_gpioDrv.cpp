@@ -34,7 +34,7 @@ struct TGpioTree {
 }  // namespace
 
 TEST_SUITE("prodtest") {
-TEST_CASE("gpio setters write their value files inverted or not, with or without a line end") {
+TEST_CASE("gpio setters write their value files inverted or not and with or without a line end") {
   TGpioTree tree;
   gpioDrvInitAll();
   struct TCase {
@@ -86,7 +86,7 @@ TEST_CASE("gpio initialisation goes on without the implement-status input and st
   CHECK(teststation::childExitStatus([] { gpioDrvInit(GPIO_MASK_IGNITION); }) == 255);
 }
 
-TEST_CASE("gpio by number reads, writes and toggles any value file") {
+TEST_CASE("gpio by number reads and writes and toggles any value file") {
   TGpioTree tree;
   tree.set(24, "1\n");
   CHECK(gpioDrvReadGPIO(24));

@@ -143,7 +143,7 @@ TEST_CASE("ioextend bridges and tristate controls switch their bits") {
   CHECK(dio(DIO_OUT0) == ((1u << 9) | (1u << 10)));
 }
 
-TEST_CASE("ioextend frequency inputs: slot times, requests and the update cycle") {
+TEST_CASE("ioextend frequency inputs: slot times and requests and the update cycle") {
   TWindow window;
   CHECK_FALSE(ioextend_ioSetSlotTime(66, 1));
   CHECK_FALSE(ioextend_ioSetSlotTime(66, 401));
@@ -193,7 +193,7 @@ TEST_CASE("ioextend frequency inputs: slot times, requests and the update cycle"
   CHECK((field9 == 0 && field21 == 0));
 }
 
-TEST_CASE("ioextend raw registers, identification and build date") {
+TEST_CASE("ioextend raw registers and identification and build date") {
   TWindow window;
   ioextend_WriteRegister(IOEXTEND_BLOCK_FRQ, 0x13, 0x55);
   CHECK(frq(FRQ_CTRL0) == 0x55);
