@@ -8,7 +8,7 @@
 //
 // "run" exits with 0 when every step passed, 1 when one failed, 2 for bad arguments; signal
 // files of the script live in "<root>/station". It stops by itself after the script, or after
-// 60 s whatever happens.
+// 60 s more than the script's waits whatever happens.
 #include "sim/teststation/lib/fakeTree.h"
 #include "sim/teststation/lib/stationLink.h"
 #include "sim/teststation/lib/stationScript.h"
@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -55,6 +56,13 @@ int runStation(const std::string& root, const std::string& scriptPath) {
     std::cerr << "sim-teststation: bad script " << error << "\n";
     return 2;
   }
+  long waits = 0;
+  for (const teststation::TStep& step : steps) {
+    if (!step.words.empty() && (step.verb == "wait" || step.verb == "silence" || step.verb == "connect")) {
+      waits += std::atol(step.words[0].c_str());
+    }
+  }
+  ::alarm(unsigned(60 + waits / 1000));
   const std::string signals = root + "/station";
   ::mkdir(signals.c_str(), 0755);
   teststation::TStationLink console;
