@@ -11,7 +11,6 @@
 #include "base/src/serial/serialLink.h"
 #include "hw_drv/src/adc128s.h"
 #include "hw_drv/src/deviceShell.h"
-#include "hw_drv/src/frqdriver.h"
 #include "platform/linux/orlanne/gpio/src/gpioDrv.h"
 #include "platform/linux/orlanne/ioextend/src/ioextend.h"
 #include "platform/linux/orlanne/serial/src/comLinux.h"
@@ -30,7 +29,6 @@ constexpr uint16_t kRxBuffer = 1000;
 constexpr uint16_t kTxBuffer = 8000;
 
 int g_platform = PLATFORM_NONE;
-bool g_registered = false;
 
 // The serial command link opens its port at the library's 9600 baud; kestrun's console link runs
 // at 115200. While the link opens, this driver entry of port 0 hands the console's line codes
@@ -53,11 +51,6 @@ void consoleTestMode() {
 }
 
 void registerHandlers(const TPlatformSetUp& setUp) {
-  // The serial command link keeps its handlers for the life of the process.
-  if (g_registered) {
-    SerMems_Init();
-    return;
-  }
   serialLinkRegisterHandler(testHandlerStandard);
   serialLinkRegisterHandler(testHandlerConsole);
   if (setUp.registerTest) serialLinkRegisterHandler(testHandlerIoExtender);
@@ -70,7 +63,6 @@ void registerHandlers(const TPlatformSetUp& setUp) {
   serialLinkRegisterHandler(testHandlerNetworkAddress);
   SerMems_Init();
   serialLinkRegisterHandler(testHandlerMems);
-  g_registered = true;
 }
 
 }  // namespace
@@ -130,20 +122,4 @@ void kestrunLoopStep() {
 
 void kestrunRun(const std::atomic<bool>& stop) {
   while (!stop.load()) kestrunLoopStep();
-}
-
-void kestrunShutdown() {
-  serialCanShutdown();
-  SerMems_Shutdown();
-  canTestShutdown();
-  comportClose(kSecondPort);
-  comportClose(kConsolePort);
-  comLinuxShutdown();
-  gpioDrvShutdown();
-  frqdrvShutdown();
-  adc128sShutdown();
-  ioextend_Shutdown();
-  ioExtenderTestReset();
-  platformResetForTest();
-  g_platform = PLATFORM_NONE;
 }

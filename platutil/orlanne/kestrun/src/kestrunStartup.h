@@ -10,6 +10,3 @@ int kestrunStartup();
 void kestrunLoopStep();
 // Runs the main loop until the flag is set (the program passes one that is never set).
 void kestrunRun(const std::atomic<bool>& stop);
-// Stops every driver thread and closes the devices, so that a test can start kestrun again in
-// the same process; handlers registered with the serial command link stay registered.
-void kestrunShutdown();
