@@ -9,7 +9,7 @@
 //
 // Checks: every answer is a known status, and a reply frame comes only after the positive
 // status, carries a code that is a command code plus one and a correct checksum.
-// link: kestrunlib orlanneserial ioextend orlannegpio hwdrv swfile base linuxbase rtkernel
+// link: kestrunlib orlanneserial ioextend orlannegpio hwdrv isobase swfile base linuxbase rtkernel
 #include <sys/stat.h>
 
 #include <cstdint>

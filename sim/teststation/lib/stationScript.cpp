@@ -140,9 +140,13 @@ private:
 
   bool connect(int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < deadline) {
+    for (int attempt = 0; std::chrono::steady_clock::now() < deadline; ++attempt) {
       m_link.send(requestFrame(0x0000, {1}));
-      if (expectStatus(0x0F00, 1500) && expectReply(0x0001, {kAny, kAny}, 1000)) return true;
+      if (expectStatus(0x0F00, 1500) && expectReply(0x0001, {kAny, kAny}, 1000)) {
+        // Earlier attempts that waited in kestrun's input are answered now too: let them pass.
+        if (attempt > 0) m_link.drain(500);
+        return true;
+      }
       m_link.drain(300);
     }
     return fail("no answer to the identification");

@@ -1,64 +1,81 @@
-// The production test's CAN ports on the CAN socket interface (the kernel's SocketCAN, or the
-// simulated bus when SIMCAN_DIR is set): port -> "can%i" as the platform table gives them.
+// The production test's CAN ports on the CAN port layer with the SocketCAN driver (the
+// simulated bus when SIMCAN_DIR is set): port -> "can%i" as the platform table gives them, and
+// one reader thread per port that keeps what arrives for the echo to take without waiting.
 #include "platutil/orlanne/kestrun/src/canTestPorts.h"
 
-#include "hw_drv/src/deviceShell.h"
-#include "platform/linux/base/src/can/canSocket.h"
+#include "protocol/ISO11783/base/src/can/canPort.h"
+#include "protocol/ISO11783/base/src/can/socketCan.h"
+#include "sw_drv/RTkernel/linux/src/threadfunc.h"
 
-#include <poll.h>
-
+#include <atomic>
+#include <chrono>
 #include <cstdio>
-#include <memory>
+#include <deque>
 #include <mutex>
-#include <string>
 #include <thread>
 
 namespace {
 
-constexpr uint8_t kMaxPorts = 16;
-// Every error class but lost arbitration, which the echo and the test frame cause themselves.
-constexpr can_err_mask_t kErrorMask = 0x1FFFFFFD;
+constexpr uint8_t kMaxPorts = 6;
+constexpr uint16_t kQueueSize = 500;
 // A full transmit queue is tried again every 2 ms, for half a second at most: a bus without
 // any other node must not hold the console link for ever.
 constexpr int kWriteRetries = 250;
 
 struct TPort {
-  std::mutex lock;  // the main thread (test frame, reopening) and the echo thread share the socket
   bool registered = false;
-  std::string interface;
-  std::unique_ptr<libbase::TCanSocket> socket;
+  uint32_t interface = 0;
+  std::mutex lock;  // the received frames, shared by the port's reader and the echo
+  std::deque<CanFrame> received;
+  threadfunc::TThreadHandle reader = 0;
 };
 
 TPort g_ports[kMaxPorts];
-
-void openPort(TPort& port) {
-  port.socket.reset();
-  if (!libbase::TCanSocket::simulatorSelected()) hwdrv::shellRun("ifconfig " + port.interface + " up");
-  std::string error;
-  port.socket = libbase::TCanSocket::open(port.interface, &error);
-  if (!port.socket) {
-    std::printf("kestrun: %s\n", error.c_str());
-    return;
-  }
-  port.socket->setErrorMask(kErrorMask);
-}
+std::atomic<bool> g_stop{false};
 
 TPort* registeredPort(uint8_t number) {
   return number < kMaxPorts && g_ports[number].registered ? &g_ports[number] : nullptr;
 }
 
+// The SocketCAN driver keeps no receive queue in the port layer and its read waits for the next
+// frame, so the echo could neither count waiting frames nor read without blocking: this thread
+// waits for them instead and queues them (the oldest goes when the queue is full).
+void* portReader(void* argument) {
+  TPort& port = *static_cast<TPort*>(argument);
+  while (!g_stop.load()) {
+    CanFrame frame{};
+    if (!socketCanRead(&frame, port.interface)) {
+      // Closed (shutting down, or the port could not be opened): look again a little later.
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      continue;
+    }
+    std::lock_guard<std::mutex> guard(port.lock);
+    if (port.received.size() >= kQueueSize) port.received.pop_front();
+    port.received.push_back(frame);
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 bool canTestInit(const TPlatformSetUp& setUp) {
+  g_stop = false;
+  const uint16_t count = setUp.canPortCount <= kMaxPorts ? setUp.canPortCount : kMaxPorts;
+  if (!canPortInit(count)) return false;
   bool all = true;
-  for (uint16_t i = 0; i < setUp.canPortCount && i < 6; ++i) {
-    TPort* port = setUp.canPorts[i] < kMaxPorts ? &g_ports[setUp.canPorts[i]] : nullptr;
-    if (port == nullptr) continue;
-    std::lock_guard<std::mutex> guard(port->lock);
-    port->registered = true;
-    port->interface = "can" + std::to_string(setUp.canInterfaces[i]);
-    openPort(*port);
-    all = all && port->socket != nullptr;
+  for (uint16_t i = 0; i < count; ++i) {
+    const uint8_t number = setUp.canPorts[i];
+    if (number >= kMaxPorts) continue;
+    TPort& port = g_ports[number];
+    port.interface = setUp.canInterfaces[i];
+    // Without the driver's own retry: canTestWrite bounds it.
+    if (!canPortRegisterDriver(number, socketCanDriver, port.interface, kQueueSize, 0)) {
+      std::printf("kestrun: CAN port %u: %s\n", unsigned(number), socketCanOpenError(port.interface).c_str());
+      all = false;
+    }
+    port.registered = true;
+    port.reader = threadfunc::ThreadCreate(30, &portReader, &port, 0, __FILE__, __LINE__,
+                                           "canTest_" + socketCanInterfaceName(port.interface));
   }
   return all;
 }
@@ -66,20 +83,14 @@ bool canTestInit(const TPlatformSetUp& setUp) {
 bool canTestRegistered(uint8_t port) { return registeredPort(port) != nullptr; }
 
 bool canTestWrite(uint8_t number, const TCanTestFrame& frame) {
-  TPort* port = registeredPort(number);
-  if (port == nullptr) return false;
-  can_frame out{};
-  out.can_id = frame.extended ? ((frame.id & CAN_EFF_MASK) | CAN_EFF_FLAG) : (frame.id & CAN_SFF_MASK);
-  out.can_dlc = frame.length <= 8 ? frame.length : 8;
+  if (registeredPort(number) == nullptr) return false;
+  CanFrame out{};
+  out.id = frame.id;
+  out.extended = frame.extended;
+  out.length = frame.length <= 8 ? frame.length : 8;
   for (int i = 0; i < 8; ++i) out.data[i] = frame.data[i];
   for (int attempt = 0; attempt < kWriteRetries; ++attempt) {
-    {
-      std::lock_guard<std::mutex> guard(port->lock);
-      if (!port->socket) return false;
-      const libbase::TCanResult result = port->socket->write(out);
-      if (result == libbase::TCanResult::Ok) return true;
-      if (result != libbase::TCanResult::NoBuffers && result != libbase::TCanResult::Again) return false;
-    }
+    if (canPortWrite(number, &out)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return false;
@@ -89,38 +100,30 @@ bool canTestReadNoWait(uint8_t number, TCanTestFrame* frame) {
   TPort* port = registeredPort(number);
   if (port == nullptr || frame == nullptr) return false;
   std::lock_guard<std::mutex> guard(port->lock);
-  if (!port->socket) return false;
-  // Looks before it reads, so the echo thread never waits on a quiet bus; remote and error
-  // frames are passed over.
-  for (;;) {
-    pollfd slot{port->socket->fd(), POLLIN, 0};
-    if (::poll(&slot, 1, 0) <= 0 || (slot.revents & POLLIN) == 0) return false;
-    can_frame in{};
-    if (port->socket->read(in) != libbase::TCanResult::Ok) return false;
-    if (in.can_id & (CAN_RTR_FLAG | CAN_ERR_FLAG)) continue;
-    frame->extended = (in.can_id & CAN_EFF_FLAG) ? 1 : 0;
-    frame->id = in.can_id & (frame->extended ? CAN_EFF_MASK : CAN_SFF_MASK);
-    frame->length = in.can_dlc <= 8 ? in.can_dlc : 8;
-    for (int i = 0; i < 8; ++i) frame->data[i] = in.data[i];
-    return true;
-  }
-}
-
-bool canTestBitTiming(uint8_t number, uint8_t) {
-  TPort* port = registeredPort(number);
-  if (port == nullptr) return false;
-  // The SocketCAN interface keeps the bit rate its system set-up gave it; the request opens
-  // the port anew.
-  std::lock_guard<std::mutex> guard(port->lock);
-  openPort(*port);
+  if (port->received.empty()) return false;
+  const CanFrame in = port->received.front();
+  port->received.pop_front();
+  frame->id = in.id;
+  frame->extended = in.extended;
+  frame->length = in.length;
+  for (int i = 0; i < 8; ++i) frame->data[i] = in.data[i];
   return true;
 }
 
+bool canTestBitTiming(uint8_t number, uint8_t code) {
+  return registeredPort(number) != nullptr && canPortBitTiming(number, code);
+}
+
 void canTestShutdown() {
+  g_stop = true;
   for (TPort& port : g_ports) {
-    std::lock_guard<std::mutex> guard(port.lock);
-    port.socket.reset();
+    if (!port.registered) continue;
+    socketCanClose(port.interface);  // ends the reader's wait
+    if (port.reader != 0) threadfunc::threadJoin(port.reader);
+    port.reader = 0;
     port.registered = false;
-    port.interface.clear();
+    std::lock_guard<std::mutex> guard(port.lock);
+    port.received.clear();
   }
+  g_stop = false;
 }

@@ -109,6 +109,8 @@ TEST_CASE("CAN test frame and bit-rate request and echo on the simulated bus") {
   teststation::TShellRecorder shell;
   REQUIRE(canTestInit(platformSetUp(PLATFORM_VELA)));  // ports 1 -> can0, 2 -> can1, 0 -> can2
   CHECK(shell.lines().empty());                         // no "ifconfig ... up" on the simulator
+  // The readers are there before the first frame comes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   std::unique_ptr<libbase::TCanSocket> peer = libbase::TCanSocket::open("can0");
   std::unique_ptr<libbase::TCanSocket> other = libbase::TCanSocket::open("can2");
   REQUIRE(peer);
@@ -120,9 +122,6 @@ TEST_CASE("CAN test frame and bit-rate request and echo on the simulated bus") {
   CHECK(frame.can_id == (0x37u | CAN_EFF_FLAG));
   CHECK(frame.can_dlc == 8);
   CHECK(frame.data[7] == 7);
-  // The port opened again by the bit-rate request may hear the test frame itself (as a local
-  // socket on the interface would) and answer it: let that pass.
-  while (readFrame(*peer, frame, 200)) CHECK(frame.can_id == CAN_EFF_FLAG);
 
   // Every frame on port 1 is answered with identifier 0; a remote frame is not.
   can_frame request{};
