@@ -48,7 +48,7 @@ inline TOutcome ask(SerialLinkHandler handler, uint16_t code, const TBytes& data
   frame[0] = uint8_t(code & 0xFF);
   frame[1] = uint8_t(code >> 8);
   frame[2] = length;
-  std::memcpy(frame + 3, data.data(), std::min(data.size(), sizeof frame - 5));
+  if (!data.empty()) std::memcpy(frame + 3, data.data(), std::min(data.size(), sizeof frame - 5));
   TOutcome outcome;
   uint8_t answer[SL_BUFFER_SIZE] = {};
   SerialLinkResult result{SL_RESULT_UNKNOWN, 0, 0, answer, uint16_t(SL_BUFFER_SIZE - 2)};
