@@ -20,8 +20,12 @@ uint16_t frameSum(const TBytes& bytes) {
 }
 
 TBytes requestFrame(uint16_t code, const TBytes& data) {
-  TBytes frame{uint8_t(code & 0xFF), uint8_t(code >> 8), uint8_t(data.size())};
-  frame.insert(frame.end(), data.begin(), data.end());
+  TBytes frame;
+  frame.reserve(data.size() + 5);
+  frame.push_back(uint8_t(code & 0xFF));
+  frame.push_back(uint8_t(code >> 8));
+  frame.push_back(uint8_t(data.size()));
+  for (uint8_t byte : data) frame.push_back(byte);
   const uint16_t sum = frameSum(frame);
   frame.push_back(uint8_t(sum & 0xFF));
   frame.push_back(uint8_t(sum >> 8));

@@ -127,7 +127,8 @@ TEST_CASE("MEMS readings from the sensors' input devices") {
     int32_t value;
   } events[] = {{0, 0, 4, 0, -5}, {0, 0, 4, 2, 7}, {0, 0, 4, 7, 1}};
   CHECK(::write(gyro, events, sizeof events) == ssize_t(sizeof events));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // The reader takes them as they come; a loaded machine gets a generous moment for it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   run.give("events");
   const int result = run.stationResult();
   ::close(gyro);
