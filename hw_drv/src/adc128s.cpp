@@ -5,6 +5,8 @@
 #include "sw_drv/RTkernel/linux/src/rtkernel.h"
 #include "sw_drv/RTkernel/linux/src/threadfunc.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -64,11 +66,12 @@ void disableBuffer() {
   std::fclose(out);
 }
 
+// Up to 10 characters from the file's start in one read (the task samples every channel a
+// hundred times a second, so each sample costs one system call).
 uint16_t readSample(FILE* file) {
-  std::rewind(file);
   char text[11] = {};
-  const size_t n = std::fread(text, 1, 10, file);
-  text[n] = '\0';
+  const ssize_t n = ::pread(fileno(file), text, 10, 0);
+  text[n > 0 ? n : 0] = '\0';
   return static_cast<uint16_t>(std::strtol(text, nullptr, 10));
 }
 

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <mutex>
@@ -32,6 +33,8 @@ struct TPort {
 
 TPort g_ports[kMaxPorts];
 std::atomic<bool> g_stop{false};
+std::mutex g_stopLock;
+std::condition_variable g_stopWake;
 
 TPort* registeredPort(uint8_t number) {
   return number < kMaxPorts && g_ports[number].registered ? &g_ports[number] : nullptr;
@@ -45,8 +48,10 @@ void* portReader(void* argument) {
   while (!g_stop.load()) {
     CanFrame frame{};
     if (!socketCanRead(&frame, port.interface)) {
-      // Closed (shutting down, or the port could not be opened): look again a little later.
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      // Not open (it could not be opened; a bit-rate request tries again) or shutting down:
+      // look again later, without keeping the processor busy meanwhile.
+      std::unique_lock<std::mutex> guard(g_stopLock);
+      g_stopWake.wait_for(guard, std::chrono::milliseconds(500), [] { return g_stop.load(); });
       continue;
     }
     std::lock_guard<std::mutex> guard(port.lock);
@@ -115,7 +120,11 @@ bool canTestBitTiming(uint8_t number, uint8_t code) {
 }
 
 void canTestShutdown() {
-  g_stop = true;
+  {
+    std::lock_guard<std::mutex> guard(g_stopLock);
+    g_stop = true;
+  }
+  g_stopWake.notify_all();
   for (TPort& port : g_ports) {
     if (!port.registered) continue;
     socketCanClose(port.interface);  // ends the reader's wait
