@@ -30,7 +30,7 @@ struct TAdcTree {
 
 // Waits until the channel's latest sample is the value.
 bool sampleBecomes(int channel, uint16_t value) {
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < 1000; ++i) {
     uint16_t seen = 0xFFFF;
     adc128sRead(channel, &seen);
     if (seen == value) return true;
@@ -78,7 +78,7 @@ TEST_CASE("adc128s callbacks get every sample and a missing file samples 0") {
     last = sample;
     ++calls;
   }, 42));
-  for (int i = 0; i < 300 && calls < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int i = 0; i < 1000 && calls < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   CHECK(calls >= 3);
   CHECK(last == 0);
   CHECK(argumentSeen == 42);

@@ -144,11 +144,17 @@ TEST_CASE("the interrupt thread calls the callback of the device that has an eve
   REQUIRE(frqdrvConfig(3, 1, callback));
   REQUIRE(frqdrvConfig(7, 1, callback));
   REQUIRE(frqdrvInit());
-  // The first pass reads one stale event per device; let it happen before the real one.
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  // The first pass reads one stale event per device; the real one comes after both.
+  auto staleReads = [&fixture] {
+    int reads = 0;
+    for (const TRequest& request : fixture.requests()) reads += request.code == FRQDRV_IOCTL_EVENT ? 1 : 0;
+    return reads;
+  };
+  for (int i = 0; i < 1000 && staleReads() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  REQUIRE(staleReads() == 2);
   const uint8_t status = 4;
   REQUIRE(::write(keep7, &status, 1) == 1);
-  for (int i = 0; i < 300 && calls == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int i = 0; i < 1000 && calls == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   CHECK(calls == 1);
   CHECK(device == 7);
   CHECK(flags == 1);

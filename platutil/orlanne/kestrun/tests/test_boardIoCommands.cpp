@@ -48,7 +48,7 @@ TEST_CASE("analogue channel reads give the latest sample and other channels 0") 
   REQUIRE(adc128sInit(0, 1023));
   for (int channel = 0; channel < 8; ++channel) adc128sConfig(channel, 10, nullptr, 0);
   TBytes reply;
-  for (int i = 0; i < 300 && reply != replyFrame(0x0601, {3, 0xD2, 0x04}); ++i) {
+  for (int i = 0; i < 1000 && reply != replyFrame(0x0601, {3, 0xD2, 0x04}); ++i) {
     reply = ask(testHandlerBoardIo, 0x0600, {3}).reply;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }

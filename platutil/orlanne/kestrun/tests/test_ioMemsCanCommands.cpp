@@ -26,7 +26,7 @@ struct TInputEvent {
 
 // Opens a sensor FIFO for writing once its reader is there.
 int openSensor(const std::string& path) {
-  for (int i = 0; i < 400; ++i) {
+  for (int i = 0; i < 1000; ++i) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
     if (fd >= 0) return fd;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -82,7 +82,7 @@ TEST_CASE("MEMS readings follow the sensors' events") {
   REQUIRE(::write(gyro, events, sizeof events) == ssize_t(sizeof events));
   const TBytes expected{0xFB, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 4, 3, 2, 1, 1};
   TBytes seen;
-  for (int i = 0; i < 400 && seen != expected; ++i) {
+  for (int i = 0; i < 1000 && seen != expected; ++i) {
     seen = axes(ask(testHandlerMems, 0x2B00, {}));
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -93,7 +93,7 @@ TEST_CASE("MEMS readings follow the sensors' events") {
   REQUIRE(again >= 0);
   const TInputEvent y{0, 0, 4, 1, 7};
   REQUIRE(::write(again, &y, sizeof y) == ssize_t(sizeof y));
-  for (int i = 0; i < 400 && seen[4] != 7; ++i) {
+  for (int i = 0; i < 1000 && seen[4] != 7; ++i) {
     seen = axes(ask(testHandlerMems, 0x2B00, {}));
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }

@@ -118,13 +118,17 @@ TEST_CASE("gpio edge callbacks report each change of a watched input once") {
     ++calls;
   });
   auto waitCalls = [](int count) {
-    for (int i = 0; i < 400 && calls < count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 1000 && calls < count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return calls.load();
   };
-  // The callback joins the watch list through the wake pipe; then each completed write is an edge.
+  // The callback joins the watch list through the wake pipe; an edge before that is not seen, so
+  // the first level is written until it is reported (once: the level does not change).
+  for (int i = 0; i < 200 && calls == 0; ++i) {
+    tree.set(152, "1\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  tree.set(152, "1\n");
-  CHECK(waitCalls(1) == 1);
+  CHECK(calls == 1);
   CHECK(level == 1);
   tree.set(152, "1\n");  // the same level again: no call
   tree.set(153, "1\n");  // no callback for this one

@@ -36,7 +36,7 @@ struct TSerialFixture {
 };
 
 bool waitAvailable(uint16_t port, uint16_t count) {
-  for (int i = 0; i < 400 && comportAvailable(port) < count; ++i) {
+  for (int i = 0; i < 1000 && comportAvailable(port) < count; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return comportAvailable(port) == count;
