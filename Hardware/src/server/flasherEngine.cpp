@@ -1,0 +1,238 @@
+// The flasher server's protocol engine: commands, lock and the bootloader upload state machine.
+#include "Hardware/src/server/flasherEngine.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace CANFlasher {
+
+TFlasherEngine::TFlasherEngine(int slotCount, TFlasherEngineIo& io)
+    : io_(io), clientLocks_(static_cast<size_t>(slotCount > 0 ? slotCount : 0), 0) {}
+
+void TFlasherEngine::sendUploadState() { io_.reportUploadState(state_); }
+
+void TFlasherEngine::setUploadState(uint32_t state) {
+  if (state != state_.state) state_.state = state;
+  if (state >= StateErrorNoDevice) {
+    io_.stopReplyTimer();
+    awaitingReply_ = false;
+  }
+  sendUploadState();
+}
+
+void TFlasherEngine::updateLockState() {
+  bool anyLock = false;
+  for (uint8_t flag : clientLocks_) anyLock = anyLock || flag != 0;
+  if (!anyLock) {
+    if (state_.state == StateLocked) {
+      state_.state = StateIdle;
+      sendUploadState();
+    }
+    return;
+  }
+  if (state_.state == StateIdle || state_.state == StateDone || state_.state >= StateErrorNoDevice) {
+    state_.state = StateLocked;
+    sendUploadState();
+  }
+}
+
+TFlasherEngine::TFollowUp TFlasherEngine::handleCommand(int client, uint16_t command, const uint8_t* payload,
+                                                        uint32_t size) {
+  if (client < 0 || static_cast<size_t>(client) >= clientLocks_.size()) return NoFollowUp;
+  switch (command) {
+    case CmdGetState:
+      sendUploadState();
+      return NoFollowUp;
+    case CmdResetUpload:
+      if (state_.state == StateLocked) {
+        updateLockState();
+      } else if (isBusyState(state_.state)) {
+        // Only the client that started an upload may abandon it. No frame tells the module: it
+        // stays in its bootloader until it is reset or flashed again.
+        if (client == uploadClient_) {
+          io_.stopReplyTimer();
+          awaitingReply_ = false;
+          state_.state = StateIdle;
+          sendUploadState();
+        }
+      } else if (isFinalState(state_.state)) {
+        state_.state = StateIdle;
+        sendUploadState();
+      }
+      return NoFollowUp;
+    case CmdSetLock:
+      // The flag is the payload's first byte; a command without it says nothing.
+      if (payload == nullptr || size < 1) return NoFollowUp;
+      clientLocks_[static_cast<size_t>(client)] = payload[0] != 0 ? 1 : 0;
+      updateLockState();
+      return NoFollowUp;
+    case CmdUploadHexFile: {
+      const uint32_t before = state_.state;
+      handleUploadRequest(client, payload, size);
+      return before == StateIdle && state_.state == StatePreparing ? FollowUpStartUpload : NoFollowUp;
+    }
+    case CmdStopWhenIdle:
+      return FollowUpStopWhenIdle;
+    default:
+      return NoFollowUp;
+  }
+}
+
+void TFlasherEngine::handleUploadRequest(int client, const uint8_t* payload, uint32_t size) {
+  updateLockState();
+  TUploadRequest request;
+  if (state_.state != StateIdle || !TUploadRequest::fromPayload(payload, size, request)) return;
+  if (request.mode >= kModeCount) {
+    // No entry frame exists for it: refused before anything changes.
+    std::printf("handleNewPacketFromClient() CmdUploadHexFile unknown mode %u refused\n", request.mode);
+    std::fflush(stdout);
+    return;
+  }
+  uploadClient_ = client;
+  state_.mode = request.mode;
+  state_.address = request.address;
+  state_.serial = request.serial;
+  state_.progress = 0;
+  std::string resolved;
+  const TFirmwarePath check = io_.checkHexPath(request.path, resolved);
+  if (check != TFirmwarePath::Ok) {
+    const char* what = check == TFirmwarePath::OutsideFolder ? "File outside the firmware folder"
+                       : check == TFirmwarePath::NotRegular  ? "Not a file"
+                                                             : "File not found";
+    std::printf("handleNewPacketFromClient() CmdUploadHexFile %s (%s)\n", what, request.path.c_str());
+    std::fflush(stdout);
+    setUploadState(StateErrorFileNotFound);
+    return;
+  }
+  hexFilePath_ = resolved;
+  // Taken at once, without a report yet: a second request, a lock or a reset by another client
+  // can no longer come between this request and its start on the main thread.
+  state_.state = StatePreparing;
+}
+
+bool TFlasherEngine::beginUpload(std::string& path) {
+  if (state_.state != StatePreparing) return false;
+  sendUploadState();
+  path = hexFilePath_;
+  return true;
+}
+
+void TFlasherEngine::finishUpload(const THexReadResult& result, std::vector<TCanFrame>&& frames) {
+  if (state_.state != StatePreparing) return;
+  if (result.state != StatePreparing) {
+    std::printf("readHexFile() %s: %s\n", hexFilePath_.c_str(), result.error.c_str());
+    std::fflush(stdout);
+    frames_.clear();
+    setUploadState(result.state);
+    return;
+  }
+  frames_ = std::move(frames);
+  frameIndex_ = 0;
+  retriesLeft_ = kEntryRepeats;
+  state_.state = StateSearching;
+  sendUploadState();
+  sendProgramEntry();
+}
+
+void TFlasherEngine::awaitReply(const TCanFrame& sent, const TCanFrame& reply) {
+  io_.sendCanFrame(sent);
+  io_.stopReplyTimer();
+  expectedReply_ = reply;
+  awaitingReply_ = true;
+  // Tokens stay within 31 bits: the server's time-out queue keeps negative values for itself.
+  timerToken_ = (timerToken_ + 1) & 0x7FFFFFFFu;
+  io_.armReplyTimer(kReplyTimeoutMs, timerToken_);
+}
+
+void TFlasherEngine::sendProgramEntry() {
+  TCanFrame frame;
+  if (!entryFrame(state_.mode, state_.address, state_.serial, retriesLeft_, frame)) return;
+  awaitReply(frame, entryReply());
+}
+
+void TFlasherEngine::sendFrameC4() { awaitReply(eraseFrame(), eraseReply()); }
+
+void TFlasherEngine::sendUploadFrame() {
+  const TCanFrame& frame = frames_[frameIndex_];
+  awaitReply(frame, uploadAck(frame));
+}
+
+void TFlasherEngine::sendCompletionFrame() { io_.sendCanFrame(completionFrame()); }
+
+void TFlasherEngine::handleCanFrame(const TCanFrame& frame) {
+  if (!awaitingReply_ || frame != expectedReply_) return;
+  io_.stopReplyTimer();
+  awaitingReply_ = false;
+  switch (state_.state) {
+    case StateSearching:
+      retriesLeft_ = kStepRepeats;
+      state_.state = StateErasing;
+      sendUploadState();
+      sendFrameC4();
+      return;
+    case StateErasing:
+      frameIndex_ = 0;
+      retriesLeft_ = kStepRepeats;
+      state_.state = StateProgramming;
+      sendUploadState();
+      if (frameIndex_ < frames_.size()) sendUploadFrame();
+      return;
+    case StateProgramming: {
+      ++frameIndex_;
+      retriesLeft_ = kStepRepeats;
+      if (frameIndex_ >= frames_.size()) {
+        state_.progress = 100;
+        state_.state = StateDone;
+        sendUploadState();
+        sendCompletionFrame();
+        return;
+      }
+      const uint32_t progress = static_cast<uint32_t>(static_cast<uint64_t>(frameIndex_) * 100 / frames_.size());
+      if (progress != state_.progress) {
+        state_.progress = progress;
+        sendUploadState();
+      }
+      sendUploadFrame();
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void TFlasherEngine::handleReplyTimeout(uint32_t token) {
+  if (token != timerToken_ || !awaitingReply_) return;
+  awaitingReply_ = false;
+  std::printf("CANFlasherServer::handleTimeout() Mode %i\n", static_cast<int>(state_.mode));
+  std::fflush(stdout);
+  switch (state_.state) {
+    case StateSearching:
+      if (retriesLeft_ > 0) {
+        --retriesLeft_;
+        sendProgramEntry();
+      } else {
+        setUploadState(StateErrorNoDevice);
+      }
+      return;
+    case StateErasing:
+      if (retriesLeft_ > 0) {
+        --retriesLeft_;
+        sendFrameC4();
+      } else {
+        setUploadState(StateErrorEraseTimeout);
+      }
+      return;
+    case StateProgramming:
+      if (retriesLeft_ > 0) {
+        --retriesLeft_;
+        if (frameIndex_ < frames_.size()) sendUploadFrame();
+      } else {
+        setUploadState(StateErrorResponseTimeout);
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+}  // namespace CANFlasher
