@@ -119,6 +119,7 @@ bool TFlasherEngine::beginUpload(std::string& path) {
 
 void TFlasherEngine::finishUpload(const THexReadResult& result, std::vector<TCanFrame>&& frames) {
   if (state_.state != StatePreparing) return;
+  frameIndex_ = 0;
   if (result.state != StatePreparing) {
     std::printf("readHexFile() %s: %s\n", hexFilePath_.c_str(), result.error.c_str());
     std::fflush(stdout);
@@ -127,7 +128,6 @@ void TFlasherEngine::finishUpload(const THexReadResult& result, std::vector<TCan
     return;
   }
   frames_ = std::move(frames);
-  frameIndex_ = 0;
   retriesLeft_ = kEntryRepeats;
   state_.state = StateSearching;
   sendUploadState();
