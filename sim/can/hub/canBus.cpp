@@ -24,7 +24,7 @@ namespace {
 constexpr int64_t kSecondNs = 1000000000;
 // When the hub itself ran late, the bus may catch up on at most this much of its own timeline;
 // beyond it the time was lost (as if the bus had been idle).
-constexpr int64_t kMaxCatchUpNs = 2000000;
+constexpr int64_t kMaxCatchUpNs = 10000000;
 // Consecutive missing acknowledges after which a transmitter is error passive (16 x 8 = 128).
 constexpr uint32_t kAckFailuresToPassive = 16;
 constexpr int64_t kDefaultRestartNs = 100000000;

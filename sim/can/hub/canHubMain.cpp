@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <set>
 #include <sstream>
 #include <string>
@@ -146,27 +147,28 @@ public:
   // Serves until a signal arrives on signalFd.
   void run(int signalFd) {
     std::vector<pollfd> fds;
-    std::vector<simcan::TParticipant*> owners;  // participant of each entry, null for the others
+    // The participant of each entry and its bus; null for the other entries.
+    std::vector<std::pair<simcan::TCanBus*, simcan::TParticipant*>> owners;
     int64_t next = -1;
     for (;;) {
       fds.clear();
       owners.clear();
-      auto watch = [&](int fd, short events, simcan::TParticipant* owner) {
+      auto watch = [&](int fd, short events, simcan::TCanBus* bus, simcan::TParticipant* owner) {
         fds.push_back(pollfd{fd, events, 0});
-        owners.push_back(owner);
+        owners.emplace_back(bus, owner);
       };
-      watch(signalFd, POLLIN, nullptr);
-      watch(m_control, POLLIN, nullptr);
-      for (int fd : m_controlClients) watch(fd, POLLIN, nullptr);
+      watch(signalFd, POLLIN, nullptr, nullptr);
+      watch(m_control, POLLIN, nullptr, nullptr);
+      for (int fd : m_controlClients) watch(fd, POLLIN, nullptr, nullptr);
       for (TBusPort& port : m_ports) {
-        watch(port.listener, POLLIN, nullptr);
+        watch(port.listener, POLLIN, nullptr, nullptr);
         for (const auto& p : port.bus->participants()) {
           short events = 0;
           if (port.bus->wantsInput(*p)) events |= POLLIN;
           if (!p->rx.empty() && !p->hungUp) events |= POLLOUT;
           // A peer that hung up reports POLLHUP whatever is asked: leave it out while it is held back.
           if (events == 0 || (p->hungUp && (events & POLLIN) == 0)) continue;
-          watch(p->fd, events, p.get());
+          watch(p->fd, events, port.bus.get(), p.get());
         }
       }
       timespec timeout{};
@@ -186,9 +188,9 @@ public:
       if (ready > 0) {
         if ((fds[0].revents & POLLIN) != 0) return;
         for (size_t i = 0; i < fds.size(); ++i) {
-          if (fds[i].revents == 0 || owners[i] == nullptr) continue;
-          simcan::TParticipant& p = *owners[i];
-          simcan::TCanBus& bus = busOf(p);
+          if (fds[i].revents == 0 || owners[i].second == nullptr) continue;
+          simcan::TCanBus& bus = *owners[i].first;
+          simcan::TParticipant& p = *owners[i].second;
           if ((fds[i].revents & (POLLHUP | POLLERR)) != 0) {
             p.hungUp = true;
             p.rx.clear();
@@ -209,15 +211,6 @@ public:
   }
 
 private:
-  simcan::TCanBus& busOf(const simcan::TParticipant& p) {
-    for (TBusPort& port : m_ports) {
-      for (const auto& candidate : port.bus->participants()) {
-        if (candidate.get() == &p) return *port.bus;
-      }
-    }
-    return *m_ports.front().bus;  // every participant belongs to a bus
-  }
-
   void acceptParticipants(const std::vector<pollfd>& fds) {
     for (TBusPort& port : m_ports) {
       if (!ready(fds, port.listener)) continue;
