@@ -14,16 +14,17 @@
 #include "Hardware/src/protocol/firmwareFolder.h"
 #include "Hardware/src/protocol/flasherProtocol.h"
 #include "apps/eskdale/consoleViewer.h"
-#include "base/src/events/eventQueue.h"
 #include "base/src/version/productInfo.h"
 #include "base/src/version/suiteVersion.h"
 #include "platform/linux/base/src/util/applicationName.h"
 #include "platform/linux/base/src/util/commandRunner.h"
+#include "protocol/ISO11783/base/src/events/evq.h"
 #include "sw_drv/RTkernel/linux/src/threadfunc.h"
 
 namespace {
 
 constexpr uint32_t EV_QUIT = 21;
+constexpr int32_t kEventPollMs = 10;
 
 struct TSettings {
   bool haveHexFile = false;
@@ -175,17 +176,18 @@ int main(int argc, char** argv) {
     std::perror("setting up termination signal");
     std::exit(1);
   }
-  eventSetHandler(eskdaleEventHandler);
+  evqInit(EVQ_POLLED);
+  evqRegisterHandler(eskdaleEventHandler);
   if (!settings.haveHexFile) return 0;
 
   CANFlasher::TSignalRelay relay([](int signal) {
     std::printf("Eskdale: handleShutDownSignal( %i )\n", signal);
     std::fflush(stdout);
-    eventPost(0, EV_QUIT, 0);
+    evqPost(0, EV_QUIT, 0);
   });
   // The viewer ends the program from the client's receive thread through the event loop.
   auto viewer = std::make_unique<CANFlasher::consoleViewer>(settings.port, settings.host.c_str(),
-                                                            [] { eventPost(0, EV_QUIT, 0); });
+                                                            [] { evqPost(0, EV_QUIT, 0); });
 
   if (!startServerApplication(*viewer, settings.interfaceIndex)) {
     std::fprintf(stderr, "Unable to start server application\n");
@@ -216,7 +218,10 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  while (!settings.quitRequested) eventDispatch();
+  // The event queue of this program is polled.
+  while (!settings.quitRequested) {
+    if (evqProcess() == 0) threadfunc::sleep(kEventPollMs);
+  }
   viewer.reset();
   return 0;
 }

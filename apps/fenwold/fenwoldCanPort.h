@@ -1,43 +1,44 @@
-// Fenwold's CAN port: the interface chosen on the command line and the link the server uses on it.
+// Fenwold's CAN port: the interface chosen on the command line, its set-up in the CAN port layer
+// with the SocketCAN driver, and the link the flasher server uses on it.
 #pragma once
 
-#include <atomic>
-#include <memory>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "Hardware/src/server/flasherCanLink.h"
-#include "platform/linux/base/src/can/canSocket.h"
 
 namespace fenwold {
 
-// Port numbers of the CAN port layer: 0..11 are "can0".."can11", 12..15 the virtual "vcan0".."vcan3",
-// and 16 the null port (no interface: writes are dropped, nothing is ever received).
-constexpr int kVcanOffset = 12;
-constexpr int kNullPort = 16;
-constexpr int kPortCount = 17;
+// Records of the port table: every port the layer accepts, the null port 16 included.
+constexpr uint16_t kPortCount = 17;
 
-// The -i argument: a port number, "NULL", or an interface name "canN" (N below 12) or "vcanN" (N
-// below 4), as the controller passes the interface of a virtual bus. False for anything else.
-bool parseInterface(const std::string& text, int& port);
-// The interface of a port ("can3", "vcan0"); empty for the null port and invalid ports.
-std::string interfaceName(int port);
+// The -i argument: a port number, "NULL" (the null port), or an interface name "canN" or "vcanN"
+// as the controller passes it for a virtual bus; -1 for anything else.
+int32_t parseInterface(const std::string& text);
 
+// Sets up the port table, registers the SocketCAN driver on the port (driver argument: the port
+// number, receive queue of 1000 frames) and opens it. False with the reason in error.
+bool initCanPort(int32_t port, std::string& error);
+
+// The flasher server's link through the port layer. Closing it closes the port, which wakes a
+// read waiting in the driver. The null port delivers nothing, so its reads wait here, for the
+// close, and not in the driver, which never returns from them.
 class TCanPortLink : public CANFlasher::TFlasherCanLink {
 public:
-  // Opens the port's interface; null with the reason in error when it cannot be opened.
-  static std::unique_ptr<TCanPortLink> open(int port, std::string& error);
-  ~TCanPortLink() override;
+  explicit TCanPortLink(int32_t port) : port_(port) {}
+  ~TCanPortLink() override { close(); }
 
   bool write(const CANFlasher::TCanFrame& frame) override;
   bool read(CANFlasher::TCanFrame& frame) override;
   void close() override;
 
 private:
-  TCanPortLink(int port, std::unique_ptr<libbase::TCanSocket> socket);
-
-  const int port_;
-  std::unique_ptr<libbase::TCanSocket> socket_;
-  std::atomic<bool> closed_{false};
+  const int32_t port_;
+  std::mutex lock_;
+  std::condition_variable closedSignal_;
+  bool closed_ = false;
 };
 
 }  // namespace fenwold

@@ -13,16 +13,15 @@
 #include "apps/fenwold/fenwoldCanPort.h"
 #include "apps/fenwold/fenwoldEvents.h"
 #include "apps/fenwold/fenwoldServer.h"
-#include "base/src/events/eventQueue.h"
 #include "base/src/version/productInfo.h"
 #include "platform/linux/base/src/util/applicationName.h"
+#include "protocol/ISO11783/base/src/events/evq.h"
 #include "sw_drv/RTkernel/linux/src/rtkernel.h"
 
 namespace {
 
 constexpr int kDefaultPort = 41265;
 constexpr int kClientSlots = 5;
-constexpr int kPortQueueFrames = 1000;
 
 struct TSettings {
   int interfaceIndex = 0;
@@ -75,7 +74,8 @@ void parseOptions(int argc, char** argv) {
                      "this machine only.\n");
         std::exit(1);
       case 'i':
-        if (!fenwold::parseInterface(optarg, settings.interfaceIndex)) {
+        settings.interfaceIndex = fenwold::parseInterface(optarg);
+        if (settings.interfaceIndex < 0) {
           std::fprintf(stderr, "Invalid CAN interface: %s\n", optarg);
           std::exit(1);
         }
@@ -154,7 +154,7 @@ void flasherEventHandler(uint32_t event, uint32_t parameter) {
 }  // namespace
 
 namespace fenwold {
-bool postEvent(uint32_t event) { return eventPost(0, event, 0); }
+bool postEvent(uint32_t event) { return evqPost(0, event, 0); }
 }  // namespace fenwold
 
 int main(int argc, char** argv) {
@@ -173,29 +173,29 @@ int main(int argc, char** argv) {
   rtkTimeMs();
 
   std::string error;
-  std::unique_ptr<fenwold::TCanPortLink> link = fenwold::TCanPortLink::open(settings.interfaceIndex, error);
-  if (!link) {
+  if (!fenwold::initCanPort(settings.interfaceIndex, error)) {
     std::printf("Fenwold reports: Error Initiating CAN-port\n");
-    std::fprintf(stderr, "Fenwold: %s\n", error.c_str());
     std::fflush(stdout);
+    std::fprintf(stderr, "Fenwold: %s\n", error.c_str());
     return 1;
   }
-  (void)kPortQueueFrames;
+  fenwold::TCanPortLink link(settings.interfaceIndex);
 
-  eventSetHandler(flasherEventHandler);
+  evqInit(EVQ_LIST);
+  evqRegisterHandler(flasherEventHandler);
   CANFlasher::TSignalRelay relay([](int signal) {
     std::printf("Fenwold: HandleControlC( %i )\n", signal);
     std::fflush(stdout);
     fenwold::postEvent(fenwold::EV_QUIT);
   });
 
-  auto* server = new CANFlasher::CANFlasherServer_VLevents(settings.interfaceIndex, settings.port, kClientSlots, *link);
+  auto* server = new CANFlasher::CANFlasherServer_VLevents(settings.interfaceIndex, settings.port, kClientSlots, link);
   theServer = server;
   server->startServer(false);
   std::printf("Fenwold is running\n");
   std::fflush(stdout);
 
-  while (!settings.quitRequested) eventDispatch();
+  while (!settings.quitRequested) evqProcess();
 
   // The server closes the CAN port and joins its threads before it goes.
   delete theServer.exchange(nullptr);
