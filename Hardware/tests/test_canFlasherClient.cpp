@@ -56,7 +56,7 @@ private:
 }  // namespace
 
 TEST_SUITE("flasher") {
-TEST_CASE("the client flashes a module through the server and reports busy, progress and done") {
+TEST_CASE("the client flashes a module through the server and reports busy and progress and done") {
   ModuleLink link;
   TestServer server(link);
   server.startServer(false);

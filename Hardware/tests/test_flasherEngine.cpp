@@ -75,7 +75,7 @@ TEST_CASE("entry frames of the four modes and the module each one reaches") {
   }
 }
 
-TEST_CASE("a module that never answers: six entry frames, modes 1 and 2 alternating identifiers, then state 100") {
+TEST_CASE("a module that never answers gets six entry frames with alternating identifiers in mode 1 and then state 100") {
   simboot::TModuleOptions silent;
   silent.silent = true;
   Bench bench(silent);
@@ -158,7 +158,7 @@ TEST_CASE("only the awaited reply moves the upload on") {
   CHECK(bench.engine.frameIndex() == 1);
 }
 
-TEST_CASE("lock, reset and request commands") {
+TEST_CASE("lock and reset and request commands") {
   Bench bench;
   bench.hexText = hextest::image(16);
   SUBCASE("a lock stops requests until its client clears it") {
@@ -173,7 +173,7 @@ TEST_CASE("lock, reset and request commands") {
     bench.command(1, CmdSetLock, std::string(1, '\0'));
     CHECK(bench.stateSequence() == States{StateLocked, StateIdle});
   }
-  SUBCASE("a request without a path, a missing file or one outside the firmware folder ends in 103") {
+  SUBCASE("a request without a path or for a missing file or one outside the firmware folder ends in 103") {
     bench.command(0, CmdUploadHexFile, std::string(6, '\0'));
     CHECK(bench.state() == StateErrorFileNotFound);
     bench.command(0, CmdResetUpload);
@@ -182,7 +182,7 @@ TEST_CASE("lock, reset and request commands") {
     CHECK(bench.stateSequence() == States{StateErrorFileNotFound, StateIdle, StateErrorFileNotFound});
     CHECK(bench.sent.empty());
   }
-  SUBCASE("after an upload, requests wait for a reset; any client may reset a finished upload") {
+  SUBCASE("after an upload requests wait for a reset that any client may send") {
     bench.request(0, ModeIsoStyle, 0x17, 0);
     REQUIRE(bench.state() == StateDone);
     const size_t sent = bench.sent.size();
@@ -208,7 +208,7 @@ TEST_CASE("lock, reset and request commands") {
     CHECK(bench.settle() == 0);
     CHECK(bench.sent.size() == sent);
   }
-  SUBCASE("an accepted request is taken: a second one, a lock or another client's reset wait for it") {
+  SUBCASE("an accepted request is taken: a second one or a lock or another client's reset waits for it") {
     TUploadRequest upload;
     upload.path = "fw.hex";
     upload.address = 0x17;

@@ -74,7 +74,7 @@ bool participants(const SimCanHub& hub, const std::string& bus, size_t count) {
 }  // namespace
 
 TEST_SUITE("e2e") {
-TEST_CASE("eskdale starts fenwold through start-stop-daemon, flashes the module and fenwold stops after it") {
+TEST_CASE("eskdale starts fenwold through start-stop-daemon and flashes the module and fenwold stops after it") {
   SimCanHub hub({"can0"});
   REQUIRE(hub.running());
   TestFolder folder;
@@ -144,7 +144,7 @@ TEST_CASE("the controller's client flashes through a fenwold it starts on a virt
   CHECK(::kill(pid, 0) != 0);
 }
 
-TEST_CASE("fenwold's options, banner, exit codes and stop") {
+TEST_CASE("fenwold's options and exit codes") {
   SimCanHub hub({"can0"});
   REQUIRE(hub.running());
   TestFolder folder;
@@ -180,7 +180,7 @@ TEST_CASE("fenwold's options, banner, exit codes and stop") {
   CHECK(contains(out, "Fenwold reports: Error Initiating CAN-port\n"));
 }
 
-TEST_CASE("fenwold signalled while idle stops in order; -q and -f do nothing without detaching") {
+TEST_CASE("fenwold signalled while idle stops in order and -q and -f do nothing without detaching") {
   SimCanHub hub({"can0"});
   REQUIRE(hub.running());
   TestFolder folder;

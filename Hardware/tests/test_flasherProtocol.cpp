@@ -19,7 +19,7 @@ TEST_CASE("the state record travels as 8 bytes with a little-endian serial") {
   CHECK(state != TUploadState(3, 5, 43, 0x17, 513));
 }
 
-TEST_CASE("the flash request payload: fixed part, path and its terminating zero") {
+TEST_CASE("the flash request payload: fixed part then path and its terminating zero") {
   TUploadRequest request;
   request.mode = 0;
   request.address = 5;

@@ -37,7 +37,7 @@ const std::string kEndFrame = "000000C4#0601000000000000";
 }  // namespace
 
 TEST_SUITE("flasher") {
-TEST_CASE("good HEX files give page selects, data frames of up to 4 bytes and the closing frames") {
+TEST_CASE("good HEX files give page selects and data frames of up to 4 bytes and the closing frames") {
   struct Case {
     const char* name;
     std::string text;
