@@ -66,10 +66,12 @@ TEST_CASE("the client flashes a module through the server and reports busy and p
   REQUIRE(waitFor([&] { return client.requestEnded(); }));
   CHECK(client.getRequestState() == TUploadState(ModeIsoStyle, StateDone, 100, 0x17, 0));
   CHECK(link.withModule([](simboot::TBootloaderModule& m) { return m.image(); }) == hextest::imageBytes(2000));
+  // The hooks run on the receive thread just after the record that ended the request was stored.
+  CHECK(waitFor([&] {
+    const std::vector<TUploadState> records = client.records();
+    return !records.empty() && records.back().state == StateDone;
+  }));
   CHECK(client.busyChanges() == std::vector<bool>{true, false});
-  const std::vector<TUploadState> records = client.records();
-  REQUIRE_FALSE(records.empty());
-  CHECK(records.back().state == StateDone);
   // Without keepConnection the client lets go of the server once the upload is over.
   CHECK(waitFor([&] { return server.getClientCount() == 0; }));
 }
@@ -126,7 +128,8 @@ TEST_CASE("a final report left from an earlier upload never ends the next reques
   };
   REQUIRE(second.startFlash(ModeIsoStyle, 0x17, 0, hex) == CANFlasherClient::FlashStarted);
   CHECK(second.getRequestState().state == StatePreparing);
-  REQUIRE(waitFor([&] { return second.requestEnded(); }));
+  // The module counted at the report that ended the request: the second upload had run by then.
+  REQUIRE(waitFor([&] { return entriesAtEnd != 0; }));
   CHECK(entriesAtEnd == 2);
   CHECK(second.getRequestState().state == StateDone);
   // The stale Done was shown as the server's state all the same.

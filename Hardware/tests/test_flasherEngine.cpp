@@ -240,6 +240,11 @@ TEST_CASE("lock and reset and request commands") {
     CHECK(bench.stateSequence() == States{StatePreparing, StateErrorFileFormat});
     CHECK(bench.sent.empty());
   }
+  SUBCASE("a stop-when-idle request is left to the server and changes nothing here") {
+    CHECK(bench.command(2, CmdStopWhenIdle) == TFlasherEngine::FollowUpStopWhenIdle);
+    CHECK(bench.reports.empty());
+    CHECK(bench.command(2, 1006) == TFlasherEngine::NoFollowUp);
+  }
   SUBCASE("commands from a slot the server does not have are ignored") {
     bench.command(7, CmdSetLock, std::string(1, '\1'));
     bench.command(-1, CmdGetState);

@@ -248,26 +248,36 @@ struct NullServer {
 
 }  // namespace
 
-TEST_CASE("eskdale's options and messages against a running fenwold") {
-  TestFolder folder;
-  NullServer null(folder.path());
-  REQUIRE(null.ready);
-  const int port = null.port;
+namespace {
 
-  const std::string hex = firmwareFile("fw.hex", hextest::image(64));
-  const std::string bad = firmwareFile("bad.hex", hextest::data(0, {1, 2}) + "\n");
-  writeText(folder / "outside.hex", hextest::image(64));
-  REQUIRE(makeDirectoryPath(folder / "bin"));
-  writeScript(folder / "bin/start-stop-daemon", "exit 1\n");
-  const std::string p = std::to_string(port);
+// One run of eskdale per case: its exit status and a part of its standard output and error.
+struct EskdaleCase {
+  std::vector<std::string> args;
+  int status;
+  std::string out;
+  std::string err;
+};
+
+void checkEskdale(const std::vector<EskdaleCase>& cases, const TestFolder& folder) {
+  for (const EskdaleCase& c : cases) {
+    std::vector<std::string> argv{binPath("eskdale")};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    std::string out, err;
+    CAPTURE(argv.size() > 1 ? argv.back() : std::string());
+    CHECK(runProgram(argv, folder.path(), "eskdale", &out, &err,
+                     {{"PATH", folder / "bin" + ":" + std::getenv("PATH")}}) == c.status);
+    CHECK(contains(out, c.out));
+    CHECK(contains(err, c.err));
+    if (c.args.empty()) CHECK((out + err).empty());
+  }
+}
+
+}  // namespace
+
+TEST_CASE("eskdale's options and their errors") {
+  TestFolder folder;
   const std::string eskdale = binPath("eskdale");
-  struct Case {
-    std::vector<std::string> args;
-    int status;
-    std::string out;
-    std::string err;
-  };
-  const std::vector<Case> cases = {
+  checkEskdale({
       {{}, 0, "", ""},
       {{"-h"}, 0, "", "Default values:\n   hexfile         'Null'\n   mode            'ISOStyle'\n   address         0xfe\n"},
       {{"-?"}, 1, "", "Usage: " + eskdale + " [<option>]*\n"},
@@ -278,26 +288,28 @@ TEST_CASE("eskdale's options and messages against a running fenwold") {
       {{"-p", "1999"}, 1, "", "Invalid port number: 1999\nValid range        : [2000..65535]\n"},
       {{"-a", "zz"}, 1, "", "Invalid address: zz"},
       {{"-v"}, 0, "\n", ""},
+      {{"-s", "192.0.2.1", "-u", "x.hex", "-a", "5"}, 1, "", "is not this machine"},
+  }, folder);
+}
+
+TEST_CASE("eskdale's messages against a running fenwold") {
+  TestFolder folder;
+  NullServer null(folder.path());
+  REQUIRE(null.ready);
+  const std::string hex = firmwareFile("fw.hex", hextest::image(64));
+  const std::string bad = firmwareFile("bad.hex", hextest::data(0, {1, 2}) + "\n");
+  writeText(folder / "outside.hex", hextest::image(64));
+  REQUIRE(makeDirectoryPath(folder / "bin"));
+  writeScript(folder / "bin/start-stop-daemon", "exit 1\n");
+  const std::string p = std::to_string(null.port);
+  checkEskdale({
       {{"-u", hex, "-p", p}, 1, "", "Invalid address\n"},
       {{"-u", "/no/such.hex", "-a", "5", "-p", p}, 1, "", "Unable to find specified file\n"},
       {{"-u", firmwareFolder(), "-a", "5", "-p", p}, 1, "", "Unable to find specified file\n"},
       {{"-u", folder / "outside.hex", "-a", "5", "-p", p}, 1, "", "The hex file must lie in the firmware folder"},
-      {{"-s", "192.0.2.1", "-u", hex, "-a", "5", "-p", p}, 1, "", "is not this machine"},
       {{"-u", hex, "-a", "5", "-p", std::to_string(freePort())}, 1, "", "Unable to start server application\n"},
       {{"-u", bad, "-a", "5", "-p", p}, 0, "    state    Error! The hex file is incorrectly formatted.\x1b[0K\n", ""},
-  };
-  for (const Case& c : cases) {
-    std::vector<std::string> argv{eskdale};
-    argv.insert(argv.end(), c.args.begin(), c.args.end());
-    std::string out, err;
-    CAPTURE(argv.size() > 1 ? argv.back() : std::string());
-    CHECK(runProgram(argv, folder.path(), "eskdale", &out, &err,
-                     {{"PATH", folder / "bin" + ":" + std::getenv("PATH")}}) == c.status);
-    CHECK(contains(out, c.out));
-    CHECK(contains(err, c.err));
-    if (c.out.empty() && c.args.empty()) CHECK(out.empty());
-  }
-
+  }, folder);
 }
 
 TEST_CASE("eskdale on a fenwold whose port no module answers: the table ends in state 100") {

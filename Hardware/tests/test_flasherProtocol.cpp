@@ -2,8 +2,13 @@
 #include "Hardware/src/protocol/flasherProtocol.h"
 
 #include <doctest/doctest.h>
+#include <unistd.h>
 
 #include <string>
+
+#include "Hardware/src/protocol/firmwareFolder.h"
+#include "platform/linux/base/src/files/pathHelpers.h"
+#include "tests/support/testFolder.h"
 
 using namespace CANFlasher;
 
@@ -53,5 +58,41 @@ TEST_CASE("mode and state names") {
   CHECK(modeFromOptionName("NewModule") == 2);
   CHECK(modeFromOptionName("newmodule") == 0);
   CHECK(std::string(modeOptionName(9)).empty());
+}
+
+TEST_CASE("a requested HEX path must resolve to a regular file inside the firmware folder") {
+  TestFolder folder;
+  const std::string firmware = folder / "hexfile";
+  REQUIRE(makeDirectoryPath(firmware + "/sub"));
+  writeText(firmware + "/fw.hex", ":00000001FF\n");
+  writeText(firmware + "/sub/fw.hex", ":00000001FF\n");
+  writeText(folder / "outside.hex", ":00000001FF\n");
+  writeText(folder / "hexfile-other.hex", ":00000001FF\n");
+  REQUIRE(::symlink((folder / "outside.hex").c_str(), (firmware + "/escape.hex").c_str()) == 0);
+  REQUIRE(::symlink((firmware + "/fw.hex").c_str(), (folder / "inward.hex").c_str()) == 0);
+  struct Case {
+    std::string path;
+    TFirmwarePath result;
+  };
+  const std::vector<Case> cases = {
+      {firmware + "/fw.hex", TFirmwarePath::Ok},
+      {firmware + "/sub/../sub/fw.hex", TFirmwarePath::Ok},
+      {folder / "inward.hex", TFirmwarePath::Ok},  // a link from outside to a file inside
+      {firmware + "/../outside.hex", TFirmwarePath::OutsideFolder},
+      {firmware + "/escape.hex", TFirmwarePath::OutsideFolder},
+      {folder / "hexfile-other.hex", TFirmwarePath::OutsideFolder},
+      {firmware + "/sub", TFirmwarePath::NotRegular},
+      {firmware + "/missing.hex", TFirmwarePath::Missing},
+      {"", TFirmwarePath::Missing},
+  };
+  for (const Case& c : cases) {
+    CAPTURE(c.path);
+    std::string resolved;
+    CHECK(checkFirmwarePath(c.path, firmware, &resolved) == c.result);
+  }
+  std::string resolved;
+  CHECK(checkFirmwarePath(folder / "inward.hex", firmware, &resolved) == TFirmwarePath::Ok);
+  CHECK(resolved == realPath(firmware + "/fw.hex"));
+  CHECK(checkFirmwarePath(firmware + "/fw.hex", folder / "no-such-folder", nullptr) == TFirmwarePath::OutsideFolder);
 }
 }
