@@ -344,4 +344,16 @@ TEST_CASE("eskdale on a fenwold locked by another client shows Locked and ends")
     CHECK(contains(out, "Upload state:\x1b[0K\n    mode     ISO Style\x1b[0K\n    state    Locked\x1b[0K\n"));
   }
 }
+
+TEST_CASE("eskdale interrupted during an upload ends with status 0") {
+  TestFolder folder;
+  NullServer null(folder.path());
+  REQUIRE(null.ready);
+  const std::string hex = firmwareFile("fw.hex", hextest::image(64));
+  Program eskdale({binPath("eskdale"), "-u", hex, "-a", "5", "-p", std::to_string(null.port)}, folder.path(), "eskdale");
+  REQUIRE(SimCanHub::waitUntil([&] { return contains(eskdale.out(), "Searching for device"); }, 10000));
+  eskdale.signal(SIGINT);
+  CHECK(eskdale.wait() == 0);
+  CHECK(contains(eskdale.out(), "Eskdale: handleShutDownSignal( 2 )\n"));
+}
 }
