@@ -4,8 +4,9 @@
 // A hub, one simulated module and a Fenwold started the way the controller starts it (its client's
 // startServer, on the same bus). The upload's time runs from the entry frame's answer (state
 // Erasing) to Done; the bus time is what the hub counted as busy over the same stretch. As a
-// baseline, two plain sockets on the same bus then exchange a data frame and its acknowledgement,
-// one pair after the other: what the simulated bus itself takes per exchange.
+// baseline, two plain sockets on the same bus exchange a data frame and its acknowledgement, one
+// pair after the other, before and after the upload: what the simulated bus itself takes per
+// exchange.
 // link: hardware base linuxbase rtkernel
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -168,6 +169,9 @@ int main() {
   const pid_t module = spawn({bin + "/sim-bootloader", "--address", "0x17", "can0"});
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
+  // The plain exchange before and after the upload, so that a machine whose load changes
+  // meanwhile weighs on both figures alike.
+  const double exchangeBefore = exchangeSeconds(3000);
   int status = 1;
   {
     CANFlasher::CANFlasherClient client(freePort());
@@ -199,7 +203,7 @@ int main() {
       std::printf("flash_64k_over_bus_time: %.1f %%\n", busy > 0 ? (elapsed / busy - 1.0) * 100.0 : 0.0);
       const double pairs = static_cast<double>(frames(folder) - framesBegin) / 2.0;
       const double perPair = pairs > 0 ? elapsed / pairs : 0;
-      const double exchange = exchangeSeconds(2000);
+      const double exchange = (exchangeBefore + exchangeSeconds(3000)) / 2;
       std::printf("flash_per_exchange: %.3f ms\n", perPair * 1e3);
       std::printf("bus_plain_exchange: %.3f ms\n", exchange * 1e3);
       std::printf("flash_over_plain_exchange: %.1f %%\n", exchange > 0 ? (perPair / exchange - 1.0) * 100.0 : 0.0);
