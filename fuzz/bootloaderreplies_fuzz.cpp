@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   request.address = 0x17;
   request.path = "fw.hex";
   const std::string payload = request.toPayload();
-  engine.handleCommand(0, CmdUploadHexFile, reinterpret_cast<const uint8_t*>(payload.data()),
+  engine.handleNewPacketFromClient(0, CmdUploadHexFile, reinterpret_cast<const uint8_t*>(payload.data()),
                        static_cast<uint32_t>(payload.size()));
   std::string path;
   expect(engine.beginUpload(path), "the request is taken");
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (input.ConsumeBool() && io.armed) {
       io.armed = false;
-      engine.handleReplyTimeout(io.token);
+      engine.handleTimeout(io.token);
     }
     const uint32_t state = engine.state().state;
     expect((state >= StateSearching && state <= StateDone) ||

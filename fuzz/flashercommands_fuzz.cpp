@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint16_t command = static_cast<uint16_t>(1000 + input.ConsumeIntegralInRange<int>(0, 6));
         const std::vector<uint8_t> payload = input.ConsumeBytes<uint8_t>(input.ConsumeIntegralInRange<size_t>(0, 40));
         const TFlasherEngine::TFollowUp followUp =
-            engine.handleCommand(client, command, payload.empty() ? nullptr : payload.data(),
+            engine.handleNewPacketFromClient(client, command, payload.empty() ? nullptr : payload.data(),
                                  static_cast<uint32_t>(payload.size()));
         if (followUp == TFlasherEngine::FollowUpStartUpload) {
           std::string path;
@@ -93,11 +93,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 3:
         if (io.armed) {
           io.armed = false;
-          engine.handleReplyTimeout(io.token);
+          engine.handleTimeout(io.token);
         }
         break;
       default:
-        engine.handleReplyTimeout(input.ConsumeIntegral<uint32_t>());
+        engine.handleTimeout(input.ConsumeIntegral<uint32_t>());
         break;
     }
     const TUploadState& state = engine.state();

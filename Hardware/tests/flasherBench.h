@@ -46,7 +46,7 @@ public:
   bool expire() {
     if (!armed) return false;
     armed = false;
-    engine.handleReplyTimeout(token);
+    engine.handleTimeout(token);
     run();
     return true;
   }
@@ -58,7 +58,7 @@ public:
   }
 
   TFlasherEngine::TFollowUp command(int client, uint16_t number, const std::string& payload = std::string()) {
-    return engine.handleCommand(client, number, reinterpret_cast<const uint8_t*>(payload.data()),
+    return engine.handleNewPacketFromClient(client, number, reinterpret_cast<const uint8_t*>(payload.data()),
                                 static_cast<uint32_t>(payload.size()));
   }
   // A flash request; an accepted one is started at once, as the main thread would.

@@ -147,7 +147,7 @@ TEST_CASE("only the awaited reply moves the upload on") {
   CHECK(bench.state() == StateErasing);
   // The entry step's time-out, queued just before its reply came, is not the erase step's.
   const size_t sentBefore = bench.sent.size();
-  bench.engine.handleReplyTimeout(entryToken);
+  bench.engine.handleTimeout(entryToken);
   CHECK(bench.sent.size() == sentBefore);
   bench.engine.handleCanFrame(eraseReply());
   CHECK(bench.state() == StateProgramming);

@@ -50,7 +50,7 @@ void CANFlasherServer::handleRxPacket(int index, TPacket*& packet) {
   TFlasherEngine::TFollowUp followUp;
   {
     std::lock_guard<std::mutex> guard(mutex_);
-    followUp = engine_.handleCommand(index, packet->command(), packet->data(), packet->size());
+    followUp = engine_.handleNewPacketFromClient(index, packet->command(), packet->data(), packet->size());
   }
   // Outside the lock: both may run work of their own or post to another thread.
   if (followUp == TFlasherEngine::FollowUpStartUpload) startUpload();
@@ -128,7 +128,7 @@ void CANFlasherServer::handleTimeouts() {
     const int token = timeoutQueue_.pop();
     if (token < 0) return;
     std::lock_guard<std::mutex> guard(mutex_);
-    engine_.handleReplyTimeout(static_cast<uint32_t>(token));
+    engine_.handleTimeout(static_cast<uint32_t>(token));
   }
 }
 

@@ -9,10 +9,10 @@ namespace CANFlasher {
 TFlasherEngine::TFlasherEngine(int slotCount, TFlasherEngineIo& io)
     : io_(io), clientLocks_(static_cast<size_t>(slotCount > 0 ? slotCount : 0), 0) {}
 
-void TFlasherEngine::sendUploadState() { io_.reportUploadState(state_); }
+void TFlasherEngine::sendUploadState() { io_.reportUploadState(uploadState_); }
 
 void TFlasherEngine::setUploadState(uint32_t state) {
-  if (state != state_.state) state_.state = state;
+  if (state != uploadState_.state) uploadState_.state = state;
   if (state >= StateErrorNoDevice) {
     io_.stopReplyTimer();
     awaitingReply_ = false;
@@ -24,19 +24,19 @@ void TFlasherEngine::updateLockState() {
   bool anyLock = false;
   for (uint8_t flag : clientLocks_) anyLock = anyLock || flag != 0;
   if (!anyLock) {
-    if (state_.state == StateLocked) {
-      state_.state = StateIdle;
+    if (uploadState_.state == StateLocked) {
+      uploadState_.state = StateIdle;
       sendUploadState();
     }
     return;
   }
-  if (state_.state == StateIdle || state_.state == StateDone || state_.state >= StateErrorNoDevice) {
-    state_.state = StateLocked;
+  if (uploadState_.state == StateIdle || uploadState_.state == StateDone || uploadState_.state >= StateErrorNoDevice) {
+    uploadState_.state = StateLocked;
     sendUploadState();
   }
 }
 
-TFlasherEngine::TFollowUp TFlasherEngine::handleCommand(int client, uint16_t command, const uint8_t* payload,
+TFlasherEngine::TFollowUp TFlasherEngine::handleNewPacketFromClient(int client, uint16_t command, const uint8_t* payload,
                                                         uint32_t size) {
   if (client < 0 || static_cast<size_t>(client) >= clientLocks_.size()) return NoFollowUp;
   switch (command) {
@@ -44,19 +44,19 @@ TFlasherEngine::TFollowUp TFlasherEngine::handleCommand(int client, uint16_t com
       sendUploadState();
       return NoFollowUp;
     case CmdResetUpload:
-      if (state_.state == StateLocked) {
+      if (uploadState_.state == StateLocked) {
         updateLockState();
-      } else if (isBusyState(state_.state)) {
+      } else if (isBusyState(uploadState_.state)) {
         // Only the client that started an upload may abandon it. No frame tells the module: it
         // stays in its bootloader until it is reset or flashed again.
         if (client == uploadClient_) {
           io_.stopReplyTimer();
           awaitingReply_ = false;
-          state_.state = StateIdle;
+          uploadState_.state = StateIdle;
           sendUploadState();
         }
-      } else if (isFinalState(state_.state)) {
-        state_.state = StateIdle;
+      } else if (isFinalState(uploadState_.state)) {
+        uploadState_.state = StateIdle;
         sendUploadState();
       }
       return NoFollowUp;
@@ -67,9 +67,9 @@ TFlasherEngine::TFollowUp TFlasherEngine::handleCommand(int client, uint16_t com
       updateLockState();
       return NoFollowUp;
     case CmdUploadHexFile: {
-      const uint32_t before = state_.state;
+      const uint32_t before = uploadState_.state;
       handleUploadRequest(client, payload, size);
-      return before == StateIdle && state_.state == StatePreparing ? FollowUpStartUpload : NoFollowUp;
+      return before == StateIdle && uploadState_.state == StatePreparing ? FollowUpStartUpload : NoFollowUp;
     }
     case CmdStopWhenIdle:
       return FollowUpStopWhenIdle;
@@ -81,7 +81,7 @@ TFlasherEngine::TFollowUp TFlasherEngine::handleCommand(int client, uint16_t com
 void TFlasherEngine::handleUploadRequest(int client, const uint8_t* payload, uint32_t size) {
   updateLockState();
   TUploadRequest request;
-  if (state_.state != StateIdle || !TUploadRequest::fromPayload(payload, size, request)) return;
+  if (uploadState_.state != StateIdle || !TUploadRequest::fromPayload(payload, size, request)) return;
   if (request.mode >= kModeCount) {
     // No entry frame exists for it: refused before anything changes.
     std::printf("handleNewPacketFromClient() CmdUploadHexFile unknown mode %u refused\n", request.mode);
@@ -89,10 +89,10 @@ void TFlasherEngine::handleUploadRequest(int client, const uint8_t* payload, uin
     return;
   }
   uploadClient_ = client;
-  state_.mode = request.mode;
-  state_.address = request.address;
-  state_.serial = request.serial;
-  state_.progress = 0;
+  uploadState_.mode = request.mode;
+  uploadState_.address = request.address;
+  uploadState_.serial = request.serial;
+  uploadState_.progress = 0;
   std::string resolved;
   const TFirmwarePath check = io_.checkHexPath(request.path, resolved);
   if (check != TFirmwarePath::Ok) {
@@ -107,29 +107,29 @@ void TFlasherEngine::handleUploadRequest(int client, const uint8_t* payload, uin
   hexFilePath_ = resolved;
   // Taken at once, without a report yet: a second request, a lock or a reset by another client
   // can no longer come between this request and its start on the main thread.
-  state_.state = StatePreparing;
+  uploadState_.state = StatePreparing;
 }
 
 bool TFlasherEngine::beginUpload(std::string& path) {
-  if (state_.state != StatePreparing) return false;
+  if (uploadState_.state != StatePreparing) return false;
   sendUploadState();
   path = hexFilePath_;
   return true;
 }
 
 void TFlasherEngine::finishUpload(const THexReadResult& result, std::vector<TCanFrame>&& frames) {
-  if (state_.state != StatePreparing) return;
+  if (uploadState_.state != StatePreparing) return;
   frameIndex_ = 0;
   if (result.state != StatePreparing) {
     std::printf("readHexFile() %s: %s\n", hexFilePath_.c_str(), result.error.c_str());
     std::fflush(stdout);
-    frames_.clear();
+    uploadFrames_.clear();
     setUploadState(result.state);
     return;
   }
-  frames_ = std::move(frames);
+  uploadFrames_ = std::move(frames);
   retriesLeft_ = kEntryRepeats;
-  state_.state = StateSearching;
+  uploadState_.state = StateSearching;
   sendUploadState();
   sendProgramEntry();
 }
@@ -146,14 +146,14 @@ void TFlasherEngine::awaitReply(const TCanFrame& sent, const TCanFrame& reply) {
 
 void TFlasherEngine::sendProgramEntry() {
   TCanFrame frame;
-  if (!entryFrame(state_.mode, state_.address, state_.serial, retriesLeft_, frame)) return;
+  if (!entryFrame(uploadState_.mode, uploadState_.address, uploadState_.serial, retriesLeft_, frame)) return;
   awaitReply(frame, entryReply());
 }
 
 void TFlasherEngine::sendFrameC4() { awaitReply(eraseFrame(), eraseReply()); }
 
 void TFlasherEngine::sendUploadFrame() {
-  const TCanFrame& frame = frames_[frameIndex_];
+  const TCanFrame& frame = uploadFrames_[frameIndex_];
   awaitReply(frame, uploadAck(frame));
 }
 
@@ -163,33 +163,33 @@ void TFlasherEngine::handleCanFrame(const TCanFrame& frame) {
   if (!awaitingReply_ || frame != expectedReply_) return;
   io_.stopReplyTimer();
   awaitingReply_ = false;
-  switch (state_.state) {
+  switch (uploadState_.state) {
     case StateSearching:
       retriesLeft_ = kStepRepeats;
-      state_.state = StateErasing;
+      uploadState_.state = StateErasing;
       sendUploadState();
       sendFrameC4();
       return;
     case StateErasing:
       frameIndex_ = 0;
       retriesLeft_ = kStepRepeats;
-      state_.state = StateProgramming;
+      uploadState_.state = StateProgramming;
       sendUploadState();
-      if (frameIndex_ < frames_.size()) sendUploadFrame();
+      if (frameIndex_ < uploadFrames_.size()) sendUploadFrame();
       return;
     case StateProgramming: {
       ++frameIndex_;
       retriesLeft_ = kStepRepeats;
-      if (frameIndex_ >= frames_.size()) {
-        state_.progress = 100;
-        state_.state = StateDone;
+      if (frameIndex_ >= uploadFrames_.size()) {
+        uploadState_.progress = 100;
+        uploadState_.state = StateDone;
         sendUploadState();
         sendCompletionFrame();
         return;
       }
-      const uint32_t progress = static_cast<uint32_t>(static_cast<uint64_t>(frameIndex_) * 100 / frames_.size());
-      if (progress != state_.progress) {
-        state_.progress = progress;
+      const uint32_t progress = static_cast<uint32_t>(static_cast<uint64_t>(frameIndex_) * 100 / uploadFrames_.size());
+      if (progress != uploadState_.progress) {
+        uploadState_.progress = progress;
         sendUploadState();
       }
       sendUploadFrame();
@@ -200,12 +200,12 @@ void TFlasherEngine::handleCanFrame(const TCanFrame& frame) {
   }
 }
 
-void TFlasherEngine::handleReplyTimeout(uint32_t token) {
+void TFlasherEngine::handleTimeout(uint32_t token) {
   if (token != timerToken_ || !awaitingReply_) return;
   awaitingReply_ = false;
-  std::printf("CANFlasherServer::handleTimeout() Mode %i\n", static_cast<int>(state_.mode));
+  std::printf("CANFlasherServer::handleTimeout() Mode %i\n", static_cast<int>(uploadState_.mode));
   std::fflush(stdout);
-  switch (state_.state) {
+  switch (uploadState_.state) {
     case StateSearching:
       if (retriesLeft_ > 0) {
         --retriesLeft_;
@@ -225,7 +225,7 @@ void TFlasherEngine::handleReplyTimeout(uint32_t token) {
     case StateProgramming:
       if (retriesLeft_ > 0) {
         --retriesLeft_;
-        if (frameIndex_ < frames_.size()) sendUploadFrame();
+        if (frameIndex_ < uploadFrames_.size()) sendUploadFrame();
       } else {
         setUploadState(StateErrorResponseTimeout);
       }

@@ -21,7 +21,7 @@ public:
   virtual void sendCanFrame(const TCanFrame& frame) = 0;
   // The state record to every connected client.
   virtual void reportUploadState(const TUploadState& state) = 0;
-  // One-shot reply timer; its expiry comes back as handleReplyTimeout(token).
+  // One-shot reply timer; its expiry comes back as handleTimeout(token).
   virtual void armReplyTimer(uint32_t ms, uint32_t token) = 0;
   virtual void stopReplyTimer() = 0;
   // Whether a requested HEX path may be read, and the file to read when it may.
@@ -41,7 +41,7 @@ public:
   TFlasherEngine(int slotCount, TFlasherEngineIo& io);
 
   // A command from a client slot (commands 1001 to 1005; anything else is ignored).
-  TFollowUp handleCommand(int client, uint16_t command, const uint8_t* payload, uint32_t size);
+  TFollowUp handleNewPacketFromClient(int client, uint16_t command, const uint8_t* payload, uint32_t size);
 
   // The upload's start, in two steps around reading the HEX file, which may run outside the
   // server's lock because no reply or time-out acts while the state is Preparing:
@@ -55,10 +55,10 @@ public:
   void handleCanFrame(const TCanFrame& frame);
   // The reply timer of the given arming has run out. Expiries of an earlier arming (a reply
   // arrived just before) are ignored, so they never cost the next step one of its attempts.
-  void handleReplyTimeout(uint32_t token);
+  void handleTimeout(uint32_t token);
 
-  const TUploadState& state() const { return state_; }
-  size_t frameCount() const { return frames_.size(); }
+  const TUploadState& state() const { return uploadState_; }
+  size_t frameCount() const { return uploadFrames_.size(); }
   uint32_t frameIndex() const { return frameIndex_; }
   int uploadClient() const { return uploadClient_; }
   bool awaitingReply() const { return awaitingReply_; }
@@ -77,10 +77,10 @@ private:
 
   TFlasherEngineIo& io_;
   std::vector<uint8_t> clientLocks_;
-  std::vector<TCanFrame> frames_;
+  std::vector<TCanFrame> uploadFrames_;
   uint32_t frameIndex_ = 0;
   int uploadClient_ = -1;
-  TUploadState state_;
+  TUploadState uploadState_;
   std::string hexFilePath_;
   uint32_t retriesLeft_ = 0;
   TCanFrame expectedReply_;
