@@ -136,6 +136,34 @@ TEST_CASE("a final report left from an earlier upload never ends the next reques
   CHECK(second.records().front().state == StateDone);
 }
 
+TEST_CASE("a state report shorter than 8 bytes is ignored") {
+  // A server that answers a reset with a cut report first, then a whole one.
+  class ShortReporter : public ProprietarySocketServer {
+  public:
+    ShortReporter() : ProprietarySocketServer(0, 1) {}
+    ~ShortReporter() override { stopServer(); }
+    void handleRxPacket(int index, TPacket*& packet) override {
+      if (packet->command() != CmdResetUpload) return;
+      TPacket cut(CmdUploadState);
+      const uint8_t shortBytes[] = {3, 6, 100, 9, 0};
+      cut.payload().append(shortBytes, sizeof shortBytes);
+      sendPacket(index, cut);
+      TPacket whole(CmdUploadState);
+      const uint8_t bytes[] = {0, 4, 0, 9, 0, 0, 0, 0};
+      whole.payload().append(bytes, sizeof bytes);
+      sendPacket(index, whole);
+    }
+  };
+  ShortReporter server;
+  server.startServer(false);
+  RecordingClient client(server.getPort());
+  client.abort();
+  REQUIRE(waitFor([&] { return !client.records().empty(); }));
+  const std::vector<TUploadState> records = client.records();
+  REQUIRE(records.size() == 1);
+  CHECK(records[0] == TUploadState(0, StateErasing, 0, 9, 0));
+}
+
 TEST_CASE("the client talks to loopback only") {
   CHECK(isLoopbackHost("localhost"));
   CHECK(isLoopbackHost("127.0.0.1"));
