@@ -142,7 +142,7 @@ TEST_CASE("a broken report changes nothing and posts nothing") {
   CHECK(f.client.getDebugLogRecordTypes().empty());
 }
 
-TEST_CASE("boom records: created on demand, section lists sized and filled") {
+TEST_CASE("boom records: created on demand with section lists sized and filled") {
   Fixture f;
   DunmereClient& c = f.client;
   feed(c, Msg::LocationsPrSection, "01 03 00 08 08 06");  // before any 1004 or 1016
