@@ -375,6 +375,10 @@ Dunmere::DunmereClient_VLevents& dunmereClientObj() {
     TClientSetup& setup = clientSetup();
     std::lock_guard<std::mutex> guard(setup.lock);
     setup.built = true;
+    // Statics are destroyed in the reverse order of their construction: what the client's
+    // destructor uses at program exit must exist before the client does.
+    ProprietarySocketClient::connectionListMutex();
+    ProprietarySocketClient::connectionList();
     static Dunmere::DunmereClient_VLevents instance(setup.port, setup.host.c_str(), setup.events);
     return instance;
   }();
