@@ -65,6 +65,18 @@ bool isBounded(uint16_t id) {
 uint16_t cut16(std::size_t count) { return static_cast<uint16_t>(std::min<std::size_t>(count, 0xFFFF)); }
 uint8_t cut8(std::size_t count) { return static_cast<uint8_t>(std::min<std::size_t>(count, 0xFF)); }
 
+// One unsigned field at offset 0. The number's row decides: the clamping rows read what is there
+// (missing bytes as 0), the others need the whole field.
+template <typename T>
+bool decodeScalar(uint16_t id, const TData& payload, T& value) {
+  if (!lengthAccepted(id, payload.size())) return false;
+  if (!isBounded(id) && payload.size() < sizeof(T)) return false;
+  uint64_t read = 0;
+  for (uint32_t i = 0; i < sizeof(T) && i < payload.size(); ++i) read |= static_cast<uint64_t>(payload[i]) << (8 * i);
+  value = static_cast<T>(read);
+  return true;
+}
+
 void putText(TData& out, const std::string& text, std::size_t maximum) {
   out.putString8(text.substr(0, std::min<std::size_t>(maximum, 255)));
 }
@@ -85,18 +97,7 @@ TData TByteValue::encode() const {
   return out;
 }
 
-bool TByteValue::decode(uint16_t id, const TData& payload) {
-  if (!lengthAccepted(id, payload.size())) return false;
-  if (isBounded(id)) {
-    value = payload.getU8LE(0);
-    return true;
-  }
-  TReader in(payload);
-  const uint8_t read = in.u8();
-  if (!in.ok()) return false;
-  value = read;
-  return true;
-}
+bool TByteValue::decode(uint16_t id, const TData& payload) { return decodeScalar(id, payload, value); }
 
 TData TValue16::encode() const {
   TData out;
@@ -104,18 +105,7 @@ TData TValue16::encode() const {
   return out;
 }
 
-bool TValue16::decode(uint16_t id, const TData& payload) {
-  if (!lengthAccepted(id, payload.size())) return false;
-  if (isBounded(id)) {
-    value = payload.getU16LE(0);
-    return true;
-  }
-  TReader in(payload);
-  const uint16_t read = in.u16();
-  if (!in.ok()) return false;
-  value = read;
-  return true;
-}
+bool TValue16::decode(uint16_t id, const TData& payload) { return decodeScalar(id, payload, value); }
 
 TData TValue32::encode() const {
   TData out;
@@ -123,18 +113,7 @@ TData TValue32::encode() const {
   return out;
 }
 
-bool TValue32::decode(uint16_t id, const TData& payload) {
-  if (!lengthAccepted(id, payload.size())) return false;
-  if (isBounded(id)) {
-    value = payload.getU32LE(0);
-    return true;
-  }
-  TReader in(payload);
-  const uint32_t read = in.u32();
-  if (!in.ok()) return false;
-  value = read;
-  return true;
-}
+bool TValue32::decode(uint16_t id, const TData& payload) { return decodeScalar(id, payload, value); }
 
 TData TValuePair32::encode() const {
   TData out;
