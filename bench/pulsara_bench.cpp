@@ -64,15 +64,17 @@ void benchDecode() {
 
 void benchApplRate() {
   std::mt19937 random(16);
+  // Short ranges all over the boom, as a client sending a map-based prescription does: the profile
+  // breaks up into hundreds of segments that every later call walks.
   std::uniform_int_distribution<int> nozzle(1, 1000);
+  std::uniform_int_distribution<int> length(0, 9);
   std::uniform_int_distribution<uint32_t> rate(0, 4000000);
   Pulsara::TApplicationRateProfile profile;
   profile.setApplRate(1, 1000, 2000000, 2000000);
   const Clock::time_point start = Clock::now();
   for (int i = 0; i < 1000; ++i) {
-    int a = nozzle(random);
-    int b = nozzle(random);
-    if (a > b) std::swap(a, b);
+    const int a = nozzle(random);
+    const int b = std::min(1000, a + length(random));
     profile.setApplRate(static_cast<uint16_t>(a), static_cast<uint16_t>(b), rate(random), rate(random));
   }
   std::printf("setApplRate_1000_calls_1000_nozzles: %.2f ms\n", microseconds(Clock::now() - start) / 1000.0);
