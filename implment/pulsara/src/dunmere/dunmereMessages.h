@@ -9,29 +9,28 @@
 // bounded decoders are in dunmereLayouts.h; this file and that one are the one definition of the
 // protocol that both ends build on.
 //
-// Where the client's and the server's descriptions of the protocol did not agree, this is what the
-// catalogue fixes for both:
+// What this catalogue fixes for both ends, where a client and a server could read the protocol
+// differently:
 // - Requests: the minimum lengths are those of the server's decoder. A request whose fixed fields
-//   do not all fit is ignored (the server's text left that choice open). The rows that the server
+//   do not all fit is ignored rather than read with zeros. The rows that the server
 //   reads with clamping readers (1142, 1165, 1186, 1188, 1189, 1190, 1192, 1198) have minimum 0: a
 //   missing field reads 0, a cut text is taken as far as it goes. 1129 and 1131 carry a boom byte
 //   that the server does not need; they are accepted without it.
 // - 1106: the client writes ceil(c / 32) little-endian words, the server reads ceil(c / 8) bytes of
 //   the same stream; a request whose bit bytes are cut is ignored.
 // - 1124: byte 0 is the apply-in-manual flag; the receiver looks at bit 0 only.
-// - 1157: every entry is 14 bytes (u16, 3 x u8, 2 x u32, u8); the figure 15 of one description
-//   did not match its own field list.
-// - 1015: a report with no version texts is 2 bytes long and accepted (minimum 2, not 4).
+// - 1157: every entry is 14 bytes, the size of its fields (u16, 3 x u8, 2 x u32, u8).
+// - 1015: a report with no version texts is 2 bytes long and accepted (minimum 2).
 // - 1014: the server cuts the version texts to 16 bytes and the driver list so that the record
 //   length byte (11 + t1 + t2 + 2k) never passes 255; a receiver rejects the report when a record's
-//   length byte is shorter than the fields the record announces (a wrapped length).
+//   length byte does not match the fields the record announces (a wrapped length, say).
 // - Source addresses travel as one byte: 0xFF (the global address, never a node's own) stands for
 //   none, inside the records they are int16 with -1 for none.
 // - Reports are taken whole or not at all: a payload shorter than the fixed fields, a count that
 //   announces more than the payload holds, or a record, string or list that runs past the payload
-//   makes the receiver keep its state (and post nothing). The fixed-length reports that one
-//   description read with clamping readers (1160, 1168 to 1176, 1194, 1195, 1197, 1200) need their
-//   fixed fields too; a cut 1003 no longer clears the serial number (an empty one still does).
+//   makes the receiver keep its state (and post nothing). The short fixed-length reports (1160,
+//   1168 to 1176, 1194, 1195, 1197, 1200) need their fixed fields too, and a cut 1003 leaves the
+//   serial number as it was (an empty one clears it).
 #pragma once
 
 #include <cstdint>
