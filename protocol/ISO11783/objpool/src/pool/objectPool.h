@@ -259,6 +259,7 @@ private:
   std::deque<std::unique_ptr<TIsoEventBase>> mFollowUps;
   std::deque<std::unique_ptr<TIsoEventBase>> mDeferred;
   std::deque<std::unique_ptr<TIsoEventBase>> mNotifications;
+  bool mDroppingNotifications = false;  // logged once per run of dropped notifications
   int32_t mEventDepth = 0;
   int32_t mEventLock = 0;
   TErrorInfo mFirstError[2];

@@ -16,9 +16,10 @@ bool ObjectPool::PostNotification(uint32_t code, uint16_t objectId) {
   std::unique_ptr<TIsoEventBase> event(new (std::nothrow) TIsoEventBase(code, objectId, kIsoAnyType));
   if (!event) return false;
   if (mNotifications.size() >= kNotificationLimit) {
-    if (mNotifications.size() == kNotificationLimit)
+    if (!mDroppingNotifications)
       CDEBUG_LOGF(LEV_WARNING, "cObjPool", "Notification queue full (%u): the oldest are dropped",
                   static_cast<unsigned>(kNotificationLimit));
+    mDroppingNotifications = true;
     mNotifications.pop_front();
   }
   mNotifications.push_back(std::move(event));
@@ -29,6 +30,7 @@ TIsoEventBase* ObjectPool::GetNotification() {
   if (mNotifications.empty()) return nullptr;
   TIsoEventBase* event = mNotifications.front().release();
   mNotifications.pop_front();
+  mDroppingNotifications = false;
   return event;
 }
 
