@@ -2,11 +2,25 @@
 #include "protocol/ISO11783/objpool/src/objects/isoobjObjPointer.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "protocol/ISO11783/objpool/src/pool/objectPool.h"
 
 isoobjObjPointer::Chain isoobjObjPointer::follow(TIsoVisitedList& visited, isobaseObj*& target,
                                                  const isoobjObjPointer*& broken) const {
+  // Short chains are searched in the list; a long one gets a set of the ids seen, so that a
+  // chain through thousands of pointers costs one step per pointer.
+  constexpr size_t kListSearch = 32;
+  std::vector<bool> seenIds;
+  const auto wasVisited = [&](uint16_t id) {
+    if (seenIds.empty() && visited.size() > kListSearch) {
+      seenIds.assign(0x10000, false);
+      for (const auto& entry : visited) seenIds[entry.first] = true;
+    }
+    if (!seenIds.empty()) return static_cast<bool>(seenIds[id]);
+    return std::any_of(visited.begin(), visited.end(),
+                       [id](const std::pair<uint16_t, uint32_t>& entry) { return entry.first == id; });
+  };
   const isoobjObjPointer* pointer = this;
   target = nullptr;
   broken = nullptr;
@@ -19,9 +33,9 @@ isoobjObjPointer::Chain isoobjObjPointer::follow(TIsoVisitedList& visited, isoba
     }
     const auto* nextPointer = dynamic_cast<const isoobjObjPointer*>(next);
     const uint16_t ownId = pointer->getObjectId();
-    const bool seen = std::any_of(visited.begin(), visited.end(),
-                                  [ownId](const std::pair<uint16_t, uint32_t>& entry) { return entry.first == ownId; });
+    const bool seen = wasVisited(ownId);
     visited.emplace_back(ownId, pointer->mChangeCount);
+    if (!seenIds.empty()) seenIds[ownId] = true;
     if (nextPointer != nullptr && seen) return Chain::kLoop;
     if (nextPointer == nullptr) {
       target = next;
