@@ -16,6 +16,7 @@ inline std::string logOf(const char* category, int32_t level, const std::functio
   Cdebug& log = Cdebug::getInstance();
   const bool was = log.isEnabled(category, level);
   log.setRuleLevel(category, level, true);
+  log.flush();  // what earlier work logged is written before the capture starts
   TestFolder folder;
   StdoutCapture capture(folder.file("stdout"));
   work();
