@@ -141,8 +141,20 @@ TEST_SUITE("objpool") {
     CHECK(records[0].xOffset == 50 + 90);  // (300 - 200) / 2, plus (480 - 300) / 2
     CHECK(records[1].factor == 1.0f);
 
-    // Resized objects become fixed, so a later pool scaling leaves them alone.
+    // Commands aimed at a merged object are scaled with its record.
+    IsoPoolCodec::TIsoCommand size;
+    size.functionCode = IsoPoolCodec::kChangeSize;
+    size.changeSize.width = 10;
+    CHECK_FALSE(pool.ScaleCommand(1, size));  // nothing merged yet
     pool.MergeNewObjects();
+    CHECK(pool.ScaleCommand(1, size));
+    CHECK(size.changeSize.width == 24);
+    CHECK(pool.ScaleCommand(99, size));
+    CHECK(size.changeSize.width == 24);
+    CHECK(pool.GetObjectScale(1).factor == doctest::Approx(2.4f));
+    CHECK(pool.GetObjectScale(99).factor == 1.0f);
+
+    // Resized objects become fixed, so a later pool scaling leaves them alone.
     pool.CreateNewObjectList(5);
     auto* late = new isoobjContainer(&pool, 2, 10, 10, false);
     const std::string log = logOf("cObjPool", LEV_WARNING, [&] {
