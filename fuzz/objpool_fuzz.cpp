@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/src/debuglog/cdebug.h"
 #include "fuzz/fuzzSupport.h"
 #include "protocol/ISO11783/objpool/src/base/isobaseObj.h"
 #include "protocol/ISO11783/objpool/src/records/objectRecords.h"
@@ -56,6 +57,11 @@ std::vector<uint8_t> roundTrip(const std::vector<uint8_t>& stream, bool scale) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzsupport::setUp();
+  // Pool errors are logged as warnings, seven lines each: quiet, so the unpacker gets the time.
+  Cdebug& log = Cdebug::getInstance();
+  log.disableAll();
+  for (const char* category : {"cObjPool", "cIsoObj", "cIsoBaseObj", "cIsoMacro", "cQueue", "cIsoobjInputNumber"})
+    for (int32_t level = LEV_DEBUG; level <= LEV_FATAL; ++level) log.setRuleLevel(category, level, false);
   return 0;
 }
 
