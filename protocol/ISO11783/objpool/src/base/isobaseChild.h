@@ -59,10 +59,6 @@ public:
   bool Scale(float factor, const TIsoPos& offset) override;
   void ScaleCommand(float factor, const TIsoPos& offset, IsoPoolCodec::TIsoCommand& command) override;
 
-protected:
-  // True when the child and macro lists fit the count bytes of a record.
-  bool listsFitRecord() const { return GetChildCount() <= 255 && macrosFitRecord(); }
-
 private:
   IsoItem* mChildren = nullptr;
 };

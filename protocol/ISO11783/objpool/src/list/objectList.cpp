@@ -3,51 +3,63 @@
 
 #include <algorithm>
 
-ObjectList::ObjectList(uint16_t capacity) : mCursor(mEntries.end()), mCapacity(std::max<size_t>(capacity, 10)) {}
+ObjectList::ObjectList(uint16_t capacity) : mCapacity(std::max<size_t>(capacity, 10)) {}
 
 bool ObjectList::Reserve(uint16_t n) {
-  mCapacity = std::max(mCapacity, mEntries.size() + n);
+  mCapacity = std::max(mCapacity, mCount + n);
   return true;
+}
+
+ObjectListBaseObj*& ObjectList::slot(uint16_t id) {
+  std::unique_ptr<ObjectListBaseObj*[]>& page = mPages[id / kPageSize];
+  if (!page) page.reset(new ObjectListBaseObj*[kPageSize]());
+  return page[id % kPageSize];
 }
 
 bool ObjectList::Insert(ObjectListBaseObj* object, bool deleteReplaced) {
   if (object == nullptr) return true;
-  const auto found = mEntries.find(object->getKey());
-  if (found == mEntries.end()) {
-    mEntries.emplace(object->getKey(), object);
-    mCapacity = std::max(mCapacity, mEntries.size());
-    return true;
+  ObjectListBaseObj*& entry = slot(object->getKey());
+  ObjectListBaseObj* old = entry;
+  entry = object;
+  if (old == nullptr) {
+    ++mCount;
+    mCapacity = std::max(mCapacity, mCount);
+  } else if (deleteReplaced && old != object) {
+    delete old;
   }
-  ObjectListBaseObj* old = found->second;
-  found->second = object;
-  if (deleteReplaced && old != object) delete old;
   return true;
 }
 
 bool ObjectList::Remove(uint16_t id) {
-  const auto found = mEntries.find(id);
-  if (found == mEntries.end()) return false;
-  if (found == mCursor) ++mCursor;
-  mEntries.erase(found);
+  const std::unique_ptr<ObjectListBaseObj*[]>& page = mPages[id / kPageSize];
+  if (!page || page[id % kPageSize] == nullptr) return false;
+  page[id % kPageSize] = nullptr;
+  --mCount;
   return true;
 }
 
 ObjectListBaseObj* ObjectList::Find(uint16_t id) const {
-  const auto found = mEntries.find(id);
-  return found != mEntries.end() ? found->second : nullptr;
+  const std::unique_ptr<ObjectListBaseObj*[]>& page = mPages[id / kPageSize];
+  return page ? page[id % kPageSize] : nullptr;
 }
 
-void ObjectList::Rewind() { mCursor = mEntries.begin(); }
-
 ObjectListBaseObj* ObjectList::GetNext(uint16_t* id) {
-  if (mCursor == mEntries.end()) return nullptr;
-  if (id != nullptr) *id = mCursor->first;
-  ObjectListBaseObj* object = mCursor->second;
-  ++mCursor;
-  return object;
+  while (mCursor < kEnd) {
+    const std::unique_ptr<ObjectListBaseObj*[]>& page = mPages[mCursor / kPageSize];
+    if (!page) {
+      mCursor = (mCursor / kPageSize + 1) * kPageSize;
+      continue;
+    }
+    const uint32_t current = mCursor++;
+    if (ObjectListBaseObj* object = page[current % kPageSize]) {
+      if (id != nullptr) *id = static_cast<uint16_t>(current);
+      return object;
+    }
+  }
+  return nullptr;
 }
 
 uint16_t ObjectList::FreeCapacity() const {
-  const size_t room = mCapacity > mEntries.size() ? mCapacity - mEntries.size() : 0;
+  const size_t room = mCapacity > mCount ? mCapacity - mCount : 0;
   return static_cast<uint16_t>(std::min<size_t>(room, 0xFFFF));
 }

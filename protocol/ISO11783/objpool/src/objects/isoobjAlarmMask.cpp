@@ -42,14 +42,15 @@ uint32_t isoobjAlarmMask::GetPackedSize() const {
 }
 
 uint8_t* isoobjAlarmMask::Pack(uint8_t* out) const {
-  if (!listsFitRecord()) return nullptr;
+  const uint32_t children = GetChildCount();
+  if (children > 255 || !macrosFitRecord()) return nullptr;
   TRecordWriter w(out);
   packHeader(w);
   w.u8(GetBackgroundColour());
   w.u16(GetSoftKeyMask());
   w.u8(mPriority);
   w.u8(mAcousticSignal);
-  w.u8(GetChildCount());
+  w.u8(children);
   w.u8(static_cast<uint32_t>(GetMacroCount()));
   PackChildren(w);
   PackMacros(w);

@@ -6,12 +6,13 @@ size_t isoobjAuxFuncType2::GetRecordLength(const uint8_t* record, size_t availab
 }
 
 uint8_t* isoobjAuxFuncType2::Pack(uint8_t* out) const {
-  if (GetChildCount() > 255) return nullptr;
+  const uint32_t children = GetChildCount();
+  if (children > 255) return nullptr;
   TRecordWriter w(out);
   packHeader(w);
   w.u8(mBackgroundColour);
   w.u8(mFunctionAttributes);
-  w.u8(GetChildCount());
+  w.u8(children);
   PackChildren(w);
   return w.position();
 }

@@ -6,13 +6,14 @@ size_t isoobjAuxInput::GetRecordLength(const uint8_t* record, size_t available) 
 }
 
 uint8_t* isoobjAuxInput::Pack(uint8_t* out) const {
-  if (GetChildCount() > 255) return nullptr;
+  const uint32_t children = GetChildCount();
+  if (children > 255) return nullptr;
   TRecordWriter w(out);
   packHeader(w);
   w.u8(mBackgroundColour);
   w.u8(mFunctionType);
   w.u8(mInputId);
-  w.u8(GetChildCount());
+  w.u8(children);
   PackChildren(w);
   return w.position();
 }

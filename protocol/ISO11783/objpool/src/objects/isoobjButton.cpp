@@ -134,7 +134,8 @@ uint32_t isoobjButton::GetPackedSize() const {
 }
 
 uint8_t* isoobjButton::Pack(uint8_t* out) const {
-  if (!listsFitRecord()) return nullptr;
+  const uint32_t children = GetChildCount();
+  if (children > 255 || !macrosFitRecord()) return nullptr;
   TRecordWriter w(out);
   packHeader(w);
   w.u16(mWidth);
@@ -143,7 +144,7 @@ uint8_t* isoobjButton::Pack(uint8_t* out) const {
   w.u8(mBorderColour);
   w.u8(mKeyCode);
   w.u8(mOptions);
-  w.u8(GetChildCount());
+  w.u8(children);
   w.u8(static_cast<uint32_t>(GetMacroCount()));
   PackChildren(w);
   PackMacros(w);

@@ -45,13 +45,14 @@ uint32_t isoobjContainer::GetPackedSize() const {
 }
 
 uint8_t* isoobjContainer::Pack(uint8_t* out) const {
-  if (!listsFitRecord()) return nullptr;
+  const uint32_t children = GetChildCount();
+  if (children > 255 || !macrosFitRecord()) return nullptr;
   TRecordWriter w(out);
   packHeader(w);
   w.u16(mWidth);
   w.u16(mHeight);
   w.u8(mHidden ? 1 : 0);
-  w.u8(GetChildCount());
+  w.u8(children);
   w.u8(static_cast<uint32_t>(GetMacroCount()));
   PackChildren(w);
   PackMacros(w);

@@ -32,7 +32,7 @@ ObjectPool::~ObjectPool() {
     // they stand; each object is in at most one of them.
     for (ObjectList* list : {mNewObjects.get(), mObjects.get()}) {
       if (list == nullptr) continue;
-      for (const auto& entry : list->entries()) delete entry.second;
+      list->forEach([](uint16_t, ObjectListBaseObj* object) { delete object; });
     }
   }
   mNewObjects.reset();
@@ -107,12 +107,10 @@ bool ObjectPool::MergeNewObjects() {
       mNewWorkingSet = nullptr;
     }
     if (mObjects) {
-      for (const auto& entry : mNewObjects->entries()) {
-        if (dynamic_cast<isobaseId*>(entry.second) == nullptr || !mObjects->Insert(entry.second, mOwnsObjects)) {
-          ok = false;
-          break;
-        }
-      }
+      mNewObjects->forEach([this, &ok](uint16_t, ObjectListBaseObj* object) {
+        if (!ok) return;
+        ok = dynamic_cast<isobaseId*>(object) != nullptr && mObjects->Insert(object, mOwnsObjects);
+      });
     } else {
       mObjects = std::move(mNewObjects);
     }
@@ -165,8 +163,9 @@ std::vector<isobaseObj*> objectsOf(const ObjectList* list) {
   std::vector<isobaseObj*> objects;
   if (list == nullptr) return objects;
   objects.reserve(list->size());
-  for (const auto& entry : list->entries())
-    if (isobaseObj* object = dynamic_cast<isobaseObj*>(entry.second)) objects.push_back(object);
+  list->forEach([&objects](uint16_t, ObjectListBaseObj* entry) {
+    if (isobaseObj* object = dynamic_cast<isobaseObj*>(entry)) objects.push_back(object);
+  });
   return objects;
 }
 }  // namespace
