@@ -85,7 +85,7 @@ TEST_SUITE("objpool") {
     CHECK_FALSE(scaled.IsFontScalable());
   }
 
-  TEST_CASE("a font change applies its valid part, and the error stops the font's macros") {
+  TEST_CASE("a font change applies its valid part and the error stops the font's macros") {
     ObjectPool pool(0, 10, true);
     TIsoVtInfo vt = fullVt();
     vt.graphicType = 1;  // 16 colours
@@ -121,7 +121,7 @@ TEST_SUITE("objpool") {
     isoobjMacro::SetCommandHook(nullptr);
   }
 
-  TEST_CASE("line attributes: VT version, range and scaling that keeps a line visible") {
+  TEST_CASE("line attributes: VT version and range checks and a scaling that keeps a line visible") {
     ObjectPool old(0, 10, true);
     old.SetVtInfo(fullVt(1));
     auto* line = new isoobjLineAttrib(&old, 1, 1, 0xFFFF, 0);
@@ -148,7 +148,7 @@ TEST_SUITE("objpool") {
     CHECK(wide.getLineWidth() == 7);
   }
 
-  TEST_CASE("fill attributes check their type, colour and pattern picture") {
+  TEST_CASE("fill attributes check their type and colour and pattern picture") {
     ObjectPool pool(0, 10, true);
     TIsoVtInfo vt = fullVt();
     vt.graphicType = 0;  // monochrome: 2 colours
@@ -167,7 +167,7 @@ TEST_SUITE("objpool") {
     CHECK(type.GetErrorBits() == kErrInvalidValue);
   }
 
-  TEST_CASE("input attributes keep a fixed-length, blank-padded validation string") {
+  TEST_CASE("input attributes keep a fixed-length blank-padded validation string") {
     ObjectPool pool(0, 10, true);
     auto* attrib = new isoobjInputAttrib(&pool, 1, "0123456789", 5, 0);
     CHECK(std::string(attrib->GetValidationString()) == "01234");
@@ -191,7 +191,7 @@ TEST_SUITE("objpool") {
     CHECK(std::string(measured.GetValidationString()) == "z ");
   }
 
-  TEST_CASE("code-plane records are measured plane by plane, and the graphics context keeps its byte layout") {
+  TEST_CASE("code-plane records are measured plane by plane and the graphics context keeps its byte layout") {
     Rec record(1, 38);
     record.u8(0).u8(1).u8(0).u8(70);
     for (int i = 0; i < 70; ++i) record.u16(i).u16(i + 1);

@@ -33,7 +33,7 @@ TEST_SUITE("objpool") {
     CHECK(pointerOut == pointer);
   }
 
-  TEST_CASE("child positions move on the type-2 classes only; only they take a new background colour") {
+  TEST_CASE("child positions move on the type-2 classes only and only they take a new background colour") {
     ObjectPool pool(0, 10, true);
     auto* second = new isoobjAuxFuncType2(&pool, 1, 0, 1);
     auto* first = new isoobjAuxFunc(&pool, 2, 0, 1);

@@ -16,7 +16,7 @@ std::vector<uint16_t> childIds(const isobaseChild& object) {
 }  // namespace
 
 TEST_SUITE("objpool") {
-  TEST_CASE("children are added before an id, found, moved and removed by id and index") {
+  TEST_CASE("children are added before an id and found and moved and removed by id and index") {
     isoobjContainer c(nullptr, 1, 10, 10, false);
     c.AddChild(3, 0, 0, kIsoNoObject);
     c.AddChild(5, 0, 0, kIsoNoObject);
@@ -52,7 +52,7 @@ TEST_SUITE("objpool") {
     CHECK(c.GetChildCount() == 0);
   }
 
-  TEST_CASE("child location and position events move a child, notify, and refuse a stranger") {
+  TEST_CASE("child location and position events move a child and notify and refuse a stranger") {
     ObjectPool pool(0, 10, true);
     auto* c = new isoobjContainer(&pool, 1, 10, 10, false);
     c->AddChild(2, 10, 10, kIsoNoObject);
@@ -109,7 +109,7 @@ TEST_SUITE("objpool") {
     CHECK(c.GetMacro(2).macroId == 2);
   }
 
-  TEST_CASE("scaling: child positions truncate toward zero; commands get their moves and positions scaled") {
+  TEST_CASE("scaling: child positions truncate toward zero and commands get their moves and positions scaled") {
     isoobjContainer c(nullptr, 1, 100, 50, false);
     c.AddChild(2, -3, 7, kIsoNoObject);
     CHECK(c.IsScalable());

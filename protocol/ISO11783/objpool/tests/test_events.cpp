@@ -60,7 +60,7 @@ TEST_SUITE("objpool") {
     CHECK_FALSE(TIsoEventBase::IsValid(nullptr));
   }
 
-  TEST_CASE("copies are of the event's own class, with a text buffer of their own") {
+  TEST_CASE("copies are of the event's own class with a text buffer of their own") {
     std::unique_ptr<TIsoEventStringValue> text(
         new TIsoEventStringValue(16, 4, 8, reinterpret_cast<const uint8_t*>("abc"), 3));
     std::unique_ptr<TIsoEventBase> copy(TIsoEventBase::Clone(text.get()));
@@ -88,7 +88,7 @@ TEST_SUITE("objpool") {
     CHECK(TIsoEventBase::Clone(nullptr) == nullptr);
   }
 
-  TEST_CASE("a dispatched event reaches its object; follow-ups and notifications come after it") {
+  TEST_CASE("a dispatched event reaches its object and follow-ups and notifications come after it") {
     ObjectPool pool(0, 10, true);
     std::vector<uint32_t> seen;
     new Recorder(&pool, 20, seen);
@@ -112,7 +112,7 @@ TEST_SUITE("objpool") {
     CHECK(seen.size() == 1);
   }
 
-  TEST_CASE("while events are locked they wait, with the follow-ups they raise, until the last unlock") {
+  TEST_CASE("while events are locked they wait with the follow-ups they raise until the last unlock") {
     ObjectPool pool(0, 10, true);
     std::vector<uint32_t> seen;
     new Recorder(&pool, 20, seen);

@@ -18,7 +18,7 @@ const uint8_t* text(const char* t) { return reinterpret_cast<const uint8_t*>(t);
 }  // namespace
 
 TEST_SUITE("objpool") {
-  TEST_CASE("text buffers keep their size, pad with blanks and end in three zero bytes") {
+  TEST_CASE("text buffers keep their size and pad with blanks and end in three zero bytes") {
     Bytes buffer;
     CHECK(isoobjCopyString(buffer, 10, 0, text("abc"), 0, true) == 10);
     CHECK(buffer == Bytes{'a', 'b', 'c', ' ', ' ', ' ', ' ', ' ', ' ', ' ', 0, 0, 0});

@@ -77,7 +77,7 @@ TEST_SUITE("objpool") {
     CHECK(send(pool, TIsoEventBase(kEvChangeValue, 2, kIsoAnyType)) == kErrInvalidObject);
   }
 
-  TEST_CASE("list items: empty entries, the item count and the change-list-item event") {
+  TEST_CASE("list items: empty entries and the item count and the change-list-item event") {
     ObjectPool pool(0, 10, true);
     auto* list = new isoobjInputList(&pool, 1, 50, 16, 5, kIsoNoObject, 0, true);
     pool.MergeNewObjects();
@@ -90,12 +90,12 @@ TEST_SUITE("objpool") {
     REQUIRE(list->Pack(out.data()) == out.data() + out.size());
     CHECK(Bytes(out.begin() + 13, out.end()) == Bytes{10, 0, 11, 0, 12, 0, 0xFF, 0xFF, 0xFF, 0xFF});
 
-    auto* empty = new isoobjInputList(&pool, 2, 50, 16, 4, kIsoNoObject, 0, true);
-    CHECK(empty->SetItemId(2, 7));
-    CHECK(empty->GetListLength() == 3);
-    CHECK(empty->GetItemId(2) == 7);
-    CHECK(empty->GetItemId(0) == kIsoNoObject);
-    CHECK_FALSE(empty->SetItemId(4, 7));
+    isoobjInputList empty(nullptr, 2, 50, 16, 4, kIsoNoObject, 0, true);
+    CHECK(empty.SetItemId(2, 7));
+    CHECK(empty.GetListLength() == 3);
+    CHECK(empty.GetItemId(2) == 7);
+    CHECK(empty.GetItemId(0) == kIsoNoObject);
+    CHECK_FALSE(empty.SetItemId(4, 7));
 
     CHECK(send(pool, TIsoEventListItem(kEvChangeListItem, 1, kIsoAnyType, 5, 20)) == kErrInvalidAttribute);
     CHECK(send(pool, TIsoEventListItem(kEvChangeListItem, 1, kIsoAnyType, 1, 20)) == 0);
@@ -115,7 +115,7 @@ TEST_SUITE("objpool") {
     CHECK(grows.GetItemCount() == 254);
   }
 
-  TEST_CASE("an input string keeps its fixed length: short texts are padded, long ones refused") {
+  TEST_CASE("an input string keeps its fixed length: short texts are padded and long ones refused") {
     ObjectPool pool(0, 10, true);
     auto* field = new isoobjInputString(&pool, 1, 80, 20, 2, text("0123456789"), 10, kIsoNoObject, kIsoNoObject,
                                         true, 0, 0, 1);

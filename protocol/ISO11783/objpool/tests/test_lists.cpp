@@ -27,7 +27,7 @@ std::vector<uint16_t> ids(IsoItem* head) {
 }  // namespace
 
 TEST_SUITE("objpool") {
-  TEST_CASE("the object list replaces, deletes only when told, and walks every entry once") {
+  TEST_CASE("the object list replaces and deletes only when told and walks every entry once") {
     int deleted = 0;
     ObjectList list(4);
     Entry a(1, deleted);
@@ -99,7 +99,7 @@ TEST_SUITE("objpool") {
     delete item;
   }
 
-  TEST_CASE("the item queue keeps order per queue, grows by blocks and serves the lowest queue first") {
+  TEST_CASE("the item queue keeps order per queue and grows by blocks and serves the lowest queue first") {
     queue q(2, 2, 32);
     CHECK(q.GetBlockCount() == 1);
     for (uint16_t i = 0; i < 32; ++i) REQUIRE(q.Put(0, &i));

@@ -65,7 +65,7 @@ void press(ObjectPool& pool, uint16_t keyId) {
 }  // namespace
 
 TEST_SUITE("objpool") {
-  TEST_CASE("macros that fire each other run once each, in order, and the cycle is logged") {
+  TEST_CASE("macros that fire each other run once each in order and the cycle is logged") {
     ObjectPool pool(9, 10, true);
     macroOnKey(pool, 101, 1, {11, 12});
     macroOnKey(pool, 102, 2, {21});
@@ -84,7 +84,7 @@ TEST_SUITE("objpool") {
     CHECK_FALSE(dynamic_cast<isoobjMacro*>(pool.GetObject(1, 28))->IsExecuting());
   }
 
-  TEST_CASE("a macro fired twice while another runs runs twice after it; without a hook nothing runs") {
+  TEST_CASE("a macro fired twice while another runs runs twice after it and without a hook nothing runs") {
     ObjectPool pool(0, 10, true);
     auto* first = macroOnKey(pool, 101, 1, {11});
     macroOnKey(pool, 102, 2, {21});
@@ -127,7 +127,7 @@ TEST_SUITE("objpool") {
     CHECK(hook.seen.size() == 1);
   }
 
-  TEST_CASE("a macro record keeps its commands, whatever their lengths, and refuses what it cannot read") {
+  TEST_CASE("a macro record keeps its commands whatever their lengths and refuses what it cannot read") {
     const Bytes two = Rec(3, 28).u16(16).raw({160, 1, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF, 168, 2, 0, 0xFF, 1, 0, 0, 0});
     isoobjMacro macro(nullptr, 3);
     REQUIRE(macro.Unpack(two.data(), two.size()) == two.data() + 21);
@@ -194,7 +194,7 @@ TEST_SUITE("objpool") {
     CHECK(detached.getValue() == 5);
   }
 
-  TEST_CASE("pointer chains resolve to their end; loops and missing targets resolve to nothing") {
+  TEST_CASE("pointer chains resolve to their end while loops and missing targets resolve to nothing") {
     ObjectPool pool(0, 10, true);
     auto* c = new isoobjContainer(&pool, 3, 1, 1, false);
     c->SetBackgroundColour(1);

@@ -52,7 +52,7 @@ TIsoEventAttribVal attribute(uint16_t id, uint8_t attribute, uint32_t value) {
 }  // namespace
 
 TEST_SUITE("objpool") {
-  TEST_CASE("a mask's soft-key mask changes only to a soft-key mask, and only by its own mask type") {
+  TEST_CASE("a mask's soft-key mask changes only to a soft-key mask and only by its own mask type") {
     Pool p;
     auto* mask = new isoobjDataMask(&p.pool, 1, kIsoNoObject, 1);
     new SoftKeys(&p.pool, 40);
@@ -75,7 +75,7 @@ TEST_SUITE("objpool") {
     CHECK(p.notifications() == std::vector<std::pair<uint32_t, uint16_t>>{{kEvObjectChanged, kIsoNoObject}});
   }
 
-  TEST_CASE("attribute changes need a VT of version 2, button options one of version 4") {
+  TEST_CASE("attribute changes need a VT of version 2 and button options one of version 4") {
     Pool old(1);
     auto* mask = new isoobjAlarmMask(&old.pool, 1, kIsoNoObject, 1, 1, 1);
     auto* key = new isoobjKey(&old.pool, 2, 5, 1);
@@ -95,7 +95,7 @@ TEST_SUITE("objpool") {
     CHECK(button->GetOptions() == 0);
   }
 
-  TEST_CASE("alarm priority and signal are range-checked by attribute, the priority event is taken as it is") {
+  TEST_CASE("alarm priority and signal are range-checked by attribute while the priority event is taken as it is") {
     Pool p;
     auto* mask = new isoobjAlarmMask(&p.pool, 1, kIsoNoObject, 1, 1, 1);
     p.ready();
@@ -110,7 +110,7 @@ TEST_SUITE("objpool") {
     CHECK(p.notifications().empty());
   }
 
-  TEST_CASE("a container notifies a visibility change once, and a new size only while visible") {
+  TEST_CASE("a container notifies a visibility change once and a new size only while visible") {
     Pool p;
     auto* c = new isoobjContainer(&p.pool, 1, 10, 10, true);
     p.ready();
@@ -142,7 +142,7 @@ TEST_SUITE("objpool") {
     CHECK_FALSE(p.lastHandled);
   }
 
-  TEST_CASE("button options, latching, and enabling refused while input is active") {
+  TEST_CASE("button options and latching and enabling refused while input is active") {
     Pool p;
     auto* button = new isoobjButton(&p.pool, 1, 60, 30, isoobjButton::kLatchable, 1, 1, 0);
     p.ready();

@@ -28,7 +28,7 @@ private:
 }  // namespace
 
 TEST_SUITE("objpool") {
-  TEST_CASE("object ids come from 50000 up, skip taken ones, wrap to 256 and run out") {
+  TEST_CASE("object ids come from 50000 up and skip taken ones and wrap to 256 and run out") {
     ObjectPool pool(0, 10, true);
     new isoobjNumberVariable(&pool, 50001, 0);
     CHECK(pool.GetFreeObjectId() == 50000);
@@ -41,7 +41,7 @@ TEST_SUITE("objpool") {
     CHECK(pool.IsIdUsed(49999));
   }
 
-  TEST_CASE("macro ids come from 128 to 255, then 0 to 127, then none with the critical line") {
+  TEST_CASE("macro ids come from 128 to 255 then 0 to 127 then none with the critical line") {
     ObjectPool pool(0, 10, true);
     std::vector<uint16_t> ids;
     for (int i = 0; i < 256; ++i) ids.push_back(pool.GetFreeMacroId());
@@ -55,7 +55,7 @@ TEST_SUITE("objpool") {
     CHECK(contains(log, "ObjectPool::GetFreeMacroId() reports: Maximum number of Macros reached (256)!!"));
   }
 
-  TEST_CASE("look-ups by type, merging, and objects built without a new-object list") {
+  TEST_CASE("look-ups by type and merging and objects built without a new-object list") {
     ObjectPool pool(0, 10, true);
     auto* container = new isoobjContainer(&pool, 10, 5, 5, false);
     CHECK(pool.GetNewObject(10, kIsoAnyType) == container);
@@ -91,7 +91,7 @@ TEST_SUITE("objpool") {
     CHECK_FALSE(pool.RemoveObject(99));
   }
 
-  TEST_CASE("an object under a taken id replaces the old one, deleted only by an owning pool") {
+  TEST_CASE("an object under a taken id replaces the old one which only an owning pool deletes") {
     int deleted = 0;
     {
       ObjectPool owning(0, 10, true);
@@ -205,7 +205,7 @@ TEST_SUITE("objpool") {
     CHECK(contains(log, "             PrevObjId 65535"));
   }
 
-  TEST_CASE("font sizes, styles, types and colours the VT supports") {
+  TEST_CASE("the font sizes and styles and types and colours the VT supports") {
     ObjectPool pool(0, 10, true);
     TIsoVtInfo vt;
     struct Case {

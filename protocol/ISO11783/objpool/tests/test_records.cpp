@@ -5,6 +5,7 @@
 
 #include "protocol/ISO11783/objpool/src/base/isobaseObj.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjColourMap.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjContainer.h"
 #include "protocol/ISO11783/objpool/src/records/objectRecords.h"
 #include "protocol/ISO11783/objpool/src/records/objectTypes.h"
 #include "protocol/ISO11783/objpool/tests/support/logText.h"
@@ -162,7 +163,19 @@ TEST_SUITE("objpool") {
     CHECK(isoobjUnpackObjects(nullptr, stream.data(), stream.size(), nullptr) == 0);
   }
 
-  TEST_CASE("packing takes only merged objects, in ascending id order") {
+  TEST_CASE("an object whose list outgrows its count byte is not packed into a corrupt record") {
+    ObjectPool pool(0, 10, true);
+    auto* container = new isoobjContainer(&pool, 1, 10, 10, false);
+    for (int i = 0; i < 256; ++i) container->AddChild(2, 0, 0, kIsoNoObject);
+    pool.MergeNewObjects();
+    Bytes out;
+    CHECK_FALSE(isoobjPackPool(&pool, out, true));
+    container->RemoveChildAt(2, 0);
+    CHECK(isoobjPackPool(&pool, out, true));
+    CHECK(out.size() == 1 + 10 + 6 * 255);
+  }
+
+  TEST_CASE("packing takes only merged objects in ascending id order") {
     ObjectPool pool(0, 10, true);
     const Bytes stream = poolOf({Rec(9, 21).u32(9), Rec(2, 21).u32(2)});
     REQUIRE(isoobjUnpackObjects(&pool, stream.data(), stream.size(), nullptr) == 2);

@@ -18,7 +18,7 @@ isoobjArchedBarGraph* arched(ObjectPool* pool, uint16_t id, uint16_t width, uint
 }  // namespace
 
 TEST_SUITE("objpool") {
-  TEST_CASE("an arched bar graph's bar stays narrower than half its width, and never wraps below zero") {
+  TEST_CASE("an arched bar graph's bar stays narrower than half its width and never wraps below zero") {
     struct Case {
       uint16_t width;
       uint16_t bar;
@@ -37,7 +37,7 @@ TEST_SUITE("objpool") {
     }
   }
 
-  TEST_CASE("bar-graph values: the variable's limited or cut to 16 bits, change events up to 65535") {
+  TEST_CASE("bar-graph values: the variable's limited or cut to 16 bits and change events up to 65535") {
     ObjectPool pool(0, 10, true);
     pool.SetVtInfo(pooltest::fullVt());
     new isoobjNumberVariable(&pool, 30, 70000);
@@ -62,7 +62,7 @@ TEST_SUITE("objpool") {
     CHECK(options.GetErrorBits() == kErrInvalidValue);
   }
 
-  TEST_CASE("a line's end point changes only with a valid direction, in one notification") {
+  TEST_CASE("a line's end point changes only with a valid direction in one notification") {
     ObjectPool pool(0, 10, true);
     pool.SetVtInfo(pooltest::fullVt());
     auto* line = new isoobjLine(&pool, 1, 40, 20, 5, 0);

@@ -51,7 +51,7 @@ bool has(const Run& run, const std::string& part) { return run.output.find(part)
 }  // namespace
 
 TEST_SUITE("e2e") {
-  TEST_CASE("sim-objpool reports a sound pool, counts it per type and packs it back byte for byte") {
+  TEST_CASE("sim-objpool reports a sound pool and counts it per type and packs it back byte for byte") {
     TestFolder folder;
     const std::vector<Bytes> records = everyTypeRecords(100);
     writeBytes(folder.file("pool.iop"), poolOf(records));
@@ -66,7 +66,7 @@ TEST_SUITE("e2e") {
     CHECK(readText(folder.file("again.iop")) == readText(folder.file("pool.iop")));
   }
 
-  TEST_CASE("sim-objpool names missing children, records out of order and pools it cannot unpack") {
+  TEST_CASE("sim-objpool names missing children and records out of order and pools it cannot unpack") {
     TestFolder folder;
     writeBytes(folder.file("order.iop"),
                poolOf({Rec(9, 21).u32(1), Rec(4, 3).u16(1).u16(1).u8(0).u8(1).u8(0).children({{77, 0, 0}})}));
