@@ -1,4 +1,4 @@
-// Test support: what the debug log writes while a piece of work runs.
+// Test support: what the debug log writes while some work runs.
 #pragma once
 
 #include <functional>
