@@ -1,0 +1,140 @@
+// The table of object types the unpacker and the record walkers know.
+#include "protocol/ISO11783/objpool/src/records/objectTypes.h"
+
+#include "protocol/ISO11783/objpool/src/objects/isoobjAlarmMask.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjArchedBarGraph.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjAuxCtrlObjPtr.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjAuxFunc.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjAuxFuncType2.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjAuxInput.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjAuxInputType2.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjButton.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjColourMap.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjContainer.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjDataMask.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjEllipse.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjExtendedInputAttrib.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjFillAttrib.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjFontAttrib.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjGraphicsContext.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjInputAttrib.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjInputBoolean.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjInputList.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjInputNumber.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjInputString.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjKey.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjLine.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjLineAttrib.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjLinearBarGraph.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjMacro.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjNumberVariable.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjObjPointer.h"
+
+namespace {
+
+// The defaults of each class, which Unpack then overwrites.
+isobaseObj* dataMask(ObjectPool* p, uint16_t id) { return new isoobjDataMask(p, id, kIsoNoObject, 1); }
+isobaseObj* alarmMask(ObjectPool* p, uint16_t id) { return new isoobjAlarmMask(p, id, kIsoNoObject, 1, 1, 1); }
+isobaseObj* container(ObjectPool* p, uint16_t id) { return new isoobjContainer(p, id, 10, 10, false); }
+isobaseObj* key(ObjectPool* p, uint16_t id) { return new isoobjKey(p, id, 0xFF, 1); }
+isobaseObj* button(ObjectPool* p, uint16_t id) { return new isoobjButton(p, id, 60, 30, 0, 0xFF, 1, 0); }
+isobaseObj* inputBoolean(ObjectPool* p, uint16_t id) {
+  return new isoobjInputBoolean(p, id, 16, kIsoNoObject, false, true, 1, kIsoNoObject);
+}
+isobaseObj* inputString(ObjectPool* p, uint16_t id) {
+  return new isoobjInputString(p, id, 60, 16, kIsoNoObject, nullptr, 0, kIsoNoObject, kIsoNoObject, true, 0, 0, 1);
+}
+isobaseObj* inputNumber(ObjectPool* p, uint16_t id) {
+  return new isoobjInputNumber(p, id, 60, 16, kIsoNoObject, kIsoNoObject, 0.0, 1.0f, 0, 0.0, 0.0, 0, 1, 0, 0, 1, 0);
+}
+isobaseObj* inputList(ObjectPool* p, uint16_t id) {
+  return new isoobjInputList(p, id, 60, 16, 0, kIsoNoObject, 0, true);
+}
+isobaseObj* line(ObjectPool* p, uint16_t id) { return new isoobjLine(p, id, 10, 10, kIsoNoObject, 0); }
+isobaseObj* ellipse(ObjectPool* p, uint16_t id) {
+  return new isoobjEllipse(p, id, 10, 10, kIsoNoObject, 0, 0, 0, kIsoNoObject);
+}
+isobaseObj* linearBarGraph(ObjectPool* p, uint16_t id) {
+  return new isoobjLinearBarGraph(p, id, 10, 10, 0, 100, 0, 0, kIsoNoObject, 0, kIsoNoObject, 0, 0, 0);
+}
+isobaseObj* archedBarGraph(ObjectPool* p, uint16_t id) {
+  return new isoobjArchedBarGraph(p, id, 10, 10, 1, 0, 100, 0, 0, 0, kIsoNoObject, 0, kIsoNoObject, 0, 0, 0);
+}
+isobaseObj* numberVariable(ObjectPool* p, uint16_t id) { return new isoobjNumberVariable(p, id, 0); }
+isobaseObj* fontAttrib(ObjectPool* p, uint16_t id) { return new isoobjFontAttrib(p, id, 0, 0, 0, 0); }
+isobaseObj* lineAttrib(ObjectPool* p, uint16_t id) { return new isoobjLineAttrib(p, id, 1, 0xFFFF, 0); }
+isobaseObj* fillAttrib(ObjectPool* p, uint16_t id) { return new isoobjFillAttrib(p, id, 1, 0, kIsoNoObject); }
+isobaseObj* inputAttrib(ObjectPool* p, uint16_t id) { return new isoobjInputAttrib(p, id, nullptr, 0, 0); }
+isobaseObj* objPointer(ObjectPool* p, uint16_t id) { return new isoobjObjPointer(p, id, kIsoNoObject); }
+isobaseObj* macro(ObjectPool* p, uint16_t id) { return new isoobjMacro(p, id); }
+isobaseObj* auxFunc(ObjectPool* p, uint16_t id) { return new isoobjAuxFunc(p, id, 0, 1); }
+isobaseObj* auxInput(ObjectPool* p, uint16_t id) { return new isoobjAuxInput(p, id, 0, 250, 1); }
+isobaseObj* auxFunc2(ObjectPool* p, uint16_t id) { return new isoobjAuxFuncType2(p, id, 0, 1); }
+isobaseObj* auxInput2(ObjectPool* p, uint16_t id) { return new isoobjAuxInputType2(p, id, 0, 1); }
+isobaseObj* auxPointer(ObjectPool* p, uint16_t id) { return new isoobjAuxCtrlObjPtr(p, id, kIsoNoObject, 0); }
+isobaseObj* colourMap(ObjectPool* p, uint16_t id) { return new isoobjColourMap(p, id, 0); }
+isobaseObj* graphicsContext(ObjectPool* p, uint16_t id) {
+  return new isoobjGraphicsContext(p, id, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, kIsoNoObject, kIsoNoObject, kIsoNoObject,
+                                   0, 0, 1);
+}
+isobaseObj* extendedInputAttrib(ObjectPool* p, uint16_t id) { return new isoobjExtendedInputAttrib(p, id, 0, 1); }
+
+// Types 0, 4, 11, 12, 14, 16, 17, 20, 22 and 37 are the working set, soft-key mask, output and
+// picture classes; they join this table with their classes.
+const TIsoObjectType kTypes[] = {
+    {1, dataMask, isoobjDataMask::GetRecordLength},
+    {2, alarmMask, isoobjAlarmMask::GetRecordLength},
+    {3, container, isoobjContainer::GetRecordLength},
+    {5, key, isoobjKey::GetRecordLength},
+    {6, button, isoobjButton::GetRecordLength},
+    {7, inputBoolean, isoobjInputBoolean::GetRecordLength},
+    {8, inputString, isoobjInputString::GetRecordLength},
+    {9, inputNumber, isoobjInputNumber::GetRecordLength},
+    {10, inputList, isoobjInputList::GetRecordLength},
+    {13, line, isoobjLine::GetRecordLength},
+    {15, ellipse, isoobjEllipse::GetRecordLength},
+    {18, linearBarGraph, isoobjLinearBarGraph::GetRecordLength},
+    {19, archedBarGraph, isoobjArchedBarGraph::GetRecordLength},
+    {21, numberVariable, isoobjNumberVariable::GetRecordLength},
+    {23, fontAttrib, isoobjFontAttrib::GetRecordLength},
+    {24, lineAttrib, isoobjLineAttrib::GetRecordLength},
+    {25, fillAttrib, isoobjFillAttrib::GetRecordLength},
+    {26, inputAttrib, isoobjInputAttrib::GetRecordLength},
+    {27, objPointer, isoobjObjPointer::GetRecordLength},
+    {28, macro, isoobjMacro::GetRecordLength},
+    {29, auxFunc, isoobjAuxFunc::GetRecordLength},
+    {30, auxInput, isoobjAuxInput::GetRecordLength},
+    {31, auxFunc2, isoobjAuxFuncType2::GetRecordLength},
+    {32, auxInput2, isoobjAuxInputType2::GetRecordLength},
+    {33, auxPointer, isoobjAuxCtrlObjPtr::GetRecordLength},
+    {35, colourMap, isoobjColourMap::GetRecordLength},
+    {36, graphicsContext, isoobjGraphicsContext::GetRecordLength},
+    {38, extendedInputAttrib, isoobjExtendedInputAttrib::GetRecordLength},
+};
+
+const char* const kNames[] = {
+    "Working Set", "Data Mask", "Alarm Mask", "Container", "Soft Key Mask", "Key", "Button", "Input Boolean",
+    "Input String", "Input Number", "Input List", "Output String", "Output Number", "Output Line",
+    "Output Rectangle", "Output Ellipse", "Output Polygon", "Output Meter", "Output Linear Bar Graph",
+    "Output Arched Bar Graph", "Picture Graphic", "Number Variable", "String Variable", "Font Attributes",
+    "Line Attributes", "Fill Attributes", "Input Attributes", "Object Pointer", "Macro", "Auxiliary Function",
+    "Auxiliary Input", "Auxiliary Function type 2", "Auxiliary Input type 2",
+    "Auxiliary Control Designator type 2 Object Pointer", "Window Mask", "Colour Map", "Graphics Context",
+    "Output List", "Extended Input Attributes",
+};
+
+}  // namespace
+
+const TIsoObjectType* isoobjTypeEntry(uint32_t type) {
+  static const TIsoObjectType* byType[256] = {};
+  static const bool filled = [] {
+    for (const TIsoObjectType& entry : kTypes) byType[entry.type] = &entry;
+    return true;
+  }();
+  (void)filled;
+  return type < 256 ? byType[type] : nullptr;
+}
+
+const char* isoobjTypeName(uint32_t type) {
+  return type < sizeof kNames / sizeof kNames[0] ? kNames[type] : "unknown";
+}
