@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 
@@ -166,13 +167,17 @@ std::vector<std::string> DunmereServer::storedRemoteHosts() {
   return hosts;
 }
 
+bool DunmereServer::isAllowedRemote(const std::vector<std::string>& allowed, const sockaddr_storage& peer) {
+  const std::string host = normalisedHost(ipcpeer::hostText(peer));
+  return !host.empty() && std::find(allowed.begin(), allowed.end(), host) != allowed.end();
+}
+
 bool DunmereServer::acceptPeer(int, const sockaddr_storage& peer, socklen_t) {
   if (ipcpeer::isLoopback(peer)) return true;
   bool allowed = false;
   {
     std::lock_guard<std::mutex> guard(m_allowLock);
-    const std::string host = normalisedHost(ipcpeer::hostText(peer));
-    for (const std::string& entry : m_allowedHosts) allowed = allowed || (m_globalAccess && entry == host);
+    allowed = m_globalAccess && isAllowedRemote(m_allowedHosts, peer);
   }
   std::cout << "DunmereServer: remote client " << ipcpeer::addressText(peer)
             << (allowed ? " accepted" : " refused: not in the allowed remote clients") << std::endl;

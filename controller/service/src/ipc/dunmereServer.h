@@ -42,6 +42,9 @@ public:
   // one address a line; empty when there is none).
   static std::vector<std::string> storedRemoteHosts();
 
+  // Whether a peer from outside the machine is on the allow-list (loopback peers need none).
+  static bool isAllowedRemote(const std::vector<std::string>& allowed, const sockaddr_storage& peer);
+
   void handleRxPacket(int index, TPacket*& packet) override;
   // Pushes the start-up data and 1000 to a client that connects after the nozzle network became
   // ready; otherwise nothing of this protocol.
