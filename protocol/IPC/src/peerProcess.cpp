@@ -12,7 +12,6 @@
 #include <sstream>
 #include <strings.h>
 
-#include "platform/linux/base/src/files/deviceRoot.h"
 
 namespace ipcpeer {
 
@@ -55,7 +54,7 @@ std::string tcpTableEnd(const sockaddr_in& end) {
 
 // The process that holds the socket inode: the first /proc/<pid>/fd entry that names it.
 int ownerOfInode(const std::string& inode) {
-  const std::string proc = filefunc::devicePath("/proc");
+  const std::string proc = "/proc";
   const std::string wanted = "socket:[" + inode + "]";
   DIR* processes = ::opendir(proc.c_str());
   if (processes == nullptr) return 0;
@@ -104,7 +103,8 @@ TPeerProcess peerProcess(int fd) {
     // The peer's own socket: its local end is our remote end, and the other way round.
     const std::string peerEnd = tcpTableEnd(*reinterpret_cast<const sockaddr_in*>(&remote));
     const std::string ourEnd = tcpTableEnd(*reinterpret_cast<const sockaddr_in*>(&local));
-    std::ifstream table(filefunc::devicePath("/proc/net/tcp"));
+    // The live kernel's tables, never a test's fake device tree: they describe this very socket.
+    std::ifstream table("/proc/net/tcp");
     std::string line;
     std::getline(table, line);  // the heading
     std::string inode;
@@ -124,7 +124,7 @@ TPeerProcess peerProcess(int fd) {
     result.pid = ownerOfInode(inode);
   }
   if (result.pid > 0) {
-    std::ifstream comm(filefunc::devicePath("/proc/" + std::to_string(result.pid) + "/comm"));
+    std::ifstream comm("/proc/" + std::to_string(result.pid) + "/comm");
     std::getline(comm, result.name);
   }
   return result;

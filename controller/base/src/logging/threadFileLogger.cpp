@@ -11,6 +11,9 @@ namespace threadfunc {
 namespace {
 
 constexpr uint32_t kQueueCapacity = 100000;
+// The writer rotates files and hands the new file state to its listeners (the IPC clients) on its
+// own stack.
+constexpr int kWriterStackSize = 64 * 1024;
 const char* const kTypes = "record types";
 const char* const kControl = "control";
 const char* const kLogActive = "log active";
@@ -26,7 +29,7 @@ ThreadFileLogger::ThreadFileLogger(const std::string& controlFile, const std::st
       m_lineQueue(kQueueCapacity),
       m_writerThread("ThreadFileLogger" + filefunc::pathBasename(logFile),
                      [this](LogCommands command) { return handleCommand(command); },
-                     static_cast<int>(threadPriorityMain()), 0),
+                     static_cast<int>(threadPriorityMain()), kWriterStackSize),
       m_recordTypes(recordTypes),
       m_allowedTypes(recordTypes.begin(), recordTypes.end()),
       logActiveRequest([this](bool on) { requestLogActive(on); }),
