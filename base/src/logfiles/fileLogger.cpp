@@ -44,6 +44,7 @@ void FileLoggerBase::scan() {
 bool FileLoggerBase::openFile() {
   if (!m_createFolder && !folderExists()) return false;
   m_fd = filefunc::fileOpenAppend(m_series.filePath(m_window.last));
+  m_size = m_fd >= 0 ? filefunc::fileSizeOfHandle(m_fd) : 0;
   return m_fd >= 0;
 }
 
@@ -71,12 +72,12 @@ void FileLoggerBase::rotate() {
 }
 
 bool FileLoggerBase::write(const void* data, unsigned int count) {
-  if (isOpen()) {
-    const uint64_t size = filefunc::fileSizeOfHandle(m_fd);
-    if (size != 0 && size + count > m_maxFileSize) rotate();
-  }
+  if (isOpen() && m_size != 0 && m_size + count > m_maxFileSize) rotate();
   if (!isOpen()) return false;
-  return filefunc::fileWrite(m_fd, data, static_cast<int32_t>(count));
+  const bool written = filefunc::fileWrite(m_fd, data, static_cast<int32_t>(count));
+  // After a failed write the file's real size is not known: ask the file.
+  m_size = written ? m_size + count : filefunc::fileSizeOfHandle(m_fd);
+  return written;
 }
 
 void FileLoggerBase::flush() {
@@ -133,6 +134,13 @@ bool FileLoggerBase::moveLogFiles(const std::string& destination) {
 }
 
 bool FileLoggerString::write(const std::string& text, bool newline) {
+  if (newline && isOpen() && fitsWithoutRotation(text.size() + 1)) {
+    std::string line;
+    line.reserve(text.size() + 1);
+    line += text;
+    line += '\n';
+    return FileLoggerBase::write(line.data(), static_cast<unsigned int>(line.size()));
+  }
   const bool written = FileLoggerBase::write(text.data(), static_cast<unsigned int>(text.size()));
   if (!newline || !written) return written;
   return FileLoggerBase::write("\n", 1);

@@ -50,6 +50,10 @@ public:
   // mid-copy). The default copies without overwriting and syncs the copy.
   void setCopyFunction(TCopyFunction copy) { m_copy = std::move(copy); }
 
+protected:
+  // Whether count more bytes still fit the open file without a rotation.
+  bool fitsWithoutRotation(uint64_t count) const { return m_size + count <= m_maxFileSize; }
+
 private:
   void scan();
   bool openFile();
@@ -60,11 +64,14 @@ private:
   NumberedLogSeries m_series;
   bool m_createFolder;
   int m_fd = -1;
+  uint64_t m_size = 0;  // of the open file: only this logger appends to it
   TLogWindow m_window;
   TCopyFunction m_copy;
 };
 
-// Text lines: the text and its line end go as two writes, each checked against the limit.
+// Text lines: the text and its line end count as two writes, each checked against the limit (a
+// text that fills the file exactly sends its line end into the next file); when both fit they go
+// out in one system call.
 class FileLoggerString : public FileLoggerBase {
 public:
   using FileLoggerBase::FileLoggerBase;

@@ -59,25 +59,31 @@ ThreadFileLogger::~ThreadFileLogger() {
   emitFileState();
 }
 
+ThreadFileLogger::TControlState ThreadFileLogger::evaluateControl(const TIniFile& settings,
+                                                                  const std::unordered_set<std::string>& allowed) {
+  TControlState state;
+  for (const std::string& key : settings.getKeys(kTypes))
+    if (settings.getValue(kTypes, key) == "enabled" && allowed.count(key) != 0) state.enabled.insert(key);
+  state.start = !state.enabled.empty() && settings.getValue(kControl, kLogActive) == "yes";
+  return state;
+}
+
 void ThreadFileLogger::readControlFile() {
   bool started = false;
   {
     std::lock_guard<std::mutex> control(m_controlLock);
     if (m_closing) return;
-    bool anyEnabled = false;
+    TControlState state = evaluateControl(m_settings, m_allowedTypes);
+    const bool anyEnabled = !state.enabled.empty();
     {
       std::unique_lock<std::shared_mutex> types(m_typesLock);
-      m_enabledTypes.clear();
-      for (const std::string& key : m_settings.getKeys(kTypes)) {
-        if (m_settings.getValue(kTypes, key) == "enabled" && m_allowedTypes.count(key) != 0) m_enabledTypes.insert(key);
-      }
-      anyEnabled = !m_enabledTypes.empty();
+      m_enabledTypes.swap(state.enabled);
     }
     if (!anyEnabled) {
       // A running log is not stopped here; only the stored switch follows.
       m_settings.setValue(kControl, kLogActive, "no");
       m_settings.saveFile("");
-    } else if (m_settings.getValue(kControl, kLogActive) == "yes") {
+    } else if (state.start) {
       startLoggingLocked();
       started = true;
     }

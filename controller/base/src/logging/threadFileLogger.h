@@ -57,6 +57,15 @@ public:
 
   const std::string& exportFolder() const { return m_exportFolder; }
 
+  // What a control file asks for: the enabled record types (only those of the logger, only with
+  // the exact value "enabled") and whether logging is to start ("log active" exactly "yes" and a
+  // type enabled).
+  struct TControlState {
+    std::unordered_set<std::string> enabled;
+    bool start = false;
+  };
+  static TControlState evaluateControl(const TIniFile& settings, const std::unordered_set<std::string>& allowed);
+
 private:
   void readControlFile();
   // Both run with m_controlLock held.
