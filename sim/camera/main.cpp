@@ -16,8 +16,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,11 +36,6 @@ void put32(Bytes& bytes, uint32_t value) {
   put16(bytes, value >> 16);
 }
 
-int usage() {
-  std::fprintf(stderr, "usage: sim-camera --port <n> [--log <file>] [--no-ack] [--script <file>] [-e <line>]...\n");
-  return 2;
-}
-
 // The response 100 that answers the command: the result code, -1 when none came in time.
 int resultFor(simpeer::Peer& peer, uint16_t command, int timeoutMs) {
   simpeer::Packet packet;
@@ -56,38 +49,15 @@ int resultFor(simpeer::Peer& peer, uint16_t command, int timeoutMs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int port = -1;
-  bool ack = true;
-  std::string logPath;
-  std::string scriptPath;
-  std::vector<std::string> lines;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--no-ack") {
-      ack = false;
-      continue;
-    }
-    if (i + 1 >= argc) return usage();
-    const std::string value = argv[++i];
-    if (arg == "--port")
-      port = std::atoi(value.c_str());
-    else if (arg == "--log")
-      logPath = value;
-    else if (arg == "--script")
-      scriptPath = value;
-    else if (arg == "-e")
-      lines.push_back(value);
-    else
-      return usage();
-  }
-  if (port <= 0 || port > 65535) return usage();
-  FILE* log = logPath.empty() ? stdout : std::fopen(logPath.c_str(), "w");
-  if (log == nullptr) {
-    std::perror(logPath.c_str());
+  simpeer::ToolArguments arguments;
+  if (!simpeer::parseArguments(argc, argv, {"--no-ack"}, arguments)) {
+    std::fprintf(stderr, "usage: sim-camera --port <n> [--log <file>] [--no-ack] [--script <file>] [-e <line>]...\n");
     return 2;
   }
+  FILE* log = simpeer::openLog(arguments);
+  if (log == nullptr) return 2;
 
-  std::atomic<bool> acknowledge{ack};
+  std::atomic<bool> acknowledge{!arguments.has("--no-ack")};
   simpeer::Peer peer(log);
   peer.setHook([&acknowledge](simpeer::Peer& self, const simpeer::Packet& packet) {
     if (packet.command == 1006 && acknowledge) {
@@ -96,15 +66,11 @@ int main(int argc, char** argv) {
       self.send(100, answer);
     }
   });
-  if (!peer.connectTo(port, 5000)) {
-    peer.logLine("no connection to port " + std::to_string(port));
+  if (!peer.connectTo(arguments.port, arguments.connectTimeoutMs)) {
+    peer.logLine("no connection to port " + std::to_string(arguments.port));
     return 1;
   }
-  if (lines.empty()) {
-    std::ifstream file(scriptPath);
-    std::istream& in = scriptPath.empty() ? std::cin : file;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-  }
+  const std::vector<std::string> lines = simpeer::scriptLines(arguments);
 
   bool failed = false;
   for (const std::string& line : lines) {

@@ -20,6 +20,7 @@
 #include "controller/base/src/datalog/dataLogging.h"
 #include "controller/base/src/logging/cdebugFiles.h"
 #include "controller/base/src/logging/debugLog.h"
+#include "controller/service/src/ipc/debugLogLink.h"
 #include "controller/service/src/ipc/dunmereServer.h"
 #include "protocol/IPC/src/pulsaraTcpServer.h"
 #include "sim/ctrl-harness/memoryHandler.h"
@@ -101,14 +102,7 @@ int main(int argc, char** argv) {
     ctrlharness::MemoryHandler handler(static_cast<uint8_t>(booms));
     HarnessServer server(port, clients, handler);
     handler.setServer(&server);
-    server.requestLogActive.connect(&log.logActiveRequest);
-    server.requestExport.connect(&log.exportRequest);
-    server.requestRecordType.connect(&log.recordTypeRequest);
-    log.recordTypesChanged.connect(&server.onRecordTypesChanged);
-    log.logActiveChanged.connect(&server.onLogActiveChanged);
-    log.exportDone.connect(&server.onExportDone);
-    log.recordTypeChanged.connect(&server.onRecordTypeChanged);
-    log.fileStateChanged.connect(&server.onFileStateChanged);
+    Dunmere::linkDebugLog(server, log);
 
     PulsaraTcpSocket::PulsaraServer camera(cameraPort);
     log.setSpotSprayServer(&camera);

@@ -7,67 +7,28 @@
 // lines of scriptedPeer.h there are "close" (ends the connection) and "quit". The exit status is
 // 0 when every step succeeded, 1 otherwise, 2 for a bad command line.
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iostream>
 #include <string>
-#include <vector>
 
 #include "sim/dunmere-probe/scriptedPeer.h"
 
-namespace {
-
-int usage() {
-  std::fprintf(stderr,
-               "usage: sim-dunmere-probe --port <n> [--log <file>] [--script <file>] [-e <line>]... "
-               "[--connect-timeout <ms>]\n");
-  return 2;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  int port = -1;
-  int connectTimeout = 5000;
-  std::string logPath;
-  std::string scriptPath;
-  std::vector<std::string> lines;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (i + 1 >= argc) return usage();
-    const std::string value = argv[++i];
-    if (arg == "--port")
-      port = std::atoi(value.c_str());
-    else if (arg == "--log")
-      logPath = value;
-    else if (arg == "--script")
-      scriptPath = value;
-    else if (arg == "-e")
-      lines.push_back(value);
-    else if (arg == "--connect-timeout")
-      connectTimeout = std::atoi(value.c_str());
-    else
-      return usage();
-  }
-  if (port <= 0 || port > 65535) return usage();
-  FILE* log = logPath.empty() ? stdout : std::fopen(logPath.c_str(), "w");
-  if (log == nullptr) {
-    std::perror(logPath.c_str());
+  simpeer::ToolArguments arguments;
+  if (!simpeer::parseArguments(argc, argv, {}, arguments)) {
+    std::fprintf(stderr,
+                 "usage: sim-dunmere-probe --port <n> [--log <file>] [--script <file>] [-e <line>]... "
+                 "[--connect-timeout <ms>]\n");
     return 2;
   }
+  FILE* log = simpeer::openLog(arguments);
+  if (log == nullptr) return 2;
 
   simpeer::Peer peer(log);
-  if (!peer.connectTo(port, connectTimeout)) {
-    peer.logLine("no connection to port " + std::to_string(port));
+  if (!peer.connectTo(arguments.port, arguments.connectTimeoutMs)) {
+    peer.logLine("no connection to port " + std::to_string(arguments.port));
     return 1;
   }
-  if (lines.empty()) {
-    std::ifstream file(scriptPath);
-    std::istream& in = scriptPath.empty() ? std::cin : file;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-  }
   bool failed = false;
-  for (const std::string& line : lines) {
+  for (const std::string& line : simpeer::scriptLines(arguments)) {
     if (line == "quit") break;
     if (line == "close") {
       peer.close();

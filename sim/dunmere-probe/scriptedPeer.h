@@ -13,7 +13,9 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iostream>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -281,6 +283,62 @@ inline bool runCommonLine(Peer& peer, const std::string& line, bool& failed) {
     return true;
   }
   return false;
+}
+
+// The command line both tools share: --port <n>, --log <file>, --script <file>, -e <line> (any
+// number), --connect-timeout <ms>, and the flags without a value that the tool names.
+struct ToolArguments {
+  int port = -1;
+  int connectTimeoutMs = 5000;
+  std::string logPath;
+  std::string scriptPath;
+  std::vector<std::string> lines;
+  std::vector<std::string> flags;  // those given
+
+  bool has(const std::string& flag) const { return std::find(flags.begin(), flags.end(), flag) != flags.end(); }
+};
+
+inline bool parseArguments(int argc, char** argv, const std::vector<std::string>& knownFlags, ToolArguments& out) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (std::find(knownFlags.begin(), knownFlags.end(), arg) != knownFlags.end()) {
+      out.flags.push_back(arg);
+      continue;
+    }
+    if (i + 1 >= argc) return false;
+    const std::string value = argv[++i];
+    if (arg == "--port")
+      out.port = std::atoi(value.c_str());
+    else if (arg == "--log")
+      out.logPath = value;
+    else if (arg == "--script")
+      out.scriptPath = value;
+    else if (arg == "-e")
+      out.lines.push_back(value);
+    else if (arg == "--connect-timeout")
+      out.connectTimeoutMs = std::atoi(value.c_str());
+    else
+      return false;
+  }
+  return out.port > 0 && out.port <= 65535;
+}
+
+// The script: the -e lines, else the script file, else standard input.
+inline std::vector<std::string> scriptLines(const ToolArguments& arguments) {
+  if (!arguments.lines.empty()) return arguments.lines;
+  std::vector<std::string> lines;
+  std::ifstream file(arguments.scriptPath);
+  std::istream& in = arguments.scriptPath.empty() ? std::cin : file;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Standard output without --log; null (with a message) when the file cannot be made.
+inline FILE* openLog(const ToolArguments& arguments) {
+  if (arguments.logPath.empty()) return stdout;
+  FILE* log = std::fopen(arguments.logPath.c_str(), "w");
+  if (log == nullptr) std::perror(arguments.logPath.c_str());
+  return log;
 }
 
 }  // namespace simpeer

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "controller/base/src/logging/debugLog.h"
+#include "controller/service/src/ipc/debugLogLink.h"
 #include "controller/service/src/ipc/dunmereServer.h"
 #include "platform/linux/base/tests/socketTestPeers.h"
 #include "sim/ctrl-harness/memoryHandler.h"
@@ -109,14 +110,7 @@ TEST_CASE("the debug log's state reaches every client") {
   ardmoor::DebugLog log(folder / "amdebug.cfg", folder / "debug/amdebug.txt", folder / "usb");
   Service service(false);
   Dunmere::DunmereServer& server = service.server;
-  server.requestLogActive.connect(&log.logActiveRequest);
-  server.requestExport.connect(&log.exportRequest);
-  server.requestRecordType.connect(&log.recordTypeRequest);
-  log.recordTypesChanged.connect(&server.onRecordTypesChanged);
-  log.logActiveChanged.connect(&server.onLogActiveChanged);
-  log.exportDone.connect(&server.onExportDone);
-  log.recordTypeChanged.connect(&server.onRecordTypeChanged);
-  log.fileStateChanged.connect(&server.onFileStateChanged);
+  Dunmere::linkDebugLog(server, log);
   RawPeer a = service.connect(1);
   RawPeer b = service.connect(2);
 
