@@ -146,4 +146,21 @@ bool FileLoggerString::write(const std::string& text, bool newline) {
   return FileLoggerBase::write("\n", 1);
 }
 
+bool FileLoggerString::writeLines(const std::vector<std::string>& texts) {
+  bool ok = true;
+  std::string batch;
+  for (const std::string& text : texts) {
+    if (isOpen() && fitsWithoutRotation(batch.size() + text.size() + 1)) {
+      batch += text;
+      batch += '\n';
+      continue;
+    }
+    if (!batch.empty()) ok = FileLoggerBase::write(batch.data(), static_cast<unsigned int>(batch.size())) && ok;
+    batch.clear();
+    ok = write(text, true) && ok;
+  }
+  if (!batch.empty()) ok = FileLoggerBase::write(batch.data(), static_cast<unsigned int>(batch.size())) && ok;
+  return ok;
+}
+
 }  // namespace libbase

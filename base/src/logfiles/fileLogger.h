@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/src/logfiles/numberedLogSeries.h"
 #include "base/src/sigslot/libbaseSignal.h"
@@ -78,6 +79,9 @@ public:
   ~FileLoggerString() override = default;
 
   bool write(const std::string& text, bool newline);
+  // The same as writing each text with its line end in turn, with as few system calls as the
+  // size limit allows. True when every line was written.
+  bool writeLines(const std::vector<std::string>& texts);
 };
 
 }  // namespace libbase

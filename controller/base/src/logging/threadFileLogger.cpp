@@ -1,6 +1,8 @@
 // The thread file logger: control file, start and stop, records, export and state publication.
 #include "controller/base/src/logging/threadFileLogger.h"
 
+#include <vector>
+
 #include "base/src/text/stringHelpers.h"
 #include "controller/base/src/logging/fileWatcherSignals.h"
 #include "platform/linux/base/src/files/filefunc.h"
@@ -14,6 +16,7 @@ constexpr uint32_t kQueueCapacity = 100000;
 // The writer rotates files and hands the new file state to its listeners (the IPC clients) on its
 // own stack.
 constexpr int kWriterStackSize = 64 * 1024;
+constexpr size_t kWriteBatch = 256;
 const char* const kTypes = "record types";
 const char* const kControl = "control";
 const char* const kLogActive = "log active";
@@ -252,10 +255,14 @@ void ThreadFileLogger::writeStamp(const char* kind) {
 bool ThreadFileLogger::handleCommand(LogCommands command) {
   if (command == CmdStop) return false;
   if (command == CmdWrite) {
+    // The line of this command, and those queued behind it, in one go: their own commands then
+    // find the queue empty. The order and the size limit stay those of one line at a time.
+    std::vector<std::string> lines;
     std::string line;
-    if (m_lineQueue.tryPop(&line)) {
+    while (lines.size() < kWriteBatch && m_lineQueue.tryPop(&line)) lines.push_back(std::move(line));
+    if (!lines.empty()) {
       std::lock_guard<std::recursive_mutex> file(m_fileLock);
-      m_fileLogger.write(line, true);
+      m_fileLogger.writeLines(lines);
     }
   }
   return true;
