@@ -142,6 +142,25 @@ TEST_CASE("writing rotates only when a non-empty file would grow past the limit"
   CHECK_FALSE(logger.write("x", false));
 }
 
+TEST_CASE("lines written together end up as if written one by one") {
+  const std::vector<std::string> texts = {"aaaa", "bbb", "", std::string(9, 'c'), std::string(25, 'd'), "e", "ff"};
+  TestFolder one;
+  TestFolder together;
+  {
+    libbase::FileLoggerString single(one / "t.log", 10, 3, false);
+    libbase::FileLoggerString batch(together / "t.log", 10, 3, false);
+    REQUIRE(single.open());
+    REQUIRE(batch.open());
+    for (const std::string& text : texts) CHECK(single.write(text, true));
+    CHECK(batch.writeLines(texts));
+    CHECK(batch.lastIndex() == single.lastIndex());
+    CHECK(batch.fileCount() == single.fileCount());
+  }
+  const auto names = namesIn(one.path());
+  REQUIRE(names == namesIn(together.path()));
+  for (const std::string& name : names) CHECK(readText(one / name) == readText(together / name));
+}
+
 TEST_CASE("opening needs the folder unless the logger may create it") {
   TestFolder folder;
   const std::string path = folder / "sub/t.log";
