@@ -10,7 +10,7 @@ using namespace Dunmere;
 
 TEST_SUITE("pulsara") {
 
-TEST_CASE("the number table: one row per number, triples complete, rules of both ends") {
+TEST_CASE("the number table: one row per number with complete triples and the rules of both ends") {
   uint32_t known = 0;
   for (uint32_t id = 1000; id <= 1200; ++id) {
     const TMessageInfo* row = findMessage(static_cast<uint16_t>(id));

@@ -73,7 +73,7 @@ TEST_CASE("application rates: setApplRate keeps one segment per range and no hol
   }
 }
 
-TEST_CASE("application rates: lines, averages and flows") {
+TEST_CASE("application rates: lines and averages and flows") {
   const TApplicationRateProfileSegment rising(1, 11, 100, 200);
   CHECK(rising.getRateAt(6) == 150);
   CHECK(rising.getRateAt(21) == 300);  // extrapolated
@@ -147,7 +147,7 @@ TEST_CASE("application rates: merging and tails") {
   CHECK_FALSE(cut.getSegment(4).isValid());
 }
 
-TEST_CASE("flow rates: holes at the standard rate, equal rates never cut") {
+TEST_CASE("flow rates: holes at the standard rate and equal rates never cut") {
   struct Step {
     uint16_t first, last;
     uint32_t rate;
@@ -184,7 +184,7 @@ TEST_CASE("flow rates: holes at the standard rate, equal rates never cut") {
   CHECK_FALSE(TFlowRateProfile().hasSegments());
 }
 
-TEST_CASE("flow rates: merging relative to the smaller rate, the standard rate and tails") {
+TEST_CASE("flow rates: merging relative to the smaller rate and the standard rate and tails") {
   auto merged = [](uint32_t a, uint32_t b, int tolerance) {
     TFlowRateProfile p(a, 4, false);
     p.setFlowRate(5, 8, b);
@@ -208,7 +208,7 @@ TEST_CASE("flow rates: merging relative to the smaller rate, the standard rate a
   CHECK(tail.getApplyInManual());
 }
 
-TEST_CASE("PWM ranges: lines, setPwm and averages") {
+TEST_CASE("PWM ranges: lines and setPwm and averages") {
   const TPwmRangeSegment line(1, 11, 100, 200);
   CHECK(line.getPwmAt(6) == 150);
   CHECK(line.getExactPwmAt(21) == 300);
@@ -241,7 +241,7 @@ TEST_CASE("PWM ranges: lines, setPwm and averages") {
   CHECK(shifted.getLastPwm() == 100);
 }
 
-TEST_CASE("PWM ranges: limits, merging and copies of active nozzles") {
+TEST_CASE("PWM ranges: limits and merging and copies of active nozzles") {
   const struct {
     const char* what;
     double pwmFirst, pwmLast;

@@ -1,0 +1,297 @@
+// The terminal program's built-in pictures, drawn once from the descriptions below.
+//
+// What each index shows follows the screens that use it: soft keys come in pairs of a 60 x 32 and
+// a 64 x 64 picture, the overview's status pictures in groups of five size variants (base b:
+// b + 0 for group 2, b + 1 group 1, b + 2 group 3, b + 3 group 1 on small masks, b + 4 group 4),
+// and the designator of the working set at 178 (small) and 179 (large). Indexes no screen names
+// yet hold a plain neutral icon of their size. Key and status pictures are drawn on colour 147,
+// the alarm symbol on colour 13: the screens use those as the transparent colours.
+#include "implment/pulsara/src/catalogue/storedPictures.h"
+
+#include <array>
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+#include "implment/pulsara/src/catalogue/pictureCanvas.h"
+
+namespace Pulsara {
+
+namespace {
+
+using namespace Palette;
+
+enum class TSymbol : uint8_t {
+  Neutral, ArrowLeft, ArrowRight, CopySections, MirrorSections, SlotDigit, PowerOff, PowerOn, Refresh, Warning,
+  Designator, Status, Bullet, Field,
+};
+
+struct TPictureSpec {
+  uint16_t width = 56;
+  uint16_t height = 56;
+  TSymbol symbol = TSymbol::Neutral;
+  uint8_t variant = 0;  // the digit of a slot key, the group of a status picture
+  bool raw = false;
+};
+
+// Soft keys: (small picture, large picture, symbol, variant).
+struct TKeyPictures {
+  uint16_t small;
+  uint16_t large;
+  TSymbol symbol;
+  uint8_t variant;
+};
+constexpr TKeyPictures kKeys[] = {
+    {309, 310, TSymbol::Warning, 0},         // limit reached
+    {182, 183, TSymbol::Refresh, 0},         // send the soft keys again
+    {78, 77, TSymbol::PowerOff, 0},          // here the large one has the lower index
+    {79, 80, TSymbol::PowerOn, 0},
+    {196, 197, TSymbol::ArrowRight, 0},      // next page
+    {194, 195, TSymbol::ArrowLeft, 0},       // previous page
+    {45, 46, TSymbol::CopySections, 0},      // every section as the first
+    {232, 233, TSymbol::MirrorSections, 0},  // second half mirrored from the first
+    {249, 250, TSymbol::SlotDigit, 1},       // edit slots 1..5
+    {251, 252, TSymbol::SlotDigit, 2},
+    {253, 254, TSymbol::SlotDigit, 3},
+    {255, 256, TSymbol::SlotDigit, 4},
+    {257, 258, TSymbol::SlotDigit, 5},
+    {237, 238, TSymbol::Neutral, 0}, {234, 235, TSymbol::Neutral, 0}, {66, 67, TSymbol::Neutral, 0},
+    {184, 185, TSymbol::Neutral, 0}, {81, 82, TSymbol::Neutral, 0},   {83, 84, TSymbol::Neutral, 0},
+    {32, 33, TSymbol::Neutral, 0},   {186, 187, TSymbol::Neutral, 0}, {34, 35, TSymbol::Neutral, 0},
+    {36, 37, TSymbol::Neutral, 0},   {38, 39, TSymbol::Neutral, 0},   {40, 41, TSymbol::Neutral, 0},
+    {42, 43, TSymbol::Neutral, 0},   {311, 312, TSymbol::Neutral, 0}, {209, 210, TSymbol::Neutral, 0},
+    {192, 193, TSymbol::Neutral, 0}, {198, 199, TSymbol::Neutral, 0}, {180, 181, TSymbol::Neutral, 0},
+    {202, 203, TSymbol::Neutral, 0}, {290, 291, TSymbol::Neutral, 0}, {288, 289, TSymbol::Neutral, 0},
+    {292, 293, TSymbol::Neutral, 0}, {127, 128, TSymbol::Neutral, 0}, {125, 126, TSymbol::Neutral, 0},
+    {129, 130, TSymbol::Neutral, 0}, {178, 179, TSymbol::Designator, 0},
+};
+
+// Pictures that replace designed ones: (small, large); the first three sit on soft keys.
+constexpr std::pair<uint16_t, uint16_t> kReplaced[] = {
+    {200, 201}, {318, 319}, {320, 321}, {102, 102}, {123, 124}, {115, 116}, {96, 97},   {100, 101}, {92, 93},
+    {111, 112}, {119, 120}, {107, 108}, {121, 122}, {113, 114}, {94, 95},   {98, 99},   {90, 91},   {109, 110},
+    {117, 118}, {105, 106},
+};
+
+// First index of every group of five status pictures.
+constexpr uint16_t kStatusBases[] = {0,   5,   10,  15,  21,  68,  147, 152, 157, 162, 167, 172,
+                                     204, 263, 268, 273, 278, 283, 294, 299, 304, 330, 335};
+// Sizes of the five variants and the colour each group draws in.
+constexpr uint16_t kStatusSizes[5] = {60, 64, 56, 40, 52};
+constexpr uint8_t kStatusColours[5] = {Blue, Green, Grey, Green, Orange};
+
+std::array<TPictureSpec, kStoredPictureCount> pictureSpecs() {
+  std::array<TPictureSpec, kStoredPictureCount> specs{};
+  for (uint32_t i = 0; i < kStoredPictureCount; ++i) {
+    const uint16_t side = static_cast<uint16_t>(50 + 7 * (i % 3));  // 50, 57 or 64
+    specs[i].width = specs[i].height = side;
+  }
+  for (const TKeyPictures& key : kKeys) {
+    specs[key.small] = {60, 32, key.symbol, key.variant, false};
+    specs[key.large] = {64, 64, key.symbol, key.variant, false};
+  }
+  for (std::size_t i = 0; i < std::size(kReplaced); ++i) {
+    const bool onKey = i < 3;
+    if (kReplaced[i].first == kReplaced[i].second) {
+      specs[kReplaced[i].first] = {56, 56, TSymbol::Neutral, 0, false};
+      continue;
+    }
+    specs[kReplaced[i].first] = {static_cast<uint16_t>(onKey ? 60 : 50), static_cast<uint16_t>(onKey ? 32 : 50),
+                                 TSymbol::Neutral, 0, false};
+    specs[kReplaced[i].second] = {64, 64, TSymbol::Neutral, 0, false};
+  }
+  for (uint16_t base : kStatusBases)
+    for (uint8_t v = 0; v < 5; ++v) specs[base + v] = {kStatusSizes[v], kStatusSizes[v], TSymbol::Status, v, false};
+  specs[20] = {480, 480, TSymbol::Field, 0, false};  // the start-up background
+  specs[44] = {10, 10, TSymbol::Bullet, 0, true};   // list bullets, too small to be worth encoding
+  specs[47] = {16, 16, TSymbol::Bullet, 1, true};
+  return specs;
+}
+
+// The face of a soft key: a silver rounded plate with a dark rim.
+void keyPlate(TPictureCanvas& c) {
+  c.fillRoundedRect(1, 1, c.width() - 2, c.height() - 2, c.height() / 8, DarkGrey);
+  c.fillRoundedRect(3, 3, c.width() - 6, c.height() - 6, c.height() / 10, Silver);
+}
+
+void arrow(TPictureCanvas& c, bool right) {
+  const double w = c.width(), h = c.height();
+  const double cx = w / 2, cy = h / 2, s = std::min(w, h) * 0.32;
+  const double dir = right ? 1 : -1;
+  c.line(cx - dir * s, cy, cx + dir * s * 0.2, cy, s * 0.45, Navy);
+  c.fillPolygon({{cx + dir * s, cy}, {cx + dir * s * 0.1, cy - s * 0.75}, {cx + dir * s * 0.1, cy + s * 0.75}}, Navy);
+}
+
+// Sections as bars under a boom line: copied from the first, or mirrored about the middle.
+void sections(TPictureCanvas& c, bool mirrored) {
+  const int w = c.width(), h = c.height();
+  const int top = h / 4, bottom = h * 3 / 4, left = w / 6, right = w - w / 6;
+  c.fillRect(left, top, right - left, std::max(2, h / 16), Navy);
+  const int bars = 6;
+  const int step = (right - left) / bars;
+  for (int b = 0; b < bars; ++b) {
+    const int heights[bars] = {4, 3, 2, 2, 3, 4};
+    const int barHeight = mirrored ? (bottom - top) * heights[b] / 5 : (bottom - top) * 4 / 5;
+    c.fillRect(left + b * step + step / 4, top + 3, step / 2, barHeight, b == 0 ? Red : Blue);
+  }
+  if (mirrored) c.fillRect(w / 2 - 1, top, 2, bottom - top, Red);
+}
+
+void power(TPictureCanvas& c, bool on) {
+  const double cx = c.width() / 2.0, cy = c.height() / 2.0, r = std::min(c.width(), c.height()) * 0.3;
+  c.ring(cx, cy, r, std::max(2.0, r / 4), on ? Green : DarkGrey);
+  if (on) c.fillCircle(cx, cy, r * 0.55, Green);
+  c.line(cx, cy - r * 1.1, cx, cy - r * 0.2, std::max(2.0, r / 4), on ? Green : DarkGrey);
+}
+
+void refresh(TPictureCanvas& c) {
+  const double cx = c.width() / 2.0, cy = c.height() / 2.0, r = std::min(c.width(), c.height()) * 0.3;
+  c.ring(cx, cy, r, std::max(2.0, r / 4), Navy);
+  c.fillRect(static_cast<int>(cx), static_cast<int>(cy - r - 1), static_cast<int>(r + 2), static_cast<int>(r), Silver);
+  c.fillPolygon({{cx + r * 0.2, cy - r * 1.5}, {cx + r * 0.9, cy - r}, {cx + r * 0.2, cy - r * 0.5}}, Navy);
+}
+
+void warning(TPictureCanvas& c, uint8_t fill) {
+  const double w = c.width(), h = c.height();
+  c.fillPolygon({{w / 2, h * 0.06}, {w * 0.96, h * 0.92}, {w * 0.04, h * 0.92}}, Black);
+  c.fillPolygon({{w / 2, h * 0.18}, {w * 0.85, h * 0.86}, {w * 0.15, h * 0.86}}, fill);
+  c.fillRect(static_cast<int>(w / 2 - w * 0.05), static_cast<int>(h * 0.34), static_cast<int>(w * 0.1) + 1,
+             static_cast<int>(h * 0.3), Black);
+  c.fillCircle(w / 2, h * 0.74, w * 0.06, Black);
+}
+
+// A nozzle body with its spray fan: the nozzle system's own symbol.
+void nozzle(TPictureCanvas& c, uint8_t colour) {
+  const double w = c.width(), h = c.height();
+  const double cx = w / 2, top = h * 0.15, body = std::min(w, h) * 0.22;
+  c.fillRect(static_cast<int>(cx - body / 2), static_cast<int>(top), static_cast<int>(body), static_cast<int>(h * 0.25), colour);
+  c.fillPolygon({{cx - body * 0.3, top + h * 0.25}, {cx + body * 0.3, top + h * 0.25}, {cx, top + h * 0.33}}, colour);
+  c.fillPolygon({{cx, top + h * 0.35}, {w * 0.88, h * 0.9}, {w * 0.12, h * 0.9}}, SkyBlue);
+}
+
+void neutral(TPictureCanvas& c) {
+  const int side = std::min(c.width(), c.height());
+  const int inset = side / 8;
+  c.frame(inset, inset, c.width() - 2 * inset, c.height() - 2 * inset, std::max(1, side / 20), Grey);
+  c.fillCircle(c.width() / 2.0, c.height() / 2.0, side / 10.0, Grey);
+}
+
+// The start-up background: crop rows in a field with a boom spraying across them.
+void field(TPictureCanvas& c) {
+  const int w = c.width(), h = c.height();
+  c.fillRect(0, 0, w, h / 3, SkyBlue);
+  for (int row = 0; row < 8; ++row) {
+    const int y = h / 3 + row * (h * 2 / 3) / 8;
+    c.fillRect(0, y, w, (h * 2 / 3) / 16, cube(1, 3, 0));
+  }
+  c.fillRect(w / 10, h / 2, w * 8 / 10, h / 60, DarkGrey);
+  for (int n = 0; n < 9; ++n) {
+    const double x = w / 10.0 + n * (w * 0.8) / 8;
+    c.fillPolygon({{x, h / 2.0 + h / 60.0}, {x + w / 24.0, h * 0.62}, {x - w / 24.0, h * 0.62}}, White);
+  }
+}
+
+std::vector<uint8_t> draw(const TPictureSpec& spec) {
+  const bool alarm = spec.symbol == TSymbol::Warning && spec.width == 99;
+  TPictureCanvas c(spec.width, spec.height, alarm ? Magenta : KeyTransparent);
+  const bool onKey = (spec.width == 60 && spec.height == 32) || (spec.width == 64 && spec.height == 64);
+  switch (spec.symbol) {
+    case TSymbol::ArrowLeft:
+    case TSymbol::ArrowRight:
+      keyPlate(c);
+      arrow(c, spec.symbol == TSymbol::ArrowRight);
+      break;
+    case TSymbol::CopySections:
+    case TSymbol::MirrorSections:
+      keyPlate(c);
+      sections(c, spec.symbol == TSymbol::MirrorSections);
+      break;
+    case TSymbol::SlotDigit: {
+      keyPlate(c);
+      const int scale = std::max(1, c.height() / 12);
+      c.digit(c.width() / 2 - 5 * scale / 2, c.height() / 2 - 7 * scale / 2, spec.variant, scale, Navy);
+      break;
+    }
+    case TSymbol::PowerOff:
+    case TSymbol::PowerOn:
+      keyPlate(c);
+      power(c, spec.symbol == TSymbol::PowerOn);
+      break;
+    case TSymbol::Refresh:
+      keyPlate(c);
+      refresh(c);
+      break;
+    case TSymbol::Warning:
+      if (!alarm) keyPlate(c);
+      warning(c, Yellow);
+      break;
+    case TSymbol::Designator: nozzle(c, Navy); break;
+    case TSymbol::Status: nozzle(c, kStatusColours[spec.variant]); break;
+    case TSymbol::Bullet: c.fillCircle(c.width() / 2.0 - 0.5, c.height() / 2.0 - 0.5, c.width() * 0.35, spec.variant ? Blue : Navy); break;
+    case TSymbol::Field: field(c); break;
+    case TSymbol::Neutral:
+      if (onKey) keyPlate(c);
+      neutral(c);
+      break;
+  }
+  return c.pixels();
+}
+
+struct TPictureStore {
+  std::vector<std::vector<uint8_t>> data;
+  std::vector<TStoredPicture> records;
+  std::vector<uint8_t> alarmData;
+  TStoredPicture alarm{};
+};
+
+TStoredPicture record(const TPictureSpec& spec, std::vector<uint8_t>& storage) {
+  const std::vector<uint8_t> pixels = draw(spec);
+  storage = spec.raw ? pixels : pictureRunLengthEncode(pixels);
+  return TStoredPicture{spec.width, spec.height, 2, static_cast<uint8_t>(spec.raw ? 0 : 1),
+                        static_cast<uint32_t>(storage.size()), storage.data()};
+}
+
+const TPictureStore& store() {
+  static const TPictureStore pictures = [] {
+    TPictureStore s;
+    const std::array<TPictureSpec, kStoredPictureCount> specs = pictureSpecs();
+    s.data.resize(kStoredPictureCount);
+    s.records.reserve(kStoredPictureCount);
+    for (uint32_t i = 0; i < kStoredPictureCount; ++i) s.records.push_back(record(specs[i], s.data[i]));
+    s.alarm = record(TPictureSpec{99, 96, TSymbol::Warning, 0, false}, s.alarmData);
+    return s;
+  }();
+  return pictures;
+}
+
+}  // namespace
+
+const TStoredPicture* storedPictureGet(uint32_t index) {
+  return index < kStoredPictureCount ? &store().records[index] : nullptr;
+}
+
+const TStoredPicture* alarmPictureGet() { return &store().alarm; }
+
+std::vector<uint8_t> pictureRunLengthEncode(const std::vector<uint8_t>& pixels) {
+  std::vector<uint8_t> out;
+  for (std::size_t i = 0; i < pixels.size();) {
+    uint32_t run = 1;
+    while (run < 255 && i + run < pixels.size() && pixels[i + run] == pixels[i]) ++run;
+    out.push_back(static_cast<uint8_t>(run));
+    out.push_back(pixels[i]);
+    i += run;
+  }
+  return out;
+}
+
+bool pictureRunLengthDecode(const uint8_t* data, uint32_t length, uint32_t pixelCount, std::vector<uint8_t>& pixels) {
+  pixels.clear();
+  if (data == nullptr || length % 2 != 0) return false;
+  for (uint32_t i = 0; i < length; i += 2) {
+    if (data[i] == 0 || pixels.size() + data[i] > pixelCount) return false;
+    pixels.insert(pixels.end(), data[i], data[i + 1]);
+  }
+  return pixels.size() == pixelCount;
+}
+
+}  // namespace Pulsara

@@ -1,0 +1,243 @@
+// The nozzle-system configuration file "pulsara.conf": reading, applying and writing back its keys.
+#include "implment/pulsara/src/config/configfile.h"
+
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+
+#include "base/src/debuglog/cdebug.h"
+#include "base/src/events/eventQueue.h"
+#include "base/src/text/stringHelpers.h"
+#include "implment/pulsara/src/dunmere/dunmereClientEvents.h"
+#include "platform/linux/base/src/files/filefunc.h"
+
+namespace {
+
+constexpr const char* kFileName = "pulsara.conf";
+constexpr const char* kCategory = "cconfigfile";
+constexpr int32_t kEventPriority = 2;
+// The highest ISO 11783 manufacturer code (an 11-bit field of the NAME).
+constexpr unsigned long kMaxManufacturerCode = 2047;
+
+struct TConfigState {
+  TConfigfileEvents events;
+  std::string regulationLogDevice = "none";
+  std::string nozzleVelocityCompensationLogDevice = "none";
+  std::string gyroLogDevice = "none";
+  std::string accelerometerLogDevice = "none";
+  std::string spotSprayLogDevice = "none";
+  std::vector<NetworkDeviceKind> networkLeft;
+  std::vector<NetworkDeviceKind> networkRight;
+  std::vector<PlatformDeviceKind> platformDevices;
+  int32_t acceptManCode = -1;
+  std::string path;
+  std::string mergePath;
+  bool firstPathUse = true;
+  bool firstMergePathUse = true;
+};
+
+TConfigState& state() {
+  static TConfigState configState;
+  return configState;
+}
+
+void post(uint32_t event, uint32_t parameter) {
+  if (event != 0) eventPost(kEventPriority, event, parameter);
+}
+
+uint32_t flag(const std::string& value) { return value == "enabled" ? 1 : 0; }
+
+// The code as the controller of the working set takes it: 0..2047, anything else none.
+int32_t manufacturerCode(const std::string& value) {
+  if (!isAllDigits(value) || value.size() > 4) return -1;
+  const unsigned long code = std::stoul(value);
+  return code <= kMaxManufacturerCode ? static_cast<int32_t>(code) : -1;
+}
+
+// The log-device keys in the order of the key table, with their caches and requests.
+struct TLogDeviceKey {
+  const char* key;
+  std::string TConfigState::*cache;
+  void (Dunmere::DunmereClient::*request)(const std::string&);
+};
+const TLogDeviceKey kLogDeviceKeys[] = {
+    {"regulation log device", &TConfigState::regulationLogDevice, &Dunmere::DunmereClient::setRegulationLogDevice},
+    {"nozzle velocity compensation log device", &TConfigState::nozzleVelocityCompensationLogDevice,
+     &Dunmere::DunmereClient::setNozzleVelocityCompensationLogDevice},
+    {"gyro log device", &TConfigState::gyroLogDevice, &Dunmere::DunmereClient::setGyroDataLogDevice},
+    {"accelerometer log device", &TConfigState::accelerometerLogDevice,
+     &Dunmere::DunmereClient::setAccelerometerLogDevice},
+    {"spot spray log device", &TConfigState::spotSprayLogDevice, &Dunmere::DunmereClient::setSpotSprayLogDevice},
+};
+
+void applyKey(const std::string& key, const std::string& value) {
+  TConfigState& s = state();
+  for (const TLogDeviceKey& logKey : kLogDeviceKeys) {
+    if (key != logKey.key) continue;
+    s.*logKey.cache = value;
+    (dunmereClientObj().*logKey.request)(value);
+    return;
+  }
+  if (key == "network left" || key == "network right") {
+    const bool left = key == "network left";
+    std::vector<NetworkDeviceKind>& list = left ? s.networkLeft : s.networkRight;
+    list = configfileParseNetwork(value);
+    dunmereClientObj().setBoomNetworkConfig(left ? 1 : 2, list, 0);
+  } else if (key == "platform devices") {
+    s.platformDevices = configfileParsePlatformDevices(value);
+    dunmereClientObj().setPlatformDeviceConfig(s.platformDevices);
+  } else if (key == "demo mode") {
+    post(s.events.demoMode, flag(value));
+  } else if (key == "solenoid not open") {
+    post(s.events.solenoidNotOpenMode, flag(value));
+  } else if (key == "rate adj") {
+    post(s.events.enableRateAdjust, flag(value));
+  } else if (key == "spot spray") {
+    post(s.events.enableSpotSpray, flag(value));
+  } else if (key == "accept man code") {
+    s.acceptManCode = manufacturerCode(value);
+    post(s.events.acceptManCode, 0);
+  } else if (key == "keep flow") {
+    if (value == "true") dunmereClientObj().setKeepFlow(1);
+    else if (value == "false") dunmereClientObj().setKeepFlow(0);
+  } else if (key == "only use pid") {
+    post(s.events.onlyUsePid, value == "on" ? 1 : 0);
+  } else if (key == "ip address") {
+    configfileSetupNetwork(value);
+  } else if (key == "pellworth nozzles") {
+    post(s.events.enablePellworthNozzles, flag(value));
+  } else if (key == "engineering key debug log") {
+    post(s.events.enableDebugLog, flag(value));
+  }
+}
+
+template <typename Kind>
+std::vector<Kind> parseDevices(const std::string& value, const std::vector<std::pair<const char*, Kind>>& tokens) {
+  std::vector<Kind> kinds;
+  for (const std::string& raw : stringSplit(value, ',')) {
+    const std::string token = stdlibHelpers::trim(stdlibHelpers::trim(raw, ' '), '\t');
+    if (token == "off") return {};
+    for (const auto& known : tokens)
+      if (token == known.first) kinds.push_back(known.second);
+  }
+  return kinds;
+}
+
+}  // namespace
+
+void configfileSetEvents(const TConfigfileEvents& events) { state().events = events; }
+
+void configfileUpdate(TIniFile& ini, bool changedOnly) {
+  const std::vector<std::string> keys = changedOnly ? ini.getChangedKeys(std::string()) : ini.getKeys(std::string());
+  for (const std::string& key : keys) {
+    const std::string value = ini.getValue(key);
+    std::ostringstream line;
+    line << "configfile update: '" << key << "' -> '" << value << "'\n";
+    std::cout << line.str() << std::flush;
+    applyKey(key, value);
+  }
+}
+
+void configfileUpdateAll() {
+  const std::string path = configfileGetPath();
+  std::cout << "configfileUpdateAll() " + path + "\n" << std::flush;
+  TIniFile ini(path);
+  configfileUpdate(ini, false);
+}
+
+bool setConfigString(const std::string& key, const std::string& value) {
+  CDEBUG_STREAM(LEV_DEBUG, kCategory, key << " = " << value);
+  TIniFile ini(configfileGetPath());
+  ini.setValue(key, value);
+  configfileUpdate(ini, true);
+  const bool saved = ini.saveFile(std::string());
+  CDEBUG_LOG(LEV_DEBUG, kCategory, saved ? "succeeded" : "failed");
+  return saved;
+}
+
+void configfileResetLogDevices() {
+  for (const TLogDeviceKey& logKey : kLogDeviceKeys) setConfigString(logKey.key, "none");
+}
+
+std::string configfileGetPath() {
+  TConfigState& s = state();
+  if (s.path.empty()) s.path = combinePath(clStorageCfgDir(), kFileName);
+  if (s.firstPathUse) {
+    s.firstPathUse = false;
+    if (!filefunc::fileExists(s.path)) {
+      filefunc::directoryCreate(clStorageCfgDir());
+      filefunc::fileCopyNoOverwrite(s.path, combinePath(clCfgDir(), kFileName));
+    }
+  }
+  return s.path;
+}
+
+std::string configfileGetMergePath() {
+  TConfigState& s = state();
+  if (s.firstMergePathUse) {
+    s.firstMergePathUse = false;
+    filefunc::directoryCreate(clStorageDataDir());
+    s.mergePath = combinePath(clStorageDataDir(), "merge.conf.");
+  }
+  return s.mergePath;
+}
+
+std::vector<NetworkDeviceKind> configfileGetNetwork(bool left) { return left ? state().networkLeft : state().networkRight; }
+std::vector<PlatformDeviceKind> configfileGetPlatformDevices() { return state().platformDevices; }
+int configfileGetAcceptManCode() { return state().acceptManCode; }
+std::string configfileGetRegulationLogDevice() { return state().regulationLogDevice; }
+std::string configfileGetNozzleVelocityCompensationLogDevice() { return state().nozzleVelocityCompensationLogDevice; }
+std::string configfileGetGyroLogDevice() { return state().gyroLogDevice; }
+std::string configfileGetAccelerometerLogDevice() { return state().accelerometerLogDevice; }
+std::string configfileGetSpotSprayLogDevice() { return state().spotSprayLogDevice; }
+
+bool configfileHasLogDevice() {
+  for (const TLogDeviceKey& logKey : kLogDeviceKeys)
+    if (state().*logKey.cache != "none") return true;
+  return false;
+}
+
+std::vector<NetworkDeviceKind> configfileParseNetwork(const std::string& value) {
+  return parseDevices<NetworkDeviceKind>(value, {{"PX", Dunmere::NetworkDeviceNozzleHarness},
+                                                 {"BIM1", Dunmere::NetworkDeviceBoomInterface1},
+                                                 {"BIM2", Dunmere::NetworkDeviceBoomInterface2},
+                                                 {"IOM", Dunmere::NetworkDeviceInputOutput},
+                                                 {"ARS", Dunmere::NetworkDeviceAngularRate}});
+}
+
+std::vector<PlatformDeviceKind> configfileParsePlatformDevices(const std::string& value) {
+  return parseDevices<PlatformDeviceKind>(value, {{"ADC", Dunmere::PlatformDeviceAdc}});
+}
+
+std::vector<std::string> stringSplitEx(const std::string& text, const std::string& delimiter, bool wholeDelimiter,
+                                       TSplitLimit limit) {
+  std::vector<std::string> fields;
+  if (delimiter.empty()) return {text};
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t hit = wholeDelimiter ? text.find(delimiter, start) : text.find_first_of(delimiter, start);
+    if (hit == std::string::npos) {
+      if (start < text.size() || fields.empty()) fields.push_back(text.substr(start));
+      return fields;
+    }
+    fields.push_back(text.substr(start, hit - start));
+    start = hit + (wholeDelimiter ? delimiter.size() : 1);
+    if (limit.first && fields.size() >= limit.second) {
+      if (start < text.size()) fields.push_back(text.substr(start));
+      return fields;
+    }
+  }
+}
+
+bool isAllDigits(const std::string& text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+std::string isoNameToString(uint64_t name) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%08X%08X", static_cast<unsigned>(name >> 32), static_cast<unsigned>(name & 0xFFFFFFFFu));
+  return text;
+}

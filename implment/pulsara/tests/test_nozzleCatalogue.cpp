@@ -1,0 +1,165 @@
+// Nozzle catalogue and stored pictures: the key rules over every record, look-ups and the pictures.
+#include <doctest/doctest.h>
+
+#include <cmath>
+#include <set>
+
+#include "implment/pulsara/src/catalogue/nozzleCatalogue.h"
+#include "implment/pulsara/src/catalogue/storedPictures.h"
+
+using namespace Pulsara;
+
+namespace {
+
+// zlib's CRC-32, bit by bit, as an independent reference.
+uint32_t referenceCrc32(const std::string& text) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char c : text) {
+    crc ^= c;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+}  // namespace
+
+TEST_SUITE("pulsara") {
+
+TEST_CASE("every record keeps the catalogue's rules") {
+  CHECK(referenceCrc32("123456789") == 0xCBF43926u);
+  std::set<std::string> names;
+  uint32_t previousSeries = 1;
+  uint32_t enabled = 0;
+  for (int32_t i = 0; i < static_cast<int32_t>(kNozzleCatalogueSize); ++i) {
+    CAPTURE(i);
+    const TNozzleCatalogueEntry& entry = nozzleCatalogueGet(i);
+    const TNozzleData& data = entry.data;
+    CAPTURE(data.getShortName());
+    CHECK(entry.series >= previousSeries);  // sorted by series
+    CHECK(entry.series >= 1);
+    CHECK(entry.series <= kSeriesCount);
+    previousSeries = entry.series;
+    CHECK(names.insert(data.getShortName()).second);
+    CHECK(data.getId() == referenceCrc32(data.getShortName()));
+    CHECK(nozzleCatalogueFindById(data.getId()) == i);
+    CHECK(nozzleCatalogueFindByName(data.getShortName()) == i);
+    CHECK(data.getRatedPressure() == kRatedPressure);
+    CHECK(entry.tipColour >= 1);
+    CHECK(entry.tipColour < EndTipColors);
+    CHECK(data.getMinPressure() < data.getMaxPressure());
+    // Flows follow the square-root law from the rating.
+    CHECK(data.getMaxFlow() == doctest::Approx(data.getRatedFlow() * std::sqrt(data.getMaxPressure() / kRatedPressure)));
+    CHECK(data.getMinFlow() < data.getRatedFlow() * 1.0001f + (data.getMinPressure() > kRatedPressure ? 10 : 0));
+    // Boundaries: missing ones are -0.0689, present ones fall from fine to coarse inside the range.
+    float previous = data.getMaxPressure();
+    bool any = false;
+    for (uint32_t b = 1; b <= kDropletBoundaries; ++b) {
+      const float boundary = data.getDropletBoundary(b);
+      if (boundary < 0) {
+        CHECK(boundary == kNoBoundary);
+        continue;
+      }
+      any = true;
+      CHECK(boundary < previous);
+      CHECK(boundary >= data.getMinPressure());
+      previous = boundary;
+    }
+    CHECK(any);
+    enabled += data.isEnabled() ? 1 : 0;
+  }
+  CHECK(enabled > kNozzleCatalogueSize / 3);
+  CHECK(enabled < kNozzleCatalogueSize * 2 / 3);
+}
+
+TEST_CASE("series boundaries and look-ups") {
+  CHECK(seriesFirstIndex(1) == 0);
+  CHECK(seriesCount(1) == 10);
+  CHECK(nozzleCatalogueGet(9).series == 1);
+  CHECK(nozzleCatalogueGet(10).series == 2);
+  uint32_t total = 0;
+  for (uint32_t s = 1; s <= kSeriesCount; ++s) {
+    CAPTURE(s);
+    total += seriesCount(s);
+    if (s < kSeriesCount) CHECK(seriesFirstIndex(s) + seriesCount(s) == seriesFirstIndex(s + 1));
+    CHECK(seriesName(s) != "Unk");
+    CHECK(seriesCode(s) != "Unk");
+  }
+  CHECK(total == kNozzleCatalogueSize);
+  CHECK(seriesHasEnabled(1));
+  CHECK_FALSE(seriesHasEnabled(0));
+  CHECK_FALSE(seriesHasEnabled(44));
+  CHECK(seriesCount(0) == 0);
+  CHECK(seriesCount(44) == 0);
+  CHECK(seriesFirstIndex(44) == 0);
+  CHECK(seriesName(0) == "TipSeriesNone");
+  CHECK(seriesCode(44) == "EndTipSeries");
+  CHECK(seriesName(45) == "Unk");
+
+  CHECK(&nozzleCatalogueGet(-1) == &nozzleCatalogueGet(0));
+  CHECK(&nozzleCatalogueGet(330) == &nozzleCatalogueGet(0));
+  const std::string name = nozzleCatalogueGet(5).data.getShortName();
+  std::string lower = name;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  CHECK(nozzleCatalogueFindByName(lower) == -1);
+  CHECK(nozzleCatalogueFindByName("") == -1);
+  CHECK(nozzleCatalogueFindById(0) == -1);
+  // A yellow 02 tip is rated at 0.2 US gal/min.
+  const int32_t yellow = nozzleCatalogueFindByName("XR110-02");
+  REQUIRE(yellow >= 0);
+  CHECK(nozzleCatalogueGet(yellow).tipColour == ZincYellow);
+  CHECK(nozzleCatalogueGet(yellow).sizeText == "02 Yellow");
+  CHECK(nozzleCatalogueGet(yellow).data.getRatedFlow() == doctest::Approx(0.757f));
+
+  CHECK(tipColourName(2) == "ZincYellow");
+  CHECK(tipColourName(20) == "Unk");
+  CHECK(nozzleSizeColour(0) == TRgb{0, 0, 0});
+  CHECK(nozzleSizeColour(19) == TRgb{0, 0, 0});
+  CHECK(nozzleSizeColour(17) == TRgb{168, 14, 14});
+}
+
+TEST_CASE("stored pictures: sizes for the screens and pixels that decode") {
+  CHECK(storedPictureGet(339) != nullptr);
+  CHECK(storedPictureGet(340) == nullptr);
+  uint32_t encoded = 0;
+  uint32_t icons = 0;
+  for (uint32_t i = 0; i < kStoredPictureCount; ++i) {
+    CAPTURE(i);
+    const TStoredPicture& picture = *storedPictureGet(i);
+    CHECK(picture.format == 2);
+    CHECK(picture.width >= 10);
+    CHECK(picture.width <= 480);
+    const uint32_t pixels = static_cast<uint32_t>(picture.width) * picture.height;
+    std::vector<uint8_t> decoded;
+    if (picture.runLength) {
+      ++encoded;
+      CHECK(pictureRunLengthDecode(picture.data, picture.length, pixels, decoded));
+    } else {
+      CHECK(picture.length == pixels);
+    }
+    icons += picture.width >= 50 && picture.width <= 64 && picture.height >= 32 ? 1 : 0;
+  }
+  CHECK(encoded == 338);
+  CHECK(icons > kStoredPictureCount / 2);
+  // Soft keys: 60 x 32 small and 64 x 64 large; key 5012's pair the other way round in the table.
+  for (const auto& pair : {std::make_pair(309u, 310u), std::make_pair(78u, 77u), std::make_pair(178u, 179u)}) {
+    CHECK(storedPictureGet(pair.first)->width == 60);
+    CHECK(storedPictureGet(pair.first)->height == 32);
+    CHECK(storedPictureGet(pair.second)->height == 64);
+  }
+  const TStoredPicture& alarm = *alarmPictureGet();
+  CHECK(alarm.width == 99);
+  CHECK(alarm.height == 96);
+  std::vector<uint8_t> pixels;
+  REQUIRE(pictureRunLengthDecode(alarm.data, alarm.length, 99 * 96, pixels));
+  CHECK(pixels.front() == 13);  // transparent corner
+  CHECK(pixels[48 * 99 + 49] != 13);
+
+  // Runs are at most 255 long and continue across rows; broken data does not decode.
+  const std::vector<uint8_t> long_run(600, 7);
+  CHECK(pictureRunLengthEncode(long_run) == std::vector<uint8_t>{255, 7, 255, 7, 90, 7});
+  const uint8_t broken[] = {0, 7, 3, 7};
+  CHECK_FALSE(pictureRunLengthDecode(broken, 4, 3, pixels));
+  const uint8_t tooMany[] = {5, 7};
+  CHECK_FALSE(pictureRunLengthDecode(tooMany, 2, 3, pixels));
+}
+}
