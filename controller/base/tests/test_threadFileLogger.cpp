@@ -2,9 +2,10 @@
 // types, the published state and the export to a medium.
 #include <doctest/doctest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <mutex>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,25 @@ struct Paths {
   }
 };
 
+// "<seconds with six decimals>,<type>,<text>", the text matched by a pattern in which '9' stands
+// for any digit and '*' for the rest of the line.
+bool isRecord(const std::string& line, const std::string& type, const std::string& pattern) {
+  const size_t dot = line.find('.');
+  const size_t comma = line.find(',');
+  if (dot == std::string::npos || dot == 0 || comma != dot + 7) return false;
+  for (size_t i = 0; i < comma; ++i)
+    if (i != dot && !std::isdigit(static_cast<unsigned char>(line[i]))) return false;
+  const std::string rest = line.substr(comma + 1);
+  if (rest.compare(0, type.size() + 1, type + ",") != 0) return false;
+  const std::string text = rest.substr(type.size() + 1);
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '*') return true;
+    if (i >= text.size()) return false;
+    if (pattern[i] == '9' ? !std::isdigit(static_cast<unsigned char>(text[i])) : pattern[i] != text[i]) return false;
+  }
+  return text.size() == pattern.size();
+}
+
 void writeControl(const std::string& path, const std::string& types, const std::string& active) {
   writeText(path, "[record types]\n" + types + "[control]\nlog active=" + active + "\n");
 }
@@ -112,10 +132,10 @@ TEST_CASE("the control file starts logging and the records carry time, type and 
   }  // a shutdown stops without clearing the switch
   const auto lines = paths.lines();
   REQUIRE(lines.size() == 4);
-  CHECK(std::regex_match(lines[0], std::regex(R"(\d+\.\d{6},logStart,\d{4}\.\d\d\.\d\d,\d\d:\d\d:\d\d)")));
-  CHECK(std::regex_match(lines[1], std::regex(R"(\d+\.\d{6},Reg,1,2,3)")));
-  CHECK(std::regex_match(lines[2], std::regex(R"(\d+\.\d{6},Reg,)")));
-  CHECK(std::regex_match(lines[3], std::regex(R"(\d+\.\d{6},logStop,.*)")));
+  CHECK(isRecord(lines[0], "logStart", "9999.99.99,99:99:99"));
+  CHECK(isRecord(lines[1], "Reg", "1,2,3"));
+  CHECK(isRecord(lines[2], "Reg", ""));
+  CHECK(isRecord(lines[3], "logStop", "*"));
   CHECK(paths.setting("control", "log active") == "yes");
 
   // Logging resumes at the next start and continues the newest file.
