@@ -4,6 +4,8 @@
 //   sim-ctrl-harness [--port <n>] [--camera-port <n>] [--clients <n>] [--booms <n>] [--locations <n>]
 //                    [--ready | --ready-after <ms>] [-G] [--lifetime <ms>]
 //
+// The nozzle network becomes ready at start (--ready), after a time, or when the harness gets
+// SIGUSR1; it then pushes the start-up data to every client.
 // Port 0 takes a free port; the ports in use are printed as "sim-ctrl-harness: dunmere port <n>"
 // and "sim-ctrl-harness: camera port <n>". The harness stops on SIGINT or SIGTERM, or by itself
 // after its lifetime (default 120000 ms).
@@ -28,8 +30,10 @@
 namespace {
 
 std::atomic<bool> gStop{false};
+std::atomic<bool> gReady{false};
 
 void onSignal(int) { gStop = true; }
+void onReadySignal(int) { gReady = true; }
 
 // The service's connection step: the start-up data when ready, then the debug log's state.
 class HarnessServer : public Dunmere::DunmereServer {
@@ -95,6 +99,7 @@ int main(int argc, char** argv) {
   ::signal(SIGINT, onSignal);
   ::signal(SIGTERM, onSignal);
   ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGUSR1, onReadySignal);
 
   ControllerDebugOutput::install();
   ardmoor::DebugLog& log = ardmoor::DebugLog::instance();
@@ -144,12 +149,12 @@ int main(int argc, char** argv) {
     std::cout << "sim-ctrl-harness: camera port " << camera.getPort() << std::endl;
 
     const auto start = std::chrono::steady_clock::now();
-    bool readyPushed = readyAfter <= 0;
+    bool readyPushed = readyAfter == 0;
     while (!gStop) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       const auto elapsed =
           std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-      if (!readyPushed && elapsed >= readyAfter) {
+      if (!readyPushed && ((readyAfter > 0 && elapsed >= readyAfter) || gReady)) {
         // The nozzle network became ready: the start-up data to every client, then the status.
         handler.setReady(true);
         server.broadcastStartupData();

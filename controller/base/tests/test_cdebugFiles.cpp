@@ -35,7 +35,7 @@ struct Options {
 
 TEST_SUITE("ctrl") {
 
-TEST_CASE("messages reach the console, the error log and the data log by level and option") {
+TEST_CASE("messages reach the console and the error and data logs by level and option") {
   TestFolder folder;
   const std::string errors = folder / "cdebugErrorLog_00000.txt";
   const std::string data = folder / "cdebugDataLog_00000.txt";
@@ -89,7 +89,7 @@ TEST_CASE("messages reach the console, the error log and the data log by level a
   }
 }
 
-TEST_CASE("installed, the output takes every message of the process's debug log") {
+TEST_CASE("once installed the output takes every message of the process's debug log") {
   Options options("Console=0\n");
   auto output = ControllerDebugOutput::install();
   CDEBUG_LOG(LEV_WARNING, "cCtrlTest", "through the writer");

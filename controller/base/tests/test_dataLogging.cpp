@@ -97,7 +97,7 @@ TEST_CASE("lines go by record type to standard output or nowhere") {
   for (const char* absent : {"01,", "02,", "04,", "05,", "06,", "x\n"}) CHECK(text.find(absent) == std::string::npos);
 }
 
-TEST_CASE("the serial ports are opened once, raw at 115200 baud") {
+TEST_CASE("the serial ports are opened once and set raw at 115200 baud") {
   DeviceRoot root;
   FakeSerialPort first(root.folder.path(), "ttyO1");
   StdoutCapture out(root.folder / "out.txt");

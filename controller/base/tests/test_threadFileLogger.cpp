@@ -117,7 +117,7 @@ TEST_CASE("without a control file nothing is enabled and the switch is written a
   CHECK_FALSE(logger->log("Reg", "x"));
 }
 
-TEST_CASE("the control file starts logging and the records carry time, type and text") {
+TEST_CASE("the control file starts logging and the records carry time and type and text") {
   Paths paths;
   writeControl(paths.control, "Reg=enabled\nVal=Enabled\nCnt=disabled\nBogus=enabled\n", "yes");
   {

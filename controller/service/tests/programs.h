@@ -66,6 +66,9 @@ public:
     }
     return m_status;
   }
+  void signal(int number) {
+    if (m_pid > 0) ::kill(m_pid, number);
+  }
   std::string output() const { return readText(m_output); }
   // Polls the output until it holds the text.
   bool waitForOutput(const std::string& text, int timeoutMs = 10000) const {

@@ -86,7 +86,7 @@ TEST_CASE("reports of values read from the service") {
   CHECK(link.payloadOf(1130, 0).size() == 7);
 }
 
-TEST_CASE("per-boom reports go once per boom, 1019 after its own 1016") {
+TEST_CASE("per-boom reports go once per boom and 1019 after its own 1016") {
   Link link;
   link.server.sendMessage(0, 1016, -1);
   Frame a = link.next();

@@ -57,7 +57,7 @@ sockaddr_storage ipv4(const char* text) {
 
 TEST_SUITE("ctrl") {
 
-TEST_CASE("two clients are served, a third waits for a free slot") {
+TEST_CASE("two clients are served and a third waits for a free slot") {
   Capture errors(std::cerr);
   {
     Service service(false);

@@ -2,7 +2,12 @@
 // the camera peer as their clients, each a process of its own on loopback.
 #include <doctest/doctest.h>
 
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -69,17 +74,17 @@ std::vector<long> timesOf(const std::string& log, int id) {
 
 TEST_SUITE("e2e") {
 
-TEST_CASE("two Dunmere clients at once, a third kept waiting, bad frames survived") {
+TEST_CASE("two Dunmere clients at once with a third kept waiting and bad frames survived") {
   Harness harness({"--ready"});
   const auto& folder = harness.folder;
   Program a("sim-dunmere-probe",
             harness.script(harness.port, {"wait 1000", "sleep 300", "send 1023 64000000", "wait 1022", "send 1129 -",
-                                          "wait 1128", "wait 1128", "none 1128 300", "sleep 300"}),
+                                          "wait 1128", "wait 1128", "none 1128 300", "sleep 2500"}),
             folder / "a.log");
   Program b("sim-dunmere-probe",
             harness.script(harness.port, {"wait 1000", "wait 1022", "none 1128 800", "send 1023 f401",
                                           "send 1101 0900000000", "send 1109 -", "send 1102 -", "wait 1100",
-                                          "none 1022 300"}),
+                                          "none 1022 300", "sleep 2500"}),
             folder / "b.log");
   REQUIRE(a.waitForOutput(" rx 1000 "));
   REQUIRE(b.waitForOutput(" rx 1000 "));
@@ -114,18 +119,24 @@ TEST_CASE("two Dunmere clients at once, a third kept waiting, bad frames survive
 }
 
 TEST_CASE("the start-up push follows the nozzle network's readiness") {
-  Harness harness({"--ready-after", "700"});
-  Program early("sim-dunmere-probe", harness.script(harness.port, {"wait 1193", "none 1000 300", "wait 1000 3000"}),
+  Harness harness;
+  Program early("sim-dunmere-probe", harness.script(harness.port, {"wait 1197", "wait 1000 20000"}),
                 harness.folder / "early.log");
+  REQUIRE(early.waitForOutput(" rx 1197 "));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::string before = early.output();
+  CHECK(before.find(" rx 1003 ") == std::string::npos);  // nothing of the push before readiness
+  harness.program.signal(SIGUSR1);
   CHECK(early.wait() == 0);
   const std::string log = early.output();
   CHECK(received(log, 1196).empty());  // no record type is enabled
   CHECK(received(log, 1194) == std::vector<std::string>{"00"});
   CHECK(received(log, 1003).size() == 1);
+  CHECK(received(log, 1000) == std::vector<std::string>{"01"});
   CHECK(log.find(" rx 1003 ") < log.find(" rx 1000 "));
 }
 
-TEST_CASE("the debug log under IPC control, exported to a present medium") {
+TEST_CASE("the debug log under IPC control exported to a present medium") {
   Harness harness({"--ready"});
   std::filesystem::create_directories(harness.root + "/media/sda1");
   Program probe("sim-dunmere-probe",
@@ -136,7 +147,13 @@ TEST_CASE("the debug log under IPC control, exported to a present medium") {
   CHECK(probe.wait() == 0);
   const std::string log = probe.output();
   CHECK(received(log, 1196).back() == "0103526567");
-  CHECK(received(log, 1194) == std::vector<std::string>{"00", "01", "00"});
+  // The state at connection, the start, the stop (the watcher's first look at the control file may
+  // report the running log once more, as the logger does).
+  const std::vector<std::string> active = received(log, 1194);
+  REQUIRE(active.size() >= 3);
+  CHECK(active.front() == "00");
+  CHECK(std::count(active.begin(), active.end(), "01") >= 1);
+  CHECK(active.back() == "00");
   CHECK(received(log, 1195) == std::vector<std::string>{"01"});
   CHECK(received(log, 1197).back() == "00001900000000");  // nothing left, 25 kept, the series starts again
   const std::string exported = harness.root + "/media/sda1/amdebug_00000/amdebug_00000.txt";
@@ -145,7 +162,7 @@ TEST_CASE("the debug log under IPC control, exported to a present medium") {
   CHECK(readText(exported).find(",logStop,") != std::string::npos);
 }
 
-TEST_CASE("two cameras: location states to the others, acknowledged or sent again, speeds every 100 ms") {
+TEST_CASE("two cameras get location states acknowledged or sent again and speeds every 100 ms") {
   Harness harness({"--ready"});
   Program quiet("sim-camera",
                 {"--port", std::to_string(harness.cameraPort), "--no-ack", "-e", "caps 0 0x30", "-e", "expect 1007 0",
