@@ -163,6 +163,16 @@ void Cdebug::post(const CDebugMsg& msg) {
 
 void Cdebug::writeMessage(const CDebugMsg& msg) {
   if (!msg.hasText()) return;
+  std::shared_ptr<CDebugOutput> hook;
+  {
+    std::lock_guard<std::mutex> guard(mOutputHookLock);
+    hook = mOutputHook;
+  }
+  if (hook) {
+    hook->write(msg);
+    if (msg.level == LEV_FATAL && getOutputOption(OPT_EXIT_ON_ASSERT) != 0) fatalExit();
+    return;
+  }
   std::string text;
   if (msg.category == "cProdCmd") {
     text = msg.message;
@@ -199,15 +209,29 @@ void Cdebug::fatalExit() {
 void Cdebug::setEnabled(bool enabled) { mEnabled.store(enabled); }
 
 void Cdebug::flush() {
+  std::shared_ptr<CDebugOutput> hook;
+  {
+    std::lock_guard<std::mutex> guard(mOutputHookLock);
+    hook = mOutputHook;
+  }
+  bool flushed = false;
   {
     std::shared_lock<std::shared_mutex> guard(mPostLock);
     if (mWriter) {
       mWriter->flush();
-      return;
+      flushed = true;
     }
   }
-  std::lock_guard<std::mutex> output(mOutputLock);
-  std::cout.flush();
+  if (!flushed) {
+    std::lock_guard<std::mutex> output(mOutputLock);
+    std::cout.flush();
+  }
+  if (hook) hook->flush();
+}
+
+void Cdebug::setOutput(std::shared_ptr<CDebugOutput> output) {
+  std::lock_guard<std::mutex> guard(mOutputHookLock);
+  mOutputHook = std::move(output);
 }
 
 int32_t Cdebug::getOutputOption(uint32_t index) const {

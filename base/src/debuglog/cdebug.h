@@ -97,6 +97,16 @@ private:
 class TMsgQueueUpdateThread;
 class TIniFileUpdateThread;
 
+// A program's own message output in place of the plain console line (the controller service
+// adds its error and data log files). write runs on the writer thread, or on the caller's thread
+// while messages are not queued; flush runs from Cdebug::flush after the queued messages.
+class CDebugOutput {
+public:
+  virtual ~CDebugOutput() = default;
+  virtual void write(const CDebugMsg& msg) = 0;
+  virtual void flush() = 0;
+};
+
 class Cdebug {
 public:
   // Output options, by index.
@@ -125,6 +135,8 @@ public:
   void setEnabled(bool enabled);
   void flush();
   int32_t getOutputOption(uint32_t index) const;
+  // Installs the program's own output (null restores the plain one).
+  void setOutput(std::shared_ptr<CDebugOutput> output);
 
   static std::string formatTimestamp(const std::string& format);
   std::string formatLine(const CDebugMsg& msg) const;
@@ -194,6 +206,8 @@ private:
   std::atomic<int32_t> mOutputOptions[8];
 
   std::mutex mOutputLock;                  // one message's text at a time on standard output
+  mutable std::mutex mOutputHookLock;      // guards mOutputHook
+  std::shared_ptr<CDebugOutput> mOutputHook;
   std::shared_mutex mPostLock;             // hand-over against the writer's shutdown
   std::unique_ptr<TIniFileUpdateThread> mIniThread;
   std::unique_ptr<TMsgQueueUpdateThread> mWriter;
