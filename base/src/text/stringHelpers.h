@@ -17,6 +17,9 @@ std::vector<std::string> stringSplit(const std::string& text, char delimiter);
 
 namespace stdlibHelpers {
 
+// A list of texts, copied by value (signals carry it whole).
+using TStringList = std::vector<std::string>;
+
 // Replaces every occurrence of search (replacements are not searched again); returns the count.
 // An empty search text replaces nothing.
 int replaceAll(std::string& text, const std::string& search, const std::string& replacement);
