@@ -1,6 +1,7 @@
 // Pressure and flow regulation: the update thread, one regulation step (pressure rise, K
 // learning, flows, the mode laws, hold and jump rules), targets and the "01," record.
 #include "controller/regulation/src/pulsaraRegulation.h"
+#include "controller/hardware/src/notify/workerStack.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,7 +90,7 @@ PulsaraRegulation::~PulsaraRegulation() {
 
 void PulsaraRegulation::startUpdateThread() {
   if (m_thread != 0) return;
-  m_thread = threadfunc::ThreadCreate(kThreadPriority, &PulsaraRegulation::threadEntry, this, 0, __FILE__, __LINE__,
+  m_thread = threadfunc::ThreadCreate(kThreadPriority, &PulsaraRegulation::threadEntry, this, kWorkerStackSize, __FILE__, __LINE__,
                                       "PWM-reg_startUpdateThread");
   if (m_thread != 0) m_updateTimer.startPeriodic();
 }

@@ -1,5 +1,6 @@
 // Input-event device handler: opening the device, the reader loop and the sysfs attributes.
 #include "controller/hardware/src/input/deviceEventHandler.h"
+#include "controller/hardware/src/notify/workerStack.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -73,7 +74,7 @@ void DeviceEventHandler::startEventThread() {
               << std::endl;
     return;
   }
-  m_thread = threadfunc::ThreadCreate(kThreadPriority, &DeviceEventHandler::threadEntry, this, 0, __FILE__, __LINE__,
+  m_thread = threadfunc::ThreadCreate(kThreadPriority, &DeviceEventHandler::threadEntry, this, kWorkerStackSize, __FILE__, __LINE__,
                                       m_eventPath + "_eventThread");
 }
 

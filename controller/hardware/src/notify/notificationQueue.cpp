@@ -1,5 +1,6 @@
 // The observer's notification queue and its worker loop.
 #include "controller/hardware/src/notify/notificationQueue.h"
+#include "controller/hardware/src/notify/workerStack.h"
 
 #include <utility>
 
@@ -13,7 +14,7 @@ bool NotificationQueue::start(const std::string& threadName, uint32_t priority, 
   if (m_thread != 0) return false;
   m_handler = std::move(handler);
   m_running.store(true);
-  m_thread = threadfunc::ThreadCreate(priority, &NotificationQueue::threadEntry, this, 0, __FILE__, __LINE__,
+  m_thread = threadfunc::ThreadCreate(priority, &NotificationQueue::threadEntry, this, kWorkerStackSize, __FILE__, __LINE__,
                                       threadName);
   if (m_thread == 0) {
     m_running.store(false);

@@ -1,6 +1,7 @@
 // The board's analogue converter: set-up and reading thread, pressure-sensor supervision and
 // supply-voltage reads.
 #include "controller/hardware/src/sensors/embeddedADC.h"
+#include "controller/hardware/src/notify/workerStack.h"
 
 #include <cstring>
 #include <sstream>
@@ -39,7 +40,7 @@ EmbeddedADC::EmbeddedADC(Observer* observer) : Subject(observer) {
     m_channels[i].name = kChannelNames[i];
     m_channels[i].enabled = false;
   }
-  m_thread = threadfunc::ThreadCreate(threadfunc::threadPriorityMain(), &EmbeddedADC::startRoutine, this, 0, __FILE__,
+  m_thread = threadfunc::ThreadCreate(threadfunc::threadPriorityMain(), &EmbeddedADC::startRoutine, this, kWorkerStackSize, __FILE__,
                                       __LINE__, "embedded_startRoutine");
 }
 
