@@ -48,6 +48,29 @@ TEST_CASE("single bits grow and shrink the stored words") {
   CHECK(BitArray().endOf(true) == 0);
 }
 
+TEST_CASE("construction from bytes keeps byte order and fills beyond them") {
+  const uint8_t bytes[] = {0x01, 0x80, 0xFF, 0x00, 0x0F};
+  const BitArray zeroFill(bytes, 5, false);
+  CHECK(zeroFill.get(0));
+  CHECK(zeroFill.get(15));
+  CHECK(zeroFill.getBits(16, 8) == 0xFFu);
+  CHECK(zeroFill.getBits(32, 8) == 0x0Fu);
+  CHECK_FALSE(zeroFill.get(40));
+  CHECK(zeroFill.words().size() == 2);
+  // With fill 1 every bit from byte 5 on is set, also in the partly filled second word.
+  const BitArray oneFill = BitArray::fromBytes(bytes, 5, true);
+  CHECK(oneFill.getBits(32, 8) == 0x0Fu);
+  CHECK(oneFill.get(40));
+  CHECK(oneFill.get(100000));
+  CHECK(zeroFill.count(true) == 14);
+  CHECK(oneFill.count(false) == 40 - 14);
+  // Bytes equal to the fill store nothing.
+  const uint8_t ones[] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  CHECK(BitArray(ones, 5, true).isAll(true));
+  CHECK(BitArray(nullptr, 3, true).isAll(true));
+  CHECK(BitArray(ones, 0, false).isAll(false));
+}
+
 TEST_CASE("ranges and bit fields read back as written") {
   BitArray bits;
   bits.setRange(30, 5, true);

@@ -25,6 +25,19 @@ uint32_t applyOperation(uint32_t a, uint32_t b, BitArray::Operation operation) {
 }
 }  // namespace
 
+BitArray::BitArray(const uint8_t* bytes, uint32_t count, bool fill) : m_fill(fill) {
+  if (bytes == nullptr || count == 0) return;
+  // 4 bytes to a word; a last word that is not filled by bytes takes the fill in its upper bits.
+  const std::size_t wordCount = (static_cast<std::size_t>(count) + 3) / 4;
+  m_words.assign(wordCount, fillWord());
+  for (uint32_t k = 0; k < count; ++k) {
+    const uint32_t shift = 8u * (k % 4);
+    uint32_t& word = m_words[k / 4];
+    word = (word & ~(0xFFu << shift)) | (static_cast<uint32_t>(bytes[k]) << shift);
+  }
+  normalise();
+}
+
 void BitArray::growTo(std::size_t wordCount) {
   if (m_words.size() < wordCount) m_words.resize(wordCount, fillWord());
 }

@@ -17,6 +17,10 @@ public:
 
   BitArray() = default;
   explicit BitArray(bool fill) : m_fill(fill) {}
+  // Bits 8k .. 8k + 7 from byte k, least significant bit first; every bit from 8 * count on reads
+  // as fill. The size stays 0: the caller knows how many of the bits mean something.
+  BitArray(const uint8_t* bytes, uint32_t count, bool fill);
+  static BitArray fromBytes(const uint8_t* bytes, uint32_t count, bool fill) { return BitArray(bytes, count, fill); }
 
   void set(uint32_t index, bool value);
   void setRange(uint32_t first, uint32_t count, bool value);

@@ -225,6 +225,10 @@ void ProprietarySocketServer::waitForClient() {
         continue;
       }
     }
+    if (!acceptPeer(fd, peer, peerLength)) {
+      ::close(fd);
+      continue;
+    }
     free->peerAddress = peer;
     free->peerAddressLength = peerLength;
     if (globalAccess_) {
@@ -296,6 +300,8 @@ bool ProprietarySocketServer::handleLayerPacket(int index, TPacket*& packet) {
 }
 
 void ProprietarySocketServer::handleRxPacket(int, TPacket*&) {}
+
+bool ProprietarySocketServer::acceptPeer(int, const sockaddr_storage&, socklen_t) { return true; }
 
 void ProprietarySocketServer::clientConnected(int index) {
   const TClientSlot& slot = *slots_[static_cast<size_t>(index)];

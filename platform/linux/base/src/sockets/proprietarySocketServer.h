@@ -56,6 +56,9 @@ public:
   // Application receive hook, on the slot's reader thread. Keep the packet by setting the pointer to
   // null; whatever is left is deleted afterwards. The base version does nothing.
   virtual void handleRxPacket(int index, TPacket*& packet);
+  // On the accept thread, for every new connection before it takes a slot: false closes the
+  // connection at once (a server that admits only some peers). The base admits every peer.
+  virtual bool acceptPeer(int fd, const sockaddr_storage& peer, socklen_t length);
   // On the slot's reader thread, after the client has been counted.
   virtual void clientConnected(int index);
   // On the slot's reader thread with the slot mutex held: it must not send to its own slot or to all.
