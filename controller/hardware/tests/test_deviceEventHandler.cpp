@@ -78,7 +78,7 @@ TEST_SUITE("ctrl") {
     CHECK((Ardmoor::kInputRecordSize == 16 || Ardmoor::kInputRecordSize == 24));
   }
 
-  TEST_CASE("a missing event device leaves the handler without a thread, its attributes usable") {
+  TEST_CASE("a missing event device leaves the handler without a thread but with its attributes") {
     FakeDeviceRoot root;
     root.writeFile(kSysfs + "/enable_device", "1\n");
     root.writeFile(kSysfs + "/name", "abc");
@@ -96,7 +96,7 @@ TEST_SUITE("ctrl") {
     CHECK(driver.readDeviceInt("missing") == 0);
   }
 
-  TEST_CASE("records from the device reach the driver in order, one per round") {
+  TEST_CASE("records from the device reach the driver in order and one per round") {
     FakeDeviceRoot root;
     root.makeFifo(kEvent);
     FifoWriter device(root.path(kEvent));
@@ -126,7 +126,7 @@ TEST_SUITE("ctrl") {
     CHECK(driver.values() == std::vector<int32_t>{1, 3});
   }
 
-  TEST_CASE("a device whose writer closed does not keep the reader spinning, and it stops at once") {
+  TEST_CASE("a device whose writer closed does not keep the reader spinning and it stops at once") {
     FakeDeviceRoot root;
     root.makeFifo(kEvent);
     auto device = std::make_unique<FifoWriter>(root.path(kEvent));

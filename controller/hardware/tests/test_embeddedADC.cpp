@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/tests/logCapture.h"
 #include "controller/hardware/src/sensors/embeddedADC.h"
 #include "controller/hardware/tests/fakeDevices.h"
 #include "controller/hardware/tests/observerProbe.h"
@@ -82,6 +83,32 @@ TEST_SUITE("ctrl") {
     adc.processReading(kData, 0);
     CHECK(adc.popEvent() == EmbeddedADC::kEventSensorMissing);
     CHECK(adc.popError().code == EmbeddedADC::kErrorSensorMissing);
+  }
+
+  TEST_CASE("a missing sensor is logged for its first ten low readings and then every thousandth") {
+    FakeDeviceRoot root;
+    TestFolder folder;
+    std::string text;
+    {
+      StdoutCapture output(folder / "stdout.txt");
+      {
+        EmbeddedADC adc(nullptr);
+        for (int i = 0; i < 2001; ++i) adc.processReading(0, 12);
+        adc.processReading(0, 999);
+      }  // its set-up has ended (and logged) once it is gone
+      output.waitFor("Pressure Sensor Found. ADC Count = 999");
+      output.waitFor("DEVICE DRIVER NOT FOUND");
+      text = output.finish();
+    }
+    auto count = [&](const std::string& needle) {
+      size_t n = 0;
+      for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+      return n;
+    };
+    CHECK(count("EmbeddedADC: Pressure Sensor Missing. ADC Count = 12") == 10);
+    CHECK(count("EmbeddedADC: Pressure Sensor Still Missing. ADC Count = 12") == 2);  // readings 1001 and 2001
+    CHECK(count("Pressure Sensor Found. ADC Count = 999") == 1);
+    CHECK(count("adc128s022: FATAL ERROR: DEVICE DRIVER NOT FOUND") == 1);
   }
 
   TEST_CASE("the converter reads the pressure input and the supply voltages from its IIO device") {

@@ -53,7 +53,7 @@ TEST_SUITE("ctrl") {
     }
   }
 
-  TEST_CASE("the timer trigger is reused when it is the device's, else the next free one is made") {
+  TEST_CASE("the timer trigger is reused when it is the device's and otherwise the next free one is made") {
     struct Case {
       const char* what;
       int existingTriggers;
@@ -110,7 +110,7 @@ TEST_SUITE("ctrl") {
     CHECK(root.readFile(kDevices + "/trigger0/trigger_now") == "1");
   }
 
-  TEST_CASE("the buffer is enabled after the scan mask, read with a time-out and disabled again") {
+  TEST_CASE("the buffer is enabled after the scan mask and read with a time-out and disabled again") {
     FakeDeviceRoot root;
     root.addIioDevice(0, "adc128s022", {"in_voltage0", "in_voltage4"});
     auto device = readyDevice();
@@ -184,7 +184,7 @@ TEST_SUITE("ctrl") {
     CHECK(device->enableBuffer() == 1);
   }
 
-  TEST_CASE("a buffer node whose writer went away reads as no data, without spinning") {
+  TEST_CASE("a buffer node whose writer went away reads as no data without spinning") {
     FakeDeviceRoot root;
     root.addIioDevice(0, "adc128s022", {});
     auto device = readyDevice();
@@ -199,7 +199,7 @@ TEST_SUITE("ctrl") {
     CHECK(std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(90));
   }
 
-  TEST_CASE("a channel's raw attribute is read as an integer, 0 when there is none") {
+  TEST_CASE("a channel's raw attribute is read as an integer or 0 when there is none") {
     FakeDeviceRoot root;
     root.addIioDevice(0, "adc128s022", {"in_voltage3_PLUS_12V"});
     root.writeFile(kDev0 + "/in_voltage3_PLUS_12V_raw", "1709\n");

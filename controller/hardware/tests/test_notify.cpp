@@ -76,7 +76,7 @@ public:
 }  // namespace
 
 TEST_SUITE("ctrl") {
-  TEST_CASE("events posted in a row reach the observer's worker in order, one per notification") {
+  TEST_CASE("events posted in a row reach the observer's worker in order with one notification each") {
     Collector collector;
     Source source(&collector);
     Source stranger(&collector);

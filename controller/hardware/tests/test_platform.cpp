@@ -194,7 +194,7 @@ TEST_SUITE("ctrl") {
     CHECK(kept == kIdentity);
   }
 
-  TEST_CASE("the platform rotates sensor samples and writes their records, each period with one header") {
+  TEST_CASE("the platform rotates sensor samples and writes their records with one header per period") {
     FakeDeviceRoot root;
     storeReference(nullptr);
     root.makeFifo("/dev/input/event0");

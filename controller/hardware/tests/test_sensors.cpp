@@ -32,7 +32,7 @@ std::vector<uint8_t> record(uint16_t type, uint16_t code, int32_t value) {
 }  // namespace
 
 TEST_SUITE("ctrl") {
-  TEST_CASE("the gyroscope settles, fills its history, takes its zero rate and then reports") {
+  TEST_CASE("the gyroscope settles and fills its history before its zero rate and first report") {
     ObserverProbe probe;
     EmbeddedGyroscope gyro(&probe, 20.0, 5, 0.3, 0.0);
     CHECK(gyro.getInitCount() == 53);
@@ -107,7 +107,7 @@ TEST_SUITE("ctrl") {
     CHECK(accel.popError() == nullptr);
   }
 
-  TEST_CASE("a sensor frequency of 0 gives no history and pass-through filters, never a bad count") {
+  TEST_CASE("a sensor frequency of 0 gives no history and pass-through filters but never a bad count") {
     EmbeddedAccelerometer accel(nullptr, 0.0, 0.3, 0.0);
     CHECK(accel.getHistoryLength() == 0);
     CHECK(accel.getInitCount() == 0);

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "base/tests/logCapture.h"
+#include "controller/base/src/datalog/dataLogging.h"
 #include "controller/hardware/src/turn/turnCompensation.h"
 #include "controller/hardware/tests/recordCapture.h"
 
@@ -77,5 +79,25 @@ TEST_SUITE("ctrl") {
     capture.enableStream(Ardmoor::kTurnCompensationStream, true);
     turn.setAngularRate(-5.0f);
     CHECK(capture.lines() == std::vector<std::string>{header, data, data, header, data});
+  }
+}
+
+TEST_SUITE("ctrl") {
+  TEST_CASE("without a log of its own the record reaches the controller's data logging") {
+    TestFolder folder;
+    StdoutCapture output(folder / "stdout.txt");
+    DataLogging::instance().setNozzleVelocityCompensationLogDevice("stdout");
+    {
+      TurnCompensation turn;
+      turn.setNozzleSpacing(50);
+      turn.setNumberOfLocations(24);
+      turn.setVehicleSpeed(1500, false);
+      turn.setAngularRate(-5.0f);
+    }
+    const bool arrived = output.waitFor("02, -5.000, 1500,-43.633, 500, 12.5");
+    DataLogging::instance().setNozzleVelocityCompensationLogDevice("none");
+    const std::string text = output.finish();
+    CHECK(arrived);
+    CHECK(text.find("02, angular rate, vehicle speed") != std::string::npos);
   }
 }

@@ -31,7 +31,7 @@ std::vector<double> values(const PersistentCurve& curve) {
 }  // namespace
 
 TEST_SUITE("ctrl") {
-  TEST_CASE("samples fill the curve: first sample, neighbours on straight lines, smoothing") {
+  TEST_CASE("samples fill the curve with the first sample and straight lines and smoothing") {
     forget("TestCurveFill");
     PersistentCurve curve("TestCurveFill", 480.77, 0.5);
     CHECK(curve.valueAt(7) == 480.77);  // no bins: the default
@@ -143,7 +143,7 @@ TEST_SUITE("ctrl") {
     }
   }
 
-  TEST_CASE("the K curve comes back after a restart, one value per line in its three files") {
+  TEST_CASE("the K curve comes back after a restart from one value per line in its three files") {
     forget("TestCurveRestart");
     {
       PersistentNozzleK curve("TestCurveRestart", 480.77, 0.5);

@@ -314,7 +314,7 @@ TEST_SUITE("ctrl") {
     CHECK(again[4].compare(0, 5, "01,1,") == 0);
   }
 
-  TEST_CASE("a steady system teaches the K curve, which survives a restart") {
+  TEST_CASE("a steady system teaches the K curve and it survives a restart") {
     {
       Loop loop;
       loop->setRegulationMode(5);
@@ -370,7 +370,7 @@ TEST_SUITE("ctrl") {
 }
 
 TEST_SUITE("ctrl") {
-  TEST_CASE("the update thread steps at its interval, ends holds on its timer and stops when destroyed") {
+  TEST_CASE("the update thread steps at its interval and ends holds on its timer and stops when destroyed") {
     Loop loop;
     loop.log.enableStream(Ardmoor::kRegulationStream, true);
     loop->setRegulationMode(5);

@@ -1,7 +1,7 @@
 // Where the controller's trace records go: the data-logging streams ("01," regulation, "02," turn
 // compensation, "03," gyroscope, "04," accelerometer) and the record types of the controller's
 // debug-log file. The regulation, the turn compensation and the hardware platform write through
-// this interface; the service installs the one that forwards to its data logging and debug log.
+// this interface: by default into the controller's data logging and debug log.
 #pragma once
 
 #include <string>
@@ -32,10 +32,11 @@ public:
   virtual void logRecord(int type, const std::string& text) = 0;
 };
 
-// The process-wide record log: the installed one, or one that has every stream switched off.
+// The process-wide record log: the installed one, or the controller's data logging and debug
+// log (DataLogging, ardmoor::DebugLog).
 RecordLog& recordLog();
-// Installs the process-wide record log (null: everything off again). The log must outlive
-// every writer; install it before the writers start.
+// Installs another process-wide record log (null: the controller's logs again). The log must
+// outlive every writer; install it before the writers start.
 void setRecordLog(RecordLog* log);
 
 // The log a writer uses: its own when it was given one, else the process-wide one.
