@@ -122,6 +122,15 @@ private:
   int m_fd;
 };
 
+// The bytes of one input-event record as this machine's kernel would deliver it.
+inline std::vector<uint8_t> inputRecordBytes(uint16_t type, uint16_t code, int32_t value) {
+  Ardmoor::InputRecord record;
+  record.type = type;
+  record.code = code;
+  record.value = value;
+  return Ardmoor::encodeInputRecord(record);
+}
+
 // Polls a condition until it holds or the time is up.
 inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

@@ -39,13 +39,7 @@ private:
   std::vector<int32_t> m_values;
 };
 
-std::vector<uint8_t> recordOf(int32_t value) {
-  InputRecord record;
-  record.type = 4;
-  record.code = 0;
-  record.value = value;
-  return Ardmoor::encodeInputRecord(record);
-}
+std::vector<uint8_t> recordOf(int32_t value) { return inputRecordBytes(4, 0, value); }
 
 double cpuSeconds() {
   rusage usage;

@@ -40,13 +40,6 @@ const RotationMatrix kIdentity = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
 const RotationMatrix kHalfTurnX = {{{1, 0, 0}, {0, -1, 0}, {0, 0, -1}}};
 const RotationMatrix kZero = {};
 
-std::vector<uint8_t> record(uint16_t type, uint16_t code, int32_t value) {
-  InputRecord r;
-  r.type = type;
-  r.code = code;
-  r.value = value;
-  return encodeInputRecord(r);
-}
 
 }  // namespace
 
@@ -94,7 +87,8 @@ TEST_SUITE("ctrl") {
 
   TEST_CASE("each orientation gives its rotation on both board generations") {
     struct Case {
-      int32_t orientation, revision;
+      uint32_t orientation;
+      int32_t revision;
       RotationMatrix matrix;
     };
     const RotationMatrix upX = {{{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}}};   // up along -x
@@ -113,7 +107,7 @@ TEST_SUITE("ctrl") {
       CAPTURE(c.revision);
       HardwarePlatform platform("desktop", c.revision, nullptr);
       CHECK(platform.getRotationMatrix() == kZero);  // nothing rotates before an orientation is set
-      platform.setOrientation(c.orientation);
+      platform.setOrientation(static_cast<Pulsara::Orientation>(c.orientation));
       CHECK(platform.getOrientation() == c.orientation);
       checkMatrix(platform.getRotationMatrix(), c.matrix);
     }
@@ -123,10 +117,10 @@ TEST_SUITE("ctrl") {
     FakeDeviceRoot root;
     storeReference(nullptr);
     HardwarePlatform platform("desktop", 1, nullptr);
-    platform.setOrientation(2);
-    for (int32_t orientation : {0, 8, -1, 7}) {  // 7: no accelerometer on this board
+    platform.setOrientation(Pulsara::OrientationHorizontalLabelDown);
+    for (uint32_t orientation : {0u, 8u, 0xFFFFFFFFu, 7u}) {  // 7: no accelerometer on this board
       CAPTURE(orientation);
-      platform.setOrientation(orientation);
+      platform.setOrientation(static_cast<Pulsara::Orientation>(orientation));
       CHECK(platform.getOrientation() == orientation);
       checkMatrix(platform.getRotationMatrix(), kHalfTurnX);
     }
@@ -141,19 +135,19 @@ TEST_SUITE("ctrl") {
       storeReference("0\n0\n-2\n");
       HardwarePlatform platform("vantry", 1, nullptr);
       platform.addEmbeddedAccelerometer();
-      platform.setOrientation(7);
+      platform.setOrientation(Pulsara::OrientationCalculated);
       checkMatrix(platform.getRotationMatrix(), kHalfTurnX);
     }
     SUBCASE("a measurement of nothing leaves the previous matrix; it counts only in orientation 7") {
       storeReference(nullptr);
       HardwarePlatform platform("vantry", 4, nullptr);
       platform.addEmbeddedAccelerometer();
-      platform.setOrientation(5);
+      platform.setOrientation(Pulsara::OrientationLeftEdgeUp);
       const RotationMatrix before = platform.getRotationMatrix();
       platform.calculateOrientation();  // no samples yet: the static acceleration is (0, 0, 0)
       CHECK(platform.getReferenceVector() == Vector3(0, 0, 0));
       CHECK(platform.getRotationMatrix() == before);
-      platform.setOrientation(7);
+      platform.setOrientation(Pulsara::OrientationCalculated);
       CHECK(platform.getRotationMatrix() == before);
     }
   }
@@ -210,38 +204,39 @@ TEST_SUITE("ctrl") {
     platform.setVehicleSpeed(2.5);
 
     // Gravity along the board's -x: 55 samples give the first reading, not rotated yet.
-    accelDevice.write(record(4, 0, -1000));
-    for (int i = 0; i < 55; ++i) accelDevice.write(record(0, 0, 0));
+    accelDevice.write(inputRecordBytes(4, 0, -1000));
+    for (int i = 0; i < 55; ++i) accelDevice.write(inputRecordBytes(0, 0, 0));
     REQUIRE(capture.waitForLines("04,", 2));
     CHECK(platform.getAccelerationAxis(0) == 0.0);  // before the first orientation: all 0
     CHECK(capture.lines("04,")[0] ==
           "04, raw X, raw Y, raw Z, filter X, filter Y, filter Z, rotate X, rotate Y, rotate Z, speed\r\n");
     CHECK(capture.lines("04,")[1] == "04, -1000,     0,     0,  -993,     0,     0,     0,     0,     0,  2.50\r\n");
 
-    platform.setOrientation(3);  // vertical, connectors up: the board's -x is up on revision 1
-    accelDevice.write(record(0, 0, 0));
+    // Vertical with the connectors up: the board's -x is up on revision 1.
+    platform.setOrientation(Pulsara::OrientationVerticalConnectorsUp);
+    accelDevice.write(inputRecordBytes(0, 0, 0));
     REQUIRE(capture.waitForLines("04,", 3));
     CHECK(platform.getAccelerationAxis(2) > 990.0);  // now along the vehicle's vertical
     CHECK(std::fabs(platform.getAccelerationAxis(0)) < 1e-3);
 
     // Switched off and on again: the next line comes with a header again.
     capture.enableStream(kAccelerometerStream, false);
-    accelDevice.write(record(0, 0, 0));
+    accelDevice.write(inputRecordBytes(0, 0, 0));
     REQUIRE(accelDevice.waitDrained());
     threadfunc::sleep(50);
     capture.enableStream(kAccelerometerStream, true);
-    accelDevice.write(record(0, 0, 0));
+    accelDevice.write(inputRecordBytes(0, 0, 0));
     REQUIRE(capture.waitForLines("04,", 5));
     CHECK(capture.lines("04,")[3].compare(0, 8, "04, raw ") == 0);
 
     // The gyroscope: a turn about the board's x axis is one about the vertical here, the other way.
-    gyroDevice.write(record(4, 0, 1000));
-    for (int i = 0; i < 775; ++i) gyroDevice.write(record(0, 0, 0));
+    gyroDevice.write(inputRecordBytes(4, 0, 1000));
+    for (int i = 0; i < 775; ++i) gyroDevice.write(inputRecordBytes(0, 0, 0));
     REQUIRE(capture.waitForLines("03,", 2));
     CHECK(capture.lines("03,")[0].compare(0, 8, "03, raw ") == 0);
     CHECK(capture.lines("03,")[1].compare(0, 27, "03,  8.750,  0.000,  0.000,") == 0);
-    for (int i = 0; i < 100; ++i) gyroDevice.write(record(4, 0, 2000));
-    for (int i = 0; i < 200; ++i) gyroDevice.write(record(0, 0, 0));
+    for (int i = 0; i < 100; ++i) gyroDevice.write(inputRecordBytes(4, 0, 2000));
+    for (int i = 0; i < 200; ++i) gyroDevice.write(inputRecordBytes(0, 0, 0));
     REQUIRE(gyroDevice.waitDrained());
     REQUIRE(waitUntil([&] { return platform.getAngularRate() < -7.0; }));
     CHECK(platform.getAngularRate() == platform.getAngularRateAxis(2));
@@ -302,7 +297,7 @@ TEST_SUITE("ctrl") {
     for (int i = 0; i < 1000; ++i) platform.update(&platform);
     CHECK(platform.droppedNotifications() == 1000);
     CHECK(platform.popEvent() == 0);
-    platform.setOrientation(1);  // the rest of the platform works
+    platform.setOrientation(Pulsara::OrientationHorizontalLabelUp);  // the rest of the platform works
     checkMatrix(platform.getRotationMatrix(), kIdentity);
   }
 }

@@ -21,13 +21,6 @@ namespace {
 const std::string kGyroSysfs = "/sys/devices/platform/omap2_mcspi.1/spi_master/spi1/spi1.0";
 const std::string kAccelSysfs = "/sys/devices/platform/omap2_mcspi.1/spi_master/spi1/spi1.1";
 
-std::vector<uint8_t> record(uint16_t type, uint16_t code, int32_t value) {
-  InputRecord r;
-  r.type = type;
-  r.code = code;
-  r.value = value;
-  return encodeInputRecord(r);
-}
 
 }  // namespace
 
@@ -173,11 +166,11 @@ TEST_SUITE("ctrl") {
 
     // The axes keep their values between reports: set them once, then report 775 raw samples,
     // 155 processed ones, of which the last is the first reported rate.
-    device.write(record(4, 0, 800));   // 7 deg/s
-    device.write(record(4, 1, -400));
-    device.write(record(4, 2, 0));
-    device.write(record(0, 3, 0));     // dropped records: printed, nothing else
-    for (int i = 0; i < 775; ++i) device.write(record(0, 0, 0));
+    device.write(inputRecordBytes(4, 0, 800));   // 7 deg/s
+    device.write(inputRecordBytes(4, 1, -400));
+    device.write(inputRecordBytes(4, 2, 0));
+    device.write(inputRecordBytes(0, 3, 0));     // dropped records: printed, nothing else
+    for (int i = 0; i < 775; ++i) device.write(inputRecordBytes(0, 0, 0));
     REQUIRE(probe.waitForCount(1));
     Vector3 rate, raw;
     gyro.getSample(rate, raw);
@@ -195,8 +188,8 @@ TEST_SUITE("ctrl") {
       IIS328DQInputAccelerometer accel(&probe, kAccelSysfs, "/dev/input/event0", 20.0, 0.3, 0.1);
       CHECK(root.readFile(kAccelSysfs + "/pollrate_ms") == "50");
       CHECK(root.readFile(kAccelSysfs + "/enable_device") == "1");
-      device.write(record(4, 2, 1000));
-      for (int i = 0; i < 55; ++i) device.write(record(0, 0, 0));
+      device.write(inputRecordBytes(4, 2, 1000));
+      for (int i = 0; i < 55; ++i) device.write(inputRecordBytes(0, 0, 0));
       REQUIRE(probe.waitForCount(1));
       Vector3 acceleration, raw;
       accel.getSample(acceleration, raw);

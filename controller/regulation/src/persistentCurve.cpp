@@ -17,10 +17,16 @@ uint32_t truncatedIndex(double ratio) {
   return static_cast<uint32_t>(ratio);
 }
 
+// printf formatting of one number, whatever its size (a "%.2f" of 1e300 has 300 digits).
 std::string formatted(const char* format, double value) {
   char text[64];
-  std::snprintf(text, sizeof(text), format, value);
-  return text;
+  const int length = std::snprintf(text, sizeof(text), format, value);
+  if (length < 0) return std::string();
+  if (static_cast<size_t>(length) < sizeof(text)) return text;
+  std::string wide(static_cast<size_t>(length) + 1, '\0');
+  std::snprintf(&wide[0], wide.size(), format, value);
+  wide.resize(static_cast<size_t>(length));
+  return wide;
 }
 
 }  // namespace

@@ -137,19 +137,22 @@ void HardwarePlatform::reportDropped(const char* why) {
 }
 
 void HardwarePlatform::update(Subject* subject) {
+  const char* dropped = nullptr;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_threadStarted || !m_running) {
-      // handled below, outside the lock
+    // Stopping: the devices' last notifications have nobody to go to, which is no fault.
+    if (!m_running) return;
+    if (!m_threadStarted.load()) {
+      dropped = "no platform thread";
     } else if (m_notifications.size() >= kQueueCapacity) {
-      // handled below
+      dropped = "the platform thread is behind";
     } else {
       m_notifications.push_back(subject);
       m_wakeUp.notify_one();
       return;
     }
   }
-  reportDropped(m_threadStarted ? "the platform thread is behind" : "no platform thread");
+  reportDropped(dropped);
 }
 
 void HardwarePlatform::threadRoutine() {

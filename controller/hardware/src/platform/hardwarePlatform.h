@@ -76,14 +76,14 @@ public:
 
   // Mounting orientation (platformOrientation.cpp). The value is stored whatever it is; the
   // matrix changes only for an orientation whose reference vector is known.
-  void setOrientation(int32_t orientation);
+  void setOrientation(Pulsara::Orientation orientation);
   // The accelerometer's static acceleration becomes the persistent reference vector (used by
   // orientation 7 at its next setOrientation).
   void calculateOrientation();
   // The gyroscope's zero rate becomes the mean of its history.
   void resetGyroscope();
 
-  int32_t getOrientation();
+  Pulsara::Orientation getOrientation();
   RotationMatrix getRotationMatrix();
   Vector3 getReferenceVector();
   uint64_t droppedNotifications() const { return m_dropped.load(); }
@@ -119,7 +119,7 @@ private:
   int32_t m_lastReportedCount = 0;
   Vector3 m_angularRate;
   Vector3 m_acceleration;
-  int32_t m_orientation = kHorizontalLabelUp;
+  Pulsara::Orientation m_orientation = Pulsara::OrientationHorizontalLabelUp;
   RotationMatrix m_rotationMatrix{};
   double m_vehicleSpeed = 0.0;
   std::condition_variable m_wakeUp;

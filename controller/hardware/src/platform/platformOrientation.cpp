@@ -30,7 +30,7 @@ void logValue(const char* label, const T& value) {
 
 }  // namespace
 
-void HardwarePlatform::setOrientation(int32_t orientation) {
+void HardwarePlatform::setOrientation(Pulsara::Orientation orientation) {
   bool accelerometer;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -46,11 +46,11 @@ void HardwarePlatform::setOrientation(int32_t orientation) {
                                        "ECU orientation: Right Edge Up",
                                        "ECU orientation: Calculated"};
   Vector3 up;
-  if (orientation == kOrientationNotSet) {
+  if (orientation == Pulsara::OrientationNotSet) {
     logAt(LEV_WARNING, "setOrientation", "ECU orientation not set!");
     return;
   }
-  if (orientation == kOrientationCalculated) {
+  if (orientation == Pulsara::OrientationCalculated) {
     if (!accelerometer) {
       logAt(LEV_WARNING, "setOrientation", "Accelerometer not valid, orientation not set!");
       return;
@@ -137,7 +137,7 @@ void HardwarePlatform::resetGyroscope() {
   gyro->setZeroRate();
 }
 
-int32_t HardwarePlatform::getOrientation() {
+Pulsara::Orientation HardwarePlatform::getOrientation() {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_orientation;
 }

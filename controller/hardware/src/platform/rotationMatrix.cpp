@@ -90,15 +90,15 @@ bool rotationMatrixFor(const Vector3& up, RotationMatrix& matrix, RotationTrace*
   return true;
 }
 
-bool referenceVectorFor(int32_t orientation, int32_t revision, Vector3& up) {
+bool referenceVectorFor(Pulsara::Orientation orientation, int32_t revision, Vector3& up) {
   const bool turned = revision >= 4;
   switch (orientation) {
-    case kHorizontalLabelUp: up = Vector3(0, 0, 1); return true;
-    case kHorizontalLabelDown: up = Vector3(0, 0, -1); return true;
-    case kVerticalConnectorsUp: up = turned ? Vector3(1, 0, 0) : Vector3(-1, 0, 0); return true;
-    case kVerticalConnectorsDown: up = turned ? Vector3(-1, 0, 0) : Vector3(1, 0, 0); return true;
-    case kLeftEdgeUp: up = turned ? Vector3(0, -1, 0) : Vector3(0, 1, 0); return true;
-    case kRightEdgeUp: up = turned ? Vector3(0, 1, 0) : Vector3(0, -1, 0); return true;
+    case Pulsara::OrientationHorizontalLabelUp: up = Vector3(0, 0, 1); return true;
+    case Pulsara::OrientationHorizontalLabelDown: up = Vector3(0, 0, -1); return true;
+    case Pulsara::OrientationVerticalConnectorsUp: up = turned ? Vector3(1, 0, 0) : Vector3(-1, 0, 0); return true;
+    case Pulsara::OrientationVerticalConnectorsDown: up = turned ? Vector3(-1, 0, 0) : Vector3(1, 0, 0); return true;
+    case Pulsara::OrientationLeftEdgeUp: up = turned ? Vector3(0, -1, 0) : Vector3(0, 1, 0); return true;
+    case Pulsara::OrientationRightEdgeUp: up = turned ? Vector3(0, 1, 0) : Vector3(0, -1, 0); return true;
     default: return false;
   }
 }

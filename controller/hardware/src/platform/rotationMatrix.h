@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "controller/hardware/src/sensors/vector3.h"
+#include "implment/pulsara/src/records/pulsaraOrientation.h"
 
 namespace Ardmoor {
 
@@ -31,21 +32,9 @@ struct RotationTrace {
 // as it is, for (0, 0, 0) or a vector with a component that is not finite.
 bool rotationMatrixFor(const Vector3& up, RotationMatrix& matrix, RotationTrace* trace = nullptr);
 
-// The mounting orientations (0 not set, 1 horizontal label up, 2 label down, 3 vertical
-// connectors up, 4 connectors down, 5 left edge up, 6 right edge up, 7 calculated).
-enum Orientation : int32_t {
-  kOrientationNotSet = 0,
-  kHorizontalLabelUp = 1,
-  kHorizontalLabelDown = 2,
-  kVerticalConnectorsUp = 3,
-  kVerticalConnectorsDown = 4,
-  kLeftEdgeUp = 5,
-  kRightEdgeUp = 6,
-  kOrientationCalculated = 7,
-};
-
-// The up direction in sensor axes of a fixed orientation (1 to 6) on a board revision (boards
+// The up direction in sensor axes of a fixed orientation (1 horizontal label up, 2 label down,
+// 3 vertical connectors up, 4 connectors down, 5 left edge up, 6 right edge up) on a board revision (boards
 // from revision 4 on carry the sensors turned); false for any other orientation.
-bool referenceVectorFor(int32_t orientation, int32_t revision, Vector3& up);
+bool referenceVectorFor(Pulsara::Orientation orientation, int32_t revision, Vector3& up);
 
 }  // namespace Ardmoor

@@ -2,9 +2,9 @@
 #include "controller/hardware/src/sensors/embeddedAccelerometer.h"
 
 #include <sstream>
-#include <vector>
 
 #include "base/src/debuglog/cdebug.h"
+#include "controller/hardware/src/sensors/sensorHistory.h"
 
 namespace Ardmoor {
 
@@ -47,8 +47,7 @@ void EmbeddedAccelerometer::processSample(const Vector3& raw) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_raw = raw;
     const Vector3 filtered(m_filterX.process(raw.x), m_filterY.process(raw.y), m_filterZ.process(raw.z));
-    m_history.push_back(filtered);
-    while (m_history.size() > m_historyLength) m_history.pop_front();
+    appendToHistory(m_history, filtered, m_historyLength);
     if (m_state == kSettling) {
       if (m_initCount == 0) {
         m_history.clear();
@@ -68,29 +67,13 @@ void EmbeddedAccelerometer::processSample(const Vector3& raw) {
 
 int32_t EmbeddedAccelerometer::popEvent() { return m_events.pop(); }
 
-std::unique_ptr<PulsaraError> EmbeddedAccelerometer::popError() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  if (m_errors.empty()) return nullptr;
-  std::unique_ptr<PulsaraError> error = std::move(m_errors.front());
-  m_errors.pop_front();
-  return error;
-}
+std::unique_ptr<PulsaraError> EmbeddedAccelerometer::popError() { return m_errors.pop(); }
 
-void EmbeddedAccelerometer::clearErrors() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_errors.clear();
-}
+void EmbeddedAccelerometer::clearErrors() { m_errors.clear(); }
 
 Vector3 EmbeddedAccelerometer::getStaticAcceleration() {
-  std::vector<Vector3> copy;
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_historyLength > 0 && m_history.size() == m_historyLength) copy.assign(m_history.begin(), m_history.end());
-  }
   Vector3 result;
-  if (copy.empty()) return result;
-  for (const Vector3& entry : copy) result += entry;
-  result /= static_cast<double>(copy.size());
+  if (!meanOfFullHistory(m_mutex, m_history, m_historyLength, result)) return result;
   if (debugEnabled()) {
     std::ostringstream text;
     text << "x: " << result.x << ", y: " << result.y << "z: " << result.z;

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "controller/base/src/lowPassFilter.h"
+#include "controller/hardware/src/notify/errorRecordFifo.h"
 #include "controller/hardware/src/notify/eventFifo.h"
 #include "controller/hardware/src/notify/pulsaraError.h"
 #include "controller/hardware/src/notify/subject.h"
@@ -45,7 +46,7 @@ public:
 private:
   std::mutex m_mutex;
   EventFifo m_events;
-  std::deque<std::unique_ptr<PulsaraError>> m_errors;
+  ErrorRecordFifo m_errors;
   int32_t m_state = kSettling;
   double m_sampleFrequency;
   double m_deadBand;

@@ -2,9 +2,9 @@
 #include "controller/hardware/src/sensors/embeddedGyroscope.h"
 
 #include <sstream>
-#include <vector>
 
 #include "base/src/debuglog/cdebug.h"
+#include "controller/hardware/src/sensors/sensorHistory.h"
 
 namespace Ardmoor {
 
@@ -56,8 +56,7 @@ void EmbeddedGyroscope::processSample(const Vector3& raw) {
     m_oversampleCount = 0;
     const Vector3 filtered(m_filterX.process(m_rawAverage.x), m_filterY.process(m_rawAverage.y),
                            m_filterZ.process(m_rawAverage.z));
-    m_history.push_back(filtered);
-    while (m_history.size() > m_historyLength) m_history.pop_front();
+    appendToHistory(m_history, filtered, m_historyLength);
 
     switch (m_state) {
       case kSettling:
@@ -88,30 +87,14 @@ void EmbeddedGyroscope::processSample(const Vector3& raw) {
 
 int32_t EmbeddedGyroscope::popEvent() { return m_events.pop(); }
 
-std::unique_ptr<PulsaraError> EmbeddedGyroscope::popError() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  if (m_errors.empty()) return nullptr;
-  std::unique_ptr<PulsaraError> error = std::move(m_errors.front());
-  m_errors.pop_front();
-  return error;
-}
+std::unique_ptr<PulsaraError> EmbeddedGyroscope::popError() { return m_errors.pop(); }
 
-void EmbeddedGyroscope::clearErrors() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_errors.clear();
-}
+void EmbeddedGyroscope::clearErrors() { m_errors.clear(); }
 
 void EmbeddedGyroscope::setZeroRate() {
   if (debugEnabled()) logDebug("setZeroRate", "EmbeddedGyroscope::setZeroRate");
-  std::vector<Vector3> copy;
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_historyLength > 0 && m_history.size() == m_historyLength) copy.assign(m_history.begin(), m_history.end());
-  }
-  if (copy.empty()) return;
   Vector3 mean;
-  for (const Vector3& entry : copy) mean += entry;
-  mean /= static_cast<double>(copy.size());
+  if (!meanOfFullHistory(m_mutex, m_history, m_historyLength, mean)) return;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_zeroRate = mean;

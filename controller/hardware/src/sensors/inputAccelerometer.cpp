@@ -2,7 +2,6 @@
 #include "controller/hardware/src/sensors/inputAccelerometer.h"
 
 #include <cmath>
-#include <iostream>
 
 #include "base/src/debuglog/cdebug.h"
 #include "controller/hardware/src/sensors/sensorRecord.h"
@@ -49,16 +48,7 @@ bool IIS328DQInputAccelerometer::enableDevice(bool enable) {
 }
 
 void IIS328DQInputAccelerometer::handleEvent(const InputRecord& record) {
-  switch (applySensorRecord(record, 1.0, m_sample)) {
-    case SensorRecord::kReport:
-      processSample(m_sample);
-      break;
-    case SensorRecord::kDropped:
-      std::cout << "code: SYN_DROPPED" << std::endl;
-      break;
-    default:
-      break;
-  }
+  handleSensorRecord(record, 1.0, m_sample, [this](const Vector3& sample) { processSample(sample); });
 }
 
 }  // namespace Ardmoor

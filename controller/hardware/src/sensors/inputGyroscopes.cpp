@@ -2,7 +2,6 @@
 #include "controller/hardware/src/sensors/inputGyroscopes.h"
 
 #include <cmath>
-#include <iostream>
 
 #include "base/src/debuglog/cdebug.h"
 #include "controller/hardware/src/sensors/sensorRecord.h"
@@ -48,16 +47,7 @@ bool InputGyroscope::enableDevice(bool enable) {
 }
 
 void InputGyroscope::handleEvent(const InputRecord& record) {
-  switch (applySensorRecord(record, m_scale, m_sample)) {
-    case SensorRecord::kReport:
-      processSample(m_sample);
-      break;
-    case SensorRecord::kDropped:
-      std::cout << "code: SYN_DROPPED" << std::endl;
-      break;
-    default:
-      break;
-  }
+  handleSensorRecord(record, m_scale, m_sample, [this](const Vector3& sample) { processSample(sample); });
 }
 
 L3GD20Gyroscope::L3GD20Gyroscope(Observer* observer, const std::string& sysfsFolder, const std::string& eventPath,

@@ -3,6 +3,8 @@
 // records.
 #pragma once
 
+#include <iostream>
+
 #include "controller/hardware/src/input/inputRecord.h"
 #include "controller/hardware/src/sensors/vector3.h"
 
@@ -26,6 +28,22 @@ inline SensorRecord applySensorRecord(const InputRecord& record, double scale, V
     case 1: sample.y = value; return SensorRecord::kAxis;
     case 2: sample.z = value; return SensorRecord::kAxis;
     default: return SensorRecord::kIgnored;
+  }
+}
+
+// A driver's handling of one record: a report hands the assembled sample to process, a report
+// of dropped records is printed and changes nothing.
+template <typename Process>
+void handleSensorRecord(const InputRecord& record, double scale, Vector3& sample, Process process) {
+  switch (applySensorRecord(record, scale, sample)) {
+    case SensorRecord::kReport:
+      process(sample);
+      break;
+    case SensorRecord::kDropped:
+      std::cout << "code: SYN_DROPPED" << std::endl;
+      break;
+    default:
+      break;
   }
 }
 
