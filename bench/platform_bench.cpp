@@ -40,20 +40,12 @@ std::set<int> threadIds() {
   return ids;
 }
 
-// User plus system time of one thread, in seconds.
+// Time one thread has spent on a processor, in seconds (the scheduler's nanosecond count).
 double threadCpu(int tid) {
-  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const size_t close = text.rfind(')');
-  if (close == std::string::npos) return 0.0;
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  unsigned long long user = 0, system = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) user = std::strtoull(field.c_str(), nullptr, 10);
-    if (i == 15) system = std::strtoull(field.c_str(), nullptr, 10);
-  }
-  return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/schedstat");
+  unsigned long long runNs = 0;
+  in >> runNs;
+  return static_cast<double>(runNs) / 1e9;
 }
 
 std::vector<uint8_t> record(uint16_t type, uint16_t code, int32_t value) {
