@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/src/debuglog/cdebug.h"
 #include "controller/hardware/src/iio/iioDevice.h"
 #include "controller/hardware/src/sensors/embeddedADC.h"
 #include "fuzz/fuzzSupport.h"
@@ -29,6 +30,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // An empty device tree: the converter's own thread never reads, the rounds come from here.
   filefunc::setDeviceRootForTest(folder);
   gAdc = new EmbeddedADC(nullptr);
+  // The supervision's warnings would make the debug log's writer the fuzzed path.
+  Cdebug::getInstance().setRuleLevel("cEmbeddedADC", LEV_WARNING, false);
+  Cdebug::getInstance().disableAll();
   return 0;
 }
 

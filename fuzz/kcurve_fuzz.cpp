@@ -55,7 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t bin = 0; bin < curve.binCount(); ++bin)
     expect(std::isfinite(curve.valueAt(bin)) && std::isfinite(curve.countAt(bin)), "a bin that is not finite");
   expect(finiteText(curve.valuesText()) && finiteText(curve.countsText()), "a curve text that is not finite");
-  curve.setReference(13333.0, 3000.0);
-  expect(curve.binCount() == 0 && curve.lookup(100.0) == curve.referenceK(), "a new reference kept old bins");
+  const double k0 = 13333.0 / std::sqrt(3000.0);
+  const bool same = curve.referenceFlow() == 13333.0 && curve.referencePressure() == 3000.0 &&
+                    std::fabs(curve.referenceK() - k0) <= 0.001;
+  expect(curve.setReference(13333.0, 3000.0), "a valid reference was refused");
+  if (!same) expect(curve.binCount() == 0 && curve.lookup(100.0) == curve.referenceK(), "a new reference kept old bins");
+  expect(!curve.setReference(13333.0, 0.0) && curve.referencePressure() == 3000.0, "a reference without K0 was taken");
   return 0;
 }

@@ -2,6 +2,7 @@
 // interpolation, the bin width from the reference data and its widening.
 #include "controller/regulation/src/persistentCurve.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -15,6 +16,13 @@ uint32_t truncatedIndex(double ratio) {
   if (!(ratio > 0.0)) return 0;
   if (ratio >= static_cast<double>(std::numeric_limits<uint32_t>::max())) return std::numeric_limits<uint32_t>::max();
   return static_cast<uint32_t>(ratio);
+}
+
+// The point step / steps of the way on the straight line from a to b, weighted so that no
+// difference of two stored values can overflow.
+double between(double a, double b, size_t step, size_t steps) {
+  const double t = static_cast<double>(step) / static_cast<double>(steps);
+  return a * (1.0 - t) + b * t;
 }
 
 // printf formatting of one number, whatever its size (a "%.2f" of 1e300 has 300 digits).
@@ -55,8 +63,9 @@ void PersistentCurve::reduce() {
   std::vector<double> values, counts;
   for (size_t i = 0; i < size(); i += 2) {
     if (i + 1 < size()) {
-      values.push_back((elements[i] + elements[i + 1]) / 2.0);
-      counts.push_back(m_counts.at(i) + m_counts.at(i + 1));
+      // Halved before they are added: two values near the largest double stay finite.
+      values.push_back(elements[i] / 2.0 + elements[i + 1] / 2.0);
+      counts.push_back(std::min(m_counts.at(i) + m_counts.at(i + 1), std::numeric_limits<double>::max()));
     } else {
       values.push_back(elements[i]);
       counts.push_back(m_counts.at(i));
@@ -77,14 +86,15 @@ void PersistentCurve::insert(size_t bin, double value) {
   // 1. Smoothing towards the new sample once the bin has samples.
   const double count = countAt(bin);
   if (count > 0.5 && m_smoothingWeight < 0.9999) {
+    // old + (value - old) x weight, written so that no difference can overflow.
     const double old = valueAt(bin);
-    value = old + (value - old) * m_smoothingWeight;
+    value = old * (1.0 - m_smoothingWeight) + value * m_smoothingWeight;
   }
   // 2. The bin itself; both arrays hold at least bin + 1 bins afterwards.
   const size_t oldSize = size();
   for (size_t i = oldSize; i <= bin; ++i) elementForWrite(i) = m_defaultValue;
   elementForWrite(bin) = value;
-  m_counts.elementForWrite(bin) = count + 1.0;
+  m_counts.elementForWrite(bin) = std::min(count + 1.0, std::numeric_limits<double>::max());
 
   // 3. The nearest sampled neighbours.
   const size_t last = size() - 1;
@@ -98,8 +108,7 @@ void PersistentCurve::insert(size_t bin, double value) {
     if (countAt(lo) >= 0.5) {
       if (lo + 1 < bin) {
         const double start = elements[lo];
-        const double step = (value - start) / static_cast<double>(bin - lo);
-        for (size_t i = lo + 1; i < bin; ++i) elements[i] = start + step * static_cast<double>(i - lo);
+        for (size_t i = lo + 1; i < bin; ++i) elements[i] = between(start, value, i - lo, bin - lo);
       }
     } else {
       for (size_t i = lo; i < bin; ++i) elements[i] = value;
@@ -110,8 +119,7 @@ void PersistentCurve::insert(size_t bin, double value) {
     if (countAt(hi) >= 0.5) {
       if (bin + 1 < hi) {
         const double end = elements[hi];
-        const double step = (end - value) / static_cast<double>(hi - bin);
-        for (size_t i = bin + 1; i < hi; ++i) elements[i] = value + step * static_cast<double>(i - bin);
+        for (size_t i = bin + 1; i < hi; ++i) elements[i] = between(value, end, i - bin, hi - bin);
       }
     } else {
       for (size_t i = bin + 1; i <= hi; ++i) elements[i] = value;
@@ -160,12 +168,14 @@ bool PersistentNozzleK::setReference(double referenceFlow, double referencePress
   if (m_reference.at(0) == referenceFlow && m_reference.at(1) == referencePressure &&
       std::fabs(m_reference.at(2) - k0) <= 0.001)
     return true;
-  m_reference.setAt(referenceFlow, 0, true);
-  m_reference.setAt(referencePressure, 1, true);
-  m_reference.setAt(k0, 2, true);
   const uint64_t w = truncatedIndex(k0 * 1.4142135623730951);
   m_binWidth = std::max(static_cast<double>((2 * w) / 40), kMinimumBinWidth);
-  m_reference.setAt(m_binWidth, 3, true);
+  // The four elements are stored in one write: the file never holds half a reference.
+  m_reference.setAt(referenceFlow, 0, false);
+  m_reference.setAt(referencePressure, 1, false);
+  m_reference.setAt(k0, 2, false);
+  m_reference.setAt(m_binWidth, 3, false);
+  m_reference.save();
   clear(k0);
   return true;
 }

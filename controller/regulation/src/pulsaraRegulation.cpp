@@ -466,7 +466,7 @@ void PulsaraRegulation::writeRecord(uint32_t steadiness) {
     if (type1) log.logRecord(1, header.substr(3, header.size() - 5));
   }
   ++m_recordCounter;
-  char line[512];
+  char line[1024];  // room for any double in "%.2f"
   std::snprintf(line, sizeof(line),
                 "01,%d,%.2f,%.2f,%.2f,%.2f,%.2f,%.1f,%d,%d,%d,%d,%.2f,%.1f,%.2f,%.2f,%d,%i,%d\r\n",
                 static_cast<int>(m_recordCounter), m_activeTarget / 1000.0, m_actualPressure / 1000.0,
@@ -479,7 +479,7 @@ void PulsaraRegulation::writeRecord(uint32_t steadiness) {
   if (stream) log.logLine(text);
   if (type1) log.logRecord(1, text.substr(3, text.size() - 5));
   if (type2) {
-    char head[128];
+    char head[512];
     const double perNozzle = m_openNozzles == 0 ? 0.0 : m_flowTarget * 60.0 / (m_openNozzles * 1000.0);
     std::snprintf(head, sizeof(head), "%.2f,%d,%.2f,", m_k, static_cast<int>(m_kBin), perNozzle);
     log.logRecord(2, head + m_curve.valuesText());

@@ -50,7 +50,7 @@ double axisOf(const Vector3& v, int32_t axis) {
 // One data line: the raw, the filtered and the rotated vector and the speed.
 std::string sampleLine(const char* format, const Vector3& raw, const Vector3& filtered, const Vector3& rotated,
                        double speed) {
-  char line[256];
+  char line[1024];
   std::snprintf(line, sizeof(line), format, raw.x, raw.y, raw.z, filtered.x, filtered.y, filtered.z, rotated.x,
                 rotated.y, rotated.z, speed);
   return line;

@@ -38,6 +38,7 @@ public:
   Vector3 getAcceleration();
   void getSample(Vector3& acceleration, Vector3& raw);
   double getHistoryTime() const { return kHistoryTime; }
+  double getSampleFrequency() const { return m_sampleFrequency; }
 
   int32_t getState();
   uint32_t getInitCount();

@@ -59,7 +59,7 @@ void TurnCompensation::setAngularRate(float rateDegPerS) {
     centre = m_locationCentre;
   }
   if (writeHeader) log.logLine(kHeader);
-  char line[160];
+  char line[512];  // room for any float in the five fields
   std::snprintf(line, sizeof(line), "02,%+7.3f,%5.0f,%+7.3f,%4.0f,%5.1f\r\n", static_cast<double>(rate),
                 static_cast<double>(speed), static_cast<double>(delta), static_cast<double>(spacing),
                 static_cast<double>(centre));
