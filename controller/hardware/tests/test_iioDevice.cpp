@@ -79,7 +79,7 @@ TEST_SUITE("ctrl") {
     }
   }
 
-  TEST_CASE("other trigger kinds attach nothing; only the sysfs trigger can be fired") {
+  TEST_CASE("other trigger kinds attach nothing and only the sysfs trigger can be fired") {
     for (uint32_t kind : {0u, 2u, 9u}) {
       CAPTURE(kind);
       FakeDeviceRoot root;

@@ -95,7 +95,7 @@ TEST_SUITE("ctrl") {
     CHECK(curve.countAt(2) == 1.0);
   }
 
-  TEST_CASE("the nozzle reference sets K0 and the bin width; the same reference changes nothing") {
+  TEST_CASE("the nozzle reference sets K0 and the bin width and the same reference changes nothing") {
     struct Case {
       double flow, pressure, k0, width;
     };

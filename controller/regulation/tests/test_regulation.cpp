@@ -92,7 +92,7 @@ TEST_SUITE("ctrl") {
     }
   }
 
-  TEST_CASE("PID gains scale to the law's units; Kt is 0 when Kp or Ki is 0") {
+  TEST_CASE("PID gains scale to the law's units and Kt is 0 when Kp or Ki is 0") {
     struct Case {
       double p, i, d;
       double kp, ki, kd, kt;
