@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "base/src/debuglog/cdebug.h"
+#include "controller/hardware/src/records/debugMessage.h"
 #include "platform/linux/base/src/files/deviceRoot.h"
 #include "sw_drv/RTkernel/linux/src/threadfunc.h"
 
@@ -24,16 +25,7 @@ namespace {
 const char* const kCategory = "cIIODevice";
 const char* const kDevicesPath = "/sys/bus/iio/devices";
 
-// Composes and logs a message only when its category and level are enabled.
-#define IIO_LOG(level, function, expr)                                                 \
-  do {                                                                                 \
-    Cdebug& iioLog_ = Cdebug::getInstance();                                           \
-    if (iioLog_.isEnabled(kCategory, (level))) {                                       \
-      std::ostringstream iioText_;                                                     \
-      iioText_ << expr;                                                                \
-      iioLog_.log((level), kCategory, __LINE__, "IIODevice", (function), iioText_.str()); \
-    }                                                                                  \
-  } while (0)
+#define IIO_LOG(level, function, expr) HW_DEBUG_MESSAGE(level, kCategory, "IIODevice", function, expr)
 
 enum class WriteResult { kOk, kOpenFailed, kWriteFailed };
 

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "base/src/debuglog/cdebug.h"
+#include "controller/hardware/src/records/debugMessage.h"
 #include "platform/linux/base/src/files/deviceRoot.h"
 #include "platform/linux/base/src/files/filefunc.h"
 #include "platform/linux/base/src/files/pathHelpers.h"
@@ -22,15 +23,7 @@ namespace {
 
 const char* const kCategory = "cDeviceEventHandler";
 
-#define EVENT_LOG(level, function, expr)                                                       \
-  do {                                                                                         \
-    Cdebug& eventLog_ = Cdebug::getInstance();                                                 \
-    if (eventLog_.isEnabled(kCategory, (level))) {                                             \
-      std::ostringstream eventText_;                                                           \
-      eventText_ << expr;                                                                      \
-      eventLog_.log((level), kCategory, __LINE__, "DeviceEventHandler", (function), eventText_.str()); \
-    }                                                                                          \
-  } while (0)
+#define EVENT_LOG(level, function, expr) HW_DEBUG_MESSAGE(level, kCategory, "DeviceEventHandler", function, expr)
 
 // Waits before retrying after an end of file or a read error, so that a device whose writer
 // went away does not keep the thread spinning.

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "base/src/debuglog/cdebug.h"
+#include "controller/hardware/src/records/debugMessage.h"
 #include "controller/hardware/src/sensors/embeddedADC.h"
 #include "controller/hardware/src/sensors/inputAccelerometer.h"
 #include "controller/hardware/src/sensors/inputGyroscopes.h"
@@ -19,15 +20,7 @@ namespace {
 
 const char* const kCategory = "cHardwarePlatform";
 
-#define PLATFORM_LOG(level, function, expr)                                                      \
-  do {                                                                                           \
-    Cdebug& platformLog_ = Cdebug::getInstance();                                                \
-    if (platformLog_.isEnabled(kCategory, (level))) {                                            \
-      std::ostringstream platformText_;                                                          \
-      platformText_ << expr;                                                                     \
-      platformLog_.log((level), kCategory, __LINE__, "HardwarePlatform", (function), platformText_.str()); \
-    }                                                                                            \
-  } while (0)
+#define PLATFORM_LOG(level, function, expr) HW_DEBUG_MESSAGE(level, kCategory, "HardwarePlatform", function, expr)
 
 const char* const kGyroSysfs = "/sys/devices/platform/omap2_mcspi.1/spi_master/spi1/spi1.0";
 const char* const kAccelSysfs = "/sys/devices/platform/omap2_mcspi.1/spi_master/spi1/spi1.1";

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "base/src/debuglog/cdebug.h"
+#include "controller/hardware/src/records/debugMessage.h"
 
 namespace Ardmoor {
 
@@ -14,15 +15,7 @@ namespace {
 
 const char* const kCategory = "cEmbeddedADC";
 
-#define ADC_LOG(level, function, expr)                                                   \
-  do {                                                                                   \
-    Cdebug& adcLog_ = Cdebug::getInstance();                                             \
-    if (adcLog_.isEnabled(kCategory, (level))) {                                         \
-      std::ostringstream adcText_;                                                       \
-      adcText_ << expr;                                                                  \
-      adcLog_.log((level), kCategory, __LINE__, "EmbeddedADC", (function), adcText_.str()); \
-    }                                                                                    \
-  } while (0)
+#define ADC_LOG(level, function, expr) HW_DEBUG_MESSAGE(level, kCategory, "EmbeddedADC", function, expr)
 
 const char* const kChannelNames[EmbeddedADC::kChannelCount] = {
     "in_voltage0_GND",      "in_voltage1_PLUS_12V_OUT_CAN3", "in_voltage2_PLUS_12V_OUT_CAN2", "in_voltage3_PLUS_12V",
