@@ -85,7 +85,7 @@ TEST_CASE("frames reach every other participant in one order and the sender only
   CHECK(hub.count("can0", "frames") == 40);
 }
 
-TEST_CASE("filters, error masks and invalid frames are applied as a raw socket applies them") {
+TEST_CASE("filters and error masks and invalid frames are applied as a raw socket applies them") {
   SimCanHub hub({"can0"}, {"--no-pacing"});
   REQUIRE(hub.running());
   auto sender = participant();

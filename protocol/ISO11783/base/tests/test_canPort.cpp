@@ -88,7 +88,7 @@ TEST_CASE("a bit rate code sends timing records until the driver takes one") {
   }
 }
 
-TEST_CASE("a full ring keeps its first frames, flags the overflow and hands them out in order") {
+TEST_CASE("a full ring keeps its first frames and flags the overflow and hands them out in order") {
   FakeCanDriver& d = FakeCanDriver::instance();
   REQUIRE(canPortInit(17));
   d.reset();

@@ -55,7 +55,7 @@ TEST_CASE("frames are taken for accepted destinations only and become messages")
   CHECK(f.link.counts().received == 3);
 }
 
-TEST_CASE("a level-0 probe is answered at once, a level-1 probe is stamped and passed on") {
+TEST_CASE("a level-0 probe is answered at once and a level-1 probe is stamped and passed on") {
   TLinkFixture f;
   f.link.addAddress(0x26);
   f.port.receive(0x18EF2680, {0xFE, 0x00, 0x5A, 0, 0, 0, 0, 0});
@@ -127,7 +127,7 @@ TEST_CASE("the release step reports every result and frees what wants no report"
   CHECK(isoMsgPoolUsed() == used);
 }
 
-TEST_CASE("a silent bus is noticed, what waits to be sent is given up with status 3, and the next frame ends it") {
+TEST_CASE("a silent bus is noticed and what waits to be sent is given up with status 3 until the next frame") {
   TDataLinkTiming timing;
   timing.watchdogStartMs = 150;
   timing.watchdogMs = 400;

@@ -64,7 +64,7 @@ void transfer(TNode& from, TNode& to, uint8_t source, uint8_t destination, uint3
 
 TEST_SUITE("mux") {
 
-TEST_CASE("transfers between two data links keep their content at every size edge, both ways") {
+TEST_CASE("transfers between two data links keep their content at every size edge both ways") {
   TTwoNodes bus;
   for (uint32_t length : {8u, 9u, 1785u, 1786u, 20000u}) {
     transfer(*bus.a, *bus.b, kA, kB, length);
@@ -74,7 +74,7 @@ TEST_CASE("transfers between two data links keep their content at every size edg
   CHECK(bus.hub.count("can0", "dropped") == 0);
 }
 
-TEST_CASE("a transfer survives a lost packet, error frames and a bus-off, and the link serves on") {
+TEST_CASE("a transfer survives a lost packet and error frames and a bus-off and the link serves on") {
   TTwoNodes bus;
   REQUIRE(bus.hub.command("can0", "drop 1 match 0x00EB0000/0x00FF0000 skip 3"));
   transfer(*bus.a, *bus.b, kA, kB, 1000);

@@ -13,7 +13,7 @@
 
 TEST_SUITE("mux") {
 
-TEST_CASE("the pool holds 511 messages: without waiting the next one is refused, with waiting it comes once one is freed") {
+TEST_CASE("the pool holds 511 messages: without waiting the next one is refused and with waiting it comes once one is freed") {
   REQUIRE(isoMsgPoolReady());
   std::vector<IsoMsgHandle> taken;
   while (isoMsgPoolFree() > 0) taken.push_back(isoMsgAllocEx(8, 0, false));
@@ -42,7 +42,7 @@ TEST_CASE("the pool holds 511 messages: without waiting the next one is refused,
   CHECK(isoMsgPoolMaxUsed() == 0);
 }
 
-TEST_CASE("payloads up to 8 bytes stay in the record, longer ones use a block that the message owns") {
+TEST_CASE("payloads up to 8 bytes stay in the record and longer ones use a block that the message owns") {
   IsoMsgHandle small = isoMsgAlloc(8, 0);
   CHECK(isoMsgData(small) == isoMsg(small)->payload);
   CHECK(isoMsg(small)->status == 0);
@@ -81,7 +81,7 @@ TEST_CASE("a clone is an independent copy") {
   isoMsgFree(copy);
 }
 
-TEST_CASE("a probe request of its level turns into its reply, anything else stays as it is") {
+TEST_CASE("a probe request of its level turns into its reply and anything else stays as it is") {
   struct Case {
     uint8_t status;
     uint32_t pgn;
@@ -127,7 +127,7 @@ TEST_CASE("flushing a mailbox frees every message in it") {
   rtkMailboxDelete(&box);
 }
 
-TEST_CASE("identifiers split into priority, PGN, destination and source and are put together again") {
+TEST_CASE("identifiers split into priority and PGN and destination and source and are put together again") {
   struct Case {
     uint32_t id;
     uint8_t priority;

@@ -81,7 +81,7 @@ void freeAll(std::vector<IsoMsgHandle> messages) {
 
 TEST_SUITE("mux") {
 
-TEST_CASE("a TP transfer is granted, reassembled, acknowledged and handed up") {
+TEST_CASE("a TP transfer is granted and reassembled and acknowledged and handed up") {
   TFakeTpIo io;
   TTpRxEngine engine(io);
   feed(engine, cm(TP_CM_RTS, 9, 2, 0), 0);
@@ -270,7 +270,7 @@ TEST_CASE("a second RTS of the same sender replaces its open session without an 
   freeAll(up);
 }
 
-TEST_CASE("sequence number 0, duplicates, numbers past the window or the message and short packets are ignored") {
+TEST_CASE("sequence number 0 and duplicates and numbers past the window or the message and short packets are ignored") {
   TFakeTpIo io;
   TTpRxEngine engine(io);
   const uint32_t size = 20;  // 3 packets, the last one carries 6 bytes

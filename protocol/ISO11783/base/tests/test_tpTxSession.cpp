@@ -66,7 +66,7 @@ void pump(TFakeTpIo& txIo, TTpTxSession& tx, TFakeTpIo& rxIo, TTpRxEngine& rx, i
 
 TEST_SUITE("mux") {
 
-TEST_CASE("a 9-byte message goes as RTS, two packets on the CTS, and ends with the acknowledgement") {
+TEST_CASE("a 9-byte message goes as RTS and two packets on the CTS and ends with the acknowledgement") {
   TFakeTpIo io;
   TTpTxSession tx(io);
   tx.begin(tpMessage(9, kPgn, kUs, kPeer, ISOMSG_CONFIRM), 0);
@@ -107,7 +107,7 @@ TEST_CASE("TP carries up to 1785 bytes and ETP from 1786 on") {
   }
 }
 
-TEST_CASE("a CTS of 0 packets holds, and a CTS beyond the message gets only the packets that exist") {
+TEST_CASE("a CTS of 0 packets holds and a CTS beyond the message gets only the packets that exist") {
   TFakeTpIo io;
   TTpTxSession tx(io);
   tx.begin(tpMessage(30, kPgn, kUs, kPeer), 0);  // 5 packets
@@ -201,7 +201,7 @@ TEST_CASE("a long window is paced to about two packets a millisecond") {
   CHECK(io.slept <= 127);
 }
 
-TEST_CASE("a request that cannot go out, or a message no protocol carries, fails at once") {
+TEST_CASE("a request that cannot go out or a message no protocol carries fails at once") {
   TFakeTpIo io;
   io.sendsLeft = 0;
   TTpTxSession tx(io);

@@ -104,7 +104,7 @@ constexpr uint32_t kPgn = 0xE900;
 
 TEST_SUITE("mux") {
 
-TEST_CASE("forty transfers run at once, the forty-first waits for a free session, and silent receivers time out") {
+TEST_CASE("forty transfers run at once and the forty-first waits for a free session and silent receivers time out") {
   TRecordingHost host;
   TTransport transport(host, 21);
   for (uint8_t d = 0; d < 41; ++d) CHECK(transport.send(tpMessage(100, kPgn, kUs, static_cast<uint8_t>(0x40 + d), 1)));
