@@ -112,7 +112,7 @@ TEST_CASE("forty transfers run at once and the forty-first waits for a free sess
   std::vector<uint8_t> rts = host.rtsDestinations();
   CHECK(std::find(rts.begin(), rts.end(), 0x40 + 40) == rts.end());
   // One receiver aborts: its session is free for the waiting transfer.
-  transport.routeCm(fromBus(TP_CM_ABORT, 0x40, kUs, 0, 0, 0, kPgn), false);
+  transport.datalinkRouteCm(fromBus(TP_CM_ABORT, 0x40, kUs, 0, 0, 0, kPgn), false);
   CHECK(waitFor([&] { return host.rtsDestinations().size() == 41; }));
   CHECK(host.rtsDestinations().back() == 0x40 + 40);
   CHECK(waitFor([&] { return host.releasedCount() == 41; }, 4000));
@@ -130,18 +130,18 @@ TEST_CASE("messages to one peer go one after the other in its session and replie
   CHECK(waitFor([&] { return host.rtsDestinations().size() == 1; }));
   rtkDelay(20);
   CHECK(host.rtsDestinations().size() == 1);
-  transport.routeCm(fromBus(TP_CM_CTS, 0x80, kUs, 0, 2, 1, kPgn), false);
-  transport.routeCm(fromBus(TP_CM_EOMA, 0x80, kUs, 9, 2, 0, kPgn), false);
+  transport.datalinkRouteCm(fromBus(TP_CM_CTS, 0x80, kUs, 0, 2, 1, kPgn), false);
+  transport.datalinkRouteCm(fromBus(TP_CM_EOMA, 0x80, kUs, 9, 2, 0, kPgn), false);
   CHECK(waitFor([&] { return host.rtsDestinations().size() == 2; }));
   CHECK(waitFor([&] { return host.releasedCount() == 1; }));
   CHECK(host.releasedStatus()[0] == ISOMSG_CONFIRM);
   // A reply nobody waits for, an unknown control and a reply from another peer are dropped.
   const uint16_t used = isoMsgPoolUsed();
-  transport.routeCm(fromBus(TP_CM_CTS, 0x81, kUs, 0, 2, 1, kPgn), false);
-  transport.routeCm(fromBus(TP_CM_EOMA, 0x80, kUs, 9, 2, 0, kPgn + 0x100), true);
+  transport.datalinkRouteCm(fromBus(TP_CM_CTS, 0x81, kUs, 0, 2, 1, kPgn), false);
+  transport.datalinkRouteCm(fromBus(TP_CM_EOMA, 0x80, kUs, 9, 2, 0, kPgn + 0x100), true);
   IsoMsgHandle odd = fromBus(TP_CM_CTS, 0x80, kUs, 0, 2, 1, kPgn);
   isoMsgData(odd)[0] = 0x42;
-  transport.routeCm(odd, false);
+  transport.datalinkRouteCm(odd, false);
   CHECK(isoMsgPoolUsed() == used);
   transport.stop();
   // The transfer still open when the tasks stop is given up.
@@ -153,7 +153,7 @@ TEST_CASE("an RTS from the bus reaches the receive sessions and stopping frees w
   {
     TRecordingHost host;
     TTransport transport(host, 21);
-    transport.routeCm(fromBus(TP_CM_RTS, 0x80, kUs, 9, 2, 0, kPgn), false);
+    transport.datalinkRouteCm(fromBus(TP_CM_RTS, 0x80, kUs, 9, 2, 0, kPgn), false);
     CHECK(waitFor([&] { return host.controls(TP_CM_CTS) == 1; }));
     for (uint8_t p = 1; p <= 2; ++p) {
       IsoMsgHandle packet = isoMsgAlloc(8, 0);
@@ -168,7 +168,7 @@ TEST_CASE("an RTS from the bus reaches the receive sessions and stopping frees w
     CHECK(waitFor([&] { return host.controls(TP_CM_EOMA) == 1; }));
     CHECK(host.deliveredCount() == 1);
     // A transfer under way and messages still queued when the tasks stop are all freed.
-    transport.routeCm(fromBus(ETP_CM_RTS, 0x81, kUs, 5000, 0, 0, kPgn), true);
+    transport.datalinkRouteCm(fromBus(ETP_CM_RTS, 0x81, kUs, 5000, 0, 0, kPgn), true);
     transport.send(tpMessage(3000, kPgn, kUs, 0x82, 1));
     CHECK(waitFor([&] { return host.controls(ETP_CM_CTS) == 1 && host.controls(ETP_CM_RTS) == 1; }));
     transport.stop();

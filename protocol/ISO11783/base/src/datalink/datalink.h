@@ -27,7 +27,8 @@ uint32_t datalinkCanPort();
 // the receive mailbox is missing or no bit timing is accepted. Once up, the mailboxes stay.
 bool datalinkInit(TRtkMailbox* transmit, TRtkMailbox* confirmation, TRtkMailbox* receive, uint16_t priority);
 bool datalinkUp();
-// Stops and joins every task (the link is down afterwards and may be brought up again).
+// Stops and joins every task (the link is down afterwards and may be brought up again). The
+// other module functions must not run meanwhile: network management stops first.
 void datalinkShutdown();
 
 bool datalinkAddAddress(uint8_t address);

@@ -24,9 +24,9 @@ TDataLink::TDataLink(TLinkPort& port, TRtkMailbox transmit, TRtkMailbox confirma
   isoMsgPoolReady();
   TTransportHost& host = *this;
   m_transport.reset(new TTransport(host, priority, timing.bamIntervalMs));
-  m_rx = std::make_unique<TLinkTask>("datalinkRx", priority, [this] { rxTask(); });
-  m_tx = std::make_unique<TLinkTask>("datalinkTx", priority, [this] { txTask(); });
-  m_timeout = std::make_unique<TLinkTask>("datalinkTimeout", priority, [this] { timeoutTask(); });
+  m_rx = std::make_unique<TLinkTask>("datalinkRx", priority, [this] { datalinkRxThread(); });
+  m_tx = std::make_unique<TLinkTask>("datalinkTx", priority, [this] { datalinkTxThread(); });
+  m_timeout = std::make_unique<TLinkTask>("datalinkTimeout", priority, [this] { datalinkTimeoutThread(); });
   m_rx->start();
   m_tx->start();
   m_timeout->start();
@@ -131,7 +131,7 @@ void TDataLink::release(IsoMsgHandle message) {
 
 void TDataLink::deliver(IsoMsgHandle message) { rtkMailboxPut(&m_receive, message); }
 
-IsoMsgHandle TDataLink::receiveFrame() {
+IsoMsgHandle TDataLink::datalinkReceiveFrame() {
   CanFrame frame;
   for (;;) {
     if (!m_port.read(frame)) return nullptr;
@@ -168,17 +168,17 @@ IsoMsgHandle TDataLink::receiveFrame() {
   }
 }
 
-void TDataLink::rxTask() {
+void TDataLink::datalinkRxThread() {
   while (!m_stopRequested) {
-    IsoMsgHandle message = receiveFrame();
+    IsoMsgHandle message = datalinkReceiveFrame();
     if (message == nullptr) {
       // The port was closed under us: wait for it to come back, or for the stop.
       if (!m_stopRequested) rtkDelay(100);
       continue;
     }
     switch (isoMsg(message)->pgn) {
-      case ISO_PGN_TP_CM: m_transport->routeCm(message, false); break;
-      case ISO_PGN_ETP_CM: m_transport->routeCm(message, true); break;
+      case ISO_PGN_TP_CM: m_transport->datalinkRouteCm(message, false); break;
+      case ISO_PGN_ETP_CM: m_transport->datalinkRouteCm(message, true); break;
       case ISO_PGN_TP_DT:
       case ISO_PGN_ETP_DT: m_transport->putData(message); break;
       default: rtkMailboxPut(&m_receive, message); break;
@@ -186,7 +186,7 @@ void TDataLink::rxTask() {
   }
 }
 
-void TDataLink::txTask() {
+void TDataLink::datalinkTxThread() {
   for (;;) {
     IsoMsgHandle message = rtkMailboxGet(&m_transmit);
     if (m_stopRequested) {
@@ -220,7 +220,7 @@ void TDataLink::flushTransmit() {
   }
 }
 
-void TDataLink::timeoutTask() {
+void TDataLink::datalinkTimeoutThread() {
   std::unique_lock<std::mutex> lock(m_watchLock);
   uint32_t generation = m_watchGeneration;
   uint32_t framesSeen = m_received.load();

@@ -69,10 +69,10 @@ public:
 private:
   // The receive step: the next frame for an accepted destination as a message, after the level-0
   // probe has been answered here; null once the port is shut down.
-  IsoMsgHandle receiveFrame();
-  void rxTask();
-  void txTask();
-  void timeoutTask();
+  IsoMsgHandle datalinkReceiveFrame();
+  void datalinkRxThread();
+  void datalinkTxThread();
+  void datalinkTimeoutThread();
   // Messages waiting to be sent when the bus went silent are given up: status 3 for those whose
   // sender wants to know.
   void flushTransmit();

@@ -21,7 +21,7 @@ void TBamSender::begin(IsoMsgHandle message, int32_t now) {
   // The announcement's size field is 16 bits and its packet count 8: a longer message to all
   // cannot be announced, and is refused rather than sent with a wrapped size.
   if (!tpSizeValid(m->length, false) || isoMsgData(message) == nullptr ||
-      !tpSendCm(m_io, TP_CM_BAM, ISO_ADDRESS_GLOBAL, m->source, m->length, m_total, 0, m->pgn, 0)) {
+      !datalinkSendTpCm(m_io, TP_CM_BAM, ISO_ADDRESS_GLOBAL, m->source, m->length, m_total, 0, m->pgn, 0)) {
     fail();
     return;
   }

@@ -107,7 +107,7 @@ bool tpCmParse(const uint8_t* data, uint32_t length, bool etp, TpCm* cm) {
   return true;
 }
 
-bool tpSendCm(TTpIo& io, uint16_t control, uint8_t destination, uint8_t source, uint32_t size, uint32_t packets,
+bool datalinkSendTpCm(TTpIo& io, uint16_t control, uint8_t destination, uint8_t source, uint32_t size, uint32_t packets,
               uint32_t next, uint32_t pgn, uint8_t reason) {
   uint8_t data[8];
   const uint32_t framePgn = tpCmBuild(control, size, packets, next, pgn, reason, data);

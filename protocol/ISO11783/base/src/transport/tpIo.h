@@ -28,5 +28,5 @@ public:
 };
 
 // One connection-management frame (tpFrames.h) from source to destination; true when sent.
-bool tpSendCm(TTpIo& io, uint16_t control, uint8_t destination, uint8_t source, uint32_t size, uint32_t packets,
+bool datalinkSendTpCm(TTpIo& io, uint16_t control, uint8_t destination, uint8_t source, uint32_t size, uint32_t packets,
               uint32_t next, uint32_t pgn, uint8_t reason);

@@ -82,7 +82,7 @@ void TTpRxEngine::open(const IsoMsg& message, uint32_t size, uint32_t pgn, uint8
   }
   if (reassembly == nullptr) {
     if (!bam) {
-      tpSendCm(m_io, tpAbortControl(etp), source, destination, 0, 0, 0, pgn, TP_ABORT_NO_RESOURCES);
+      datalinkSendTpCm(m_io, tpAbortControl(etp), source, destination, 0, 0, 0, pgn, TP_ABORT_NO_RESOURCES);
     }
     return;
   }
@@ -105,7 +105,7 @@ void TTpRxEngine::open(const IsoMsg& message, uint32_t size, uint32_t pgn, uint8
     // Without a time-out a sender that stops after its announcement would hold the session for good.
     arm(*s, now, TP_RX_PACKET_WAIT_MS);
   } else {
-    sendCts(*s);
+    tpRxSendCts(*s);
     arm(*s, now, TP_RX_CTS_WAIT_MS);
   }
 }
@@ -115,8 +115,8 @@ void TTpRxEngine::onDpo(const IsoMsg& message, uint32_t packets, uint32_t offset
   if (s == nullptr) return;
   // The window must lie inside the message and within what the last CTS granted.
   if (packets == 0 || packets > s->granted || offset > s->totalPackets || packets > s->totalPackets - offset) {
-    sendAbort(*s, TP_ABORT_NO_RESOURCES);
-    if (s->reportProgress) progress(*s, TP_PROGRESS_ABORTED);
+    datalinkSendAbort(*s, TP_ABORT_NO_RESOURCES);
+    if (s->reportProgress) tpRxProgress(*s, TP_PROGRESS_ABORTED);
     release(*s, true);
     return;
   }
@@ -127,7 +127,7 @@ void TTpRxEngine::onDpo(const IsoMsg& message, uint32_t packets, uint32_t offset
 
 void TTpRxEngine::onAbort(const IsoMsg& message, bool etp) {
   TpRxSession* s = find(message.source, message.destination, etp);
-  if (s != nullptr && s->reportProgress) progress(*s, TP_PROGRESS_ABORTED);
+  if (s != nullptr && s->reportProgress) tpRxProgress(*s, TP_PROGRESS_ABORTED);
   endSessions(message.source, message.destination, etp);
 }
 
@@ -161,13 +161,13 @@ void TTpRxEngine::onDt(const IsoMsg& message, const uint8_t* data, bool etp, int
     if (s.window > 0) {
       arm(s, now, TP_RX_PACKET_WAIT_MS);
     } else if (!s.bam) {
-      sendCts(s);
+      tpRxSendCts(s);
       arm(s, now, TP_RX_CTS_WAIT_MS);
     } else {
       arm(s, now, TP_RX_PACKET_WAIT_MS);
     }
     if (s.reportProgress && rtkTimeMsDiff(now, s.nextReportMs) >= 0) {
-      progress(s, TP_PROGRESS_RUNNING);
+      tpRxProgress(s, TP_PROGRESS_RUNNING);
       s.nextReportMs = static_cast<int32_t>(static_cast<uint32_t>(now) + TP_RX_REPORT_PERIOD_MS);
     }
     return;
@@ -185,15 +185,8 @@ void TTpRxEngine::onDt(const IsoMsg& message, const uint8_t* data, bool etp, int
 
 void TTpRxEngine::complete(TpRxSession& s) {
   s.armed = false;
-  const IsoMsg* m = isoMsg(s.message);
-  if (!s.bam) {
-    if (s.etp) {
-      tpSendCm(m_io, ETP_CM_EOMA, m->source, m->destination, m->length, 0, 0, m->pgn, 0);
-    } else {
-      tpSendCm(m_io, TP_CM_EOMA, m->source, m->destination, m->length, s.totalPackets, 0, m->pgn, 0);
-    }
-  }
-  if (s.reportProgress) progress(s, TP_PROGRESS_COMPLETE);
+  if (!s.bam) datalinkSendEoma(s);
+  if (s.reportProgress) tpRxProgress(s, TP_PROGRESS_COMPLETE);
   IsoMsgHandle done = s.message;
   release(s, false);
   m_io.deliver(done);
@@ -227,18 +220,18 @@ void TTpRxEngine::timeout(TpRxSession& s, int32_t now) {
     s.progressMark = s.nextPacket;
     s.retries = 0;
   } else if (s.retries >= TP_RX_RETRIES) {
-    if (s.reportProgress) progress(s, TP_PROGRESS_TIMED_OUT);
-    sendAbort(s, TP_ABORT_TIMEOUT);
+    if (s.reportProgress) tpRxProgress(s, TP_PROGRESS_TIMED_OUT);
+    datalinkSendAbort(s, TP_ABORT_TIMEOUT);
     release(s, true);
     return;
   } else {
     ++s.retries;
   }
-  sendCts(s);
+  tpRxSendCts(s);
   arm(s, now, TP_RX_CTS_WAIT_MS);
 }
 
-void TTpRxEngine::sendCts(TpRxSession& s) {
+void TTpRxEngine::tpRxSendCts(TpRxSession& s) {
   const uint32_t active = std::max<uint32_t>(1, m_active);
   uint32_t window = m_io.packetsPerCts(s.etp) / active;
   window = std::min<uint32_t>(255, std::max<uint32_t>(16, window));
@@ -250,15 +243,24 @@ void TTpRxEngine::sendCts(TpRxSession& s) {
   // An ETP window starts where it is asked for until a DPO says otherwise.
   if (s.etp) s.packetOffset = s.nextPacket - 1;
   const IsoMsg* m = isoMsg(s.message);
-  tpSendCm(m_io, s.etp ? ETP_CM_CTS : TP_CM_CTS, m->source, m->destination, 0, window, s.nextPacket, m->pgn, 0);
+  datalinkSendTpCm(m_io, s.etp ? ETP_CM_CTS : TP_CM_CTS, m->source, m->destination, 0, window, s.nextPacket, m->pgn, 0);
 }
 
-void TTpRxEngine::sendAbort(const TpRxSession& s, uint8_t reason) {
+void TTpRxEngine::datalinkSendEoma(const TpRxSession& s) {
   const IsoMsg* m = isoMsg(s.message);
-  tpSendCm(m_io, tpAbortControl(s.etp), m->source, m->destination, 0, 0, 0, m->pgn, reason);
+  if (s.etp) {
+    datalinkSendTpCm(m_io, ETP_CM_EOMA, m->source, m->destination, m->length, 0, 0, m->pgn, 0);
+  } else {
+    datalinkSendTpCm(m_io, TP_CM_EOMA, m->source, m->destination, m->length, s.totalPackets, 0, m->pgn, 0);
+  }
 }
 
-void TTpRxEngine::progress(const TpRxSession& s, TpProgressKind kind) {
+void TTpRxEngine::datalinkSendAbort(const TpRxSession& s, uint8_t reason) {
+  const IsoMsg* m = isoMsg(s.message);
+  datalinkSendTpCm(m_io, tpAbortControl(s.etp), m->source, m->destination, 0, 0, 0, m->pgn, reason);
+}
+
+void TTpRxEngine::tpRxProgress(const TpRxSession& s, TpProgressKind kind) {
   const IsoMsg* m = isoMsg(s.message);
   IsoMsgHandle report = isoMsgAlloc(10, 0);
   IsoMsg* r = isoMsg(report);

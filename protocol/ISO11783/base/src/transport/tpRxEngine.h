@@ -77,9 +77,11 @@ private:
   void complete(TpRxSession& s);
   void endSessions(uint8_t source, uint8_t destination, bool etp);
   TpRxSession* find(uint8_t source, uint8_t destination, bool etp);
-  void sendCts(TpRxSession& s);
-  void sendAbort(const TpRxSession& s, uint8_t reason);
-  void progress(const TpRxSession& s, TpProgressKind kind);
+  void tpRxSendCts(TpRxSession& s);
+  // The answers of a receive session go to the transfer's source, from its destination.
+  void datalinkSendEoma(const TpRxSession& s);
+  void datalinkSendAbort(const TpRxSession& s, uint8_t reason);
+  void tpRxProgress(const TpRxSession& s, TpProgressKind kind);
   void release(TpRxSession& s, bool freeMessage);
   void arm(TpRxSession& s, int32_t now, int32_t ms) {
     s.armed = true;

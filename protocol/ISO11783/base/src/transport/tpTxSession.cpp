@@ -22,8 +22,8 @@ void TTpTxSession::begin(IsoMsgHandle message, int32_t now) {
     fail(ISOMSG_TIMED_OUT);
     return;
   }
-  const bool sent = m_etp ? tpSendCm(m_io, ETP_CM_RTS, m->destination, m->source, m->length, 0, 0, m->pgn, 0)
-                          : tpSendCm(m_io, TP_CM_RTS, m->destination, m->source, m->length, m_total, 0, m->pgn, 0);
+  const bool sent = m_etp ? datalinkSendTpCm(m_io, ETP_CM_RTS, m->destination, m->source, m->length, 0, 0, m->pgn, 0)
+                          : datalinkSendTpCm(m_io, TP_CM_RTS, m->destination, m->source, m->length, m_total, 0, m->pgn, 0);
   if (!sent) {
     fail(ISOMSG_TIMED_OUT);
     return;
@@ -54,7 +54,7 @@ void TTpTxSession::reply(const IsoMsg& r, const uint8_t* data, int32_t now) {
         // Only packets that exist are sent, however many were granted.
         const uint32_t count = std::min<uint32_t>(cm.packets, m_total - cm.next + 1);
         if (m_etp) {
-          tpSendCm(m_io, ETP_CM_DPO, m->destination, m->source, 0, count, cm.next - 1, m->pgn, 0);
+          datalinkSendTpCm(m_io, ETP_CM_DPO, m->destination, m->source, 0, count, cm.next - 1, m->pgn, 0);
           sendWindow(cm.next, count, 1);
         } else {
           sendWindow(cm.next, count, cm.next);
@@ -109,7 +109,7 @@ int32_t TTpTxSession::msUntilDue(int32_t now) const {
 
 void TTpTxSession::abort(uint8_t reason, uint8_t status) {
   const IsoMsg* m = isoMsg(m_message);
-  tpSendCm(m_io, tpAbortControl(m_etp), m->destination, m->source, 0, 0, 0, m->pgn, reason);
+  datalinkSendTpCm(m_io, tpAbortControl(m_etp), m->destination, m->source, 0, 0, 0, m->pgn, reason);
   fail(status);
 }
 

@@ -102,7 +102,7 @@ TTransport::TTxSlot* TTransport::findSlot(uint8_t source, uint8_t destination, b
   return nullptr;
 }
 
-void TTransport::routeCm(IsoMsgHandle message, bool etp) {
+void TTransport::datalinkRouteCm(IsoMsgHandle message, bool etp) {
   const IsoMsg* m = isoMsg(message);
   const uint8_t* data = isoMsgData(message);
   if (m == nullptr || data == nullptr || m->length == 0) {
@@ -182,8 +182,7 @@ void TTransport::assignmentTask() {
       }
       // One session per source, destination and protocol: its messages go one after the other.
       TTxSlot* slot = findSlot(m->source, m->destination, etp);
-      if (slot == nullptr) slot = findSlot(ISO_ADDRESS_NULL, ISO_ADDRESS_NULL, false);
-      if (slot == nullptr) slot = findSlot(ISO_ADDRESS_NULL, ISO_ADDRESS_NULL, true);
+      if (slot == nullptr) slot = findSlot(ISO_ADDRESS_NULL, ISO_ADDRESS_NULL, false);  // the first free one
       if (slot != nullptr && slot->messages.tryPush(message)) {
         slot->source = m->source;
         slot->destination = m->destination;
@@ -202,6 +201,11 @@ void TTransport::txSessionTask(uint16_t index) {
   for (;;) {
     IsoMsgHandle message = nullptr;
     if (slot.messages.pop(&message, -1) != TLinkQueue<IsoMsgHandle>::TPop::Got) return;
+    {
+      // Through the lock, so that the assignment task cannot miss the room between its look
+      // and its wait.
+      std::lock_guard<std::mutex> lock(m_slotLock);
+    }
     m_slotChanged.notify_all();
     IsoMsgHandle stale = nullptr;
     while (slot.replies.tryPop(&stale)) isoMsgFree(stale);

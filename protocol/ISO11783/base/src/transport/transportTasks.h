@@ -74,7 +74,7 @@ public:
   // the queue is full; false when stopping (the message stays the caller's).
   bool send(IsoMsgHandle message);
   // A TP.CM (etp false) or ETP.CM message from the bus; ownership passes.
-  void routeCm(IsoMsgHandle message, bool etp);
+  void datalinkRouteCm(IsoMsgHandle message, bool etp);
   // A TP.DT or ETP.DT message from the bus; ownership passes.
   void putData(IsoMsgHandle message);
   // Closes the queues and wakes every task; never waits.
