@@ -47,6 +47,8 @@ struct ComPort {
 
 std::unique_ptr<ComPort[]> g_ports;
 uint16_t g_portCount = 0;
+size_t g_maxFormat = COMPORT_MAX_FORMAT;
+size_t g_maxText = COMPORT_MAX_TEXT;
 
 // The process-wide recursive critical section, held for the scope of the guard.
 struct Critical {
@@ -357,14 +359,19 @@ void comportPollHandler(uint16_t port) {
   }
 }
 
+void comportSetPrintLimits(size_t maxFormat, size_t maxText) {
+  g_maxFormat = maxFormat;
+  g_maxText = std::min(maxText, COMPORT_TEXT_LIMIT);
+}
+
 bool comportVprintf(uint16_t port, uint8_t waitFlag, const char* format, va_list args) {
   if (!openPort(port) || format == nullptr) return false;
-  if (std::strlen(format) > COMPORT_MAX_FORMAT) return false;
+  if (std::strlen(format) > g_maxFormat) return false;
   // Each print formats into its own buffer, so prints from several threads never share one.
-  char text[COMPORT_MAX_TEXT + 2];
-  const int n = std::vsnprintf(text, COMPORT_MAX_TEXT + 1, format, args);
+  char text[COMPORT_TEXT_LIMIT + 2];
+  const int n = std::vsnprintf(text, g_maxText + 1, format, args);
   if (n < 0) return false;
-  const uint16_t length = uint16_t(std::min<int>(n, int(COMPORT_MAX_TEXT)));
+  const uint16_t length = uint16_t(std::min<size_t>(size_t(n), g_maxText));
   const bool ok = comportWrite(port, text, length);
   if (ok && waitFlag == 1) {
     // Wait until everything is sent; a transmitter that makes no progress for a second is

@@ -53,6 +53,11 @@ constexpr uint32_t COM_ERROR_TX_REFUSED = 0x02000000u;
 constexpr uint16_t COMPORT_COUNT = 4;
 constexpr size_t COMPORT_MAX_FORMAT = 249;     // longest accepted format text
 constexpr size_t COMPORT_MAX_TEXT = 250;       // longest formatted text; longer output is cut
+constexpr size_t COMPORT_TEXT_LIMIT = 400;     // the largest limit a program may set
+
+// Limits of the formatted print for the whole program (the multiplexer's build takes 399 and
+// 400); the text limit is cut to COMPORT_TEXT_LIMIT. Set at start-up, before any print.
+void comportSetPrintLimits(size_t maxFormat, size_t maxText);
 
 bool comportInit();
 uint16_t comportCount();

@@ -30,6 +30,8 @@ uint16_t g_channelMask = 1;
 ComselectSessionHandler g_sessionHandler = nullptr;
 ComselectCommandHandler g_commandHandler = nullptr;
 Identification g_ident;
+ComselectMonitorCommand g_monitorCommand = nullptr;
+bool g_protocolEnabled = true;
 
 uint16_t port16() { return uint16_t(g_port); }
 
@@ -74,6 +76,7 @@ void recognise(uint8_t byte) {
       break;
     case 130: g_commandState = byte == 'd' ? 131 : 0; break;
     case 131:  // the CAN frame monitor commands belong to the multiplexer's build
+      if (g_monitorCommand != nullptr) g_monitorCommand(byte);
       g_commandState = 0;
       break;
     default: g_commandState = 0; break;
@@ -114,7 +117,7 @@ uint32_t comselectDetect(bool reset, bool startOnly) {
 void comselectPoll() {
   switch (g_state) {
     case COMSELECT_PROTOCOL:
-      serialLinkPoll();
+      if (g_protocolEnabled) serialLinkPoll();
       break;
     case COMSELECT_EXTERNAL:
       if (g_sessionHandler) g_sessionHandler(g_port);
@@ -215,3 +218,7 @@ bool comselectSetMode(uint32_t mode) {
   if (!g_windowOpen) g_state = mode;
   return true;
 }
+
+void comselectSetMonitorCommand(ComselectMonitorCommand handler) { g_monitorCommand = handler; }
+
+void comselectSetProtocolEnabled(bool enabled) { g_protocolEnabled = enabled; }

@@ -34,3 +34,9 @@ void comselectSetSessionHandler(ComselectSessionHandler handler);
 void comselectSetCommandHandler(ComselectCommandHandler handler);
 void comselectSetPort(uint32_t port);
 bool comselectSetMode(uint32_t mode);
+
+// The multiplexer's build: the byte that ends a "cd" command (its CAN frame monitor), and no
+// serial service protocol (a detected start sequence silences the debug text, nothing more).
+using ComselectMonitorCommand = void (*)(uint8_t byte);
+void comselectSetMonitorCommand(ComselectMonitorCommand handler);
+void comselectSetProtocolEnabled(bool enabled);

@@ -157,7 +157,7 @@ TEST_CASE("a periodic timer keeps its rhythm and 0 ms stops it") {
   CHECK(collect(100).empty());
 }
 
-TEST_CASE("one-shot restarts and slots of both kinds: sixteen slots and the port and start checks") {
+TEST_CASE("one-shot restarts and slots of both kinds and sixteen slots and the port and start checks") {
   evqInit(EVQ_POLLED);
   ev_timerInit();
   CHECK_FALSE(ev_timerStart(1, 400, 10));

@@ -73,7 +73,7 @@ TEST_CASE("port numbers name can and vcan interfaces and the -i option keeps its
   CHECK_FALSE(socketCanOpen(17));
 }
 
-TEST_CASE("records from the socket: data frames are taken and remote or error or short ones skipped") {
+TEST_CASE("records from the socket: data frames are taken and remote and error and short ones skipped") {
   CanFrame frame{};
   can_frame k = kernelFrame(CAN_EFF_FLAG | 0x18EF2680u, 12);
   REQUIRE(socketCanDecode(&k, sizeof k, &frame) == SOCKETCAN_DATA);

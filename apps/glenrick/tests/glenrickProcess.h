@@ -1,0 +1,107 @@
+// The glenrick program as a child process of a test: its standard output and error in files of
+// a test folder, signals, the wait for its end, and its removal whatever happens.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/testFolder.h"
+
+class TGlenrick {
+public:
+  TGlenrick(const TestFolder& folder, std::vector<std::string> arguments)
+      : m_out(folder.file("glenrick.out")), m_err(folder.file("glenrick.err")) {
+    arguments.insert(arguments.begin(), std::string(NOZZLE_BIN_DIR) + "/glenrick");
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    const pid_t parent = ::getpid();
+    m_pid = ::fork();
+    if (m_pid == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (::getppid() != parent) ::_exit(127);
+      sigset_t none;
+      sigemptyset(&none);
+      ::sigprocmask(SIG_SETMASK, &none, nullptr);
+      const int out = ::open(m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = ::open(m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (out >= 0) ::dup2(out, STDOUT_FILENO);
+      if (err >= 0) ::dup2(err, STDERR_FILENO);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+  }
+  ~TGlenrick() {
+    if (m_pid > 0 && !m_ended) {
+      ::kill(m_pid, SIGKILL);
+      ::waitpid(m_pid, &m_status, 0);
+    }
+    for (pid_t other : m_daemons) ::kill(other, SIGKILL);
+  }
+  TGlenrick(const TGlenrick&) = delete;
+  TGlenrick& operator=(const TGlenrick&) = delete;
+
+  pid_t pid() const { return m_pid; }
+  void signal(int number) const { ::kill(m_pid, number); }
+  // A detached daemon of this start, killed at the end if it is still there.
+  void adoptDaemon(pid_t daemon) { m_daemons.push_back(daemon); }
+
+  // Waits for the end; true with the exit code in *code when it exited within timeoutMs.
+  bool waitExit(int timeoutMs, int* code) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!m_ended) {
+      if (::waitpid(m_pid, &m_status, WNOHANG) == m_pid) {
+        m_ended = true;
+        break;
+      }
+      if (std::chrono::steady_clock::now() >= end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!WIFEXITED(m_status)) return false;
+    *code = WEXITSTATUS(m_status);
+    return true;
+  }
+  std::string out() const { return readText(m_out); }
+  std::string err() const { return readText(m_err); }
+  // Waits until the standard output holds text.
+  bool waitOutput(const std::string& text, int timeoutMs = 5000) const { return waitText(m_out, text, timeoutMs); }
+
+  static bool waitText(const std::string& path, const std::string& text, int timeoutMs = 5000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      if (readText(path).find(text) != std::string::npos) return true;
+      if (std::chrono::steady_clock::now() >= end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+private:
+  std::string m_out;
+  std::string m_err;
+  pid_t m_pid = -1;
+  int m_status = 0;
+  bool m_ended = false;
+  std::vector<pid_t> m_daemons;
+};
+
+// Waits until the process is gone (it need not be our child).
+inline bool processGone(pid_t pid, int timeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    if (::kill(pid, 0) != 0) return true;
+    // A zombie child of init is gone as far as we are concerned.
+    const std::string stat = readText("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z') return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}

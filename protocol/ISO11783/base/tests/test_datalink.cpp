@@ -1,0 +1,165 @@
+// The data link on a port the test feeds: routing by destination, the level-0 probe, single
+// frames out with their confirmations, the release step and the bus watchdog.
+#include <doctest/doctest.h>
+
+#include <vector>
+
+#include "protocol/ISO11783/base/src/datalink/datalinkCore.h"
+#include "protocol/ISO11783/base/src/datalink/isoFrame.h"
+#include "protocol/ISO11783/base/tests/linkTestPorts.h"
+
+namespace {
+
+struct TLinkFixture {
+  explicit TLinkFixture(TDataLinkTiming timing = TDataLinkTiming())
+      : link(port, boxes.transmit, boxes.confirmation, boxes.receive, 21, timing) {}
+  ~TLinkFixture() { link.stop(); }
+  TScriptedLinkPort port;
+  TLinkMailboxes boxes;
+  TDataLink link;
+};
+
+}  // namespace
+
+TEST_SUITE("mux") {
+
+TEST_CASE("frames are taken for accepted destinations only and become messages") {
+  TLinkFixture f;
+  f.port.receive(0x18EA2680, {0x00, 0xEE, 0x00});   // request to 0x26: not accepted yet
+  f.port.receive(0x18FECA80, {1, 2, 3, 4, 5, 6, 7, 8});  // to all
+  IsoMsgHandle m = nextMessage(f.boxes.receive);
+  REQUIRE(m != nullptr);
+  CHECK((isoMsg(m)->pgn == 0xFECA && isoMsg(m)->destination == 0xFF && isoMsg(m)->source == 0x80));
+  CHECK((isoMsg(m)->priority == 6 && isoMsg(m)->length == 8 && isoMsgData(m)[7] == 8));
+  isoMsgFree(m);
+
+  CHECK_FALSE(f.link.addAddress(254));
+  CHECK(f.link.addAddress(0x26));
+  f.port.receive(0x0CEA2680, {0x00, 0xEE, 0x00});
+  f.port.receive(0x726, {1, 2}, false);  // a standard frame is no ISO 11783 message
+  f.port.receive(0x18EA2780, {0x00, 0xEE, 0x00});  // to 0x27
+  f.port.receive(0x18FECA81, {9});
+  m = nextMessage(f.boxes.receive);
+  REQUIRE(m != nullptr);
+  CHECK((isoMsg(m)->pgn == 0xEA00 && isoMsg(m)->destination == 0x26 && isoMsg(m)->priority == 3));
+  CHECK((isoMsg(m)->length == 3 && isoMsgData(m)[1] == 0xEE));
+  isoMsgFree(m);
+  m = nextMessage(f.boxes.receive);
+  REQUIRE(m != nullptr);
+  CHECK(isoMsg(m)->source == 0x81);
+  isoMsgFree(m);
+
+  CHECK(f.link.removeAddress(0x26));
+  f.port.receive(0x18EA2680, {0x00, 0xEE, 0x00});
+  CHECK(nextMessage(f.boxes.receive, 100) == nullptr);
+  CHECK(f.link.counts().received == 3);
+}
+
+TEST_CASE("a level-0 probe is answered at once and a level-1 probe is stamped and passed on") {
+  TLinkFixture f;
+  f.link.addAddress(0x26);
+  f.port.receive(0x18EF2680, {0xFE, 0x00, 0x5A, 0, 0, 0, 0, 0});
+  std::vector<CanFrame> out = f.port.written(1);
+  REQUIRE(out.size() == 1);
+  CHECK((out[0].id == 0x00EF8026 && out[0].extended == 1 && out[0].length == 7));
+  CHECK((out[0].data[0] == 0xFF && out[0].data[1] == 0x00 && out[0].data[2] == 0x5A));
+  CHECK(isoProbeTime(out[0].data) < 1000000);  // microseconds it stayed inside
+  CHECK(nextMessage(f.boxes.receive, 50) == nullptr);
+
+  const uint32_t before = rtkTimeUs();
+  f.port.receive(0x18EF2680, {0xFE, 0x01, 0x5A});
+  IsoMsgHandle m = nextMessage(f.boxes.receive);
+  REQUIRE(m != nullptr);
+  CHECK((isoMsg(m)->length == 7 && isoMsgData(m)[0] == 0xFE && isoMsgData(m)[1] == 1));
+  CHECK(isoProbeTime(isoMsgData(m)) - before < 1000000);
+  // Its reply on the way out carries the time since that stamp.
+  CHECK(isoMsgTurnProbe(1, m));
+  f.port.clearWritten();
+  rtkMailboxPut(&f.boxes.transmit, m);
+  out = f.port.written(1);
+  REQUIRE(out.size() == 1);
+  CHECK((out[0].id == 0x18EF8026 && out[0].data[0] == 0xFF));
+  CHECK(isoProbeTime(out[0].data) < 1000000);
+
+  // A probe to all is dropped.
+  f.port.clearWritten();
+  f.port.receive(0x18EFFF80, {0xFE, 0x00});
+  f.port.receive(0x18EFFF80, {0xFE, 0x01});
+  CHECK(nextMessage(f.boxes.receive, 100) == nullptr);
+  CHECK(f.port.written(1, 100).empty());
+}
+
+TEST_CASE("single frames go out with their identifier and are confirmed by what really happened") {
+  TLinkFixture f;
+  rtkMailboxPut(&f.boxes.transmit, outgoing(0xEA00, 0x26, 0x80, {0x00, 0xEE, 0x00}, ISOMSG_CONFIRM));
+  rtkMailboxPut(&f.boxes.transmit, outgoing(0xFECA, 0x26, 0x80, {1, 2, 3, 4, 5, 6, 7, 8}, ISOMSG_NO_REPORT, 3));
+  const std::vector<CanFrame> out = f.port.written(2);
+  REQUIRE(out.size() == 2);
+  CHECK((out[0].id == 0x18EA8026 && out[0].length == 3 && out[0].data[1] == 0xEE));
+  CHECK((out[1].id == 0x0CFECA26 && out[1].length == 8));
+  IsoMsgHandle confirmed = nextMessage(f.boxes.confirmation);
+  REQUIRE(confirmed != nullptr);
+  CHECK((isoMsg(confirmed)->status == ISOMSG_SENT && isoMsg(confirmed)->pgn == 0xEA00));
+  isoMsgFree(confirmed);
+  CHECK(nextMessage(f.boxes.confirmation, 50) == nullptr);  // status 0 wanted no report
+
+  // A frame the port could not send is never reported as sent.
+  f.port.writable = false;
+  rtkMailboxPut(&f.boxes.transmit, outgoing(0xEA00, 0x26, 0x80, {0x00, 0xEE, 0x00}, ISOMSG_CONFIRM));
+  confirmed = nextMessage(f.boxes.confirmation);
+  REQUIRE(confirmed != nullptr);
+  CHECK(isoMsg(confirmed)->status == ISOMSG_TIMED_OUT);
+  isoMsgFree(confirmed);
+  CHECK(f.link.counts().unsent == 1);
+}
+
+TEST_CASE("the release step reports every result and frees what wants no report") {
+  TLinkFixture f;
+  const uint16_t used = isoMsgPoolUsed();
+  for (uint8_t status : {0, 1, 2, 3, 4, 5}) f.link.release(outgoing(0xE900, 0x26, 0x80, {}, status));
+  for (uint8_t expected : {2, 2, 3, 4}) {
+    IsoMsgHandle m = nextMessage(f.boxes.confirmation);
+    REQUIRE(m != nullptr);
+    CHECK(isoMsg(m)->status == expected);
+    isoMsgFree(m);
+  }
+  CHECK(nextMessage(f.boxes.confirmation, 20) == nullptr);
+  CHECK(isoMsgPoolUsed() == used);
+}
+
+TEST_CASE("a silent bus is noticed and what waits to be sent is given up with status 3 until the next frame") {
+  TDataLinkTiming timing;
+  timing.watchdogStartMs = 150;
+  timing.watchdogMs = 400;
+  TLinkFixture f(timing);
+  // The transmit task is held up on its first frame; three more wait in the transmit mailbox.
+  f.port.hold(true);
+  rtkMailboxPut(&f.boxes.transmit, outgoing(0xE900, 0x26, 0x80, {1}, ISOMSG_CONFIRM));
+  CHECK(waitFor([&] { return rtkMailboxCount(&f.boxes.transmit) == 0; }));
+  const uint16_t used = isoMsgPoolUsed();
+  for (uint8_t status : {1, 0, 1}) rtkMailboxPut(&f.boxes.transmit, outgoing(0xE900, 0x26, 0x80, {2}, status));
+  CHECK_FALSE(f.link.busSilent());
+  CHECK(waitFor([&] { return f.link.busSilent(); }));
+  for (int i = 0; i < 2; ++i) {
+    IsoMsgHandle m = nextMessage(f.boxes.confirmation);
+    REQUIRE(m != nullptr);
+    CHECK((isoMsg(m)->status == ISOMSG_TIMED_OUT && isoMsgData(m)[0] == 2));
+    isoMsgFree(m);
+  }
+  CHECK(isoMsgPoolUsed() == used);
+  f.port.hold(false);
+  IsoMsgHandle first = nextMessage(f.boxes.confirmation);
+  REQUIRE(first != nullptr);
+  CHECK(isoMsg(first)->status == ISOMSG_SENT);
+  isoMsgFree(first);
+
+  f.port.receive(0x18FECA80, {1});
+  CHECK(waitFor([&] { return !f.link.busSilent(); }));
+  isoMsgFree(nextMessage(f.boxes.receive));
+  // After a frame the bus counts as silent only once that frame is old enough.
+  const int32_t quiet = rtkTimeMs();
+  CHECK(waitFor([&] { return f.link.busSilent(); }));
+  CHECK(rtkTimeMsDiff(rtkTimeMs(), quiet) >= 350);
+}
+
+}  // TEST_SUITE
