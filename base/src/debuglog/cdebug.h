@@ -12,16 +12,7 @@
 #include <string>
 
 #include "platform/linux/base/src/files/fileInfo.h"
-
-enum CDebugLevel : int32_t {
-  LEV_DEBUG = 0,
-  LEV_WARNING = 1,
-  LEV_CRITICAL = 2,
-  LEV_LOGGING = 3,
-  LEV_INFO = 4,
-  LEV_FATAL = 5,
-  LEV_NO = 6,
-};
+#include "platform/linux/base/src/util/logSeam.h"  // the levels (CDebugLevel)
 
 // Level names, letters and colours; numbers outside 0 to 5 are "LEV_NO" and "U".
 std::string cdebugLevelToString(int32_t level);

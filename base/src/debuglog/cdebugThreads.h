@@ -51,7 +51,7 @@ public:
   static constexpr int32_t kIntervalMs = 5000;
 
   explicit TIniFileUpdateThread(Cdebug* owner);
-  ~TIniFileUpdateThread() override = default;
+  ~TIniFileUpdateThread() override { stopThread(); }
 
   void update() override;
 

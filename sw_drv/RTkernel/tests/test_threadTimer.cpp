@@ -50,6 +50,7 @@ class TickCounter : public threadfunc::TimerThread {
 public:
   TickCounter(uint32_t interval, bool autoStart)
       : TimerThread("ticks", threadfunc::threadPriorityMain(), interval, autoStart) {}
+  ~TickCounter() override { stopThread(); }
   void update() override { ticks.fetch_add(1); }
   std::atomic<int> ticks{0};
 };

@@ -14,8 +14,8 @@
 #include <iostream>
 #include <mutex>
 #include <sstream>
+#include <typeinfo>
 
-#include "base/src/version/suiteVersion.h"
 #include "platform/linux/base/src/util/timeHelpers.h"
 #include "sw_drv/RTkernel/linux/src/rtkernel.h"
 
@@ -54,10 +54,14 @@ ProprietarySocketServer::ProprietarySocketServer(int port, int slotCount)
   for (int i = 0; i < slotCount_; ++i) slots_.push_back(std::make_unique<TClientSlot>(i, this));
 }
 
-ProprietarySocketServer::~ProprietarySocketServer() { stopServer(); }
+ProprietarySocketServer::~ProprietarySocketServer() {
+  if (derived_ && started_ && !stopping_) threadfunc::reportLateStop("ProprietarySocketServer", getName());
+  stopServer();
+}
 
 bool ProprietarySocketServer::startServer(bool globalAccess) {
   globalAccess_ = globalAccess;
+  derived_ = typeid(*this) != typeid(ProprietarySocketServer);
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -116,6 +120,7 @@ bool ProprietarySocketServer::startServer(bool globalAccess) {
     std::exit(1);
   }
   listenFd_ = fd;
+  started_ = true;
   acceptThread_ = threadfunc::ThreadCreate(kThreadPriority, &ProprietarySocketServer::acceptThread, this,
                                            kConnectionStackSize, __FILE__, __LINE__, getName() + "_waitForClient");
   if (!acceptThread_) {
@@ -421,10 +426,63 @@ ProprietarySocketServer::TPacket* ProprietarySocketServer::makeAppInfoPacket(uin
   return packet;
 }
 
+namespace {
+
+struct TProcessAppInfo {
+  std::mutex lock;
+  std::string name;
+  std::string version;
+  std::string label;
+};
+
+TProcessAppInfo& processAppInfo() {
+  static TProcessAppInfo* info = new TProcessAppInfo;  // never destroyed: servers may outlive statics
+  return *info;
+}
+
+}  // namespace
+
+void ProprietarySocketServer::setApplicationInfo(const std::string& name, const std::string& version,
+                                                 const std::string& label) {
+  TProcessAppInfo& info = processAppInfo();
+  std::lock_guard<std::mutex> guard(info.lock);
+  info.name = name;
+  info.version = version;
+  info.label = label;
+}
+
+void ProprietarySocketServer::setAppInfo(const std::string& name, const std::string& version,
+                                         const std::string& label) {
+  std::lock_guard<std::mutex> guard(appInfoLock_);
+  ownAppInfo_ = true;
+  appName_ = name;
+  appVersion_ = version;
+  appLabel_ = label;
+}
+
 void ProprietarySocketServer::sendAppInfo() {
-  std::string version = suiteStartVersionTag();
+  std::string name;
+  std::string version;
+  std::string label;
+  bool own;
+  {
+    std::lock_guard<std::mutex> guard(appInfoLock_);
+    own = ownAppInfo_;
+    if (own) {
+      name = appName_;
+      version = appVersion_;
+      label = appLabel_;
+    }
+  }
+  if (!own) {
+    TProcessAppInfo& info = processAppInfo();
+    std::lock_guard<std::mutex> guard(info.lock);
+    name = info.name;
+    version = info.version;
+    label = info.label;
+  }
+  if (name.empty()) name = threadfunc::processName();
   if (version.empty()) version = "0.00a";
-  TPacket* packet = makeAppInfoPacket(static_cast<uint32_t>(::getpid()), threadfunc::processName(), version,
-                                      suiteVersionLabel());
+  TPacket* packet = makeAppInfoPacket(static_cast<uint32_t>(::getpid()), name, version, label);
   sendPacket(-1, packet);
 }

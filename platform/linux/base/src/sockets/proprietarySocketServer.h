@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,14 @@
 //
 // Port 0 binds an ephemeral port; getPort tells which one after startServer.
 //
-// A derived class that overrides the hooks calls stopServer in its own destructor, so that no reader
-// thread calls into it while it is being destroyed; the base destructor stops a running server too.
+// What a derived class must do: call stopServer() first in its own destructor, so that no accept
+// or reader thread calls one of its hooks while it is being destroyed. A derived server still
+// running when this base is destroyed is reported by threadfunc::reportLateStop (the test build
+// aborts), then stopped. A plain ProprietarySocketServer stops itself.
+//
+// The application information a new connection receives comes from setApplicationInfo (the
+// program hands in its version once at start-up) or, per server, setAppInfo; without either, the
+// process name and version "0.00a" with an empty label.
 class ProprietarySocketServer : public ProprietarySocketCommon {
 public:
   struct TClientSlot {
@@ -87,6 +94,12 @@ public:
   static TPacket* makeAppInfoPacket(uint32_t processId, const std::string& name, const std::string& version,
                                     const std::string& label);
 
+  // What every server of the process announces: an empty name means the process name, an empty
+  // version "0.00a".
+  static void setApplicationInfo(const std::string& name, const std::string& version, const std::string& label);
+  // The same for this server only (it then ignores the process-wide information).
+  void setAppInfo(const std::string& name, const std::string& version, const std::string& label);
+
 protected:
   void waitForClient();
   void receive(int index);
@@ -108,5 +121,13 @@ private:
   std::vector<std::unique_ptr<TClientSlot>> slots_;
   std::atomic<int32_t> clientCount_{0};
   bool globalAccess_ = false;
+  std::atomic<bool> started_{false};
   std::atomic<bool> stopping_{false};
+  // Set by startServer when the object is of a derived class, whose hooks the threads call.
+  bool derived_ = false;
+  std::mutex appInfoLock_;
+  bool ownAppInfo_ = false;
+  std::string appName_;
+  std::string appVersion_;
+  std::string appLabel_;
 };
