@@ -49,6 +49,9 @@ public:
     // Set while the transmit queue overflowed: packets for the slot are then dropped at once
     // instead of making every sender wait for a client that does not read.
     bool txOverrun = false;
+    // Counts the connections the slot has held, so that a sender that waited without the mutex
+    // never hands its packet to the next client of the slot.
+    uint32_t generation = 0;
   };
 
   ProprietarySocketServer(int port, int slotCount);
@@ -88,6 +91,9 @@ public:
   int getPort() const { return port_; }
   int getSlotCount() const { return slotCount_; }
   int getClientCount() const { return clientCount_; }
+  // Senders waiting at this moment for room in a client's full transmit queue (they wait without
+  // holding any lock of the server).
+  int waitingSenders() const { return waitingSenders_; }
 
   // The application-information packet (command 2): process id (u32 little-endian), then name,
   // version and label as counted texts of at most 250 bytes each.
@@ -110,7 +116,8 @@ protected:
 private:
   static void* acceptThread(void* self);
   static void* readerThread(void* slot);
-  // Queues one packet into a slot whose mutex the caller holds; deletes it when it cannot be queued.
+  // Queues one packet for the slot's client (taking the slot mutex itself); deletes it when it
+  // cannot be queued.
   bool pushToSlot(TClientSlot& slot, TPacket* packet);
   void acceptInto(TClientSlot& slot, int fd);
 
@@ -120,11 +127,13 @@ private:
   const int32_t slotCount_;
   std::vector<std::unique_ptr<TClientSlot>> slots_;
   std::atomic<int32_t> clientCount_{0};
+  std::atomic<int32_t> waitingSenders_{0};
   bool globalAccess_ = false;
   std::atomic<bool> started_{false};
   std::atomic<bool> stopping_{false};
   // Set by startServer when the object is of a derived class, whose hooks the threads call.
   bool derived_ = false;
+  std::string className_;
   std::mutex appInfoLock_;
   bool ownAppInfo_ = false;
   std::string appName_;
