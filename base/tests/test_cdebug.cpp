@@ -59,6 +59,43 @@ bool hasMillisecondStamp(const std::string& line) {
 
 }  // namespace
 
+// Child bodies (run by runChildBody in a fresh copy of this program).
+
+// Logs from threads, from a static destructor and from a thread that is still running while the
+// program ends.
+TEST_CHILD_BODY(logWhileTheProgramEnds, "log while the program ends") {
+  struct LateLogger {
+    ~LateLogger() { CDEBUG_LOG(LEV_WARNING, "cExit", "from a static destructor"); }
+  };
+  static LateLogger late;  // built before the log, so destroyed after its threads stopped
+  Cdebug::getInstance();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([t] {
+      for (int i = 0; i < 5000; ++i) CDEBUG_LOGF(LEV_WARNING, "cExit", "t%d n%d", t, i);
+    });
+  for (std::thread& thread : threads) thread.join();
+  std::thread([] {
+    for (;;) CDEBUG_LOG(LEV_WARNING, "cExit", "still logging");
+  }).detach();
+  return 0;
+}
+
+TEST_CHILD_BODY(fatalWithExitOnAssert, "fatal message with exit on assert") {
+  applyOptions(std::string(kDefaults) + "ExitOnAssert=1\nConsole=0\n");
+  struct sigaction action = {};
+  action.sa_handler = [](int) {
+    const char text[] = "SIGINT handled\n";
+    if (write(1, text, sizeof text - 1) < 0) _exit(4);
+    _exit(3);
+  };
+  sigaction(SIGINT, &action, nullptr);
+  CDEBUG_LOG(LEV_WARNING, "cFatal", "not shown: console off");
+  CDEBUG_LOG(LEV_FATAL, "cFatal", "the end");
+  std::this_thread::sleep_for(std::chrono::seconds(10));
+  return 5;
+}
+
 TEST_SUITE("base") {
   TEST_CASE("debug log enable test: default rule of a new category and the level switches") {
     Cdebug& log = Cdebug::getInstance();
@@ -213,30 +250,10 @@ TEST_SUITE("base") {
     CHECK(found == 1600);
   }
 
-  // Child of the next case: logs from threads, from a static destructor and from a thread that
-  // is still running while the program ends.
-  TEST_CASE("child process: log while the program ends") {
-    if (!isChildCase()) return;
-    struct LateLogger {
-      ~LateLogger() { CDEBUG_LOG(LEV_WARNING, "cExit", "from a static destructor"); }
-    };
-    static LateLogger late;  // built before the log, so destroyed after its threads stopped
-    Cdebug::getInstance();
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-      threads.emplace_back([t] {
-        for (int i = 0; i < 5000; ++i) CDEBUG_LOGF(LEV_WARNING, "cExit", "t%d n%d", t, i);
-      });
-    for (std::thread& thread : threads) thread.join();
-    std::thread([] {
-      for (;;) CDEBUG_LOG(LEV_WARNING, "cExit", "still logging");
-    }).detach();
-  }
-
   TEST_CASE("the program ends cleanly while it logs and writes every queued message") {
     TestFolder dir;
     const std::string out = dir.file("child.out");
-    const int status = runChildCase("child process: log while the program ends", out);
+    const int status = runChildBody("log while the program ends", out);
     CHECK(WIFEXITED(status));
     CHECK(WEXITSTATUS(status) == 0);
     const std::string text = readText(out);
@@ -244,25 +261,10 @@ TEST_SUITE("base") {
     CHECK(text.find("from a static destructor") != std::string::npos);
   }
 
-  TEST_CASE("child process: fatal message with exit on assert") {
-    if (!isChildCase()) return;
-    applyOptions(std::string(kDefaults) + "ExitOnAssert=1\nConsole=0\n");
-    struct sigaction action = {};
-    action.sa_handler = [](int) {
-      const char text[] = "SIGINT handled\n";
-      if (write(1, text, sizeof text - 1) < 0) _exit(4);
-      _exit(3);
-    };
-    sigaction(SIGINT, &action, nullptr);
-    CDEBUG_LOG(LEV_WARNING, "cFatal", "not shown: console off");
-    CDEBUG_LOG(LEV_FATAL, "cFatal", "the end");
-    std::this_thread::sleep_for(std::chrono::seconds(10));
-  }
-
   TEST_CASE("a fatal message with exit on assert shuts the program down") {
     TestFolder dir;
     const std::string out = dir.file("fatal.out");
-    const int status = runChildCase("child process: fatal message with exit on assert", out);
+    const int status = runChildBody("fatal message with exit on assert", out);
     CHECK(WIFEXITED(status));
     CHECK(WEXITSTATUS(status) == 3);
     const std::string text = readText(out);

@@ -24,18 +24,29 @@ filestore::filestore(const char* folder) {
   m_path = folderText + "\\" + "fdatasto.dat";
 
   const char* path = m_path.c_str();
-  if (fileExists(path)) {
-    // An existing file must be readable at its first byte; an empty or unreadable one is left
-    // alone, and the store then has no file.
+  bool fresh = !fileExists(path);
+  if (!fresh) {
+    // An existing file that cannot be opened or read is left alone, and the store then has no
+    // file. One shorter than its header (a power cut while it was first written) holds nothing
+    // to keep: it is made again as on the first start, or the program could never start again.
     const int16_t h = fileOpenReadWrite(path);
+    uint32_t size = 0;
     uint8_t first = 0;
-    const bool ok = h >= 0 && fileSeek(h, 0) && fileGetChar(h, &first);
+    const bool sized = h >= 0 && fileGetSize(h, &size);
+    const bool tooShort = sized && size < FILESTORE_HEADER_SIZE;
+    const bool ok = sized && (tooShort || (fileSeek(h, 0) && fileGetChar(h, &first)));
     if (h >= 0) fileClose(h);
     if (!ok) {
       m_error = FILESTORE_NO_FILE;
       return;
     }
-  } else {
+    if (tooShort) {
+      CDEBUG_LOGF(LEV_WARNING, "cFileStore", "%s was unusable (%u bytes, shorter than its header): made again with defaults",
+                  path, unsigned(size));
+      fresh = true;
+    }
+  }
+  if (fresh) {
     // Opening for reading and writing creates the file and a missing parent folder.
     const int16_t h = fileOpenReadWrite(path);
     bool ok = h >= 0 && fileSeek(h, 0) && fileChangeSize(h, FILESTORE_HEADER_SIZE);
