@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/src/debuglog/cdebug.h"
+#include "base/src/debuglog/cdebugThreads.h"
 #include "base/tests/logCapture.h"
 
 namespace {
@@ -114,6 +115,47 @@ TEST_SUITE("base") {
     applyOptions(std::string(kDefaults) + "debug=1\n");
     CHECK(log.isEnabled("cOtherCategory", LEV_DEBUG));  // the switch enables every category
     CHECK(log.isEnabled("cFreshCategory", LEV_DEBUG));
+  }
+
+  TEST_CASE("a log whose output stops draining drops and counts messages instead of stalling the caller") {
+    Cdebug& log = Cdebug::getInstance();
+    applyOptions(kDefaults);  // queued, on the console
+    log.flush();
+    int fds[2];
+    REQUIRE(pipe(fds) == 0);
+    std::fflush(stdout);
+    const int saved = dup(1);
+    dup2(fds[1], 1);  // nobody reads yet: the writer blocks once the pipe holds 64 KiB
+    log.setQueueByteLimit(256 * 1024);
+    const uint64_t droppedBefore = log.droppedCount();
+    std::atomic<bool> done{false};
+    // Beyond the byte limit and beyond the 100 000 entries of the writer's command queue.
+    std::thread producer([&done] {
+      for (int i = 0; i < 150000; ++i) CDEBUG_LOGF(LEV_WARNING, "cStall", "message %d", i);
+      done = true;
+    });
+    for (int i = 0; i < 2000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool finished = done;
+    std::string text;
+    std::thread reader([&text, &fds] {
+      char buffer[65536];
+      ssize_t n;
+      while ((n = read(fds[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+    });
+    producer.join();
+    log.flush();  // the queue has drained: the next message is taken again
+    CDEBUG_LOG(LEV_WARNING, "cStall", "after the stall");
+    log.flush();
+    dup2(saved, 1);
+    close(saved);
+    close(fds[1]);
+    reader.join();
+    close(fds[0]);
+    log.setQueueByteLimit(TMsgQueueUpdateThread::kDefaultByteLimit);
+    CHECK(finished);
+    CHECK(log.droppedCount() > droppedBefore);
+    CHECK(text.find(" messages dropped: the log output did not keep up") != std::string::npos);
+    CHECK(text.find("after the stall") != std::string::npos);
   }
 
   TEST_CASE("debug log lines have the standard format") {

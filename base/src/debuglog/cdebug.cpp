@@ -221,6 +221,16 @@ void Cdebug::flush() {
   std::cout.flush();
 }
 
+void Cdebug::setQueueByteLimit(size_t bytes) {
+  std::shared_lock<std::shared_mutex> guard(mPostLock);
+  if (mWriter) mWriter->setByteLimit(bytes);
+}
+
+uint64_t Cdebug::droppedCount() {
+  std::shared_lock<std::shared_mutex> guard(mPostLock);
+  return mWriter ? mWriter->droppedCount() : 0;
+}
+
 int32_t Cdebug::getOutputOption(uint32_t index) const {
   return index < 8 ? mOutputOptions[index].load(std::memory_order_relaxed) : 0;
 }

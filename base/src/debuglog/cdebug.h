@@ -115,6 +115,10 @@ public:
   // While false the configuration files are neither read nor written; logging goes on.
   void setEnabled(bool enabled);
   void flush();
+  // Messages wait for the writer up to this many bytes (default 4 MiB); beyond it they are
+  // dropped and counted, so that no caller ever waits for standard output.
+  void setQueueByteLimit(size_t bytes);
+  uint64_t droppedCount();
   int32_t getOutputOption(uint32_t index) const;
 
   static std::string formatTimestamp(const std::string& format);
