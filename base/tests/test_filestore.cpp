@@ -138,6 +138,30 @@ TEST_CASE("file store: a file shorter than its header is made again and an unrea
   CHECK(fileBytes(dataFile(folder)) == std::vector<uint8_t>(5, 'x'));
 }
 
+TEST_CASE("file store: waiting writes of one range are coalesced and beyond the limit refused") {
+  const std::string folder = makeFolder();
+  filestoreSetFolder(folder.c_str());
+  REQUIRE(filestoreCreate());
+  waitIdle();
+  filestore& store = *filestoreGet();
+  const uint8_t one = 1, two = 2;
+  for (uint32_t offset = 0; offset < filestore::kRequestLimit; ++offset) REQUIRE(store.write(&one, 1, uint16_t(offset)));
+  CHECK_FALSE(store.write(&one, 1, uint16_t(filestore::kRequestLimit)));
+  CHECK(store.refusedCount() == 1);
+  CHECK(store.write(&two, 1, 7));  // the same range as a waiting write: takes its place
+  uint16_t pair = 0x0303;
+  CHECK_FALSE(store.write(&pair, 2, 7));  // overlaps, but another range: would need a new entry
+  CHECK(store.pendingCount() == filestore::kRequestLimit);
+  store.wake();
+  waitIdle();
+  const std::vector<uint8_t> bytes = fileBytes(dataFile(folder));
+  REQUIRE(bytes.size() == FILESTORE_HEADER_SIZE + filestore::kRequestLimit);
+  CHECK(bytes[FILESTORE_HEADER_SIZE + 6] == 1);
+  CHECK(bytes[FILESTORE_HEADER_SIZE + 7] == 2);
+  CHECK(store.write(&pair, 2, 7));  // taken again once the writer caught up
+  CHECK(filestoreClose());
+}
+
 TEST_CASE("file store: a failed write hands its batch back instead of syncing") {
   const std::string folder = makeFolder();
   filestoreSetFolder(folder.c_str());

@@ -84,10 +84,44 @@ bool filestore::write(const void* data, uint16_t length, uint16_t offset, uint32
   if (m_handle < 0 || (data == nullptr && length != 0)) return false;
   Request request{std::vector<uint8_t>(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + length),
                   offset, item};
+  const uint32_t end = uint32_t(offset) + length;
+  bool refusedNow = false;
   m_queueLock.lock();
-  m_queue.push_back(std::move(request));
+  for (auto waiting = m_queue.rbegin(); waiting != m_queue.rend(); ++waiting) {
+    const uint32_t waitingEnd = uint32_t(waiting->offset) + uint32_t(waiting->data.size());
+    if (waiting->offset >= end || waitingEnd <= offset) continue;
+    if (waiting->offset == offset && waitingEnd == end) {
+      waiting->data = std::move(request.data);
+      waiting->item = item;
+      m_queueLock.unlock();
+      return true;
+    }
+    break;  // a different range overlaps: the order of the two matters
+  }
+  const bool taken = m_queue.size() < kRequestLimit;
+  if (taken) {
+    m_queue.push_back(std::move(request));
+    m_refusing = false;
+  } else {
+    ++m_refused;
+    refusedNow = !m_refusing;
+    m_refusing = true;
+  }
   m_queueLock.unlock();
-  return true;
+  if (refusedNow)
+    CDEBUG_LOGF(LEV_WARNING, "cFileStore", "%u writes wait for %s: further writes are refused until it catches up",
+                unsigned(kRequestLimit), m_path.c_str());
+  return taken;
+}
+
+size_t filestore::pendingCount() {
+  std::lock_guard<threadfunc::mutex> guard(m_queueLock);
+  return m_queue.size();
+}
+
+uint64_t filestore::refusedCount() {
+  std::lock_guard<threadfunc::mutex> guard(m_queueLock);
+  return m_refused;
 }
 
 bool filestore::read(void* buffer, uint16_t length, uint16_t offset) {
