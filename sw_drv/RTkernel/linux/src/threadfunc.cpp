@@ -30,11 +30,11 @@ constexpr uint32_t kMinStackSize = 16384;
 // would overflow in the sanitizer test build. GCC tells of it by __SANITIZE_ADDRESS__, clang
 // (the fuzz build) only through __has_feature.
 #if defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define THREADFUNC_ADDRESS_SANITIZER 1
 #endif
 #endif
-#if defined(__SANITIZE_ADDRESS__) || defined(THREADFUNC_ADDRESS_SANITIZER)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(THREADFUNC_ADDRESS_SANITIZER)
 constexpr uint64_t kStackFactor = 4;
 #else
 constexpr uint64_t kStackFactor = 1;
