@@ -176,6 +176,7 @@ TEST_CASE("profiler: per-thread timers under one name") {
   std::thread second(work);
   second.join();
   perThread.stop();  // this thread has no timer: nothing happens
+  advance(5);  // a dump prints rows only for a period of at least 1 ms since the last clear
 
   std::set<std::string> names;
   const std::string out = captureStdout([] { TProfiler::getGlobalProfiler().dump(); });
