@@ -58,6 +58,13 @@ public:
   std::atomic<int> ticks{0};
 };
 
+// Forgets to stop its thread in its own destructor.
+class ForgetfulTicker : public threadfunc::TimerThread {
+public:
+  ForgetfulTicker() : TimerThread("forgetful", threadfunc::threadPriorityMain(), 10, false) {}
+  void update() override {}
+};
+
 }  // namespace
 
 TEST_SUITE("threads") {
@@ -274,6 +281,24 @@ TEST_CASE("after the timer thread is stopped no timer expires") {
   });
   CHECK(child.exited());
   CHECK(child.exitCode() == 0);
+}
+
+TEST_CASE("a timer thread whose subclass does not stop it in its own destructor fails loudly") {
+  const ChildResult child = runInChild([] {
+    {
+      ForgetfulTicker ticker;
+      ticker.startPeriodic();
+      ticker.waitRunning(5000, 1);
+    }
+    return 0;
+  });
+#ifndef NDEBUG
+  CHECK(child.signalled());
+  CHECK(child.signalNumber() == SIGABRT);
+#else
+  CHECK(child.exited());
+#endif
+  CHECK(child.output.find("\"forgetful\" destroyed while its thread still runs") != std::string::npos);
 }
 
 }  // TEST_SUITE
