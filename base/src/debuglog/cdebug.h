@@ -10,6 +10,7 @@
 #include <shared_mutex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/linux/base/src/files/fileInfo.h"
 #include "platform/linux/base/src/util/logSeam.h"  // the levels (CDebugLevel)
@@ -134,6 +135,9 @@ public:
   bool writeRules();
   bool readConfig();
   bool writeConfig();
+  // The same as reading "cdebug.ini" or "cdebug.cnf" with the given content, without the file.
+  void applyRulesText(const std::string& text);
+  void applyConfigText(const std::string& text);
   bool writeFile(const std::string& path, const std::string& text);
   std::string rulesToString();
   std::string configToString();
@@ -166,6 +170,8 @@ private:
   [[noreturn]] void fatalExit();
   void updateFiles(bool wait);
   bool writeRulesLocked(size_t* ruleCount);
+  void applyRuleLines(const std::vector<std::string>& lines);
+  void applyConfigLines(const std::vector<std::string>& lines);
   bool writeConfigLocked();
   void setConfigValue(const std::string& key, int32_t value);
 
