@@ -19,7 +19,7 @@ public:
   ~TMsgQueueUpdateThread() override;
 
   // At most this many bytes of messages wait for the writer.
-  static constexpr size_t kDefaultByteLimit = 4u << 20;
+  static constexpr size_t kDefaultByteLimit = 16u << 20;
 
   // Queued: into the command queue; otherwise written at once. Never waits for the writer: while
   // the queued messages hold the byte limit (standard output does not drain), a message is
