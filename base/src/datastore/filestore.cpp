@@ -4,6 +4,7 @@
 #include "base/src/debuglog/cdebug.h"
 #include "platform/linux/base/src/files/filefunc.h"
 
+#include <algorithm>
 #include <memory>
 
 using namespace filefunc;
@@ -87,7 +88,14 @@ bool filestore::write(const void* data, uint16_t length, uint16_t offset, uint32
   const uint32_t end = uint32_t(offset) + length;
   bool refusedNow = false;
   m_queueLock.lock();
-  for (auto waiting = m_queue.rbegin(); waiting != m_queue.rend(); ++waiting) {
+  if (m_queue.empty()) {
+    m_queuedLow = offset;
+    m_queuedHigh = end;
+  }
+  // Only a write inside the span of the waiting ones can overlap one: a save writes its items in
+  // rising order, so it never searches.
+  const bool inside = !m_queue.empty() && offset < m_queuedHigh && end > m_queuedLow;
+  for (auto waiting = m_queue.rbegin(); inside && waiting != m_queue.rend(); ++waiting) {
     const uint32_t waitingEnd = uint32_t(waiting->offset) + uint32_t(waiting->data.size());
     if (waiting->offset >= end || waitingEnd <= offset) continue;
     if (waiting->offset == offset && waitingEnd == end) {
@@ -101,6 +109,8 @@ bool filestore::write(const void* data, uint16_t length, uint16_t offset, uint32
   const bool taken = m_queue.size() < kRequestLimit;
   if (taken) {
     m_queue.push_back(std::move(request));
+    m_queuedLow = std::min(m_queuedLow, uint32_t(offset));
+    m_queuedHigh = std::max(m_queuedHigh, end);
     m_refusing = false;
   } else {
     ++m_refused;

@@ -80,6 +80,9 @@ private:
   threadfunc::TThreadHandle m_thread = 0;
   std::vector<uint32_t> m_failed;  // guarded by m_queueLock
   uint64_t m_refused = 0;          // guarded by m_queueLock
+  // Span of the waiting writes (a superset once the writer has taken some), guarded by m_queueLock.
+  uint32_t m_queuedLow = 0;
+  uint32_t m_queuedHigh = 0;
   bool m_refusing = false;         // guarded by m_queueLock
   bool m_failing = false;          // writer thread only: log a failure streak once
   std::atomic<uint32_t> m_syncs{0};
