@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/src/datastore/datastore.h"
+#include "base/src/debuglog/cdebug.h"
 #include "base/src/datastore/dsvctrl.h"
 #include "base/src/events/eventQueue.h"
 #include "base/src/datastore/filestore.h"
@@ -69,6 +70,8 @@ void readEveryItem() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzsupport::setUp();
+  // The loader's log lines (one per item of a short file) would cost more than the loading.
+  Cdebug::getInstance().disableAll();
   return 0;
 }
 
