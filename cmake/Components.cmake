@@ -14,6 +14,10 @@ if(NOZZLE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+if(NOZZLE_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
 
 function(nozzle_component name)
   # PRIVILEGED_TESTS: the tests run as the caller (the thread runtime checks real-time scheduling).

@@ -1,14 +1,16 @@
-// Fuzz target: the data store loaded from its file "fdatasto.dat" through the file store, as
-// the platform starts it, then read in every form, checked for its version, saved and closed.
+// Fuzz target: the data store loaded from the bytes of its file "fdatasto.dat", as the platform
+// starts it, then read in every form, checked for its version and saved. The file store's own
+// file handling stays out of the fuzzed path (no files, threads or waits): the store's memory
+// here reads and writes the input's bytes as the file store reads and writes the file.
 //
 // Input: the file's bytes (a 20-byte header, then the stored items).
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "base/src/datastore/datastore.h"
+#include "base/src/debuglog/cdebug.h"
 #include "base/src/datastore/dsvctrl.h"
 #include "base/src/events/eventQueue.h"
 #include "base/src/datastore/filestore.h"
@@ -18,13 +20,24 @@ namespace {
 
 using fuzzsupport::expect;
 
-std::string gFolder;
-std::string gFile;
+// The file's bytes; offsets of the memory functions count from the end of the header.
+std::vector<uint8_t> gFile;
 
-void waitIdle() {
-  for (int i = 0; i < 20000 && !filestoreIsIdle(); ++i) std::this_thread::sleep_for(std::chrono::microseconds(50));
-  expect(filestoreIsIdle(), "the file store's writer never became idle");
+uint32_t memoryRead(uint32_t, uint32_t, uint16_t offset, uint16_t size, void* buffer) {
+  const size_t at = FILESTORE_HEADER_SIZE + size_t(offset);
+  if (at + size > gFile.size()) return 0;
+  std::memcpy(buffer, gFile.data() + at, size);
+  return 1;
 }
+
+uint32_t memoryWrite(uint32_t, uint32_t, uint16_t offset, uint16_t size, void* buffer) {
+  const size_t at = FILESTORE_HEADER_SIZE + size_t(offset);
+  if (gFile.size() < at + size) gFile.resize(at + size);
+  std::memcpy(gFile.data() + at, buffer, size);
+  return 1;
+}
+
+uint16_t noFailedWrites(uint32_t, uint32_t*, uint16_t) { return 0; }
 
 void readEveryItem() {
   uint8_t buffer[1024];
@@ -56,35 +69,27 @@ void readEveryItem() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  gFolder = fuzzsupport::setUp() + "/store";
-  std::filesystem::create_directories(gFolder);
-  // The store's name joins folder and base name with a backslash, a folder separator here.
-  filestoreSetFolder(gFolder.c_str());
-  gFile = gFolder + "/" + FILESTORE_BASE_NAME + "/fdatasto.dat";
-  std::filesystem::create_directories(gFolder + "/" + FILESTORE_BASE_NAME);
+  fuzzsupport::setUp();
+  // The loader's log lines (one per item of a short file) would cost more than the loading.
+  Cdebug::getInstance().disableAll();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzzsupport::writeFile(gFile, std::string(reinterpret_cast<const char*>(data), size));
+  gFile.assign(data, data + size);
+  if (gFile.size() < FILESTORE_HEADER_SIZE) gFile.assign(FILESTORE_HEADER_SIZE, 0);  // as the file store makes it
 
-  expect(filestoreCreate(), "no file store");
   expect(datastoreInitEx(2) == DS_OK, "the item table");
-  datastoreRegisterMemory(1, filestoreRead, filestoreWrite, 0);
-  datastoreRegisterFailedWrites(1, filestoreFailedWrites);
+  datastoreRegisterMemory(1, memoryRead, memoryWrite, 0);
+  datastoreRegisterFailedWrites(1, noFailedWrites);
   const uint32_t loaded = datastoreNvmemInit();
-  expect(loaded == DS_OK || loaded == DS_FRESH_VALUES || loaded == DS_FRESH_WRITE_FAILED, "load result");
+  expect(loaded == DS_OK || loaded == DS_FRESH_VALUES, "load result");
   readEveryItem();
   if (dsvctrlCheckVersion()) dsvctrlSetOemDefaults();
   datastoreUpdate();
   for (uint32_t item = 1; item <= DATASTORE_LAST_ITEM; item += 7) datastoreIncrement(item);
-  datastoreSave(true);
+  expect(datastoreSave(true) == 0, "a save into memory failed");
   readEveryItem();
-
-  // Written behind and closed as the platform does at the end.
-  filestoreFlush();
-  waitIdle();
-  expect(filestoreClose(), "closing the file store");
   eventClearAll();
   return 0;
 }

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "base/src/debuglog/cdebug.h"
+#include "tests/support/testChild.h"
 #include "tests/support/testFolder.h"
 
 // Sends standard output into a file until finish(); assertions belong after finish(), since
@@ -65,25 +66,21 @@ inline void applyOptions(const std::string& text) {
 }
 
 // Runs this test program again as a child process with its standard output in outputPath: the
-// child runs only the named test case, with CDEBUG_TEST_CHILD set so that the case acts. A fresh
-// program (not a fork of this one) has a debug log of its own, whose end-of-process handling
-// the child exercises. Returns the raw wait status.
-inline int runChildCase(const std::string& testCase, const std::string& outputPath) {
+// child runs only the named child body (TEST_CHILD_BODY). A fresh program (not a fork of this
+// one) has a debug log of its own, whose end-of-process handling the child exercises. Returns
+// the raw wait status.
+inline int runChildBody(const std::string& body, const std::string& outputPath) {
   std::fflush(stdout);
   const pid_t pid = fork();
   if (pid == 0) {
     const int fd = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(fd, 1);
     close(fd);
-    setenv("CDEBUG_TEST_CHILD", "1", 1);
-    const std::string filter = "--test-case=" + testCase;
-    execl("/proc/self/exe", "base_tests", filter.c_str(), "--no-intro", "--no-version", static_cast<char*>(nullptr));
+    setenv(testchild::kVariable, body.c_str(), 1);
+    execl("/proc/self/exe", "base_tests", static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = -1;
   waitpid(pid, &status, 0);
   return status;
 }
-
-// True in the child started by runChildCase.
-inline bool isChildCase() { return getenv("CDEBUG_TEST_CHILD") != nullptr; }

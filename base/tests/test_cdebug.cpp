@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/src/debuglog/cdebug.h"
+#include "base/src/debuglog/cdebugThreads.h"
 #include "base/tests/logCapture.h"
 
 namespace {
@@ -59,6 +60,43 @@ bool hasMillisecondStamp(const std::string& line) {
 
 }  // namespace
 
+// Child bodies (run by runChildBody in a fresh copy of this program).
+
+// Logs from threads, from a static destructor and from a thread that is still running while the
+// program ends.
+TEST_CHILD_BODY(logWhileTheProgramEnds, "log while the program ends") {
+  struct LateLogger {
+    ~LateLogger() { CDEBUG_LOG(LEV_WARNING, "cExit", "from a static destructor"); }
+  };
+  static LateLogger late;  // built before the log, so destroyed after its threads stopped
+  Cdebug::getInstance();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([t] {
+      for (int i = 0; i < 5000; ++i) CDEBUG_LOGF(LEV_WARNING, "cExit", "t%d n%d", t, i);
+    });
+  for (std::thread& thread : threads) thread.join();
+  std::thread([] {
+    for (;;) CDEBUG_LOG(LEV_WARNING, "cExit", "still logging");
+  }).detach();
+  return 0;
+}
+
+TEST_CHILD_BODY(fatalWithExitOnAssert, "fatal message with exit on assert") {
+  applyOptions(std::string(kDefaults) + "ExitOnAssert=1\nConsole=0\n");
+  struct sigaction action = {};
+  action.sa_handler = [](int) {
+    const char text[] = "SIGINT handled\n";
+    if (write(1, text, sizeof text - 1) < 0) _exit(4);
+    _exit(3);
+  };
+  sigaction(SIGINT, &action, nullptr);
+  CDEBUG_LOG(LEV_WARNING, "cFatal", "not shown: console off");
+  CDEBUG_LOG(LEV_FATAL, "cFatal", "the end");
+  std::this_thread::sleep_for(std::chrono::seconds(10));
+  return 5;
+}
+
 TEST_SUITE("base") {
   TEST_CASE("debug log enable test: default rule of a new category and the level switches") {
     Cdebug& log = Cdebug::getInstance();
@@ -77,6 +115,47 @@ TEST_SUITE("base") {
     applyOptions(std::string(kDefaults) + "debug=1\n");
     CHECK(log.isEnabled("cOtherCategory", LEV_DEBUG));  // the switch enables every category
     CHECK(log.isEnabled("cFreshCategory", LEV_DEBUG));
+  }
+
+  TEST_CASE("a log whose output stops draining drops and counts messages instead of stalling the caller") {
+    Cdebug& log = Cdebug::getInstance();
+    applyOptions(kDefaults);  // queued, on the console
+    log.flush();
+    int fds[2];
+    REQUIRE(pipe(fds) == 0);
+    std::fflush(stdout);
+    const int saved = dup(1);
+    dup2(fds[1], 1);  // nobody reads yet: the writer blocks once the pipe holds 64 KiB
+    log.setQueueByteLimit(256 * 1024);
+    const uint64_t droppedBefore = log.droppedCount();
+    std::atomic<bool> done{false};
+    // Beyond the byte limit and beyond the 100 000 entries of the writer's command queue.
+    std::thread producer([&done] {
+      for (int i = 0; i < 150000; ++i) CDEBUG_LOGF(LEV_WARNING, "cStall", "message %d", i);
+      done = true;
+    });
+    for (int i = 0; i < 2000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool finished = done;
+    std::string text;
+    std::thread reader([&text, &fds] {
+      char buffer[65536];
+      ssize_t n;
+      while ((n = read(fds[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+    });
+    producer.join();
+    log.flush();  // the queue has drained: the next message is taken again
+    CDEBUG_LOG(LEV_WARNING, "cStall", "after the stall");
+    log.flush();
+    dup2(saved, 1);
+    close(saved);
+    close(fds[1]);
+    reader.join();
+    close(fds[0]);
+    log.setQueueByteLimit(TMsgQueueUpdateThread::kDefaultByteLimit);
+    CHECK(finished);
+    CHECK(log.droppedCount() > droppedBefore);
+    CHECK(text.find(" messages dropped: the log output did not keep up") != std::string::npos);
+    CHECK(text.find("after the stall") != std::string::npos);
   }
 
   TEST_CASE("debug log lines have the standard format") {
@@ -213,30 +292,10 @@ TEST_SUITE("base") {
     CHECK(found == 1600);
   }
 
-  // Child of the next case: logs from threads, from a static destructor and from a thread that
-  // is still running while the program ends.
-  TEST_CASE("child process: log while the program ends") {
-    if (!isChildCase()) return;
-    struct LateLogger {
-      ~LateLogger() { CDEBUG_LOG(LEV_WARNING, "cExit", "from a static destructor"); }
-    };
-    static LateLogger late;  // built before the log, so destroyed after its threads stopped
-    Cdebug::getInstance();
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-      threads.emplace_back([t] {
-        for (int i = 0; i < 5000; ++i) CDEBUG_LOGF(LEV_WARNING, "cExit", "t%d n%d", t, i);
-      });
-    for (std::thread& thread : threads) thread.join();
-    std::thread([] {
-      for (;;) CDEBUG_LOG(LEV_WARNING, "cExit", "still logging");
-    }).detach();
-  }
-
   TEST_CASE("the program ends cleanly while it logs and writes every queued message") {
     TestFolder dir;
     const std::string out = dir.file("child.out");
-    const int status = runChildCase("child process: log while the program ends", out);
+    const int status = runChildBody("log while the program ends", out);
     CHECK(WIFEXITED(status));
     CHECK(WEXITSTATUS(status) == 0);
     const std::string text = readText(out);
@@ -244,25 +303,10 @@ TEST_SUITE("base") {
     CHECK(text.find("from a static destructor") != std::string::npos);
   }
 
-  TEST_CASE("child process: fatal message with exit on assert") {
-    if (!isChildCase()) return;
-    applyOptions(std::string(kDefaults) + "ExitOnAssert=1\nConsole=0\n");
-    struct sigaction action = {};
-    action.sa_handler = [](int) {
-      const char text[] = "SIGINT handled\n";
-      if (write(1, text, sizeof text - 1) < 0) _exit(4);
-      _exit(3);
-    };
-    sigaction(SIGINT, &action, nullptr);
-    CDEBUG_LOG(LEV_WARNING, "cFatal", "not shown: console off");
-    CDEBUG_LOG(LEV_FATAL, "cFatal", "the end");
-    std::this_thread::sleep_for(std::chrono::seconds(10));
-  }
-
   TEST_CASE("a fatal message with exit on assert shuts the program down") {
     TestFolder dir;
     const std::string out = dir.file("fatal.out");
-    const int status = runChildCase("child process: fatal message with exit on assert", out);
+    const int status = runChildBody("fatal message with exit on assert", out);
     CHECK(WIFEXITED(status));
     CHECK(WEXITSTATUS(status) == 3);
     const std::string text = readText(out);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/src/settings/configFile.h"
+#include "tests/support/noAccessOverride.h"
 #include "tests/support/testFolder.h"
 
 namespace {
@@ -97,10 +98,8 @@ TEST_SUITE("base") {
   }
 
   TEST_CASE("an unreadable settings file is left untouched") {
-    if (geteuid() == 0) {
-      MESSAGE("running as root: files cannot be made unreadable, case skipped");
-      return;
-    }
+    NoAccessOverride permissionsChecked;  // root too is refused the file below
+    REQUIRE(permissionsChecked.active());
     Folders f;
     mkdir(f.settings.c_str(), 0755);
     writeText(f.defaultsFile(), "[s]\na=1\nb=2\n");

@@ -3,11 +3,14 @@
 
 #include "base/src/serial/comport.h"
 #include "base/src/serial/comselect.h"
+#include "sw_drv/RTkernel/linux/src/rtkernel.h"
 #include "eventRecorder.h"
 
 #include <doctest/doctest.h>
 
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -140,6 +143,30 @@ TEST_CASE("data store: limit results and change events") {
   CHECK(datastoreGetType(200) == DS_TYPE_UNKNOWN_ITEM);
   CHECK(datastoreGetUint16(200) == 0);
   CHECK(datastoreGetUint8(30) == 0);
+}
+
+// Whether another thread can enter the critical section now (it waits at most 10 s).
+bool criticalSectionFree() {
+  auto other = std::async(std::launch::async, [] {
+    rtkEnterCritical();
+    rtkLeaveCritical();
+  });
+  return other.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+}
+
+std::vector<bool> g_freeInHook;
+void recordCriticalSection(uint32_t) { g_freeInHook.push_back(criticalSectionFree()); }
+
+TEST_CASE("data store: a set runs its hooks and events outside the critical section") {
+  startStore();
+  REQUIRE(datastoreNvmemInit() == DS_OK);
+  g_freeInHook.clear();
+  datastoreSetChangeHook(recordCriticalSection);  // called once per item right away
+  g_freeInHook.clear();
+  CHECK(datastoreSetUint16(30, 5000) == DS_OK);
+  CHECK(datastoreSetUint16(30, 1) == DS_BELOW_MINIMUM);  // refused sets call the hooks too
+  datastoreSetChangeHook(nullptr);
+  CHECK(g_freeInHook == std::vector<bool>{true, true});
 }
 
 TEST_CASE("data store: typed checks conversions toggles and increments") {

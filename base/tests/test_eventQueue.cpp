@@ -1,6 +1,8 @@
 // Tests of the process-wide event queue and the event timers.
 #include <doctest/doctest.h>
 
+#include <functional>
+
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -41,6 +43,19 @@ std::vector<std::pair<uint32_t, uint32_t>> dispatchUntilSentinel() {
       return all;
     }
   }
+}
+
+// Dispatches until the condition holds, or for at most 10 s.
+bool dispatchUntil(const std::function<bool()>& done) {
+  constexpr uint32_t kDeadline = 998;
+  eventTimerStart(1, kDeadline, 10000);
+  while (!done()) {
+    eventDispatch();
+    const auto all = seen();
+    if (!all.empty() && all.back().first == kDeadline) return false;
+  }
+  eventTimerStop(1, kDeadline);
+  return true;
 }
 
 std::vector<uint32_t> eventsOf(const std::vector<std::pair<uint32_t, uint32_t>>& records) {
@@ -181,7 +196,9 @@ TEST_CASE("restarting an event timer keeps one timer and timers of other priorit
   CHECK(eventTimerStart(2, 60, 1, 30));
   CHECK(eventTimerStart(2, 60, 2, 40));  // replaces the first start
   CHECK(eventTimerStart(0, 60, 3, 10));  // another priority: its own timer
-  threadfunc::sleep(100, 0);
+  // Expiries arrive in time order: a first start that still fired (at 30 ms) would come before
+  // the start that replaced it (at 40 ms).
+  REQUIRE(dispatchUntil([] { return seen().size() >= 2; }));
   const auto records = dispatchUntilSentinel();
   REQUIRE(records.size() == 2);
   CHECK(records[0] == std::make_pair(60u, 3u));

@@ -15,6 +15,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/tests/logCapture.h"
+#include "tests/support/noAccessOverride.h"
+#include "tests/support/testFolder.h"
+
 namespace {
 
 std::string makeFolder() {
@@ -88,19 +92,74 @@ TEST_CASE("file store: a new file is the header alone and writes land behind in 
   CHECK(filestoreClose());
 }
 
-TEST_CASE("file store: an existing empty file leaves the store without a file") {
+TEST_CASE("file store: a file shorter than its header is made again and an unreadable one is left alone") {
+  for (const size_t length : {size_t(0), size_t(1), size_t(19)}) {
+    CAPTURE(length);
+    const std::string folder = makeFolder();
+    REQUIRE(mkdir((folder + "/fdatasto").c_str(), 0755) == 0);
+    std::ofstream(dataFile(folder), std::ios::binary) << std::string(length, '\xAB');
+    TestFolder out;
+    StdoutCapture capture(out.file("log"));
+    filestoreSetFolder(folder.c_str());
+    REQUIRE(filestoreCreate());
+    const uint32_t error = filestoreGet()->error();
+    uint32_t value = 0x01020304;
+    const bool written = filestoreWrite(0, 0, 0, 4, &value);  // just behind the header
+    filestoreFlush();
+    waitIdle();
+    CHECK(filestoreClose());
+    const std::string log = capture.finish();
+    CHECK(error == FILESTORE_OK);
+    CHECK(written);
+    std::vector<uint8_t> expected(20, 0);
+    for (uint8_t byte : {4, 3, 2, 1}) expected.push_back(byte);
+    const std::vector<uint8_t> got = fileBytes(dataFile(folder));
+    CAPTURE(got.size());
+    CHECK(got == expected);
+    CHECK(log.find("unusable (" + std::to_string(length) + " bytes") != std::string::npos);
+  }
+
+  // Not readable: nothing of it is overwritten, and the store has no file.
   const std::string folder = makeFolder();
   REQUIRE(mkdir((folder + "/fdatasto").c_str(), 0755) == 0);
-  std::ofstream(dataFile(folder)).close();
+  std::ofstream(dataFile(folder), std::ios::binary) << std::string(5, 'x');
+  REQUIRE(chmod(dataFile(folder).c_str(), 0) == 0);
+  {
+    NoAccessOverride permissionsChecked;
+    REQUIRE(permissionsChecked.active());
+    filestoreSetFolder(folder.c_str());
+    REQUIRE(filestoreCreate());
+    CHECK(filestoreGet()->error() == FILESTORE_NO_FILE);
+    uint32_t value = 1;
+    CHECK_FALSE(filestoreWrite(0, 0, 0, 4, &value));
+    CHECK(filestoreClose());
+  }
+  REQUIRE(chmod(dataFile(folder).c_str(), 0644) == 0);
+  CHECK(fileBytes(dataFile(folder)) == std::vector<uint8_t>(5, 'x'));
+}
+
+TEST_CASE("file store: waiting writes of one range are coalesced and beyond the limit refused") {
+  const std::string folder = makeFolder();
   filestoreSetFolder(folder.c_str());
   REQUIRE(filestoreCreate());
-  CHECK(filestoreGet()->error() == FILESTORE_NO_FILE);
-  uint32_t value = 1;
-  CHECK_FALSE(filestoreWrite(0, 0, 0, 4, &value));
-  CHECK_FALSE(filestoreRead(0, 0, 0, 4, &value));
-  CHECK(filestoreIsIdle());
+  waitIdle();
+  filestore& store = *filestoreGet();
+  const uint8_t one = 1, two = 2;
+  for (uint32_t offset = 0; offset < filestore::kRequestLimit; ++offset) REQUIRE(store.write(&one, 1, uint16_t(offset)));
+  CHECK_FALSE(store.write(&one, 1, uint16_t(filestore::kRequestLimit)));
+  CHECK(store.refusedCount() == 1);
+  CHECK(store.write(&two, 1, 7));  // the same range as a waiting write: takes its place
+  uint16_t pair = 0x0303;
+  CHECK_FALSE(store.write(&pair, 2, 7));  // overlaps, but another range: would need a new entry
+  CHECK(store.pendingCount() == filestore::kRequestLimit);
+  store.wake();
+  waitIdle();
+  const std::vector<uint8_t> bytes = fileBytes(dataFile(folder));
+  REQUIRE(bytes.size() == FILESTORE_HEADER_SIZE + filestore::kRequestLimit);
+  CHECK(bytes[FILESTORE_HEADER_SIZE + 6] == 1);
+  CHECK(bytes[FILESTORE_HEADER_SIZE + 7] == 2);
+  CHECK(store.write(&pair, 2, 7));  // taken again once the writer caught up
   CHECK(filestoreClose());
-  CHECK(fileBytes(dataFile(folder)).empty());
 }
 
 TEST_CASE("file store: a failed write hands its batch back instead of syncing") {

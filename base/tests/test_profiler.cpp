@@ -85,10 +85,13 @@ TEST_CASE("profiler: measurements with pauses and repeated names") {
   CHECK(s.minimum <= 15);
   CHECK(s.maximum == s.total - s.minimum);
 
+  // Started when added: it measures no more than the time that really passed around it.
+  const int32_t before = rtkTimeMs();
   TProfiler::TTimer* quick = profiler.addTimer("quick", true);
   TProfiler::stopTimer(quick);
+  const int32_t after = rtkTimeMs();
   CHECK(quick->snapshot().count == 1);
-  CHECK(quick->snapshot().minimum <= 1);
+  CHECK(quick->snapshot().minimum <= uint32_t(rtkTimeMsDiff(after, before)));
 
   TProfiler::TTimer* never = profiler.addTimer("never");
   TProfiler::stopTimer(never);
@@ -176,6 +179,7 @@ TEST_CASE("profiler: per-thread timers under one name") {
   std::thread second(work);
   second.join();
   perThread.stop();  // this thread has no timer: nothing happens
+  advance(5);  // a dump prints rows only for a period of at least 1 ms since the last clear
 
   std::set<std::string> names;
   const std::string out = captureStdout([] { TProfiler::getGlobalProfiler().dump(); });

@@ -2,9 +2,12 @@
 #include "base/src/serial/comport.h"
 #include "base/src/serial/comselect.h"
 #include "base/src/serial/serialLink.h"
+#include "sw_drv/RTkernel/linux/src/rtkernel.h"
 #include "ptyComDriver.h"
 
 #include <doctest/doctest.h>
+
+#include <atomic>
 
 #include <chrono>
 #include <dirent.h>
@@ -254,11 +257,23 @@ TEST_CASE("serial protocol: each abandoned frame answers one reply code") {
   CHECK(port.exchange(oversized).reply == SL_REPLY_BAD_LENGTH);
   port.pollFor(50);
 
-  // A pause of more than a second inside a frame, then a normal frame.
+  // A pause of more than a second inside a frame (on the engine's own clock), then a normal frame.
+  static std::atomic<uint32_t> fakeNow{0};
+  fakeNow = uint32_t(rtkTimeMs());
+  serialLinkSetClock([] { return fakeNow.load(); });
   port.line.send(Bytes{0x54, 0x15});
-  port.pollFor(1150);
+  port.pollFor(50);
   Bytes in;
   port.line.readAvailable(in);
+  CHECK(in.empty());  // a second has not passed yet
+  fakeNow += SL_BYTE_TIMEOUT_MS;
+  port.pollFor(20);
+  port.line.readAvailable(in);
+  CHECK(in.empty());  // exactly a second: still within the frame
+  fakeNow += 1;
+  port.pollFor(20);
+  port.line.readAvailable(in);
+  serialLinkSetClock(nullptr);
   REQUIRE(in.size() == 2);
   CHECK(uint16_t(in[0] | (in[1] << 8)) == SL_REPLY_TIMEOUT);
   uint8_t status = 0xFF;

@@ -167,4 +167,63 @@ TEST_SUITE("sigslot") {
     source.emit("direct");
     CHECK(seen == "direct");
   }
+
+  TEST_CASE("an object destroyed after its queue was emptied another way is never reached by a context") {
+    // The context lists the object; its queue is emptied past the context, so the object's
+    // destructor finds no entry naming that context. Under the address sanitizer a context that
+    // kept only the object's address reads freed memory here.
+    SigSlotThreadContext first{TParam<SigSlotThreadHandle>()};
+    SigSlotThreadContext second{TParam<SigSlotThreadHandle>()};
+    int calls = 0;
+    libbase::Signal<int> viaFirst, viaSecond;
+    auto target = std::make_unique<libbase::Slot<int>>([&](int) { ++calls; });
+    REQUIRE(viaFirst.connect(target.get(), 0, &first));
+    REQUIRE(viaSecond.connect(target.get(), 0, &second));
+    viaFirst.emit(1);
+
+    SUBCASE("a direct execute") {
+      target->execute();
+      CHECK(calls == 1);
+    }
+    SUBCASE("another context runs the entry") {
+      viaSecond.emit(2);
+      second.process();  // runs the oldest delivery: the one posted through the first context
+      CHECK(calls == 1);
+    }
+    target.reset();
+    first.process();
+    second.process();
+    CHECK(calls == 1);
+    CHECK(first.pendingCount() == 0);
+  }
+
+  TEST_CASE("deliveries to a consumer that is not served are refused and counted beyond the bounds") {
+    SigSlotThreadContext context{TParam<SigSlotThreadHandle>()};
+    std::vector<int> seen;
+    libbase::Signal<int> source;
+    libbase::Slot<int> target([&](int v) { seen.push_back(v); });
+    REQUIRE(source.connect(&target, 0, &context));
+
+    SUBCASE("the consumer's call queue") {
+      target.setCallQueueLimit(3);
+      for (int v = 1; v <= 5; ++v) source.emit(v);
+      CHECK(target.queuedCount() == 3);
+      CHECK(target.refusedCount() == 2);
+      CHECK(context.refusedCount() == 0);
+    }
+    SUBCASE("the context's pending list") {
+      context.setPendingLimit(3);
+      for (int v = 1; v <= 5; ++v) source.emit(v);
+      CHECK(target.queuedCount() == 3);
+      CHECK(target.refusedCount() == 2);
+      CHECK(context.refusedCount() == 2);
+    }
+    // What was taken is delivered whole and in order, and the queue takes deliveries again.
+    CHECK(context.pendingCount() == 3);
+    context.process();
+    CHECK(seen == std::vector<int>{1, 2, 3});
+    source.emit(6);
+    context.process();
+    CHECK(seen == std::vector<int>{1, 2, 3, 6});
+  }
 }

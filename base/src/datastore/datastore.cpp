@@ -388,18 +388,23 @@ uint32_t datastoreGetData(uint32_t item, void* buffer) {
   if (item > DATASTORE_LAST_ITEM) return DS_INVALID_ITEM;
   const DatastoreItemDef& d = def(item);
   uint32_t result = DS_OK;
+  bool stored = false;
   {
+    // Only the copy under the critical section: a read hook is outside code.
     Critical guard;
     if (d.notAccessible == 0 && g.buffers[item]) {
       std::memcpy(buffer, g.buffers[item].get(), g.sizes[item]);
-      limitCheck(item, buffer);
-    } else if (d.readHook) {
-      std::memset(buffer, 0, 4);
-      d.readHook(d.hookContext, buffer);
-      limitCheck(item, buffer);
-    } else {
-      result = DS_NOT_AVAILABLE;
+      stored = true;
     }
+  }
+  if (stored) {
+    limitCheck(item, buffer);
+  } else if (d.readHook) {
+    std::memset(buffer, 0, 4);
+    d.readHook(d.hookContext, buffer);
+    limitCheck(item, buffer);
+  } else {
+    result = DS_NOT_AVAILABLE;
   }
   if (result != DS_OK) CDEBUG_LOGF(LEV_DEBUG, "cInitFile", " Error = %d", int(result));
   return result;
@@ -408,20 +413,28 @@ uint32_t datastoreGetData(uint32_t item, void* buffer) {
 uint32_t datastoreSetData(uint32_t item, void* buffer) {
   if (item > DATASTORE_LAST_ITEM) return DS_INVALID_ITEM;
   const DatastoreItemDef& d = def(item);
-  Critical guard;
-  uint8_t* current = g.buffers[item].get();
-  if (d.notAccessible != 0 || current == nullptr) return DS_NOT_AVAILABLE;
-  const uint32_t size = g.sizes[item];
-  const uint32_t result = limitCheck(item, buffer);
-  if (result == DS_OK && std::memcmp(current, buffer, size) != 0) {
-    std::memcpy(current, buffer, size);
-    if (isStored(item)) markDirty(item);
+  uint32_t result;
+  uint32_t size;
+  DatastoreGlobalChangeHook globalHook;
+  {
+    // The critical section covers the item's bytes and dirty flag only. The event, the hooks and
+    // their logging run after it, so that no thread waits for the section behind outside code.
+    Critical guard;
+    uint8_t* current = g.buffers[item].get();
+    if (d.notAccessible != 0 || current == nullptr) return DS_NOT_AVAILABLE;
+    size = g.sizes[item];
+    result = limitCheck(item, buffer);
+    if (result == DS_OK && std::memcmp(current, buffer, size) != 0) {
+      std::memcpy(current, buffer, size);
+      if (isStored(item)) markDirty(item);
+    }
+    globalHook = g.globalChangeHook;
   }
   // Refused or not, consumers hear of the set, so a screen showing the item is refreshed.
   postEvent(item);
   if (d.changeHook && !(d.changeHookMode == 1 && d.refreshPeriod != 0))
     d.changeHook(item, buffer, size, d.type & 0xFFFFu);
-  if (g.globalChangeHook) g.globalChangeHook(item);
+  if (globalHook) globalHook(item);
   return result;
 }
 
@@ -658,7 +671,10 @@ void datastoreSetRunningForTheVeryFirstTimeTrue() {
 bool datastoreIsRunningForTheVeryFirstTime() { return g.firstStart; }
 
 void datastoreSetChangeHook(DatastoreGlobalChangeHook hook) {
-  g.globalChangeHook = hook;
+  {
+    Critical guard;
+    g.globalChangeHook = hook;
+  }
   if (!hook) return;
   for (uint32_t item = 0; item < DATASTORE_ITEM_COUNT; ++item) hook(item);
 }

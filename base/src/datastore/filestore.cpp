@@ -4,6 +4,7 @@
 #include "base/src/debuglog/cdebug.h"
 #include "platform/linux/base/src/files/filefunc.h"
 
+#include <algorithm>
 #include <memory>
 
 using namespace filefunc;
@@ -24,18 +25,29 @@ filestore::filestore(const char* folder) {
   m_path = folderText + "\\" + "fdatasto.dat";
 
   const char* path = m_path.c_str();
-  if (fileExists(path)) {
-    // An existing file must be readable at its first byte; an empty or unreadable one is left
-    // alone, and the store then has no file.
+  bool fresh = !fileExists(path);
+  if (!fresh) {
+    // An existing file that cannot be opened or read is left alone, and the store then has no
+    // file. One shorter than its header (a power cut while it was first written) holds nothing
+    // to keep: it is made again as on the first start, or the program could never start again.
     const int16_t h = fileOpenReadWrite(path);
+    uint32_t size = 0;
     uint8_t first = 0;
-    const bool ok = h >= 0 && fileSeek(h, 0) && fileGetChar(h, &first);
+    const bool sized = h >= 0 && fileGetSize(h, &size);
+    const bool tooShort = sized && size < FILESTORE_HEADER_SIZE;
+    const bool ok = sized && (tooShort || (fileSeek(h, 0) && fileGetChar(h, &first)));
     if (h >= 0) fileClose(h);
     if (!ok) {
       m_error = FILESTORE_NO_FILE;
       return;
     }
-  } else {
+    if (tooShort) {
+      CDEBUG_LOGF(LEV_WARNING, "cFileStore", "%s was unusable (%u bytes, shorter than its header): made again with defaults",
+                  path, unsigned(size));
+      fresh = true;
+    }
+  }
+  if (fresh) {
     // Opening for reading and writing creates the file and a missing parent folder.
     const int16_t h = fileOpenReadWrite(path);
     bool ok = h >= 0 && fileSeek(h, 0) && fileChangeSize(h, FILESTORE_HEADER_SIZE);
@@ -73,10 +85,53 @@ bool filestore::write(const void* data, uint16_t length, uint16_t offset, uint32
   if (m_handle < 0 || (data == nullptr && length != 0)) return false;
   Request request{std::vector<uint8_t>(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + length),
                   offset, item};
+  const uint32_t end = uint32_t(offset) + length;
+  bool refusedNow = false;
   m_queueLock.lock();
-  m_queue.push_back(std::move(request));
+  if (m_queue.empty()) {
+    m_queuedLow = offset;
+    m_queuedHigh = end;
+  }
+  // Only a write inside the span of the waiting ones can overlap one: a save writes its items in
+  // rising order, so it never searches.
+  const bool inside = !m_queue.empty() && offset < m_queuedHigh && end > m_queuedLow;
+  for (auto waiting = m_queue.rbegin(); inside && waiting != m_queue.rend(); ++waiting) {
+    const uint32_t waitingEnd = uint32_t(waiting->offset) + uint32_t(waiting->data.size());
+    if (waiting->offset >= end || waitingEnd <= offset) continue;
+    if (waiting->offset == offset && waitingEnd == end) {
+      waiting->data = std::move(request.data);
+      waiting->item = item;
+      m_queueLock.unlock();
+      return true;
+    }
+    break;  // a different range overlaps: the order of the two matters
+  }
+  const bool taken = m_queue.size() < kRequestLimit;
+  if (taken) {
+    m_queue.push_back(std::move(request));
+    m_queuedLow = std::min(m_queuedLow, uint32_t(offset));
+    m_queuedHigh = std::max(m_queuedHigh, end);
+    m_refusing = false;
+  } else {
+    ++m_refused;
+    refusedNow = !m_refusing;
+    m_refusing = true;
+  }
   m_queueLock.unlock();
-  return true;
+  if (refusedNow)
+    CDEBUG_LOGF(LEV_WARNING, "cFileStore", "%u writes wait for %s: further writes are refused until it catches up",
+                unsigned(kRequestLimit), m_path.c_str());
+  return taken;
+}
+
+size_t filestore::pendingCount() {
+  std::lock_guard<threadfunc::mutex> guard(m_queueLock);
+  return m_queue.size();
+}
+
+uint64_t filestore::refusedCount() {
+  std::lock_guard<threadfunc::mutex> guard(m_queueLock);
+  return m_refused;
 }
 
 bool filestore::read(void* buffer, uint16_t length, uint16_t offset) {

@@ -31,8 +31,16 @@ public:
   filestore& operator=(const filestore&) = delete;
   virtual ~filestore();
 
-  // Queues a copy of the bytes for the writer thread; false without a file.
+  // At most this many writes wait for the writer thread.
+  static constexpr size_t kRequestLimit = 4096;
+
+  // Queues a copy of the bytes for the writer thread; false without a file. A write of the same
+  // range as the latest waiting write that overlaps it replaces that one (the bytes on disk end
+  // the same). While kRequestLimit writes wait, a write is refused (false, counted, logged once
+  // per run of refusals): the data store then keeps its item dirty and saves it again later.
   bool write(const void* data, uint16_t length, uint16_t offset, uint32_t item = 0);
+  size_t pendingCount();
+  uint64_t refusedCount();
   // Reads from the file directly (queued writes are not seen); true when all bytes were read.
   bool read(void* buffer, uint16_t length, uint16_t offset);
   // Wakes the writer thread; whether the store has a file.
@@ -71,6 +79,11 @@ private:
   std::atomic<bool> m_running{true};
   threadfunc::TThreadHandle m_thread = 0;
   std::vector<uint32_t> m_failed;  // guarded by m_queueLock
+  uint64_t m_refused = 0;          // guarded by m_queueLock
+  // Span of the waiting writes (a superset once the writer has taken some), guarded by m_queueLock.
+  uint32_t m_queuedLow = 0;
+  uint32_t m_queuedHigh = 0;
+  bool m_refusing = false;         // guarded by m_queueLock
   bool m_failing = false;          // writer thread only: log a failure streak once
   std::atomic<uint32_t> m_syncs{0};
 };

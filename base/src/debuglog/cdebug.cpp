@@ -28,6 +28,17 @@ std::recursive_mutex& initLock() {
   return *lock;
 }
 
+// The layers below the log (file helpers, persistent objects) log through the seam; with the log
+// linked in, their messages take the same rules and output as every other message. The log itself
+// is still created on first use.
+bool seamEnabled(const char* category, int32_t level) { return Cdebug::getInstance().isEnabled(category, level); }
+void seamWrite(int32_t level, const char* category, int32_t line, const char* file, const char* function,
+               const std::string& message) {
+  Cdebug::getInstance().log(level, category != nullptr ? category : "", line, file != nullptr ? file : "",
+                            function != nullptr ? function : "", message);
+}
+[[maybe_unused]] const bool gSeamInstalled = (libbase::setLogSink(&seamEnabled, &seamWrite), true);
+
 }  // namespace
 
 Cdebug& Cdebug::getInstance() {
@@ -232,6 +243,16 @@ void Cdebug::flush() {
 void Cdebug::setOutput(std::shared_ptr<CDebugOutput> output) {
   std::lock_guard<std::mutex> guard(mOutputHookLock);
   mOutputHook = std::move(output);
+}
+
+void Cdebug::setQueueByteLimit(size_t bytes) {
+  std::shared_lock<std::shared_mutex> guard(mPostLock);
+  if (mWriter) mWriter->setByteLimit(bytes);
+}
+
+uint64_t Cdebug::droppedCount() {
+  std::shared_lock<std::shared_mutex> guard(mPostLock);
+  return mWriter ? mWriter->droppedCount() : 0;
 }
 
 int32_t Cdebug::getOutputOption(uint32_t index) const {

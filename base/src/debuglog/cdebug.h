@@ -10,18 +10,10 @@
 #include <shared_mutex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/linux/base/src/files/fileInfo.h"
-
-enum CDebugLevel : int32_t {
-  LEV_DEBUG = 0,
-  LEV_WARNING = 1,
-  LEV_CRITICAL = 2,
-  LEV_LOGGING = 3,
-  LEV_INFO = 4,
-  LEV_FATAL = 5,
-  LEV_NO = 6,
-};
+#include "platform/linux/base/src/util/logSeam.h"  // the levels (CDebugLevel)
 
 // Level names, letters and colours; numbers outside 0 to 5 are "LEV_NO" and "U".
 std::string cdebugLevelToString(int32_t level);
@@ -134,6 +126,10 @@ public:
   // While false the configuration files are neither read nor written; logging goes on.
   void setEnabled(bool enabled);
   void flush();
+  // Messages wait for the writer up to this many bytes (default 16 MiB); beyond that they are
+  // dropped and counted, so that no caller ever waits for standard output.
+  void setQueueByteLimit(size_t bytes);
+  uint64_t droppedCount();
   int32_t getOutputOption(uint32_t index) const;
   // Installs the program's own output (null restores the plain one).
   void setOutput(std::shared_ptr<CDebugOutput> output);
@@ -151,6 +147,9 @@ public:
   bool writeRules();
   bool readConfig();
   bool writeConfig();
+  // The same as reading "cdebug.ini" or "cdebug.cnf" with the given content, without the file.
+  void applyRulesText(const std::string& text);
+  void applyConfigText(const std::string& text);
   bool writeFile(const std::string& path, const std::string& text);
   std::string rulesToString();
   std::string configToString();
@@ -183,6 +182,8 @@ private:
   [[noreturn]] void fatalExit();
   void updateFiles(bool wait);
   bool writeRulesLocked(size_t* ruleCount);
+  void applyRuleLines(const std::vector<std::string>& lines);
+  void applyConfigLines(const std::vector<std::string>& lines);
   bool writeConfigLocked();
   void setConfigValue(const std::string& key, int32_t value);
 

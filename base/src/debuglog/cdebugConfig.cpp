@@ -152,9 +152,38 @@ void Cdebug::updateFiles(bool wait) {
   }
 }
 
+namespace {
+
+// The lines of a file's text as readLines gives them: split at a line feed, a carriage return
+// before it dropped, each cut to what one read of a line takes.
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > kMaxLineLength - 1) line.resize(kMaxLineLength - 1);
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
 bool Cdebug::readRules() {
   std::vector<std::string> lines;
   if (!readLines(mIniPath, lines)) return false;
+  applyRuleLines(lines);
+  return true;
+}
+
+void Cdebug::applyRulesText(const std::string& text) { applyRuleLines(linesOf(text)); }
+void Cdebug::applyConfigText(const std::string& text) { applyConfigLines(linesOf(text)); }
+
+void Cdebug::applyRuleLines(const std::vector<std::string>& lines) {
   std::unique_lock<std::shared_mutex> guard(mLock);
   for (const std::string& line : lines) {
     // category.level=value; a line without "." or "=" (a section header, say) is not a rule.
@@ -169,7 +198,6 @@ bool Cdebug::readRules() {
     if (rule == mRules.end()) rule = mRules.emplace(category, CDebugRule()).first;
     rule->second.setFromText(category, levelName, line.substr(eq + 1));
   }
-  return true;
 }
 
 bool Cdebug::writeRules() {
@@ -194,6 +222,11 @@ bool Cdebug::writeRulesLocked(size_t* ruleCount) {
 bool Cdebug::readConfig() {
   std::vector<std::string> lines;
   if (!readLines(mCnfPath, lines)) return false;
+  applyConfigLines(lines);
+  return true;
+}
+
+void Cdebug::applyConfigLines(const std::vector<std::string>& lines) {
   {
     std::unique_lock<std::shared_mutex> guard(mLock);
     for (const std::string& line : lines) {
@@ -209,7 +242,6 @@ bool Cdebug::readConfig() {
   }
   refreshLevelSwitches();
   refreshOutputOptions();
-  return true;
 }
 
 bool Cdebug::writeConfig() {

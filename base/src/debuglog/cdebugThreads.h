@@ -18,8 +18,17 @@ public:
   // Writes every message queued before it, then ends and joins the thread.
   ~TMsgQueueUpdateThread() override;
 
-  // Queued: into the command queue (waiting while it is full); otherwise written at once.
+  // At most this many bytes of messages wait for the writer.
+  static constexpr size_t kDefaultByteLimit = 16u << 20;
+
+  // Queued: into the command queue; otherwise written at once. Never waits for the writer: while
+  // the queued messages hold the byte limit (standard output does not drain), a message is
+  // dropped and counted, and the writer reports the count before its next line. Fatal messages
+  // are never dropped (they may end the program).
   void post(const CDebugMsg& msg);
+  void setByteLimit(size_t bytes) { mByteLimit.store(bytes); }
+  // Messages dropped so far.
+  uint64_t droppedCount() const { return mDroppedTotal.load(); }
   void run() override;
   bool handleCommand(CDebugMsg msg) override;
   void setQueued(bool queued) { mQueued.store(queued); }
@@ -33,8 +42,16 @@ public:
   static bool onWriterThread();
 
 private:
+  static size_t byteSize(const CDebugMsg& msg);
+  // Writes the line that tells how many messages were dropped since the last one (writer thread).
+  void reportDropped();
+
   Cdebug* mOwner;
   std::atomic<bool> mQueued{true};
+  std::atomic<size_t> mByteLimit{kDefaultByteLimit};
+  std::atomic<size_t> mQueuedBytes{0};
+  std::atomic<uint64_t> mDropped{0};       // since the last report
+  std::atomic<uint64_t> mDroppedTotal{0};
   std::atomic<bool> mRunning{true};
   std::string mDebugFolder;
 
@@ -51,7 +68,7 @@ public:
   static constexpr int32_t kIntervalMs = 5000;
 
   explicit TIniFileUpdateThread(Cdebug* owner);
-  ~TIniFileUpdateThread() override = default;
+  ~TIniFileUpdateThread() override { stopThread(); }
 
   void update() override;
 

@@ -30,11 +30,42 @@ TMsgQueueUpdateThread::~TMsgQueueUpdateThread() {
   join();
 }
 
+size_t TMsgQueueUpdateThread::byteSize(const CDebugMsg& msg) {
+  return sizeof msg + msg.time.size() + msg.category.size() + msg.file.size() + msg.function.size() +
+         msg.message.size();
+}
+
 void TMsgQueueUpdateThread::post(const CDebugMsg& msg) {
-  if (mQueued.load())
-    postCmd(msg);
-  else
+  if (!msg.hasText()) return;  // writes nothing
+  if (!mQueued.load()) {
     mOwner->writeMessage(msg);
+    return;
+  }
+  if (msg.level == LEV_FATAL) {
+    mQueuedBytes.fetch_add(byteSize(msg));
+    postCmd(msg);
+    return;
+  }
+  const size_t bytes = byteSize(msg);
+  if (mQueuedBytes.fetch_add(bytes) + bytes > mByteLimit.load() || !commandQueue().tryPush(msg)) {
+    mQueuedBytes.fetch_sub(bytes);
+    mDropped.fetch_add(1);
+    mDroppedTotal.fetch_add(1);
+  }
+}
+
+void TMsgQueueUpdateThread::reportDropped() {
+  const uint64_t dropped = mDropped.exchange(0);
+  if (dropped == 0) return;
+  CDebugMsg report;
+  report.time = Cdebug::formatTimestamp("%F %X");
+  report.category = "cDebug";
+  report.level = LEV_WARNING;
+  report.line = __LINE__;
+  report.file = __FILE__;
+  report.function = __func__;
+  report.message = std::to_string(dropped) + " messages dropped: the log output did not keep up";
+  mOwner->writeMessage(report);
 }
 
 void TMsgQueueUpdateThread::run() {
@@ -44,9 +75,12 @@ void TMsgQueueUpdateThread::run() {
 
 bool TMsgQueueUpdateThread::handleCommand(CDebugMsg msg) {
   if (msg.hasText()) {
+    reportDropped();
     mOwner->writeMessage(msg);
+    mQueuedBytes.fetch_sub(byteSize(msg));
     return true;
   }
+  reportDropped();
   if (msg.level == kFlushLevel) {
     {
       std::lock_guard<std::mutex> output(mOwner->mOutputLock);

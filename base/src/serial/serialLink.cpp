@@ -2,6 +2,8 @@
 #include "base/src/serial/serialLink.h"
 
 #include "base/src/serial/comport.h"
+
+#include <atomic>
 #include "sw_drv/RTkernel/linux/src/rtkernel.h"
 
 #include <cstring>
@@ -59,7 +61,10 @@ Requester g_req;
 uint8_t g_connectByte = 0;
 bool g_connected = false;
 
-uint32_t now() { return uint32_t(rtkTimeMs()); }
+uint32_t processClock() { return uint32_t(rtkTimeMs()); }
+std::atomic<SerialLinkClock> g_clock{&processClock};
+
+uint32_t now() { return g_clock.load()(); }
 
 uint16_t sum16(const uint8_t* bytes, size_t count) {
   uint16_t sum = 0;
@@ -196,6 +201,8 @@ bool knownReply(uint16_t code) {
 }
 
 }  // namespace
+
+void serialLinkSetClock(SerialLinkClock clock) { g_clock.store(clock != nullptr ? clock : &processClock); }
 
 bool serialLinkOpen(uint16_t port) {
   g_port = port;

@@ -45,6 +45,11 @@ struct SerialLinkResult {
 using SerialLinkHandler = bool (*)(uint32_t phase, uint16_t id, uint32_t argument, const uint8_t* frame,
                                    SerialLinkResult* result);
 
+// The engine's clock in milliseconds (wrapping); the process clock unless a test hands in its own
+// (null: back to the process clock), so that time-outs are driven without waiting.
+using SerialLinkClock = uint32_t (*)();
+void serialLinkSetClock(SerialLinkClock clock);
+
 bool serialLinkOpen(uint16_t port);
 bool serialLinkRegisterHandler(SerialLinkHandler handler);
 bool serialLinkPoll();

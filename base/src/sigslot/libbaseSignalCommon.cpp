@@ -33,6 +33,15 @@ threadfunc::mutex& linkMutex() {
 
 bool contextIsCurrentThread(const SigSlotThreadContext& context) { return context.isCurrentThread(); }
 
+bool contextAppend(SigSlotThreadContext* context, SigSlotCommon* object, bool* wake) {
+  *wake = false;
+  return context == nullptr || context->append(object, wake);
+}
+
+void contextWake(SigSlotThreadContext* context) {
+  if (context != nullptr) context->wakeUp.emit();
+}
+
 }  // namespace sigslot_detail
 
 bool SigSlotCommon::shutdownFlag(bool set) {
@@ -46,9 +55,7 @@ void SigSlotUse::close() {
   while (inUse() && !SigSlotCommon::shutdownFlag(false)) threadfunc::sleep(0, 100);
 }
 
-void SigSlotCommon::scheduleOn(SigSlotThreadContext* context) {
-  if (context != nullptr) context->schedule(this);
-}
+bool SigSlotCommon::scheduleOn(SigSlotThreadContext* context) { return context == nullptr || context->schedule(this); }
 
 void SigSlotCommon::unscheduleFrom(SigSlotThreadContext* context, SigSlotCommon* object) {
   if (context != nullptr) context->unschedule(object);

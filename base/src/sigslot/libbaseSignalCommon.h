@@ -72,8 +72,9 @@ public:
   // waits, so that the process can end while objects are torn down in any order.
   static bool shutdownFlag(bool set);
 
-  // Puts this object on the context's pending list (nothing for a null context).
-  void scheduleOn(SigSlotThreadContext* context);
+  // Puts this object on the context's pending list (nothing for a null context); false when the
+  // context refused it (its pending list is full).
+  bool scheduleOn(SigSlotThreadContext* context);
   // Takes `object` off the context's pending list (nothing for a null context).
   static void unscheduleFrom(SigSlotThreadContext* context, SigSlotCommon* object);
 
@@ -91,6 +92,9 @@ threadfunc::mutex& linkMutex();
 
 // True when the context serves the calling thread.
 bool contextIsCurrentThread(const SigSlotThreadContext& context);
+// SigSlotThreadContext::append (true for a null context, which needs no entry) and its wake-up.
+bool contextAppend(SigSlotThreadContext* context, SigSlotCommon* object, bool* wake);
+void contextWake(SigSlotThreadContext* context);
 
 extern std::atomic<bool> exitHandlerRegistered;
 extern std::atomic<bool> shutdownState;

@@ -8,25 +8,45 @@ namespace libbase {
 
 SigSlotThreadContext::SigSlotThreadContext(const TParam<SigSlotThreadHandle>& thread) : m_thread(thread) {}
 
-void SigSlotThreadContext::schedule(SigSlotCommon* object) {
-  bool wasEmpty;
-  {
-    std::lock_guard<threadfunc::mutex> lock(m_mutex);
-    wasEmpty = m_pending.empty();
-    m_pending.push_back(object);
+bool SigSlotThreadContext::append(SigSlotCommon* object, bool* wake) {
+  *wake = false;
+  std::lock_guard<threadfunc::mutex> lock(m_mutex);
+  if (m_pending.size() >= m_pendingLimit) {
+    ++m_refused;
+    return false;
   }
-  if (wasEmpty) wakeUp.emit();
+  *wake = m_pending.empty();
+  m_pending.push_back(Entry{object, object->m_use});
+  return true;
+}
+
+bool SigSlotThreadContext::schedule(SigSlotCommon* object) {
+  bool wake = false;
+  const bool appended = append(object, &wake);
+  if (wake) wakeUp.emit();
+  return appended;
 }
 
 void SigSlotThreadContext::unschedule(SigSlotCommon* object) {
   std::lock_guard<threadfunc::mutex> lock(m_mutex);
-  m_pending.erase(std::remove(m_pending.begin(), m_pending.end(), object), m_pending.end());
-  m_running.erase(std::remove(m_running.begin(), m_running.end(), object), m_running.end());
+  auto byObject = [object](const Entry& entry) { return entry.object == object; };
+  m_pending.erase(std::remove_if(m_pending.begin(), m_pending.end(), byObject), m_pending.end());
+  m_running.erase(std::remove_if(m_running.begin(), m_running.end(), byObject), m_running.end());
 }
 
 int SigSlotThreadContext::pendingCount() {
   std::lock_guard<threadfunc::mutex> lock(m_mutex);
   return static_cast<int>(m_pending.size());
+}
+
+void SigSlotThreadContext::setPendingLimit(std::size_t limit) {
+  std::lock_guard<threadfunc::mutex> lock(m_mutex);
+  m_pendingLimit = limit;
+}
+
+uint64_t SigSlotThreadContext::refusedCount() {
+  std::lock_guard<threadfunc::mutex> lock(m_mutex);
+  return m_refused;
 }
 
 void SigSlotThreadContext::process() {
@@ -38,20 +58,18 @@ void SigSlotThreadContext::process() {
     m_pending.clear();
   }
   for (std::size_t done = 0; done < count; ++done) {
-    SigSlotCommon* object;
-    SigSlotUse* use;
+    Entry entry;
     {
       std::lock_guard<threadfunc::mutex> lock(m_mutex);
       if (m_running.empty()) break;
-      object = m_running.front();
+      entry = std::move(m_running.front());
       m_running.pop_front();
-      // Still listed means not yet past its destructor's wait, so the object is whole here; the
-      // use reference keeps it so until the call returns.
-      use = object->m_use.get();
-      if (!use->acquire()) continue;
     }
-    SigSlotUseGuard guard(*use);
-    object->executeFirst();
+    // Refused once the object's destruction has begun: its record is closed then, and the
+    // record itself lives on in the entry, so nothing of the destroyed object is read.
+    if (!entry.use->acquire()) continue;
+    SigSlotUseGuard guard(*entry.use);
+    entry.object->executeFirst();
   }
 }
 

@@ -72,14 +72,54 @@ public:
     if (!taken.empty()) callWithTuple(emitter(), std::move(taken.back().arguments));
   }
 
+  // Stores the delivery and schedules this object on the connection's context. Refused, counted
+  // in refusedCount and logged (the first of a run of refusals), while kCallQueueLimit deliveries
+  // wait here or the context's pending list is full: a consumer whose thread stopped running its
+  // deliveries must not grow memory without end, nor may its producers wait for it.
   void post(const Connection& connection, Args... args) override {
     Entry entry{connection.context, std::tuple<std::decay_t<Args>...>(args...)};
+    bool wake = false;
+    bool refused = false;
+    uint64_t refusedSoFar = 0;
     {
       std::lock_guard<threadfunc::mutex> lock(m_callQueueMutex);
-      m_callQueue.push_back(std::move(entry));
+      // The context entry is made under the queue's lock, so the two stay in step: an entry in
+      // the context always finds its delivery here.
+      if (m_callQueue.size() >= m_callQueueLimit ||
+          !sigslot_detail::contextAppend(connection.context, this, &wake)) {
+        refused = true;
+        refusedSoFar = ++m_refused;
+        if (m_refusalLogged) refusedSoFar = 0;
+        m_refusalLogged = true;
+      } else {
+        m_callQueue.push_back(std::move(entry));
+        if (m_callQueue.size() <= m_callQueueLimit / 2) m_refusalLogged = false;
+      }
     }
-    this->scheduleOn(connection.context);
+    if (wake) sigslot_detail::contextWake(connection.context);
+    if (refused && refusedSoFar != 0) {
+      CDEBUG_STREAM(LEV_WARNING, "cSigSlot",
+                    "delivery to " << static_cast<const void*>(this) << " refused: its call queue or dispatch context is full ("
+                                   << refusedSoFar << " refused so far)");
+    }
   }
+
+  // The most deliveries that wait here (default kCallQueueLimit).
+  void setCallQueueLimit(std::size_t limit) {
+    std::lock_guard<threadfunc::mutex> lock(m_callQueueMutex);
+    m_callQueueLimit = limit;
+  }
+  // Deliveries refused because the call queue or the context's pending list was full.
+  uint64_t refusedCount() const {
+    std::lock_guard<threadfunc::mutex> lock(m_callQueueMutex);
+    return m_refused;
+  }
+  std::size_t queuedCount() const {
+    std::lock_guard<threadfunc::mutex> lock(m_callQueueMutex);
+    return m_callQueue.size();
+  }
+
+  static constexpr std::size_t kCallQueueLimit = 10000;
 
   // Both connect with a dispatch context: deliveries over the link are queued on the peer and run
   // by the context's thread whenever the emitting thread is another one.
@@ -107,7 +147,10 @@ private:
   }
 
   std::list<Entry> m_callQueue;
-  threadfunc::mutex m_callQueueMutex;  // guards m_callQueue
+  mutable threadfunc::mutex m_callQueueMutex;  // guards m_callQueue and the counters below
+  std::size_t m_callQueueLimit = kCallQueueLimit;
+  uint64_t m_refused = 0;
+  bool m_refusalLogged = false;  // until the queue is down to half its limit again
 };
 
 // The same class written with a function type.

@@ -3,6 +3,7 @@
 
 #include "platform/linux/base/src/util/stringFormat.h"
 #include "platform/linux/base/src/files/filefunc.h"
+#include "platform/linux/base/src/sockets/proprietarySocketServer.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -149,4 +150,8 @@ std::string readSystemTextFile(const std::string& name) {
     filefunc::fileClose(static_cast<int>(handle));
   }
   return line.empty() ? std::string("Unknown") : line;
+}
+
+void suiteVersionToSockets() {
+  ProprietarySocketServer::setApplicationInfo(std::string(), suiteStartVersionTag(), suiteVersionLabel());
 }

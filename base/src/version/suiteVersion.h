@@ -49,3 +49,7 @@ const std::string& suiteStartVersionTag();
 const std::string& suiteVersionFromFile();
 const std::string& suiteVersionLabelFromFile();
 std::string readSystemTextFile(const std::string& name);
+
+// Hands this program's version tag and label to the socket layer, which announces them to every
+// client of every server of the process (call once at start-up).
+void suiteVersionToSockets();

@@ -1,6 +1,8 @@
 // Tests of the process clock, the calendar functions and the optional value.
 #include <doctest/doctest.h>
 
+#include "tests/support/testChild.h"
+
 #include <cstring>
 #include <ctime>
 #include <cstdlib>
@@ -29,10 +31,13 @@ struct tm localOf(const timespec& ts) {
 
 }  // namespace
 
+TEST_CHILD_BODY(firstClockReading, "first clock reading") { return rtkTimeMs() == 0 && rtkTimeUs64() < 1000 ? 0 : 1; }
+
 TEST_SUITE("threads") {
 
 TEST_CASE("the clock starts at 0 and never goes back") {
-  CHECK(rtkTimeMs() == 0);  // first reading of this process
+  // The first reading of a fresh process, however long it took to get there.
+  CHECK(runTestChild("first clock reading") == 0);
   int32_t previous = rtkTimeMs();
   int64_t previousUs = rtkTimeUs64();
   for (int i = 0; i < 20000; ++i) {

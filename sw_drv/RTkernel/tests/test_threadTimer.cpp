@@ -1,6 +1,9 @@
 // Tests of the common timer thread, queue timers and timer threads.
 #include <doctest/doctest.h>
 
+#include <algorithm>
+#include <climits>
+
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -50,8 +53,16 @@ class TickCounter : public threadfunc::TimerThread {
 public:
   TickCounter(uint32_t interval, bool autoStart)
       : TimerThread("ticks", threadfunc::threadPriorityMain(), interval, autoStart) {}
+  ~TickCounter() override { stopThread(); }
   void update() override { ticks.fetch_add(1); }
   std::atomic<int> ticks{0};
+};
+
+// Forgets to stop its thread in its own destructor.
+class ForgetfulTicker : public threadfunc::TimerThread {
+public:
+  ForgetfulTicker() : TimerThread("forgetful", threadfunc::threadPriorityMain(), 10, false) {}
+  void update() override {}
 };
 
 }  // namespace
@@ -92,15 +103,19 @@ TEST_CASE("a one-shot timer fires once and a periodic timer fires until stopped"
 }
 
 TEST_CASE("a periodic timer keeps its phase behind a slow handler and restarts after an overrun") {
-  // Handler of 30 ms in a 50 ms period: expiries stay on the 50 ms grid.
+  // Handler of 40 ms in a 50 ms period: expiries stay on the 50 ms grid. A period restarted when
+  // the handler returned would put every expiry at least 90 ms after the one before; on the grid,
+  // a loaded machine would have to delay every one of six expiries by 40 ms to look the same.
   RecordingTimer steady;
-  steady.action = [](RecordingTimer&) { threadfunc::sleep(30, 0); };
+  steady.action = [](RecordingTimer&) { threadfunc::sleep(40, 0); };
   const int64_t started = rtkTimeUs64();
   steady.startPeriodic(50, false);
-  REQUIRE(waitFor([&] { return steady.count() >= 5; }));
+  REQUIRE(waitFor([&] { return steady.count() >= 7; }));
   steady.stop();
   CHECK(steady.timeUs(4) - started >= 250000);
-  CHECK(steady.timeUs(4) - started < 330000);  // a drifting period would be at 400 ms
+  int64_t shortest = INT64_MAX;
+  for (size_t k = 1; k < 7; ++k) shortest = std::min(shortest, steady.timeUs(k) - steady.timeUs(k - 1));
+  CHECK(shortest < 90000);
 
   // Handler of 50 ms in a 30 ms period: the next expiry is due 30 ms after the handler returned.
   RecordingTimer overrun;
@@ -266,6 +281,30 @@ TEST_CASE("after the timer thread is stopped no timer expires") {
   });
   CHECK(child.exited());
   CHECK(child.exitCode() == 0);
+}
+
+TEST_CASE("a timer thread whose subclass does not stop it in its own destructor fails loudly") {
+#if defined(__SANITIZE_THREAD__)
+  // The thread sanitizer's runtime does not carry this forked child's command thread through;
+  // the guard is proved by the other builds.
+  MESSAGE("thread-sanitizer build: case skipped");
+  return;
+#endif
+  const ChildResult child = runInChild([] {
+    {
+      ForgetfulTicker ticker;
+      ticker.startPeriodic();
+      ticker.waitRunning(5000, 1);
+    }
+    return 0;
+  });
+#ifndef NDEBUG
+  CHECK(child.signalled());
+  CHECK(child.signalNumber() == SIGABRT);
+#else
+  CHECK(child.exited());
+#endif
+  CHECK(child.output.find("\"forgetful\" destroyed while its thread still runs") != std::string::npos);
 }
 
 }  // TEST_SUITE

@@ -112,10 +112,15 @@ TEST_CASE("library priorities map onto round-robin real time or normal schedulin
 }
 
 TEST_CASE("thread stacks are at least 16384 bytes") {
-#if defined(__SANITIZE_ADDRESS__)
-  const size_t factor = 4;  // the sanitizer build gives every thread more stack
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  const size_t factor = 4;  // the sanitizer builds give every thread more stack
 #else
   const size_t factor = 1;
+#endif
+#if defined(__SANITIZE_THREAD__)
+  const bool exact = false;  // the thread sanitizer's runtime enlarges small stacks itself
+#else
+  const bool exact = true;
 #endif
   struct Case {
     uint32_t requested;
@@ -126,7 +131,7 @@ TEST_CASE("thread stacks are at least 16384 bytes") {
     CAPTURE(c.requested);
     const SchedulingSeen seen = runThread(threadfunc::threadPriorityMain(), c.requested);
     CHECK(seen.stackSize + 64 > c.expected * factor);  // the C library aligns the size down a little
-    CHECK(seen.stackSize < c.expected * factor + 8192);
+    if (exact) CHECK(seen.stackSize < c.expected * factor + 8192);
   }
 }
 

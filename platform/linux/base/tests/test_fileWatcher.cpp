@@ -1,8 +1,8 @@
-// File-system watcher: appearing and disappearing files and folders, reported directly and as events.
+// File-system watcher: appearing and disappearing files and folders, and the stop rule of subclasses.
 #include "platform/linux/base/src/files/fileWatcher.h"
 
-#include "base/src/events/eventQueue.h"
 #include "platform/linux/base/src/files/pathHelpers.h"
+#include "sw_drv/RTkernel/tests/childProcess.h"
 #include "tests/support/testFolder.h"
 
 #include <doctest/doctest.h>
@@ -43,28 +43,6 @@ private:
   std::vector<TWatchedPath> m_seen;
 };
 
-struct Dispatched {
-  uint32_t event;
-  uint32_t parameter;
-};
-std::vector<Dispatched> dispatched;
-void recordEvent(uint32_t event, uint32_t parameter) { dispatched.push_back({event, parameter}); }
-
-// Dispatches until the event arrives or the deadline event comes first.
-bool dispatchUntil(uint32_t event) {
-  constexpr uint32_t kDeadline = 999;
-  eventTimerStart(1, kDeadline, 5000);
-  for (;;) {
-    const std::size_t before = dispatched.size();
-    eventDispatch();
-    if (dispatched.size() == before) continue;
-    if (dispatched.back().event == event) {
-      eventTimerStop(1, kDeadline);
-      return true;
-    }
-    if (dispatched.back().event == kDeadline) return false;
-  }
-}
 }  // namespace
 
 TEST_SUITE("base") {
@@ -103,7 +81,11 @@ TEST_CASE("a folder watched as a file and a file watched as a folder are never r
   watcher.watchDirectory(tmp / "file");
   watcher.watchFile(tmp / "marker");
   REQUIRE(watcher.waitForCount(1));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  // Two more looks, each of which saw the same three paths.
+  const uint64_t seenAt = watcher.lookCount();
+  for (int i = 0; i < 1000 && watcher.lookCount() < seenAt + 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  REQUIRE(watcher.lookCount() >= seenAt + 2);
   REQUIRE(watcher.seen().size() == 1);
   CHECK(watcher.seen()[0].path == tmp / "marker");
 }
@@ -114,16 +96,26 @@ TEST_CASE("a watcher without a pending look is destroyed at once") {
   CHECK(std::chrono::steady_clock::now() - start < std::chrono::seconds(2));
 }
 
-TEST_CASE("the event watcher posts the path's event with 1 for appeared and 0 for gone") {
-  TestFolder tmp;
-  writeText(tmp / "f", "");
-  eventSetHandler(recordEvent);
-  filefunc::FileSystemWatcher_VLevents& watcher = filefunc::FileSystemWatcher_VLevents::instance();
-  watcher.watchFile(tmp / "f", 83);
-  REQUIRE(dispatchUntil(83));
-  CHECK(dispatched.back().parameter == 1);
-  unlink((tmp / "f").c_str());
-  REQUIRE(dispatchUntil(83));
-  CHECK(dispatched.back().parameter == 0);
+TEST_CASE("a subclass that does not stop the watcher in its own destructor fails loudly") {
+  // Forked before the watcher starts any thread; the child's abort is the guard at work.
+  const ChildResult child = runInChild([] {
+    class Forgetful : public FileSystemWatcher {
+    public:
+      Forgetful() : FileSystemWatcher("Forgetful") {}
+      void notify(const TWatchedPath&) override {}
+    };
+    {
+      Forgetful watcher;
+      watcher.watchFile("/nonexistent/path");
+    }
+    return 0;
+  });
+#ifndef NDEBUG
+  CHECK(child.signalled());
+  CHECK(child.signalNumber() == SIGABRT);
+#else
+  CHECK(child.exited());
+#endif
+  CHECK(child.output.find("\"Forgetful\" destroyed while its thread still runs") != std::string::npos);
 }
 }

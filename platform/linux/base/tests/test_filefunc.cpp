@@ -5,6 +5,8 @@
 
 #include <doctest/doctest.h>
 
+#include <sys/ioctl.h>
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -87,7 +89,9 @@ TEST_CASE("fileReadMax collects the pieces of a pipe until its end") {
   REQUIRE(pipe(ends) == 0);
   std::thread writer([&] {
     CHECK(write(ends[1], "abc", 3) == 3);
-    usleep(20000);
+    // The second piece only once the reader has taken the first, so the read is always split.
+    int waiting = 1;
+    while (ioctl(ends[0], FIONREAD, &waiting) == 0 && waiting > 0) usleep(1000);
     CHECK(write(ends[1], "defgh", 5) == 5);
     close(ends[1]);
   });

@@ -1,6 +1,8 @@
 // Tests of the socket client: connect rules, layer commands, queues, keep-alive and teardown.
 #include <doctest/doctest.h>
 
+#include <atomic>
+
 #include <unistd.h>
 
 #include <functional>
@@ -20,7 +22,7 @@ size_t occurrences(const std::string& text, const std::string& what) {
   return n;
 }
 
-bool lostHookCalled = false;
+std::atomic<bool> lostHookCalled{false};
 void onLost(ProprietarySocketClient*) { lostHookCalled = true; }
 
 }  // namespace
@@ -126,7 +128,7 @@ TEST_CASE("Client connect rules") {
   // The server goes away: the connection ends by itself and stays ended until closeSocket(true).
   server.stopServer();
   REQUIRE(waitUntil([&] { return !client.isConnected(); }));
-  CHECK(lostHookCalled);
+  CHECK(lostHookCalled.load());
   CHECK_FALSE(client.connectSocket());
   TPacket* late = new TPacket(1001);
   CHECK_FALSE(client.sendPacket(late));  // no connection: dropped at once, never blocks
@@ -296,7 +298,7 @@ TEST_CASE("A malformed frame from the server ends the client connection") {
   RawPeer server = listener.accept();
   REQUIRE(server.write({0, 0, 0, 10, 0x03, 0xE9, 0, 4, 0, 0}));
   CHECK(waitUntil([&] { return !client.isConnected(); }));
-  CHECK(lostHookCalled);
+  CHECK(lostHookCalled.load());
   CHECK_FALSE(server.closedByPeer(200));  // the socket stays open until closeSocket
   client.closeSocket(true);
   CHECK(server.closedByPeer());

@@ -7,8 +7,11 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/linux/base/tests/socketTestPeers.h"
+#include "sw_drv/RTkernel/tests/childProcess.h"
 
 using namespace sockettest;
 
@@ -42,6 +45,28 @@ Bytes seqPayload(uint32_t seq, size_t size) {
 }
 
 uint32_t seqOf(const Bytes& b) { return b[0] | (b[1] << 8) | (b[2] << 16) | (uint32_t(b[3]) << 24); }
+
+// Overrides a hook but does not stop the server in its destructor.
+class ForgetfulServer : public ProprietarySocketServer {
+public:
+  ForgetfulServer() : ProprietarySocketServer(0, 1) {}
+  void handleRxPacket(int, TPacket*&) override {}
+};
+
+// The name, version and label of the greeting a new client receives.
+std::vector<std::string> greetingOf(ProprietarySocketServer& server) {
+  REQUIRE(server.startServer(false));
+  RawPeer peer = RawPeer::connectTo(server.getPort());
+  REQUIRE(peer.valid());
+  Frame greeting;
+  REQUIRE(peer.readFrameWith(2, greeting));
+  libbase::TData info(greeting.payload.data(), greeting.payload.size());
+  info.readU32LE(0);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 3; ++i) texts.push_back(info.readString8());
+  server.stopServer();
+  return texts;
+}
 
 }  // namespace
 
@@ -324,6 +349,68 @@ TEST_CASE("With global access every accepted peer is logged with its address") {
     REQUIRE(greeted);
   }
   CHECK(log.find("accepted client 127.0.0.1:") != std::string::npos);
+}
+
+TEST_CASE("The greeting carries the application information the program handed in") {
+  using Texts = std::vector<std::string>;
+  {
+    ProprietarySocketServer plain(0, 1);
+    CHECK(greetingOf(plain) == Texts{threadfunc::processName(), "0.00a", ""});
+  }
+  ProprietarySocketServer::setApplicationInfo("", "2.17", "SUITE 2.17");
+  {
+    ProprietarySocketServer fromProgram(0, 1);
+    CHECK(greetingOf(fromProgram) == Texts{threadfunc::processName(), "2.17", "SUITE 2.17"});
+    ProprietarySocketServer own(0, 1);
+    own.setAppInfo("camera", "1.02", "CAM");
+    CHECK(greetingOf(own) == Texts{"camera", "1.02", "CAM"});
+  }
+  ProprietarySocketServer::setApplicationInfo("", "", "");
+}
+
+TEST_CASE("Stopping the server while a sender waits for a stuck client does not wait out the sender") {
+  std::string log;
+  {
+    Capture capture(std::cerr);
+    RecordingServer server(2);
+    server.setSendTimeout(5000);
+    REQUIRE(server.startServer(false));
+    RawPeer stuck = connectedPeer(server.getPort(), 4096);
+    REQUIRE(waitUntil([&] { return server.getClientCount() == 1; }));
+    std::thread sender([&server] {
+      for (uint32_t seq = 0; seq < 4000; ++seq) {
+        TPacket* p = new TPacket(1001);
+        const Bytes payload = seqPayload(seq, 32 * 1024);
+        p->payload().append(payload.data(), payload.size());
+        if (!server.sendPacket(0, p)) return;
+      }
+    });
+    const bool waiting = waitUntil([&] { return server.waitingSenders() == 1; });
+    // Needs the slot's lock at once: a sender that kept it through its wait would make this wait
+    // until the wait ran out, with the client's packet then dropped as an overrun.
+    server.stopServer();
+    sender.join();
+    log = capture.text();
+    REQUIRE(waiting);
+  }
+  CHECK(log.find("Tx Buffer overrun") == std::string::npos);
+}
+
+TEST_CASE("A derived server that does not stop in its own destructor fails loudly") {
+  const ChildResult child = runInChild([] {
+    {
+      ForgetfulServer server;
+      if (!server.startServer(false)) return 2;
+    }
+    return 0;
+  });
+#ifndef NDEBUG
+  CHECK(child.signalled());
+  CHECK(child.signalNumber() == SIGABRT);
+#else
+  CHECK(child.exited());
+#endif
+  CHECK(child.output.find("ForgetfulServer on port") != std::string::npos);
 }
 
 }  // TEST_SUITE

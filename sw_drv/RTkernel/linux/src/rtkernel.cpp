@@ -55,11 +55,8 @@ LifetimeObjects& lifetimeObjects() {
 pthread_mutex_t& criticalSection() {
   static pthread_mutex_t* section = [] {
     auto* created = new pthread_mutex_t;
-    pthread_mutexattr_t attributes;
-    pthread_mutexattr_init(&attributes);
-    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
-    pthread_mutex_init(created, &attributes);
-    pthread_mutexattr_destroy(&attributes);
+    // Entered by threads of every priority, the common timer's included.
+    threadfunc::initPriorityInheritanceMutex(created, true);
     return created;
   }();
   return *section;

@@ -114,7 +114,8 @@ void rtkQuietOff();
 void rtkSchedulerLock();
 void rtkSchedulerUnlock();
 // The process-wide critical section is recursive: the holder may enter again and leaves as
-// often as it entered.
+// often as it entered. It inherits priority (as threadfunc::mutex does). Hold it only for a few
+// memory operations: no waiting, no file or log output, no calls into other modules.
 void rtkEnterCritical();
 void rtkLeaveCritical();
 void rtkCriticalEnter();

@@ -85,7 +85,11 @@ private:
 };
 
 // A thread that takes one command at a time from its own queue and hands it to handleCommand
-// until that returns false. The subclass posts its end command and joins in its own destructor.
+// until that returns false.
+//
+// What a subclass must do: post its end command and call join() first in its own destructor,
+// so that handleCommand never runs on a half-destroyed object. A thread still running when this
+// base is destroyed is reported by reportLateStop (the test build aborts).
 template <typename T>
 class CmdThread : private Thread {
 public:
@@ -97,7 +101,10 @@ public:
       : Thread(name, priority, stackSize), m_commands(kQueueCapacity) {}
   // Joins before the queue goes: a loop that has not ended yet would otherwise read a destroyed
   // queue.
-  ~CmdThread() override { Thread::join(); }
+  ~CmdThread() override {
+    if (Thread::isActive()) reportLateStop("threadfunc::CmdThread", Thread::name());
+    Thread::join();
+  }
 
   // Queues a command; waits while 100000 commands are waiting.
   void postCmd(const T& command) { m_commands.push(command); }
@@ -106,6 +113,7 @@ public:
   TThreadHandle create() override { return Thread::create(); }
   void join() override { Thread::join(); }
 
+  using Thread::isActive;
   using Thread::isRunning;
   using Thread::name;
   using Thread::waitRunning;

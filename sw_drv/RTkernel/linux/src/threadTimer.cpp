@@ -1,8 +1,6 @@
 // The common timer thread, its due list, and the timer operations built on it.
 #include "sw_drv/RTkernel/linux/src/threadTimer.h"
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <deque>
 
@@ -31,9 +29,10 @@ int32_t clampToInt32(int64_t value) {
 // Process-wide timer state. Created on first use and never destroyed, so that timers may be
 // destroyed at any point of the process exit; the thread itself is stopped and joined at exit.
 struct TimerService {
-  std::mutex lock;
-  std::condition_variable wake;
-  std::condition_variable handlerDone;
+  // Priority inheritance: any thread arms and stops timers, the timer thread runs at the top.
+  mutex lock;
+  condition wake;
+  condition handlerDone;
   std::multimap<int64_t, TTimerLink*> dueList;
   std::deque<TTimerLink*> expired;  // collected, handlers not yet run
   TTimerLink* running = nullptr;    // the link whose handler runs now
@@ -76,11 +75,11 @@ struct TimerService {
 
   void loop() {
     int64_t sleepUs = kIdleWaitUs;
-    std::unique_lock<std::mutex> guard(lock);
+    std::unique_lock<mutex> guard(lock);
     for (;;) {
       if (stopRequested) return;
       if (!wakeRequested && sleepUs > 0) {
-        wake.wait_for(guard, std::chrono::microseconds(sleepUs), [this] { return stopRequested || wakeRequested; });
+        wake.waitFor(lock, sleepUs, [this] { return stopRequested || wakeRequested; });
       }
       wakeRequested = false;
       if (stopRequested) return;
@@ -110,7 +109,7 @@ struct TimerService {
           link->owner->touttrigger();
         }
         running = nullptr;
-        handlerDone.notify_all();
+        handlerDone.notifyAll();
       }
       // Handlers may have armed timers that are due already.
       if (!dueList.empty()) sleepUs = std::min(sleepUs, dueList.begin()->first - nowUs());
@@ -124,7 +123,7 @@ TTimerBase::TimerLock::~TimerLock() { TimerService::instance().lock.unlock(); }
 TTimerBase::TTimerBase(uint32_t intervalMs) : m_interval(intervalMs) {
   m_link.owner = this;
   TimerService& service = TimerService::instance();
-  std::lock_guard<std::mutex> guard(service.lock);
+  std::lock_guard<mutex> guard(service.lock);
   service.ensureThread();
 }
 
@@ -132,7 +131,7 @@ TTimerBase::~TTimerBase() { detachTimer(); }
 
 void TTimerBase::detachTimer() {
   TimerService& service = TimerService::instance();
-  std::unique_lock<std::mutex> guard(service.lock);
+  std::lock_guard<mutex> guard(service.lock);
   m_link.owner = nullptr;
   service.unlist(m_link);
   m_link.armed = false;
@@ -141,7 +140,7 @@ void TTimerBase::detachTimer() {
     if (pthread_equal(pthread_self(), service.thread)) {
       service.runningDestroyed = true;  // destroyed from its own handler
     } else {
-      service.handlerDone.wait(guard, [&] { return service.running != &m_link; });
+      service.handlerDone.wait(service.lock, [&] { return service.running != &m_link; });
     }
   }
 }
@@ -153,7 +152,7 @@ void TTimerBase::insertTimer(int32_t ms, bool rearm) {
   TimerService& service = TimerService::instance();
   if (m_link.owner == nullptr) {
     service.wakeRequested = true;
-    service.wake.notify_one();
+    service.wake.notifyOne();
     return;
   }
   const int64_t now = nowUs();
@@ -177,7 +176,7 @@ void TTimerBase::insertTimer(int32_t ms, bool rearm) {
   m_link.listed = true;
   if (m_link.position == service.dueList.begin()) {
     service.wakeRequested = true;
-    service.wake.notify_one();
+    service.wake.notifyOne();
   }
 }
 
@@ -268,15 +267,15 @@ void TTimerBase::stopTimerThread() {
   TimerService& service = TimerService::instance();
   TThreadHandle thread;
   {
-    std::lock_guard<std::mutex> guard(service.lock);
+    std::lock_guard<mutex> guard(service.lock);
     service.stopRequested = true;
     service.wakeRequested = true;
-    service.wake.notify_one();
+    service.wake.notifyOne();
     thread = service.thread;
   }
   if (thread != 0 && !pthread_equal(thread, pthread_self())) {
     threadJoin(thread);
-    std::lock_guard<std::mutex> guard(service.lock);
+    std::lock_guard<mutex> guard(service.lock);
     service.thread = 0;
   }
 }
@@ -290,8 +289,13 @@ TimerThread::TimerThread(const std::string& name, uint32_t priority, uint32_t in
 }
 
 TimerThread::~TimerThread() {
+  if (isActive()) reportLateStop("threadfunc::TimerThread", name());
+  stopThread();
+}
+
+void TimerThread::stopThread() {
   m_timer.stop();
-  postCmd(TimerThreadCmdStop);
+  if (isActive()) postCmd(TimerThreadCmdStop);
   join();
 }
 

@@ -163,12 +163,18 @@ enum TimerThreadCmd : int32_t {
 
 // A thread whose update runs once per tick of its own timer (on this thread, not the timer
 // thread). Ticks that arrive before the thread is started wait in its queue.
+//
+// What a subclass must do: call stopThread() first in its own destructor, so that update never
+// runs on a half-destroyed object. A thread still running when this base is destroyed is
+// reported by reportLateStop (the test build aborts), then stopped.
 class TimerThread : private CmdThread<TimerThreadCmd> {
 public:
   TimerThread(const std::string& name, uint32_t priority, uint32_t intervalMs, bool autoStart,
               uint32_t stackSize = 0);
-  // Stops the timer, ends the loop and joins the thread.
   ~TimerThread() override;
+
+  // Stops the timer, ends the loop and joins the thread; calling it again does nothing.
+  void stopThread();
 
   using CmdThread<TimerThreadCmd>::start;
   using CmdThread<TimerThreadCmd>::create;
@@ -176,6 +182,7 @@ public:
   using CmdThread<TimerThreadCmd>::run;
   using CmdThread<TimerThreadCmd>::name;
   using CmdThread<TimerThreadCmd>::waitRunning;
+  using CmdThread<TimerThreadCmd>::isActive;
 
   // Start the thread (once), then arm the timer.
   void startOneShot();

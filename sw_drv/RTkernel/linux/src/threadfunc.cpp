@@ -30,11 +30,11 @@ constexpr uint32_t kMinStackSize = 16384;
 // would overflow in the sanitizer test build. GCC tells of it by __SANITIZE_ADDRESS__, clang
 // (the fuzz build) only through __has_feature.
 #if defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define THREADFUNC_ADDRESS_SANITIZER 1
 #endif
 #endif
-#if defined(__SANITIZE_ADDRESS__) || defined(THREADFUNC_ADDRESS_SANITIZER)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(THREADFUNC_ADDRESS_SANITIZER)
 constexpr uint64_t kStackFactor = 4;
 #else
 constexpr uint64_t kStackFactor = 1;
@@ -328,7 +328,30 @@ void printPolicy() {
 
 // ---------------------------------------------------------------------------------------------
 
-mutex::mutex() : m_mutex(new pthread_mutex_t) { pthread_mutex_init(m_mutex, nullptr); }
+void reportLateStop(const char* className, const std::string& name) {
+  std::string text = std::string(className != nullptr ? className : "object") + " \"" + name +
+                     "\" destroyed while its thread still runs: its most-derived class must stop it first in its "
+                     "own destructor\n";
+  const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
+  (void)written;
+#ifndef NDEBUG
+  std::abort();
+#endif
+}
+
+void initPriorityInheritanceMutex(pthread_mutex_t* target, bool recursive) {
+  pthread_mutexattr_t attributes;
+  pthread_mutexattr_init(&attributes);
+  if (recursive) pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
+  const bool inherit = pthread_mutexattr_setprotocol(&attributes, PTHREAD_PRIO_INHERIT) == 0;
+  if (pthread_mutex_init(target, &attributes) != 0 && inherit) {
+    pthread_mutexattr_setprotocol(&attributes, PTHREAD_PRIO_NONE);
+    pthread_mutex_init(target, &attributes);
+  }
+  pthread_mutexattr_destroy(&attributes);
+}
+
+mutex::mutex() : m_mutex(new pthread_mutex_t) { initPriorityInheritanceMutex(m_mutex, false); }
 
 mutex::~mutex() {
   pthread_mutex_destroy(m_mutex);
@@ -338,6 +361,37 @@ mutex::~mutex() {
 void mutex::lock() { pthread_mutex_lock(m_mutex); }
 bool mutex::tryLock() { return pthread_mutex_trylock(m_mutex) == 0; }
 void mutex::unlock() { pthread_mutex_unlock(m_mutex); }
+
+int64_t monotonicUs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+condition::condition() {
+  pthread_condattr_t attributes;
+  pthread_condattr_init(&attributes);
+  pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC);
+  pthread_cond_init(&m_condition, &attributes);
+  pthread_condattr_destroy(&attributes);
+}
+
+condition::~condition() { pthread_cond_destroy(&m_condition); }
+
+void condition::wait(mutex& lock) { pthread_cond_wait(&m_condition, lock.m_mutex); }
+
+bool condition::waitFor(mutex& lock, int64_t microseconds) {
+  if (microseconds < 0) microseconds = 0;
+  timespec target{};
+  clock_gettime(CLOCK_MONOTONIC, &target);
+  const int64_t nanoseconds = target.tv_nsec + (microseconds % 1000000) * 1000;
+  target.tv_sec += static_cast<time_t>(microseconds / 1000000 + nanoseconds / 1000000000);
+  target.tv_nsec = static_cast<long>(nanoseconds % 1000000000);
+  return pthread_cond_timedwait(&m_condition, lock.m_mutex, &target) == 0;
+}
+
+void condition::notifyOne() { pthread_cond_signal(&m_condition); }
+void condition::notifyAll() { pthread_cond_broadcast(&m_condition); }
 
 semaphore::semaphore(uint32_t initialCount) : m_semaphore(new sem_t) { sem_init(m_semaphore, 0, initialCount); }
 
@@ -374,7 +428,10 @@ int32_t semaphore::value() {
 Thread::Thread(const std::string& name, uint32_t priority, uint32_t stackSize)
     : m_priority(priority), m_stackSize(stackSize), m_name(name) {}
 
-Thread::~Thread() { Thread::join(); }
+Thread::~Thread() {
+  if (isActive()) reportLateStop("threadfunc::Thread", m_name);
+  Thread::join();
+}
 
 void Thread::start() { create(); }
 
@@ -389,6 +446,7 @@ TThreadHandle Thread::create() {
 void Thread::join() {
   if (m_handle != 0) threadJoin(m_handle);
   m_handle = 0;
+  m_finished.store(false);
 }
 
 bool Thread::waitRunning(int32_t timeoutMs, int32_t pollMs) {
@@ -407,6 +465,7 @@ void* Thread::threadFunc(void* object) {
   thread->m_running.store(1);
   thread->run();
   thread->m_running.store(0);
+  thread->m_finished.store(true);
   return nullptr;
 }
 

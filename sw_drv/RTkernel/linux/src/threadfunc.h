@@ -99,7 +99,21 @@ void segfaultHandler(int signal, siginfo_t* info, void* context);
 void terminateHandler();
 void* threadStart(void* startRecord);
 
-// Non-recursive mutex: locking it twice from one thread deadlocks.
+// Reports an object destroyed while one of its threads may still call into it: its most-derived
+// class did not stop that thread first in its own destructor, so the thread can reach members or
+// virtual functions of a part that is already gone. The test build (assertions on) aborts here
+// with the line on standard error, so the fault shows at every run of a test that destroys such
+// an object, not only when the race strikes; the product writes the line and returns, and the
+// caller then stops the thread itself, as early as it still can.
+void reportLateStop(const char* className, const std::string& name);
+
+// Initialises a mutex with priority inheritance (plain where the system refuses it).
+void initPriorityInheritanceMutex(pthread_mutex_t* target, bool recursive);
+
+// Non-recursive mutex: locking it twice from one thread deadlocks. Priority inheritance: a thread
+// holding it runs at the priority of the most urgent thread waiting for it, so a low-priority
+// holder cannot be kept off the processor by a busy middle-priority thread while a real-time
+// thread waits (falls back to a plain mutex where the system has no such mutexes).
 class mutex {
 public:
   mutex();
@@ -109,10 +123,53 @@ public:
   void lock();
   bool tryLock();
   void unlock();
+  // The standard names, so that std::lock_guard and std::unique_lock take it.
+  bool try_lock() { return tryLock(); }
 
 private:
+  friend class condition;
   pthread_mutex_t* m_mutex;
 };
+
+// Condition variable for threadfunc::mutex (priority inheritance kept while waiting), on the
+// monotonic clock.
+class condition {
+public:
+  condition();
+  condition(const condition&) = delete;
+  condition& operator=(const condition&) = delete;
+  ~condition();
+  // The caller holds lock; it is held again on return (also after a spurious wake-up).
+  void wait(mutex& lock);
+  // False when the time passed without a notification.
+  bool waitFor(mutex& lock, int64_t microseconds);
+  template <typename Predicate>
+  void wait(mutex& lock, Predicate done) {
+    while (!done()) wait(lock);
+  }
+  // True when done() holds on return.
+  template <typename Predicate>
+  bool waitFor(mutex& lock, int64_t microseconds, Predicate done);
+  void notifyOne();
+  void notifyAll();
+
+private:
+  pthread_cond_t m_condition;
+};
+
+// Monotonic microseconds, as the condition's time-outs count them.
+int64_t monotonicUs();
+
+template <typename Predicate>
+bool condition::waitFor(mutex& lock, int64_t microseconds, Predicate done) {
+  const int64_t end = monotonicUs() + microseconds;
+  while (!done()) {
+    const int64_t left = end - monotonicUs();
+    if (left <= 0) return done();
+    waitFor(lock, left);
+  }
+  return true;
+}
 
 // Process-private counting semaphore.
 class semaphore {
@@ -130,8 +187,12 @@ private:
   sem_t* m_semaphore;
 };
 
-// A thread object: the subclass supplies the body (run). The body must have returned before the
-// object is destroyed; the destructor joins it.
+// A thread object: the subclass supplies the body (run).
+//
+// What a subclass must do: make run return and call join() first in its own destructor (the most
+// derived one), before any member that run uses is destroyed. The base destructor only joins a
+// thread whose body has already returned; one whose body still runs is reported by reportLateStop
+// (the test build aborts), since by then the subclass's part is gone.
 class Thread {
 public:
   Thread(const std::string& name, uint32_t priority, uint32_t stackSize);
@@ -147,10 +208,14 @@ public:
   bool waitRunning(int32_t timeoutMs, int32_t pollMs);
   bool isRunning() const { return m_running.load() != 0; }
   const std::string& name() const { return m_name; }
+  // True while a started thread has not been joined and its body has not returned: it may still
+  // call into the object.
+  bool isActive() const { return m_handle != 0 && !m_finished.load(); }
 
   static void* threadFunc(void* object);
 
 private:
+  std::atomic<bool> m_finished{false};
   TThreadHandle m_handle = 0;
   uint32_t m_priority;
   uint32_t m_stackSize;

@@ -1,7 +1,7 @@
 // File digests and tar archives, optionally wrapped with a digest that unpacking checks first.
 #include "platform/linux/base/src/files/filefunc.h"
 
-#include "base/src/debuglog/cdebug.h"
+#include "platform/linux/base/src/util/logSeam.h"
 #include "platform/linux/base/src/util/md5.h"
 #include "platform/linux/base/src/files/filefuncInternal.h"
 
@@ -51,7 +51,7 @@ bool runTar(const std::vector<std::string>& arguments) {
   const int rc = posix_spawnp(&child, "tar", &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
-    CDEBUG_STREAM(LEV_WARNING, kCategory, "could not start tar: " << internal::errorText(rc));
+    LIBBASE_LOG_STREAM(LEV_WARNING, kCategory, "could not start tar: " << internal::errorText(rc));
     return false;
   }
   int status = 0;
@@ -196,7 +196,7 @@ bool fileUnpackTar(const std::string& archiveName, const std::string& workingFol
     std::string stored;
     ok = isRegularFileNoFollow(digestFile) && isRegularFileNoFollow(inner) && fileReadAll(digestFile, stored, true) &&
          !stored.empty() && stored == fileDigest(inner, fileArchiveKey());
-    if (!ok) CDEBUG_STREAM(LEV_WARNING, kCategory, "archive " << archive << " failed its digest check");
+    if (!ok) LIBBASE_LOG_STREAM(LEV_WARNING, kCategory, "archive " << archive << " failed its digest check");
   }
   if (ok) ok = extractArchive(inner, folder, flags & ~(kTarGzip | kTarValidated));
   removeStagingFolder(staging);

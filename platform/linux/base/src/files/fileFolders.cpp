@@ -1,7 +1,7 @@
 // Folder creation, the logical working folder, the current drive, directory search and deletion walks.
 #include "platform/linux/base/src/files/filefunc.h"
 
-#include "base/src/debuglog/cdebug.h"
+#include "platform/linux/base/src/util/logSeam.h"
 #include "platform/linux/base/src/files/filefuncInternal.h"
 
 #include <atomic>
@@ -273,7 +273,7 @@ bool deleteDirectoryEntries(const std::string& folder, const std::string& patter
       fileDelete(path);
     } else {
       result = false;
-      CDEBUG_STREAM(LEV_DEBUG, kCategory, "Access denied: Unable to delete " << path);
+      LIBBASE_LOG_STREAM(LEV_DEBUG, kCategory, "Access denied: Unable to delete " << path);
     }
   }
   if (recursive && !pattern.empty()) {

@@ -1,7 +1,6 @@
 // Tells a program when watched files and folders appear or disappear, by looking at them twice a second.
 #include "platform/linux/base/src/files/fileWatcher.h"
 
-#include "base/src/events/eventQueue.h"
 #include "platform/linux/base/src/files/filefunc.h"
 
 #include <vector>
@@ -10,37 +9,53 @@ namespace filefunc {
 
 namespace {
 constexpr uint32_t kWatcherPriority = 90;
-constexpr int32_t kEventPriority = 2;
 }  // namespace
 
 FileSystemWatcher::FileSystemWatcher(const std::string& name)
-    : m_trigger(100), m_tick(&m_trigger, 0, static_cast<uint32_t>(kIntervalMs)) {
-  m_thread = threadfunc::ThreadCreate(kWatcherPriority, &FileSystemWatcher::updateThread, this, 0, __FILE__, __LINE__,
-                                      name + "_updateThread");
-  m_tick.startPeriodic();
+    : m_trigger(100), m_name(name), m_tick(&m_trigger, 0, static_cast<uint32_t>(kIntervalMs)) {}
+
+FileSystemWatcher::~FileSystemWatcher() {
+  bool looking;
+  m_mutex.lock();
+  looking = m_thread != 0 && !m_stopping;
+  m_mutex.unlock();
+  if (looking) threadfunc::reportLateStop("filefunc::FileSystemWatcher", m_name);
+  stopWatching();
 }
 
-FileSystemWatcher::~FileSystemWatcher() { stopWatching(); }
+void FileSystemWatcher::startLocked() {
+  if (m_thread != 0 || m_stopping) return;
+  m_thread = threadfunc::ThreadCreate(kWatcherPriority, &FileSystemWatcher::updateThread, this, 0, __FILE__, __LINE__,
+                                      m_name + "_updateThread");
+  if (m_thread != 0) m_tick.startPeriodic();
+}
 
 void FileSystemWatcher::stopWatching() {
   m_tick.stop();
   if (m_stopping.exchange(true)) return;
-  if (m_thread != 0) {
+  m_mutex.lock();
+  const threadfunc::TThreadHandle thread = m_thread;
+  m_mutex.unlock();
+  if (thread != 0) {
     m_trigger.push(0);
-    threadfunc::threadJoin(m_thread);
+    threadfunc::threadJoin(thread);
+    m_mutex.lock();
     m_thread = 0;
+    m_mutex.unlock();
   }
 }
 
 void FileSystemWatcher::watchFile(const std::string& path) {
   m_mutex.lock();
   m_watched.push_back(TWatchedPath{path, true, false});
+  startLocked();
   m_mutex.unlock();
 }
 
 void FileSystemWatcher::watchDirectory(const std::string& path) {
   m_mutex.lock();
   m_watched.push_back(TWatchedPath{path, false, false});
+  startLocked();
   m_mutex.unlock();
 }
 
@@ -69,38 +84,7 @@ void FileSystemWatcher::look() {
     if (m_stopping) return;
     notify(entry);
   }
-}
-
-FileSystemWatcher_VLevents::FileSystemWatcher_VLevents(const std::string& name) : FileSystemWatcher(name) {}
-
-FileSystemWatcher_VLevents::~FileSystemWatcher_VLevents() { stopWatching(); }
-
-FileSystemWatcher_VLevents& FileSystemWatcher_VLevents::instance() {
-  static FileSystemWatcher_VLevents watcher("GlobalWatcher_ev");
-  return watcher;
-}
-
-void FileSystemWatcher_VLevents::watchFile(const std::string& path, uint32_t event) {
-  watchLock().lock();
-  m_events[path] = event;
-  watchLock().unlock();
-  FileSystemWatcher::watchFile(path);
-}
-
-void FileSystemWatcher_VLevents::watchDirectory(const std::string& path, uint32_t event) {
-  watchLock().lock();
-  m_events[path] = event;
-  watchLock().unlock();
-  FileSystemWatcher::watchDirectory(path);
-}
-
-void FileSystemWatcher_VLevents::notify(const TWatchedPath& entry) {
-  uint32_t event = 0;  // a path added without a number posts 0, which the queue ignores
-  watchLock().lock();
-  const auto found = m_events.find(entry.path);
-  if (found != m_events.end()) event = found->second;
-  watchLock().unlock();
-  eventPost(kEventPriority, event, entry.exists ? 1u : 0u);
+  m_looks.fetch_add(1);
 }
 
 }  // namespace filefunc

@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstdint>
 #include <list>
-#include <map>
 #include <string>
 
 namespace filefunc {
@@ -21,7 +20,12 @@ struct TWatchedPath {
 
 // A thread of its own looks at every watched path every 500 ms and reports each change of
 // existence through notify, on that thread and without the watcher's lock held. A path that
-// exists when it is added is reported as appeared at the first look.
+// exists when it is added is reported as appeared at the first look. The thread starts with the
+// first watched path, so notify never runs before the subclass is complete.
+//
+// What a subclass must do: call stopWatching() first in its own destructor, so that notify never
+// runs on a half-destroyed object. A watcher still looking when this base is destroyed is
+// reported by threadfunc::reportLateStop (the test build aborts), then stopped.
 class FileSystemWatcher {
 public:
   explicit FileSystemWatcher(const std::string& name);
@@ -34,46 +38,30 @@ public:
   // entry.exists is the new state.
   virtual void notify(const TWatchedPath& entry) = 0;
 
+  // Looks completed so far (each after its reports were made).
+  uint64_t lookCount() const { return m_looks.load(); }
+
   static constexpr int32_t kIntervalMs = 500;
 
 protected:
-  // Ends the looks and joins the thread. A subclass calls it first in its destructor, so that
-  // notify never runs on a half-destroyed object; calling it again does nothing.
+  // Ends the looks and joins the thread; calling it again does nothing.
   void stopWatching();
   threadfunc::mutex& watchLock() { return m_mutex; }
 
 private:
   static void* updateThread(void* object);
   void look();
+  // Under m_mutex.
+  void startLocked();
 
   std::atomic<bool> m_stopping{false};
+  std::atomic<uint64_t> m_looks{0};
   threadfunc::mutex m_mutex;
   threadfunc::queue_template<int> m_trigger;
-  threadfunc::TThreadHandle m_thread = 0;
+  std::string m_name;
+  threadfunc::TThreadHandle m_thread = 0;  // guarded by m_mutex until stopWatching
   threadfunc::timer_template<int> m_tick;
   std::list<TWatchedPath> m_watched;
-};
-
-// Posts each change as an event of the process-wide queue: the path's event number at priority 2,
-// with the parameter 1 when the path appeared and 0 when it went.
-class FileSystemWatcher_VLevents : private FileSystemWatcher {
-public:
-  explicit FileSystemWatcher_VLevents(const std::string& name);
-  ~FileSystemWatcher_VLevents() override;
-
-  // The process-wide watcher "GlobalWatcher_ev", created on first use.
-  static FileSystemWatcher_VLevents& instance();
-
-  void watchFile(const std::string& path, uint32_t event);
-  void watchDirectory(const std::string& path, uint32_t event);
-
-private:
-  // The one-argument forms stay private: every path watched here needs its event number.
-  using FileSystemWatcher::watchDirectory;
-  using FileSystemWatcher::watchFile;
-  void notify(const TWatchedPath& entry) override;
-
-  std::map<std::string, uint32_t> m_events;
 };
 
 }  // namespace filefunc

@@ -1,7 +1,7 @@
 // File helpers: path text, opening, reading, writing, syncing, whole files, attributes and space.
 #include "platform/linux/base/src/files/filefunc.h"
 
-#include "base/src/debuglog/cdebug.h"
+#include "platform/linux/base/src/util/logSeam.h"
 #include "platform/linux/base/src/util/stringFormat.h"
 #include "platform/linux/base/src/files/filefuncInternal.h"
 
@@ -74,7 +74,7 @@ int16_t toShortHandle(int fd) {
   if (fd > std::numeric_limits<int16_t>::max()) {
     // A descriptor that the 16-bit layer cannot carry would be truncated into somebody else's.
     ::close(fd);
-    CDEBUG_LOGF(LEV_WARNING, kCategory, "file descriptor %d does not fit a 16-bit handle", fd);
+    LIBBASE_LOG_STREAM(LEV_WARNING, kCategory, "file descriptor " << fd << " does not fit a 16-bit handle");
     return -1;
   }
   return static_cast<int16_t>(fd);
@@ -191,7 +191,7 @@ std::string getPath(int handle) {
   const std::string link = "/proc/self/fd/" + std::to_string(handle);
   if (::readlink(link.c_str(), buffer, sizeof buffer - 1) < 0) {
     const int error = errno;
-    CDEBUG_STREAM(LEV_WARNING, kCategory,
+    LIBBASE_LOG_STREAM(LEV_WARNING, kCategory,
                   "failed to retrieve file path for file descriptor " << handle << ". " << errorText(error));
     return std::string();
   }
@@ -215,7 +215,7 @@ bool fileClose(int handle) {
   const bool closed = ::close(handle) == 0 || errno == EINTR;
   if (!closed) {
     const int error = errno;
-    CDEBUG_STREAM(LEV_DEBUG, kCategory, "failed to close file handle " << handle << " with errno " << errorText(error));
+    LIBBASE_LOG_STREAM(LEV_DEBUG, kCategory, "failed to close file handle " << handle << " with errno " << errorText(error));
   }
   // Only a real file's folder (not a pipe or a file that is gone) is worth a sync.
   static const std::string deleted = " (deleted)";
@@ -232,7 +232,7 @@ bool fileFlush(int handle) {
   } while (rc != 0 && errno == EINTR);
   if (rc != 0) {
     const int error = errno;
-    CDEBUG_STREAM(LEV_DEBUG, kCategory, "failed to sync file handle " << handle << " with errno " << errorText(error));
+    LIBBASE_LOG_STREAM(LEV_DEBUG, kCategory, "failed to sync file handle " << handle << " with errno " << errorText(error));
   }
   return rc == 0;
 }
@@ -244,7 +244,7 @@ bool fileChangeSize(int handle, uint32_t size) {
   } while (rc != 0 && errno == EINTR);
   if (rc != 0) {
     const int error = errno;
-    CDEBUG_STREAM(LEV_DEBUG, kCategory, "failed to resize file handle " << handle << " with errno " << errorText(error));
+    LIBBASE_LOG_STREAM(LEV_DEBUG, kCategory, "failed to resize file handle " << handle << " with errno " << errorText(error));
   }
   return rc == 0;
 }
@@ -279,7 +279,7 @@ int32_t fileReadMax(int handle, void* buffer, int32_t count) {
       break;
     } else if (errno != EINTR) {
       const int error = errno;
-      CDEBUG_STREAM(LEV_DEBUG, kCategory, "failed to read file handle " << handle << " with errno " << errorText(error));
+      LIBBASE_LOG_STREAM(LEV_DEBUG, kCategory, "failed to read file handle " << handle << " with errno " << errorText(error));
       return -1;
     }
   }
@@ -316,7 +316,7 @@ bool fileWrite(int handle, const void* data, int32_t count) {
     } else {
       if (wrote < 0) {
         const int error = errno;
-        CDEBUG_STREAM(LEV_DEBUG, kCategory, "failed to write file handle " << handle << " with errno " << errorText(error));
+        LIBBASE_LOG_STREAM(LEV_DEBUG, kCategory, "failed to write file handle " << handle << " with errno " << errorText(error));
       }
       return false;
     }
@@ -345,7 +345,7 @@ bool fileGetChar(int handle, uint8_t& byte) {
   if (got == 1) return true;
   if (got < 0) {
     const int error = errno;
-    CDEBUG_STREAM(LEV_DEBUG, kCategory, "failed to get char " << handle << " with errno " << errorText(error));
+    LIBBASE_LOG_STREAM(LEV_DEBUG, kCategory, "failed to get char " << handle << " with errno " << errorText(error));
   }
   byte = 0xFF;
   return false;
@@ -475,7 +475,7 @@ bool fileCopy(const std::string& destination, const std::string& source, bool ov
   if (::stat(from.c_str(), &fromStat) == 0 && ::stat(to.c_str(), &toStat) == 0 && fromStat.st_dev == toStat.st_dev &&
       fromStat.st_ino == toStat.st_ino) {
     // Truncating the destination would empty the source.
-    CDEBUG_STREAM(LEV_DEBUG, kCategory, "refused to copy " << source << " onto itself");
+    LIBBASE_LOG_STREAM(LEV_DEBUG, kCategory, "refused to copy " << source << " onto itself");
     return false;
   }
   // The source first: a destination must not be emptied for a source that cannot be read.
@@ -522,7 +522,7 @@ bool fileRename(const std::string& oldPath, const std::string& newPath) {
   } while (rc != 0 && errno == EINTR);
   if (rc != 0) {
     const int error = errno;
-    CDEBUG_STREAM(LEV_DEBUG, kCategory, "failed to rename " << oldPath << " with errno " << errorText(error));
+    LIBBASE_LOG_STREAM(LEV_DEBUG, kCategory, "failed to rename " << oldPath << " with errno " << errorText(error));
     return false;
   }
   const std::string fromFolder = pathDirname(from, false);
@@ -536,7 +536,7 @@ bool fileDelete(const std::string& path) {
   const std::string normalised = expandHomePath(path);
   if (::remove(normalised.c_str()) != 0) {
     const int error = errno;
-    CDEBUG_STREAM(LEV_DEBUG, kCategory, "failed to delete " << path << " with errno : " << errorText(error));
+    LIBBASE_LOG_STREAM(LEV_DEBUG, kCategory, "failed to delete " << path << " with errno : " << errorText(error));
     return false;
   }
   syncParentDirectory(normalised);
@@ -667,7 +667,7 @@ bool fileDiskSpace(char drive, uint32_t* freeBytes, uint32_t* totalBytes) {
 }
 
 int16_t fileOpenRead(const char* path) {
-  CDEBUG_LOGF(LEV_DEBUG, "cDefault", "filename = %s", path != nullptr ? path : "");
+  LIBBASE_LOG_STREAM(LEV_DEBUG, "cDefault", "filename = " << (path != nullptr ? path : ""));
   return toShortHandle(fileOpen(internal::resolveShortPath(path), kOpenRead));
 }
 int16_t fileOpenReadWrite(const char* path) {

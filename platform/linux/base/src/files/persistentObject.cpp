@@ -1,7 +1,7 @@
 // Small named values kept in one file each and written behind the caller's back on a thread of their own.
 #include "platform/linux/base/src/files/persistentObject.h"
 
-#include "base/src/debuglog/cdebug.h"
+#include "platform/linux/base/src/util/logSeam.h"
 #include "platform/linux/base/src/files/filefunc.h"
 
 #include <cerrno>
@@ -46,7 +46,7 @@ PersistentObjectPath::PersistentObjectPath(const std::string& typeName, const st
 
   m_thread = threadfunc::ThreadCreate(kWriterPriority, &PersistentObjectPath::updateThread, this, 0, __FILE__, __LINE__,
                                       m_filePath + "_updateThread");
-  if (m_thread == 0) CDEBUG_STREAM(LEV_WARNING, kCategory, "no writer thread for " << m_filePath << ": writes wait for the disk");
+  if (m_thread == 0) LIBBASE_LOG_STREAM(LEV_WARNING, kCategory, "no writer thread for " << m_filePath << ": writes wait for the disk");
 }
 
 PersistentObjectPath::~PersistentObjectPath() {
@@ -110,7 +110,7 @@ bool PersistentObjectPath::writePending() {
 
   const bool ok = writeFile(copy);
   if (ok) {
-    if (m_failureLogged) CDEBUG_STREAM(LEV_WARNING, kCategory, "wrote " << m_filePath << " again");
+    if (m_failureLogged) LIBBASE_LOG_STREAM(LEV_WARNING, kCategory, "wrote " << m_filePath << " again");
     m_failureLogged = false;
     return true;
   }
@@ -118,7 +118,7 @@ bool PersistentObjectPath::writePending() {
   m_dirty = true;  // a newer change, if any, holds the content to write next
   m_lock.unlock();
   if (!m_failureLogged) {
-    CDEBUG_STREAM(LEV_WARNING, kCategory, "failed to write " << m_filePath << "; the change is kept and tried again");
+    LIBBASE_LOG_STREAM(LEV_WARNING, kCategory, "failed to write " << m_filePath << "; the change is kept and tried again");
     m_failureLogged = true;
   }
   return false;
@@ -170,7 +170,7 @@ const std::string& PersistentString::getString(unsigned index) const {
 
 void PersistentString::setString(const std::string& value, unsigned index) {
   if (value.find('\n') != std::string::npos) {
-    CDEBUG_STREAM(LEV_WARNING, kCategory, "refused a line with a line feed for " << filePath() << " line " << index);
+    LIBBASE_LOG_STREAM(LEV_WARNING, kCategory, "refused a line with a line feed for " << filePath() << " line " << index);
     return;
   }
   if (getString(index) == value) return;

@@ -2,6 +2,7 @@
 #include "platform/linux/base/src/sockets/proprietarySocketServer.h"
 
 #include <arpa/inet.h>
+#include <cxxabi.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <unistd.h>
@@ -14,8 +15,8 @@
 #include <iostream>
 #include <mutex>
 #include <sstream>
+#include <typeinfo>
 
-#include "base/src/version/suiteVersion.h"
 #include "platform/linux/base/src/util/timeHelpers.h"
 #include "sw_drv/RTkernel/linux/src/rtkernel.h"
 
@@ -54,10 +55,21 @@ ProprietarySocketServer::ProprietarySocketServer(int port, int slotCount)
   for (int i = 0; i < slotCount_; ++i) slots_.push_back(std::make_unique<TClientSlot>(i, this));
 }
 
-ProprietarySocketServer::~ProprietarySocketServer() { stopServer(); }
+ProprietarySocketServer::~ProprietarySocketServer() {
+  if (derived_ && started_ && !stopping_)
+    threadfunc::reportLateStop("ProprietarySocketServer", className_ + " on port " + std::to_string(port_));
+  stopServer();
+}
 
 bool ProprietarySocketServer::startServer(bool globalAccess) {
   globalAccess_ = globalAccess;
+  derived_ = typeid(*this) != typeid(ProprietarySocketServer);
+  if (derived_) {
+    int status = 0;
+    char* readable = abi::__cxa_demangle(typeid(*this).name(), nullptr, nullptr, &status);
+    className_ = status == 0 && readable != nullptr ? readable : typeid(*this).name();
+    std::free(readable);
+  }
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -116,6 +128,7 @@ bool ProprietarySocketServer::startServer(bool globalAccess) {
     std::exit(1);
   }
   listenFd_ = fd;
+  started_ = true;
   acceptThread_ = threadfunc::ThreadCreate(kThreadPriority, &ProprietarySocketServer::acceptThread, this,
                                            kConnectionStackSize, __FILE__, __LINE__, getName() + "_waitForClient");
   if (!acceptThread_) {
@@ -248,6 +261,7 @@ void ProprietarySocketServer::acceptInto(TClientSlot& slot, int fd) {
     flushQueue(slot.txQueue);
     slot.txOverrun = false;
     slot.connection = startConnection(fd, slot.rxQueue, slot.txQueue);
+    ++slot.generation;
     slot.connected = true;
   }
   slot.readerThread = threadfunc::ThreadCreate(kThreadPriority, &ProprietarySocketServer::readerThread, &slot,
@@ -316,18 +330,35 @@ void ProprietarySocketServer::clientDisconnected(int index) {
 }
 
 bool ProprietarySocketServer::pushToSlot(TClientSlot& slot, TPacket* packet) {
+  std::unique_lock<threadfunc::mutex> guard(slot.mutex);
+  if (!slot.connected) {
+    delete packet;
+    return false;
+  }
   TOffer result = offerPacket(slot.connection, packet);
   if (result == TOffer::Full && !slot.txOverrun) {
     // A client that is merely slow gets time to catch up; one that has stopped reading is given
     // up on after the wait, and its packets are dropped until its queue has drained again (or its
-    // connection is ended by the send time-out), so it cannot hold back the other clients.
+    // connection is ended by the send time-out), so it cannot hold back the other clients. The
+    // wait is made without the slot mutex: the reader's disconnect steps and other senders never
+    // stand behind a client that does not read.
     const uint32_t timeout = sendTimeout();
     const uint32_t waitMs = timeout == 0 ? kMaxTxQueueWaitMs : std::min(timeout, kMaxTxQueueWaitMs);
+    const uint32_t generation = slot.generation;
     const int32_t begin = rtkTimeMs();
+    ++waitingSenders_;
     while (result == TOffer::Full && rtkTimeMsDiff(rtkTimeMs(), begin) < static_cast<int32_t>(waitMs)) {
+      guard.unlock();
       threadfunc::sleep(1, 0);
+      guard.lock();
+      if (!slot.connected || slot.generation != generation) {
+        --waitingSenders_;
+        delete packet;
+        return false;
+      }
       result = offerPacket(slot.connection, packet);
     }
+    --waitingSenders_;
   }
   if (result == TOffer::Sent || result == TOffer::Queued) {
     if (slot.txOverrun && slot.txQueue.freeCount() > slot.txQueue.count()) {
@@ -352,33 +383,25 @@ bool ProprietarySocketServer::sendPacket(int index, TPacket*& packet) {
   packet = nullptr;
   callTraceCallbacks(port_, index, "t-", libbase::TParam<unsigned short>(own->command()), own->payload());
   if (index == -1) {
-    TClientSlot* first = nullptr;
+    // Copies for every connected client but the last, which gets the packet itself.
+    TClientSlot* last = nullptr;
+    bool taken = false;
     for (auto& slot : slots_) {
-      std::lock_guard<threadfunc::mutex> guard(slot->mutex);
       if (!slot->connected) continue;
-      if (first == nullptr) {
-        first = slot.get();
-        continue;
-      }
-      pushToSlot(*slot, new TPacket(*own));
+      if (last != nullptr && pushToSlot(*last, new TPacket(*own))) taken = true;
+      last = slot.get();
     }
-    if (first == nullptr) {
+    if (last == nullptr) {
       delete own;
       return false;
     }
-    index = first->index;
+    return pushToSlot(*last, own) || taken;
   }
   if (index < 0 || index >= slotCount_) {
     delete own;
     return false;
   }
-  TClientSlot& slot = *slots_[static_cast<size_t>(index)];
-  std::lock_guard<threadfunc::mutex> guard(slot.mutex);
-  if (!slot.connected) {
-    delete own;
-    return false;
-  }
-  return pushToSlot(slot, own);
+  return pushToSlot(*slots_[static_cast<size_t>(index)], own);
 }
 
 bool ProprietarySocketServer::sendPacket(int index, const TPacket& packet) {
@@ -386,7 +409,6 @@ bool ProprietarySocketServer::sendPacket(int index, const TPacket& packet) {
   bool taken = false;
   for (auto& slot : slots_) {
     if (index != -1 && slot->index != index) continue;
-    std::lock_guard<threadfunc::mutex> guard(slot->mutex);
     if (slot->connected && pushToSlot(*slot, new TPacket(packet))) taken = true;
   }
   return taken;
@@ -427,10 +449,63 @@ ProprietarySocketServer::TPacket* ProprietarySocketServer::makeAppInfoPacket(uin
   return packet;
 }
 
+namespace {
+
+struct TProcessAppInfo {
+  std::mutex lock;
+  std::string name;
+  std::string version;
+  std::string label;
+};
+
+TProcessAppInfo& processAppInfo() {
+  static TProcessAppInfo* info = new TProcessAppInfo;  // never destroyed: servers may outlive statics
+  return *info;
+}
+
+}  // namespace
+
+void ProprietarySocketServer::setApplicationInfo(const std::string& name, const std::string& version,
+                                                 const std::string& label) {
+  TProcessAppInfo& info = processAppInfo();
+  std::lock_guard<std::mutex> guard(info.lock);
+  info.name = name;
+  info.version = version;
+  info.label = label;
+}
+
+void ProprietarySocketServer::setAppInfo(const std::string& name, const std::string& version,
+                                         const std::string& label) {
+  std::lock_guard<std::mutex> guard(appInfoLock_);
+  ownAppInfo_ = true;
+  appName_ = name;
+  appVersion_ = version;
+  appLabel_ = label;
+}
+
 void ProprietarySocketServer::sendAppInfo() {
-  std::string version = suiteStartVersionTag();
+  std::string name;
+  std::string version;
+  std::string label;
+  bool own;
+  {
+    std::lock_guard<std::mutex> guard(appInfoLock_);
+    own = ownAppInfo_;
+    if (own) {
+      name = appName_;
+      version = appVersion_;
+      label = appLabel_;
+    }
+  }
+  if (!own) {
+    TProcessAppInfo& info = processAppInfo();
+    std::lock_guard<std::mutex> guard(info.lock);
+    name = info.name;
+    version = info.version;
+    label = info.label;
+  }
+  if (name.empty()) name = threadfunc::processName();
   if (version.empty()) version = "0.00a";
-  TPacket* packet = makeAppInfoPacket(static_cast<uint32_t>(::getpid()), threadfunc::processName(), version,
-                                      suiteVersionLabel());
+  TPacket* packet = makeAppInfoPacket(static_cast<uint32_t>(::getpid()), name, version, label);
   sendPacket(-1, packet);
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,14 @@
 //
 // Port 0 binds an ephemeral port; getPort tells which one after startServer.
 //
-// A derived class that overrides the hooks calls stopServer in its own destructor, so that no reader
-// thread calls into it while it is being destroyed; the base destructor stops a running server too.
+// What a derived class must do: call stopServer() first in its own destructor, so that no accept
+// or reader thread calls one of its hooks while it is being destroyed. A derived server still
+// running when this base is destroyed is reported by threadfunc::reportLateStop (the test build
+// aborts), then stopped. A plain ProprietarySocketServer stops itself.
+//
+// The application information a new connection receives comes from setApplicationInfo (the
+// program hands in its version once at start-up) or, per server, setAppInfo; without either, the
+// process name and version "0.00a" with an empty label.
 class ProprietarySocketServer : public ProprietarySocketCommon {
 public:
   struct TClientSlot {
@@ -42,6 +49,9 @@ public:
     // Set while the transmit queue overflowed: packets for the slot are then dropped at once
     // instead of making every sender wait for a client that does not read.
     bool txOverrun = false;
+    // Counts the connections the slot has held, so that a sender that waited without the mutex
+    // never hands its packet to the next client of the slot.
+    uint32_t generation = 0;
   };
 
   ProprietarySocketServer(int port, int slotCount);
@@ -84,11 +94,20 @@ public:
   int getPort() const { return port_; }
   int getSlotCount() const { return slotCount_; }
   int getClientCount() const { return clientCount_; }
+  // Senders waiting at this moment for room in a client's full transmit queue (they wait without
+  // holding any lock of the server).
+  int waitingSenders() const { return waitingSenders_; }
 
   // The application-information packet (command 2): process id (u32 little-endian), then name,
   // version and label as counted texts of at most 250 bytes each.
   static TPacket* makeAppInfoPacket(uint32_t processId, const std::string& name, const std::string& version,
                                     const std::string& label);
+
+  // What every server of the process announces: an empty name means the process name, an empty
+  // version "0.00a".
+  static void setApplicationInfo(const std::string& name, const std::string& version, const std::string& label);
+  // The same for this server only (it then ignores the process-wide information).
+  void setAppInfo(const std::string& name, const std::string& version, const std::string& label);
 
 protected:
   void waitForClient();
@@ -100,7 +119,8 @@ protected:
 private:
   static void* acceptThread(void* self);
   static void* readerThread(void* slot);
-  // Queues one packet into a slot whose mutex the caller holds; deletes it when it cannot be queued.
+  // Queues one packet for the slot's client (taking the slot mutex itself); deletes it when it
+  // cannot be queued.
   bool pushToSlot(TClientSlot& slot, TPacket* packet);
   void acceptInto(TClientSlot& slot, int fd);
 
@@ -110,6 +130,16 @@ private:
   const int32_t slotCount_;
   std::vector<std::unique_ptr<TClientSlot>> slots_;
   std::atomic<int32_t> clientCount_{0};
+  std::atomic<int32_t> waitingSenders_{0};
   bool globalAccess_ = false;
+  std::atomic<bool> started_{false};
   std::atomic<bool> stopping_{false};
+  // Set by startServer when the object is of a derived class, whose hooks the threads call.
+  bool derived_ = false;
+  std::string className_;
+  std::mutex appInfoLock_;
+  bool ownAppInfo_ = false;
+  std::string appName_;
+  std::string appVersion_;
+  std::string appLabel_;
 };

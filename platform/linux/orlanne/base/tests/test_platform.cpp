@@ -165,6 +165,27 @@ TEST_CASE("platform start-up: a truncated file loads without foreign bytes") {
   CHECK(fileBytes().size() == 548);  // the load's defaults completed the file
 }
 
+TEST_CASE("platform start-up: a data file cut short by a power cut is a fresh start, not a terminal that never starts") {
+  for (const size_t length : {size_t(0), size_t(1), size_t(19)}) {
+    CAPTURE(length);
+    CHECK(inChild([] {
+            if (startProgram() != PLATFORM_OK) return 1;
+            step();
+            return 0;
+          }) == 0);
+    writeFileBytes(Bytes(length, 0xAB));
+    CHECK(inChild([] {
+            if (startProgram() != PLATFORM_OK) return 1;
+            if (!datastoreIsRunningForTheVeryFirstTime()) return 2;
+            for (int i = 0; i < 3; ++i) step();
+            return 0;
+          }) == 0);
+    const Bytes bytes = fileBytes();
+    REQUIRE(bytes.size() == 548);
+    CHECK(Bytes(bytes.begin() + 20, bytes.begin() + 24) == Bytes{0xB2, 0xA5, 0x00, 0x00});
+  }
+}
+
 TEST_CASE("platform start-up: a save that fails in the writer thread is made again") {
   REQUIRE(startProgram() == PLATFORM_OK);
   for (int i = 0; i < 3; ++i) step();

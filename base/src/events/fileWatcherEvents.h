@@ -1,0 +1,34 @@
+// File-system watcher that turns each change into an event of the process-wide event queue.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "platform/linux/base/src/files/fileWatcher.h"
+
+namespace filefunc {
+
+// Posts each change as an event of the process-wide queue: the path's event number at priority 2,
+// with the parameter 1 when the path appeared and 0 when it went.
+class FileSystemWatcher_VLevents : private FileSystemWatcher {
+public:
+  explicit FileSystemWatcher_VLevents(const std::string& name);
+  ~FileSystemWatcher_VLevents() override;
+
+  // The process-wide watcher "GlobalWatcher_ev", created on first use.
+  static FileSystemWatcher_VLevents& instance();
+
+  void watchFile(const std::string& path, uint32_t event);
+  void watchDirectory(const std::string& path, uint32_t event);
+
+private:
+  // The one-argument forms stay private: every path watched here needs its event number.
+  using FileSystemWatcher::watchDirectory;
+  using FileSystemWatcher::watchFile;
+  void notify(const TWatchedPath& entry) override;
+
+  std::map<std::string, uint32_t> m_events;
+};
+
+}  // namespace filefunc
