@@ -165,7 +165,7 @@ TEST_CASE("platform start-up: a truncated file loads without foreign bytes") {
   CHECK(fileBytes().size() == 548);  // the load's defaults completed the file
 }
 
-TEST_CASE("platform start-up: a data file cut short by a power cut is a fresh start, not a terminal that never starts") {
+TEST_CASE("platform start-up: a data file cut short by a power cut is a fresh start and not a terminal that never starts") {
   for (const size_t length : {size_t(0), size_t(1), size_t(19)}) {
     CAPTURE(length);
     CHECK(inChild([] {
