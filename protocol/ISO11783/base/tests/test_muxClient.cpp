@@ -466,3 +466,44 @@ TEST_CASE("working sets: announcement and members and pending members and leaver
 }
 
 }  // TEST_SUITE
+
+#include "protocol/ISO11783/base/src/host/isobusHost.h"
+
+TEST_SUITE("isobus") {
+
+TEST_CASE("host interface: queues registered twice deliver twice and the own entry counts once claimed") {
+  TRecordingClient client(1);
+  Isobus::IsobusHost_glenrick host(&client);
+  CHECK(host.getOwnHandle() == IsoHandle::kNone);
+  CHECK(host.getOwnName() == TIsoName());
+  CHECK_FALSE(host.isOwnClaimed());
+
+  TMuxPacketQueue packets(10);
+  host.registerPacketQueue(&packets, {0xFE48, 0xFE49});
+  host.registerPacketQueue(&packets, {0xFE48});
+  client.injectPg(0xFE48, 3, {1});
+  client.injectPg(0xFE49, 3, {2});
+  CHECK(packets.count() == 3);
+  host.unregisterPacketQueue(&packets, {0xFE48});
+  client.injectPg(0xFE48, 3, {1});
+  CHECK(packets.count() == 3);
+  TMuxPacket* p = nullptr;
+  REQUIRE(packets.tryPop(&p));
+  TIsoMsgRef ref;
+  CHECK(host.decode(p, ref));
+  CHECK(ref.pgn == 0xFE48);
+  host.release(p);
+  host.release(nullptr);
+  while (packets.tryPop(&p)) host.release(p);
+
+  Isobus::Mux::RegisterCFReply ok;
+  ok.handle = 2;
+  client.inject(Isobus::Mux::makePacket(ok));
+  CHECK_FALSE(host.isOwnClaimed());
+  client.injectEntry(2, 0x80, kOwnName, 3);
+  CHECK(host.isOwnClaimed());
+  CHECK(host.getOwnName() == kOwnName);
+  CHECK(host.getAddress(2) == 0x80);
+}
+
+}  // TEST_SUITE
