@@ -90,7 +90,10 @@ uint16_t isoobjCopyString(std::vector<uint8_t>& buffer, uint16_t currentSize, ui
         buffer[3 + 2 * unit] = 0x00;
       }
     } else {
-      std::memset(buffer.data() + length, 0x20, size - length);
+      // From the text's first zero byte: a value read with zeros inside it shows as blanks.
+      const void* zero = std::memchr(buffer.data(), 0, length);
+      const uint32_t from = zero != nullptr ? static_cast<uint32_t>(static_cast<const uint8_t*>(zero) - buffer.data()) : length;
+      std::memset(buffer.data() + from, 0x20, size - from);
     }
   }
   return size;

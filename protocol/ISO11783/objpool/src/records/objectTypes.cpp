@@ -29,10 +29,20 @@
 #include "protocol/ISO11783/objpool/src/objects/isoobjMacro.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjNumberVariable.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjObjPointer.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjOutputString.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjSoftkeyMask.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjStringVariable.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjWorkingSet.h"
 
 namespace {
 
 // The defaults of each class, which Unpack then overwrites.
+isobaseObj* workingSet(ObjectPool* p, uint16_t id) { return new isoobjWorkingSet(p, id, kIsoNoObject, 1, false); }
+isobaseObj* softkeyMask(ObjectPool* p, uint16_t id) { return new isoobjSoftkeyMask(p, id, 1); }
+isobaseObj* outputString(ObjectPool* p, uint16_t id) {
+  return new isoobjOutputString(p, id, 60, 16, kIsoNoObject, nullptr, 0, kIsoNoObject, 0, 0, 1);
+}
+isobaseObj* stringVariable(ObjectPool* p, uint16_t id) { return new isoobjStringVariable(p, id, nullptr, 0); }
 isobaseObj* dataMask(ObjectPool* p, uint16_t id) { return new isoobjDataMask(p, id, kIsoNoObject, 1); }
 isobaseObj* alarmMask(ObjectPool* p, uint16_t id) { return new isoobjAlarmMask(p, id, kIsoNoObject, 1, 1, 1); }
 isobaseObj* container(ObjectPool* p, uint16_t id) { return new isoobjContainer(p, id, 10, 10, false); }
@@ -82,20 +92,24 @@ isobaseObj* extendedInputAttrib(ObjectPool* p, uint16_t id) { return new isoobjE
 // Types 0, 4, 11, 12, 14, 16, 17, 20, 22 and 37 are the working set, soft-key mask, output and
 // picture classes; they join this table with their classes.
 const TIsoObjectType kTypes[] = {
+    {0, workingSet, isoobjWorkingSet::RecordLength},
     {1, dataMask, isoobjDataMask::GetRecordLength},
     {2, alarmMask, isoobjAlarmMask::GetRecordLength},
     {3, container, isoobjContainer::GetRecordLength},
+    {4, softkeyMask, isoobjSoftkeyMask::RecordLength},
     {5, key, isoobjKey::GetRecordLength},
     {6, button, isoobjButton::GetRecordLength},
     {7, inputBoolean, isoobjInputBoolean::GetRecordLength},
     {8, inputString, isoobjInputString::GetRecordLength},
     {9, inputNumber, isoobjInputNumber::GetRecordLength},
     {10, inputList, isoobjInputList::GetRecordLength},
+    {11, outputString, isoobjOutputString::RecordLength},
     {13, line, isoobjLine::GetRecordLength},
     {15, ellipse, isoobjEllipse::GetRecordLength},
     {18, linearBarGraph, isoobjLinearBarGraph::GetRecordLength},
     {19, archedBarGraph, isoobjArchedBarGraph::GetRecordLength},
     {21, numberVariable, isoobjNumberVariable::GetRecordLength},
+    {22, stringVariable, isoobjStringVariable::RecordLength},
     {23, fontAttrib, isoobjFontAttrib::GetRecordLength},
     {24, lineAttrib, isoobjLineAttrib::GetRecordLength},
     {25, fillAttrib, isoobjFillAttrib::GetRecordLength},
