@@ -65,6 +65,12 @@ uint32_t isoobjTextByteLength(const uint8_t* text) {
   return 2 * (1 + units);
 }
 
+uint32_t isoobjTextCopyLength(const uint8_t* text, uint32_t copyLength) {
+  if (text == nullptr) return 0;
+  const uint32_t own = isoobjTextByteLength(text);
+  return copyLength == 0 ? own : std::min(copyLength, own);
+}
+
 uint16_t isoobjCopyString(std::vector<uint8_t>& buffer, uint16_t currentSize, uint16_t newSize, const uint8_t* text,
                           uint32_t textLength, bool pad) {
   const uint16_t size = newSize != 0 ? newSize : currentSize;

@@ -27,7 +27,10 @@ isoobjOutputString::isoobjOutputString(ObjectPool* pool, uint16_t objectId, uint
 }
 
 bool isoobjOutputString::SetText(const uint8_t* text, uint16_t copyLength, uint16_t newSize) {
-  mLength = isoobjCopyString(mValue, mLength, newSize, text, copyLength, false);
+  // A copy length of 0 takes the text's own length; a text shorter than the copy length is not
+  // read beyond its terminator.
+  const uint32_t length = isoobjTextCopyLength(text, copyLength);
+  mLength = isoobjCopyString(mValue, mLength, newSize, text, length, false);
   return true;
 }
 
@@ -169,7 +172,8 @@ const uint8_t* isoobjOutputString::Unpack(const uint8_t* in, size_t available) {
   if (!r.ok()) return nullptr;
   mValue.clear();
   mLength = length;
-  if (length != 0) SetText(text, length, 0);
+  // The record's bytes exactly, zero bytes inside them included.
+  if (length != 0) mLength = isoobjCopyString(mValue, length, 0, text, length, false);
   if (!UnpackMacros(r, r.u8())) return nullptr;
   return r.position();
 }

@@ -16,7 +16,10 @@ isoobjStringVariable::isoobjStringVariable(ObjectPool* pool, uint16_t objectId, 
 }
 
 bool isoobjStringVariable::SetText(const uint8_t* text, uint16_t copyLength, uint16_t newSize) {
-  mLength = isoobjCopyString(mValue, mLength, newSize, text, copyLength, true);
+  // A copy length of 0 takes the text's own length; a text shorter than the copy length is not
+  // read beyond its terminator.
+  const uint32_t length = isoobjTextCopyLength(text, copyLength);
+  mLength = isoobjCopyString(mValue, mLength, newSize, text, length, true);
   return true;
 }
 
@@ -66,7 +69,7 @@ const uint8_t* isoobjStringVariable::Unpack(const uint8_t* in, size_t available)
   if (!r.ok()) return nullptr;
   mValue.clear();
   mLength = length;
-  // Copies exactly the record's bytes (a copy length of 0 would measure the text instead).
-  if (length != 0) SetText(text, length, 0);
+  // The record's bytes exactly, zero bytes inside them included.
+  if (length != 0) mLength = isoobjCopyString(mValue, length, 0, text, length, true);
   return r.position();
 }
