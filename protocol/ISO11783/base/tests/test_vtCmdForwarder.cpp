@@ -191,8 +191,8 @@ TEST_CASE("VT Change String Value hands on the decoded text and an empty one whe
 
 TEST_CASE("the language forwarder tells each handler the attributes that changed and that it cares about") {
   LangCommandForwarder forwarder;
-  LangCommandHandler language(TIsoLanguageInfo::kLanguage);
-  LangCommandHandler units(TIsoLanguageInfo::kPressure | TIsoLanguageInfo::kVolume);
+  LangCommandHandler language(TIsoLanguageInfo::kLanguageCode);
+  LangCommandHandler units(TIsoLanguageInfo::kPressureUnits | TIsoLanguageInfo::kVolumeUnits);
   LangCommandHandler none(0);
   std::vector<std::string> seen;
   auto watch = [&](LangCommandHandler& h, const char* name) {
@@ -242,7 +242,7 @@ TEST_CASE("the language forwarder tells each handler the attributes that changed
 TEST_CASE("a forwarder destroyed with handlers still registered says so once and leaves them alone") {
   VtLogCapture capture("cUtWidget", LEV_CRITICAL);
   VtSoftKeyActivationHandler key(0x0100);
-  LangCommandHandler lang(TIsoLanguageInfo::kAll);
+  LangCommandHandler lang(0x0FFFu);
   int told = 0;
   libbase::SlotRef<const CommandForwarder&> holder([&](const CommandForwarder&) { ++told; });
   {

@@ -1,31 +1,29 @@
-// The VT's language and unit settings as one record, and which of its settings differ between two records.
+// The VT's language and unit settings as the Language command carries them, and which of them differ between two records.
 #pragma once
 
 #include <cstdint>
 
-class TIsoLanguageInfo {
-public:
-  // One bit per setting; a set of them names the settings that changed.
+struct TIsoLanguageInfo {
+  // The fields, one bit each; a language handler gets the set of those that changed.
   using AttribFlags = uint32_t;
-  static constexpr AttribFlags kLanguage = 1;  // either of the two code words
+  static constexpr AttribFlags kLanguageCode = 1;  // either of the two 16-bit words
   static constexpr AttribFlags kDecimalSymbol = 2;
   static constexpr AttribFlags kTimeFormat = 4;
   static constexpr AttribFlags kDateFormat = 8;
-  static constexpr AttribFlags kDistance = 16;
-  static constexpr AttribFlags kArea = 32;
-  static constexpr AttribFlags kVolume = 64;
-  static constexpr AttribFlags kMass = 128;
-  static constexpr AttribFlags kTemperature = 256;
-  static constexpr AttribFlags kPressure = 512;
-  static constexpr AttribFlags kForce = 1024;
-  static constexpr AttribFlags kGeneric = 2048;
-  static constexpr AttribFlags kAll = 0x0FFF;
+  static constexpr AttribFlags kDistanceUnits = 16;
+  static constexpr AttribFlags kAreaUnits = 32;
+  static constexpr AttribFlags kVolumeUnits = 64;
+  static constexpr AttribFlags kMassUnits = 128;
+  static constexpr AttribFlags kTemperatureUnits = 256;
+  static constexpr AttribFlags kPressureUnits = 512;
+  static constexpr AttribFlags kForceUnits = 1024;
+  static constexpr AttribFlags kGenericUnits = 2048;
 
   static constexpr uint32_t kNoSetting = 3;
 
-  // Two ASCII letters, the first in the low byte; 0 while the VT's language is not known.
+  // Two ASCII letters, the first in the low byte; 0 while the language is not known.
   uint16_t languageCode = 0;
-  uint16_t languageCode2 = 0;  // compared together with the code
+  uint16_t languageCode2 = 0;
   uint32_t decimalSymbol = kNoSetting;
   uint32_t timeFormat = kNoSetting;
   uint32_t dateFormat = 0;
@@ -38,21 +36,8 @@ public:
   uint32_t forceUnits = kNoSetting;
   uint32_t genericUnits = kNoSetting;
 
-  // The settings in which a and b differ; 0 when they are equal.
-  static AttribFlags Compare(const TIsoLanguageInfo& a, const TIsoLanguageInfo& b) {
-    AttribFlags changed = 0;
-    if (a.languageCode != b.languageCode || a.languageCode2 != b.languageCode2) changed |= kLanguage;
-    if (a.decimalSymbol != b.decimalSymbol) changed |= kDecimalSymbol;
-    if (a.timeFormat != b.timeFormat) changed |= kTimeFormat;
-    if (a.dateFormat != b.dateFormat) changed |= kDateFormat;
-    if (a.distanceUnits != b.distanceUnits) changed |= kDistance;
-    if (a.areaUnits != b.areaUnits) changed |= kArea;
-    if (a.volumeUnits != b.volumeUnits) changed |= kVolume;
-    if (a.massUnits != b.massUnits) changed |= kMass;
-    if (a.temperatureUnits != b.temperatureUnits) changed |= kTemperature;
-    if (a.pressureUnits != b.pressureUnits) changed |= kPressure;
-    if (a.forceUnits != b.forceUnits) changed |= kForce;
-    if (a.genericUnits != b.genericUnits) changed |= kGeneric;
-    return changed;
-  }
+  TIsoLanguageInfo() = default;
+
+  // The bits of the fields in which the records differ; 0 when they are equal.
+  static AttribFlags Compare(const TIsoLanguageInfo& a, const TIsoLanguageInfo& b);
 };
