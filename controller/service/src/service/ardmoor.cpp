@@ -134,15 +134,18 @@ Ardmoor::Ardmoor(int32_t testCase, int /*realtimeSignal*/, int port, int maxClie
 
 Ardmoor::~Ardmoor() {
   // Nobody outside may reach into this object while it goes: the logs forget the camera server,
-  // both servers close their connections (their receive and hook threads run the handlers), and
-  // every thread that calls back is joined before the members it uses are destroyed.
+  // the IPC server closes its connections (their receive threads run the handlers), the worker
+  // ends, then the camera server with its connections and hook thread; every thread that calls
+  // back is joined before the members it uses are destroyed.
   ardmoor::DebugLog::instance().setSpotSprayServer(nullptr);
   DataLogging::instance().setSpotSprayServer(nullptr);
   stopServer();
-  m_tcpServer->stopServer();
-  m_tcpServer.reset();
-
   terminateThread();
+  m_tcpServer->stopServer();
+  // Deleted in place: a hook still finishing on the server's hook thread reaches it through the
+  // pointer until its destructor has joined that thread.
+  delete m_tcpServer.get();
+  m_tcpServer.release();
   {
     Guard lock(m_mutex);
     while (!m_booms.empty()) m_booms.pop_back();

@@ -1,0 +1,10 @@
+# ardmoor, the controller service, on the two boom buses (can1 left, can2 right; can0 is the
+# ISOBUS), its settings and logs in its own home below $state; then the Dunmere probe as its
+# client, which asks for the controller's state and logs every report it is sent.
+mkdir -p "$state/ardmoor"
+HOME="$state/ardmoor" NOZZLE_SYSROOT="$state/ardmoor/root" \
+  start_bg ardmoor "$bin/ardmoor" -n -i l1 -i r2 -p 41270
+sleep 1.5
+start_bg dunmere-probe "$bin/sim-dunmere-probe" --port 41270 --connect-timeout 10000 \
+  -e "send 1001 -" -e "send 1018 00" -e "send 1021 00" -e "send 1105 -" -e "send 1138 00" \
+  -e "sleep 86400000"
