@@ -55,10 +55,15 @@ int main(int argc, char** argv) {
   in.regulationOutput = 620;
   in.targetPressure = 3000;
   in.actualPressure = 3100;
+  // Rates that put the ten segments between duty 400 and 760, so that none is cut at a limit.
+  const double dutyPerFlow = regulation.getDutyForFlow(1e6) / 1e6;
+  const double flowPerRate = 0.01 * turn.getLocationValue(0, true);
+  const double ratePerDuty = dutyPerFlow > 0 && flowPerRate > 0 ? 1.0 / (dutyPerFlow * flowPerRate) : 1000.0;
   for (uint16_t s = 0; s < 10; ++s) {
     const uint16_t first = static_cast<uint16_t>(1 + s * 144 / 10);
     const uint16_t last = static_cast<uint16_t>((s + 1) * 144 / 10);
-    in.applicationRateProfile.setApplRate(first, last, 1500 + 40 * s, 1540 + 40 * s);
+    in.applicationRateProfile.setApplRate(first, last, static_cast<uint32_t>((400 + 40 * s) * ratePerDuty),
+                                          static_cast<uint32_t>((420 + 40 * s) * ratePerDuty));
   }
 
   uint64_t segments = 0;

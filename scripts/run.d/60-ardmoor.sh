@@ -1,8 +1,12 @@
 # ardmoor, the controller service, on the two boom buses (can1 left, can2 right; can0 is the
-# ISOBUS), its settings and logs in its own home below $state; then the Dunmere probe as its
-# client, which asks for the controller's state and logs every report it is sent.
-mkdir -p "$state/ardmoor"
-HOME="$state/ardmoor" NOZZLE_SYSROOT="$state/ardmoor/root" \
+# ISOBUS), with a device tree of its own below $state whose GPIO value files take the LEDs; then
+# the Dunmere probe as its client, which asks for the controller's state and logs every report.
+ardmoor_root="$state/ardmoor/root"
+for line in gpio63 gpio64 gpio96 gpio97 gpio100; do
+  mkdir -p "$ardmoor_root/sys/class/gpio/$line"
+  [ -f "$ardmoor_root/sys/class/gpio/$line/value" ] || echo 0 >"$ardmoor_root/sys/class/gpio/$line/value"
+done
+HOME="$state/ardmoor" NOZZLE_SYSROOT="$ardmoor_root" \
   start_bg ardmoor "$bin/ardmoor" -n -i l1 -i r2 -p 41270
 sleep 1.5
 start_bg dunmere-probe "$bin/sim-dunmere-probe" --port 41270 --connect-timeout 10000 \
