@@ -212,6 +212,7 @@ TEST_CASE("Command tasks drive the LEDs on their GPIO files") {
 }
 
 TEST_CASE("A camera narrows the locations, takes control with PWM values and releases it") {
+  GpioTree gpio;
   Served t;  // test case 0: ready and location states wanted, so the camera server runs
   REQUIRE(t.s->tcpServerStarted());
   t.s->setNumberOfSections(0, 1);
@@ -253,6 +254,7 @@ TEST_CASE("A camera narrows the locations, takes control with PWM values and rel
   }
   CHECK(waitUntil([&] { return !t.s->tcpPwmProfile().hasSegments(); }));  // released on disconnect
   CHECK_FALSE(t.s->ethernetLedTimerRunning());
+  CHECK(gpio.value("gpio100") == "0");  // switched off when the last camera went
   // Still answering.
   REQUIRE(t.client.send(Msg::requestOperationMode, {}));
   CHECK(t.client.waitFor(Msg::OperationMode));
