@@ -8,6 +8,7 @@
 
 #include "base/src/debuglog/cdebug.h"
 #include "controller/base/src/clamp.h"
+#include "controller/hardware/src/notify/workerStack.h"
 #include "platform/linux/base/src/files/storageDirs.h"
 
 namespace Ardmoor {
@@ -28,11 +29,13 @@ PulsaraDriver::PulsaraDriver(Observer* observer, const std::string& interface)
       m_commTimers(kMaxModules),
       m_flasher(new CANFlasher::CANFlasherClient(getCanFlasherPort(interface), "127.0.0.1")) {
   openSocket();
-  m_rxTimeoutThread = threadfunc::ThreadCreate(kThreadPriority, &PulsaraDriver::startRxTout, this, 0, __FILE__,
+  // The transmit thread resolves firmware paths and talks to the flasher client, the receive
+  // thread writes the debug log: the runtime's 16 KiB minimum is too small for either.
+  m_rxTimeoutThread = threadfunc::ThreadCreate(kThreadPriority, &PulsaraDriver::startRxTout, this, kWorkerStackSize, __FILE__,
                                                __LINE__, interface + "_startRxTout");
-  m_rxThread = threadfunc::ThreadCreate(kThreadPriority, &PulsaraDriver::startRoutineRx, this, 0, __FILE__, __LINE__,
+  m_rxThread = threadfunc::ThreadCreate(kThreadPriority, &PulsaraDriver::startRoutineRx, this, kWorkerStackSize, __FILE__, __LINE__,
                                         interface + "_startRoutineRx");
-  m_txThread = threadfunc::ThreadCreate(kThreadPriority, &PulsaraDriver::startRoutineTx, this, 0, __FILE__, __LINE__,
+  m_txThread = threadfunc::ThreadCreate(kThreadPriority, &PulsaraDriver::startRoutineTx, this, kWorkerStackSize, __FILE__, __LINE__,
                                         interface + "_startRoutineTx");
   m_txTasks.push(TaskStartupReset);
 }
