@@ -36,6 +36,7 @@ void usage(const char* program) {
                "      --sections HEX     its status bytes (status byte 1 high)\n"
                "      --iom COUNT        an input/output module with this pressure count\n"
                "      --ars RATE         an angular-rate simulator sending RATE deg/s\n"
+               "      --no-script        leave standard input alone\n"
                "Standard input takes script lines: silence M, resume M, error M TYPE DRIVER D1 D2 VALUE,\n"
                "raw SRC PAYLOAD (hex), appl M V, sections HEX, pressure COUNT, rate DEG, quit.\n",
                program);
@@ -51,7 +52,8 @@ int64_t nowMs() {
 int main(int argc, char** argv) {
   simchain::TChainOptions options;
   std::string interface;
-  enum { OptBim = 256, OptSections, OptIom, OptArs, OptBootMode };
+  enum { OptBim = 256, OptSections, OptIom, OptArs, OptBootMode, OptNoScript };
+  bool script = true;
   const option longOptions[] = {
       {"interface", required_argument, nullptr, 'i'}, {"modules", required_argument, nullptr, 'm'},
       {"nodes", required_argument, nullptr, 'n'},     {"drivers", required_argument, nullptr, 'd'},
@@ -59,7 +61,8 @@ int main(int argc, char** argv) {
       {"boot", required_argument, nullptr, 'b'},      {"flashed", required_argument, nullptr, 'f'},
       {"bim", required_argument, nullptr, OptBim},    {"sections", required_argument, nullptr, OptSections},
       {"iom", required_argument, nullptr, OptIom},    {"ars", required_argument, nullptr, OptArs},
-      {"boot-mode", no_argument, nullptr, OptBootMode}, {"help", no_argument, nullptr, 'h'},
+      {"boot-mode", no_argument, nullptr, OptBootMode}, {"no-script", no_argument, nullptr, OptNoScript},
+      {"help", no_argument, nullptr, 'h'},
       {nullptr, 0, nullptr, 0}};
   for (int c; (c = getopt_long(argc, argv, "i:m:n:d:t:a:b:f:h", longOptions, nullptr)) != -1;) {
     bool ok = true;
@@ -77,6 +80,7 @@ int main(int argc, char** argv) {
       case OptIom: options.iomCount = std::atoi(optarg); ok = options.iomCount >= 0 && options.iomCount <= 65535; break;
       case OptArs: options.ars = true; options.arsRate = std::atof(optarg); break;
       case OptBootMode: options.runningMode = 1; break;
+      case OptNoScript: script = false; break;
       case 'h': usage(argv[0]); return 0;
       default: ok = false; break;
     }
@@ -108,7 +112,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   std::string pending;
-  bool stdinOpen = true;
+  bool stdinOpen = script;
   int64_t nextHeartbeat = nowMs() + 1000;
   int64_t nextRate = nowMs() + 100;
   std::vector<can_frame> out;
