@@ -2,7 +2,7 @@
 // the flasher client as it starts the real one ("-n", "-i<interface>", "-p<port>"). The mode comes
 // from SIM_FLASHER_MODE: good (every upload ends in Done), fail (Error: device not found), silent
 // (an upload never ends and SIGTERM is ignored), late (a stale Done and a short report first, then
-// a slow good upload). SIM_FLASHER_LOG names a file that gets one line per flash request.
+// a slow good upload). SIM_FLASHER_LOG names a file that gets one line per flash request (module, file, interface).
 #include <signal.h>
 #include <unistd.h>
 
@@ -28,7 +28,8 @@ void onSignal(int) { stopRequested.store(true); }
 
 class StubServer : public ProprietarySocketServer {
 public:
-  StubServer(int port, std::string mode) : ProprietarySocketServer(port, 5), mode_(std::move(mode)) {}
+  StubServer(int port, std::string mode, std::string interface)
+      : ProprietarySocketServer(port, 5), mode_(std::move(mode)), interface_(std::move(interface)) {}
   ~StubServer() override { stopServer(); }
 
   void handleRxPacket(int index, TPacket*& packet) override {
@@ -45,7 +46,7 @@ public:
       case CmdUploadHexFile: {
         TUploadRequest request;
         if (!TUploadRequest::fromPayload(packet->data(), static_cast<uint32_t>(packet->size()), request)) break;
-        log("flash " + std::to_string(request.address) + " " + request.path);
+        log("flash " + std::to_string(request.address) + " " + request.path + " on " + interface_);
         const bool allowed = checkFirmwarePath(request.path, firmwareFolder(), nullptr) == TFirmwarePath::Ok;
         {
           std::lock_guard<std::mutex> guard(lock_);
@@ -126,6 +127,7 @@ private:
   }
 
   const std::string mode_;
+  const std::string interface_;
   std::mutex lock_;
   TUploadState state_;
   std::chrono::steady_clock::time_point startedAt_;
@@ -136,8 +138,10 @@ private:
 
 int main(int argc, char** argv) {
   int port = 41265;
+  std::string interface = "0";
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "-p", 2) == 0) port = std::atoi(argv[i] + 2);
+    if (std::strncmp(argv[i], "-i", 2) == 0) interface = argv[i] + 2;
   }
   const char* modeText = std::getenv("SIM_FLASHER_MODE");
   const std::string mode = modeText != nullptr ? modeText : "good";
@@ -147,7 +151,7 @@ int main(int argc, char** argv) {
   action.sa_handler = onSignal;
   sigaction(SIGINT, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);
-  StubServer server(port, mode);
+  StubServer server(port, mode, interface);
   if (!server.startServer(false)) return 1;
   std::fprintf(stderr, "sim-flasherstub: mode %s on port %d\n", mode.c_str(), port);
   while (!stopRequested.load()) {

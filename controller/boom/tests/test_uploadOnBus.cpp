@@ -6,11 +6,12 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
 #include "Hardware/tests/hexRecords.h"
-#include "controller/boom/src/driver/pulsaraDriver.h"
+#include "controller/boom/src/boom/sprayBoom.h"
 #include "controller/boom/tests/boomRig.h"
 #include "controller/hardware/tests/observerProbe.h"
 #include "platform/linux/base/src/files/pathHelpers.h"
@@ -148,5 +149,79 @@ TEST_SUITE("e2e") {
     CHECK(status.modulesToUpload == 1);
     CHECK(status.modulesFailed == 1);
     CHECK(driver.givenUpModules() == std::set<int>{1});
+  }
+}
+
+TEST_SUITE("e2e") {
+  TEST_CASE("a boom uploads one network at a time and probes after the new versions") {
+    SimCanHub hub({"can1", "can2"});
+    REQUIRE(hub.running());
+    TestFolder folder;
+    const std::string log = folder / "flasher.log";
+    ::setenv("SIM_FLASHER_LOG", log.c_str(), 1);
+    ::setenv("SIM_FLASHER_MODE", "good", 1);
+    UploadSetup setup("sim-flasherstub");
+    PulsaraDriver::setCanFlasherPortPool({freePort(), freePort()});
+    Peer left("sim-nozzlechain", {"-i", "can1", "-m", "1", "-n", "2", "-a", "2.05"}, folder / "left.out");
+    Peer right("sim-nozzlechain", {"-i", "can2", "-m", "1", "-n", "2", "-a", "2.05"}, folder / "right.out");
+    REQUIRE(left.waitForOutput("ready"));
+    REQUIRE(right.waitForOutput("ready"));
+    ObserverProbe probe;
+    SprayBoom boom(&probe, "Spray Boom One");
+    boom.addBoomNetwork("can1", "");
+    boom.addBoomNetwork("can2", "");
+    boom.addPulsaraDriver("can1");
+    boom.addPulsaraDriver("can2");
+    boom.resetUploadOrder();
+    finish(left, log, 1);
+    // The second network waits until the first one's record is finished.
+    REQUIRE(waitFor([&] { return readText(log).find(" on 2") != std::string::npos; }, 20000));
+    const std::string order = readText(log);
+    CHECK(order.find(" on 1") < order.find(" on 2"));
+    right.command("appl 1 2.06");
+    // Both finished: a bus reset, the new versions, no further upload, then the probe.
+    REQUIRE(waitFor([&] {
+      for (int event; (event = boom.popEvent()) != 0;) {
+        if (event == SprayBoom::EventInitDone) return true;
+      }
+      return false;
+    }, 30000));
+    std::map<uint16_t, Pulsara::TModuleInfo> modules;
+    std::map<uint16_t, Pulsara::TDriverInfo> drivers;
+    boom.getModuleAndDriverData(modules, drivers);
+    REQUIRE(modules.size() == 2);
+    CHECK(modules.at(1).getApplVersion() == TVersion(2, 6, 0).toString(false));
+    CHECK(modules.at(2).getApplVersion() == TVersion(2, 6, 0).toString(false));
+    const std::string flashed = readText(log);
+    CHECK(std::count(flashed.begin(), flashed.end(), '\n') == 2);
+    ::unsetenv("SIM_FLASHER_LOG");
+  }
+
+  TEST_CASE("the flasher server program updates a module through its bootloader") {
+    SimCanHub hub({"can1"});
+    REQUIRE(hub.running());
+    TestFolder folder;
+    UploadSetup setup("fenwold");
+    Peer chain("sim-nozzlechain", {"-i", "can1", "-m", "1", "-n", "1", "-a", "2.05", "-f", "2.06"}, folder / "chain.out");
+    Peer module("sim-bootloader", {"--address", "1", "can1"}, folder / "bootloader.out");
+    REQUIRE(chain.waitForOutput("ready"));
+    REQUIRE(module.waitForOutput("sim-bootloader on can1"));
+    ObserverProbe probe;
+    PulsaraDriver driver(&probe, "can1");
+    TUploadStatus status;
+    REQUIRE(waitFor([&] { driver.getUploadStatus(status); return status.finished == 1; }, 60000));
+    CHECK(status.modulesToUpload == 1);
+    CHECK(status.modulesFailed == 0);
+    CHECK(status.bytesUploaded == status.bytesTotal);
+    CHECK(driver.givenUpModules().empty());
+    REQUIRE(waitFor([&] { return !driver.flasher().isServerRunning(); }, 15000));
+    // After a bus reset the module reports the version it was given.
+    driver.restartModuleScan(true);
+    REQUIRE(waitFor([&] {
+      std::map<uint16_t, Pulsara::TModuleInfo> modules;
+      std::map<uint16_t, Pulsara::TDriverInfo> drivers;
+      driver.getModuleAndDriverData(modules, drivers, 1, 0, 0, 0);
+      return modules.count(1) == 1 && modules.at(1).getApplVersion() == TVersion(2, 6, 0).toString(false);
+    }, 15000));
   }
 }

@@ -143,6 +143,9 @@ void BoomNetwork::handle(Subject* subject) {
         {
           std::lock_guard<threadfunc::mutex> lock(m_mutex);
           m_initialised = true;
+          // A discovery time-out while this network waited for another one's uploads is no failure
+          // once the probe has found every node.
+          m_initialisationFailed = false;
         }
         raise(EventInitialised);
         break;
