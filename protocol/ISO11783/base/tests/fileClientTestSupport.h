@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <map>
 #include <string>
 #include <utility>
@@ -13,6 +15,7 @@
 #include "protocol/ISO11783/base/src/fileclient/IsobusFileClient.h"
 #include "protocol/ISO11783/base/src/fileclient/fileServerMessages.h"
 #include "sim/fs/core/fileServerCore.h"
+#include "tests/support/testFolder.h"
 
 namespace fctest {
 
@@ -93,6 +96,49 @@ private:
   Isobus::FileClient& m_client;
   std::map<uint16_t, SimFs::FileServerCore*> m_servers;
   std::deque<std::pair<uint16_t, Bytes>> m_pending;
+};
+
+// A folder served by a test file server under one handle, and a client connected to it (no
+// threads: the test drives everything).
+struct ServedFolder {
+  static constexpr uint16_t kHandle = 7;
+  TestFolder folder;
+  SimFs::TServerOptions options;
+  std::unique_ptr<SimFs::FileServerCore> core;
+  RecordingClient client;
+  LoopbackHost host{client};
+  int64_t clock = 1000;
+
+  explicit ServedFolder(bool multiVolume = false) {
+    options.root = folder.path();
+    options.multiVolume = multiVolume;
+    client.setClock([this] { return clock; });
+  }
+  void connect() {
+    core = std::make_unique<SimFs::FileServerCore>(options);
+    host.attach(kHandle, core.get());
+    host.status(kHandle, core.get());
+  }
+  std::string bytesFile(const std::string& name, std::size_t size) {
+    std::string text(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>('a' + (i * 7) % 26);
+    writeText(folder / name, text);
+    return text;
+  }
+  // Hands the client's notifications to their users, as the application's event handler does,
+  // until nothing more happens.
+  void drive(const std::function<void(int server, int volume)>& onVolume, const std::function<void(int)>& onHandle) {
+    for (int round = 0; round < 100000; ++round) {
+      host.pump();
+      if (client.volumes.empty() && client.handles.empty()) return;
+      auto volumes = std::move(client.volumes);
+      auto handles = std::move(client.handles);
+      client.volumes.clear();
+      client.handles.clear();
+      for (const auto& v : volumes) onVolume(v.second, v.first);
+      for (int h : handles) onHandle(h);
+    }
+  }
 };
 
 }  // namespace fctest

@@ -15,43 +15,17 @@ using Isobus::FileClient;
 using fctest::Bytes;
 using fctest::LoopbackHost;
 using fctest::RecordingClient;
+using fctest::ServedFolder;
 namespace fsm = Isobus::fsmsg;
 
 namespace {
 
-constexpr uint16_t kServer = 7;
+constexpr uint16_t kServer = ServedFolder::kHandle;
 
 Bytes padded(Bytes b) {
   if (b.size() < 8) b.resize(8, 0xFF);
   return b;
 }
-
-// A folder served as one unnamed volume, and a client connected to it.
-struct ServedFolder {
-  TestFolder folder;
-  SimFs::TServerOptions options;
-  std::unique_ptr<SimFs::FileServerCore> core;
-  RecordingClient client;
-  LoopbackHost host{client};
-  int64_t clock = 1000;
-
-  explicit ServedFolder(bool multiVolume = false) {
-    options.root = folder.path();
-    options.multiVolume = multiVolume;
-    client.setClock([this] { return clock; });
-  }
-  void connect() {
-    core = std::make_unique<SimFs::FileServerCore>(options);
-    host.attach(kServer, core.get());
-    host.status(kServer, core.get());
-  }
-  std::string bytesFile(const std::string& name, std::size_t size) {
-    std::string text(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>('a' + (i * 7) % 26);
-    writeText(folder / name, text);
-    return text;
-  }
-};
 
 std::size_t openDescriptors() {
   std::size_t n = 0;
