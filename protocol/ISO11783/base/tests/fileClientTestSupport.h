@@ -44,7 +44,10 @@ public:
   void attach(uint16_t handle, SimFs::FileServerCore* core) { m_servers[handle] = core; }
 
   void acceptPgn(threadfunc::queue_template<void*>*) override {}
-  uint64_t getIsoName(uint16_t handle) override { return 0xA00000000ull | handle; }
+  uint64_t getIsoName(uint16_t handle) override {
+    const auto it = names.find(handle);
+    return it != names.end() ? it->second : (0xA00000000ull | handle);
+  }
   uint8_t getAddress(uint16_t handle) override { return static_cast<uint8_t>(0x80 + handle); }
   bool send(Isobus::TFsTxPg& pg, bool) override {
     sent.push_back({pg.destination, pg.data});
@@ -91,6 +94,7 @@ public:
     return n;
   }
   std::vector<Sent> sent;
+  std::map<uint16_t, uint64_t> names;  // NAMEs of handles; others get 0xA00000000 | handle
 
 private:
   Isobus::FileClient& m_client;
