@@ -86,7 +86,7 @@ TEST_CASE("ardmoor writes its console to the redirect files and stops on SIGTERM
   CHECK(readText(log).find("Ardmoor server destroyed") != std::string::npos);
 }
 
-TEST_CASE("A client sets sections, duty and mode and gets the nozzle profile of every step") {
+TEST_CASE("A client sets sections - duty and mode and gets the nozzle profile of every step") {
   TestFolder folder;
   const int port = freePort();
   Program ardmoor("ardmoor", {"-n", "-t", "0", "-p", std::to_string(port)}, folder / "out", environmentIn(folder));

@@ -39,7 +39,7 @@ TEST_CASE("Test cases build the booms and the platform") {
   }
 }
 
-TEST_CASE("A setting from a client is stored and reported to every client, never answered alone") {
+TEST_CASE("A setting from a client is stored and reported to every client - never answered alone") {
   Service s(0);
   Client a(s.port()), b(s.port());
   REQUIRE(a.valid());

@@ -211,7 +211,7 @@ TEST_CASE("Command tasks drive the LEDs on their GPIO files") {
   CHECK_FALSE(t.s->taskAliveWatchdog(Ardmoor::Ardmoor::TaskStop));
 }
 
-TEST_CASE("A camera narrows the locations, takes control with PWM values and releases it") {
+TEST_CASE("A camera narrows the locations - takes control with PWM values and releases it") {
   GpioTree gpio;
   Served t;  // test case 0: ready and location states wanted, so the camera server runs
   REQUIRE(t.s->tcpServerStarted());

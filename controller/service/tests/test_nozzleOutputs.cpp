@@ -35,7 +35,7 @@ struct Step {
 
 TEST_SUITE("ctrl") {
 
-TEST_CASE("Operation modes give their profile, average and flow value") {
+TEST_CASE("Operation modes give their profile - average and flow value") {
   struct Row {
     const char* what;
     uint32_t mode;

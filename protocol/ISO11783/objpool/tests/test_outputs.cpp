@@ -176,7 +176,7 @@ TEST_SUITE("objpool") {
     CHECK(send(pool, TIsoEventNumericValue(kEvChangeValue, 2, kIsoAnyType, 1)) == kErrInvalidAttribute);
   }
 
-  TEST_CASE("Output String values: set lengths, an empty field and the String Variable it refers to") {
+  TEST_CASE("Output String values: set lengths - an empty field and the String Variable it refers to") {
     ObjectPool pool(0, 10, true);
     auto* field = new isoobjOutputString(&pool, 1, 80, 16, 2, text("0123456789"), 0, 2, 0, 0, 1);
     auto* variable = new isoobjStringVariable(&pool, 2, text("variable"), 0);
