@@ -131,9 +131,12 @@ TEST_CASE("a disconnect is answered once and other alive values are ignored") {
   REQUIRE(rig.host.waitForCount(kClientA, 201, 2));
   CHECK(rig.lastAnswer(kClientA) == "C9 D0 00");
   CHECK(server.takeLog() == std::vector<std::string>{"connected 5", "left 5"});
-  // Not connected any more: the global disconnect of a maker's unit is answered with 1.
-  rig.host.receive(kClientA, {208, 255}, 0xFFFF);
+  // Not connected any more: a disconnect and an alive are answered with 1 (connect again).
+  rig.host.receive(kClientA, {208, 255});
   REQUIRE(rig.host.waitForCount(kClientA, 201, 3));
+  CHECK(rig.lastAnswer(kClientA) == "C9 D0 01");
+  rig.host.receive(kClientA, {208, 0});
+  REQUIRE(rig.host.waitForCount(kClientA, 201, 4));
   CHECK(rig.lastAnswer(kClientA) == "C9 D0 01");
   CHECK(server.takeLog().empty());
 }
