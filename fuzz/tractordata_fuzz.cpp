@@ -69,7 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       expect(tractor.table(t).selected <= tecu::kNoEntry, "selected entry");
     TRtkTime time{};
     TRtkDate date{};
-    if (sys.getLocalTime(&time, &date)) expect(time.hour < 24 || date.day == 0 || date.month > 12, "hour");
+    if (sys.getLocalTime(&time, &date))
+      expect(time.hour < 24 && time.minute < 60 && date.month >= 1 && date.month <= 12 && date.day >= 1,
+             "a local time only of a valid value");
   }
   if (size >= 9) {
     isosysdata::TIsoTimeDate value;
