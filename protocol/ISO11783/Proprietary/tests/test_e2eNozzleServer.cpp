@@ -24,7 +24,7 @@ int lines(const std::string& text, const std::string& needle) {
 
 TEST_SUITE("e2e") {
 
-TEST_CASE("a proprietary client connects through glenrick, is supervised and its messages become events") {
+TEST_CASE("a proprietary client connects through glenrick - is supervised and its messages become events") {
   isoSetOwnManufacturerCode(ISO_DEFAULT_OWN_MANUFACTURER_CODE);
   e2e::TTerminalNode node;
   REQUIRE(node.hub.running());
@@ -85,7 +85,7 @@ TEST_CASE("a proprietary client connects through glenrick, is supervised and its
   CHECK(server.getMaxBoomNozzles() == 16);  // kept across the reconnection
 }
 
-TEST_CASE("the tractor peer through glenrick gives the tractor data its speed, distance and time") {
+TEST_CASE("the tractor peer through glenrick gives the tractor data its speed - distance and time") {
   isoSetOwnManufacturerCode(ISO_DEFAULT_OWN_MANUFACTURER_CODE);
   e2e::TTerminalNode node;
   REQUIRE(node.hub.running());

@@ -58,7 +58,7 @@ struct TServerRig {
 
 TEST_SUITE("pulsara") {
 
-TEST_CASE("connects: one client at a time, the NAME must be the sender's own and a short connect is refused") {
+TEST_CASE("connects: one client at a time - the NAME must be the sender's own and a short connect is refused") {
   TServerRig rig;
   TTestServer server(&rig.host, "Pulsara");
   REQUIRE(rig.host.waitForCount(0xFFFF, 202, 1));
@@ -98,7 +98,7 @@ TEST_CASE("connects: one client at a time, the NAME must be the sender's own and
   CHECK(server.isClientConnected(kClientB));
 }
 
-TEST_CASE("alive messages keep a client, silence loses it and the announcement resumes") {
+TEST_CASE("alive messages keep a client - silence loses it and the announcement resumes") {
   TServerRig rig;
   TTestServer server(&rig.host, "Pulsara");
   rig.host.receive(kClientA, rig.connect(kClientA));

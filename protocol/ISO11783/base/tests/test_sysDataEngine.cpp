@@ -86,7 +86,7 @@ TEST_CASE("a Time/Date message decodes to its fields and its local time carries 
   CHECK(time.hour == 9);
 }
 
-TEST_CASE("local time across days, months and years and offsets out of range") {
+TEST_CASE("local time across days - months and years and offsets out of range") {
   struct {
     const char* name;
     TIsoTimeDate in;
@@ -129,7 +129,7 @@ TEST_CASE("time sources take the first free slot and one can be selected") {
   CHECK(rig.engine.getTimeSource(0) == 14);
 }
 
-TEST_CASE("shortcut button: stop once, permit with the same transition, a new transition while stopped") {
+TEST_CASE("shortcut button: stop once - permit with the same transition - a new transition while stopped") {
   TSysDataRig rig;
   rig.button(1, 1, 0);
   CHECK(rig.takeImpl().empty());  // nothing known to stop yet
