@@ -10,7 +10,8 @@
 //   connect | disconnect | alive <ms> | send <hex bytes> | request <id> <type> <interval> | quit
 // "send" takes a whole payload (id first); 9 to 95 bytes go as the protocol's own segments.
 // Every server message is printed as "<ms> <server address> <payload hex>", and the client's
-// own lines start with "#". Runs until SIGINT, SIGTERM, "quit" or the end of the duration.
+// own lines start with "#" ("# sent <ns>" after each send, on the monotonic clock). Runs until
+// SIGINT, SIGTERM, "quit" or the end of the duration.
 #include <getopt.h>
 #include <poll.h>
 #include <signal.h>
@@ -195,7 +196,14 @@ public:
         }
         payload.putU8LE(static_cast<uint8_t>(value));
       }
-      if (!payload.empty()) send(payload);
+      if (payload.empty()) return;
+      const bool ok = send(payload);
+      // The monotonic clock is one for every process of the machine: latencies can be measured
+      // against the receiver's clock.
+      const long long ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count();
+      print(std::string(ok ? "# sent " : "# not sent ") + std::to_string(ns));
     } else if (verb == "request") {
       uint64_t msgId = 0, type = 0, interval = 0;
       std::string a, b, c;

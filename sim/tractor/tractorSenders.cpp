@@ -19,6 +19,8 @@ const TKindInfo kKinds[SenderCount] = {
     {"gnss", 129026, 2, 250},  {"time", 65254, 6, 1000}, {"isb", 64770, 3, 1000},
 };
 
+constexpr int kMaxCatchUp = 20;
+
 void put16(uint8_t* at, uint32_t value) {
   at[0] = static_cast<uint8_t>(value);
   at[1] = static_cast<uint8_t>(value >> 8);
@@ -125,10 +127,16 @@ void TTractorSenders::due(int64_t nowMs, std::vector<TFrame>& out) {
   m_lastDistanceMs = nowMs;
   for (int k = 0; k < SenderCount; ++k) {
     TSender& s = m_senders[k];
-    if (!s.enabled || nowMs < s.next) continue;
-    out.push_back(build(k));
-    // A late sender does not send a burst to catch up.
-    s.next = s.next + s.periodMs > nowMs ? s.next + s.periodMs : nowMs + s.periodMs;
+    if (!s.enabled) continue;
+    // A sender a little late catches up, so that short periods keep their rate; one that fell far
+    // behind (a stalled process) starts over instead of sending a burst.
+    int caughtUp = 0;
+    while (s.next <= nowMs && caughtUp < kMaxCatchUp) {
+      out.push_back(build(k));
+      s.next += s.periodMs;
+      ++caughtUp;
+    }
+    if (s.next <= nowMs) s.next = nowMs + s.periodMs;
   }
 }
 

@@ -64,7 +64,7 @@ std::string hex(const TIsoPg& pg) { return hexOf(TByteBuffer(pg.data.data(), pg.
 
 TEST_SUITE("pulsara") {
 
-TEST_CASE("the gate sends to all, to the maker's control functions, never to foreign ones or without an address") {
+TEST_CASE("the gate sends to all - to the maker's control functions - never to foreign ones or without an address") {
   TCommonRig rig;
   TRecordingCommon common(&rig.host);
   CHECK(common.sendMessage(0xFFFF, bytesOf("CA 41")));
@@ -107,7 +107,7 @@ TEST_CASE("payloads of 9 to 95 bytes leave as segment frames with a counter that
   CHECK_FALSE(common.sendMessage(kOwnPeer, TByteBuffer(40, 0x11)));
 }
 
-TEST_CASE("received messages: foreign global ones, refused sources, other PGNs and statuses are dropped") {
+TEST_CASE("received messages: foreign global ones - refused sources - other PGNs and statuses are dropped") {
   TCommonRig rig;
   TRecordingCommon common(&rig.host);
   rig.host.receive(kForeignPeer, vec("01 02"), 0xFFFF);  // global from a foreign maker
@@ -140,7 +140,7 @@ TEST_CASE("a segmented message arrives whole with the header of its first frame 
   CHECK(common.receivedCount() == 1);
 }
 
-TEST_CASE("requests: a stop for nothing, a refused type, the version only once it is set") {
+TEST_CASE("requests: a stop for nothing - a refused type - the version only once it is set") {
   TCommonRig rig;
   TRecordingCommon common(&rig.host);
   rig.host.receive(kOwnPeer, vec("C8 CB 00"));  // stop 203: nothing to stop
@@ -161,7 +161,7 @@ TEST_CASE("requests: a stop for nothing, a refused type, the version only once i
   CHECK(rig.host.sentTo(kOwnPeer, 201).size() == 2);
 }
 
-TEST_CASE("periodic requests: sent at once and on the period, a new interval restarts, interval 0 stops") {
+TEST_CASE("periodic requests: sent at once and on the period - a new interval restarts - interval 0 stops") {
   TCommonRig rig;
   TRecordingCommon common(&rig.host);
   common.setVersion(1, 0, ' ');

@@ -58,7 +58,7 @@ struct TServerRig {
 
 TEST_SUITE("pulsara") {
 
-TEST_CASE("connects: one client at a time, the NAME must be the sender's own and a short connect is refused") {
+TEST_CASE("connects: one client at a time - the NAME must be the sender's own and a short connect is refused") {
   TServerRig rig;
   TTestServer server(&rig.host, "Pulsara");
   REQUIRE(rig.host.waitForCount(0xFFFF, 202, 1));
@@ -98,7 +98,7 @@ TEST_CASE("connects: one client at a time, the NAME must be the sender's own and
   CHECK(server.isClientConnected(kClientB));
 }
 
-TEST_CASE("alive messages keep a client, silence loses it and the announcement resumes") {
+TEST_CASE("alive messages keep a client - silence loses it and the announcement resumes") {
   TServerRig rig;
   TTestServer server(&rig.host, "Pulsara");
   rig.host.receive(kClientA, rig.connect(kClientA));
@@ -131,9 +131,12 @@ TEST_CASE("a disconnect is answered once and other alive values are ignored") {
   REQUIRE(rig.host.waitForCount(kClientA, 201, 2));
   CHECK(rig.lastAnswer(kClientA) == "C9 D0 00");
   CHECK(server.takeLog() == std::vector<std::string>{"connected 5", "left 5"});
-  // Not connected any more: the global disconnect of a maker's unit is answered with 1.
-  rig.host.receive(kClientA, {208, 255}, 0xFFFF);
+  // Not connected any more: a disconnect and an alive are answered with 1 (connect again).
+  rig.host.receive(kClientA, {208, 255});
   REQUIRE(rig.host.waitForCount(kClientA, 201, 3));
+  CHECK(rig.lastAnswer(kClientA) == "C9 D0 01");
+  rig.host.receive(kClientA, {208, 0});
+  REQUIRE(rig.host.waitForCount(kClientA, 201, 4));
   CHECK(rig.lastAnswer(kClientA) == "C9 D0 01");
   CHECK(server.takeLog().empty());
 }

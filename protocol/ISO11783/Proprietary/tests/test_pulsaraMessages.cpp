@@ -101,7 +101,7 @@ TEST_CASE("location status as bits or runs and the shorter one chosen") {
   CHECK(hexOf(buildLocationRuns(300, many)) == "08 2C 01 FF 00 2D");
 }
 
-TEST_CASE("application rate words per mille of the base, interpolated ranges as two words") {
+TEST_CASE("application rate words per mille of the base - interpolated ranges as two words") {
   Pulsara::TApplicationRateProfile profile;
   profile.setApplRate(1, 5, 500, 500);
   profile.setApplRate(6, 10, 1000, 250);
@@ -115,7 +115,7 @@ TEST_CASE("application rate words per mille of the base, interpolated ranges as 
   CHECK(hexOf(buildApplicationRate(Pulsara::TApplicationRateProfile())) == "05 00 00 00 00");
 }
 
-TEST_CASE("the PWM messages: out-of-range pairs, summary in units of 4 per mille and profile words") {
+TEST_CASE("the PWM messages: out-of-range pairs - summary in units of 4 per mille and profile words") {
   TValueProfile pwm;
   pwm.addSection(TValueProfile::TSection(1, 10, 400, 400));
   pwm.addSection(TValueProfile::TSection(1, 130, 1000, 1000));
@@ -163,7 +163,7 @@ TEST_CASE("rate information gives the actual flow from the factor") {
   CHECK(actualFlowFromRateInfo(0xFFFFFFFF, 20000) == 0xFFFFFFFEu);  // 64-bit product, low 32 bits
 }
 
-TEST_CASE("target application rates: plain words, a count-0 word paired with the next and the segment limit") {
+TEST_CASE("target application rates: plain words - a count-0 word paired with the next and the segment limit") {
   // base 1000: nozzles 1-5 at 500
   Pulsara::TApplicationRateProfile plain = readTargetApplRate(bytesOf("70 E8 03 00 00 F4 15"), 8);
   REQUIRE(plain.getSegmentCount() == 1);
@@ -191,7 +191,7 @@ TEST_CASE("target application rates: plain words, a count-0 word paired with the
   CHECK(readTargetApplRate(bytesOf("70 E8 03 00 00 F4 15 E8 03 01"), 8) == plain);
 }
 
-TEST_CASE("target flow rates: segments on a standard rate, bad ranges skipped and the segment limit") {
+TEST_CASE("target flow rates: segments on a standard rate - bad ranges skipped and the segment limit") {
   // flags 1, 10 nozzles, standard 100; nozzles 3-4 at 300
   const Pulsara::TFlowRateProfile profile = readTargetFlowRate(bytesOf("6F 01 0A 64 00 00 03 04 2C 01 00"), 8);
   CHECK(profile.getApplyInManual());

@@ -93,7 +93,7 @@ TEST_CASE("before any client the server reports its defaults") {
   CHECK_FALSE(rig.server.hasCapability(0));
 }
 
-TEST_CASE("on connection the client gets status, capabilities and both target pressures, then status every 100 ms") {
+TEST_CASE("on connection the client gets status - capabilities and both target pressures - then status every 100 ms") {
   TPulsaraRig rig;
   rig.server.setServerCapabilities(4, 2, 0x80);
   rig.server.setTargetPressures(3000, 2900, 2800, 1000, 5000, 2500, 900, 4000);
@@ -121,7 +121,7 @@ TEST_CASE("client messages from a control function that is not connected are ans
   CHECK(rig.server.count(PulsaraServer::NotifyCapabilities) == 0);
 }
 
-TEST_CASE("capabilities, boom configuration and section status with their answers and notifications") {
+TEST_CASE("capabilities - boom configuration and section status with their answers and notifications") {
   TPulsaraRig rig;
   rig.server.setServerCapabilities(4, 1, 0);
   std::vector<BitArray> emitted;
@@ -163,7 +163,7 @@ TEST_CASE("capabilities, boom configuration and section status with their answer
   CHECK(rig.server.getLocationStatus() == locations);
 }
 
-TEST_CASE("rates: rate information, variable-rate profiles and the messages a client did not announce") {
+TEST_CASE("rates: rate information - variable-rate profiles and the messages a client did not announce") {
   TPulsaraRig rig;
   rig.connect();
   CHECK(rig.ask("64 04 00 00 00 00 00 00") == "C9 64 00");  // capRateInfo only

@@ -50,7 +50,7 @@ struct TNetmanRig {
 
 TEST_SUITE("isobus") {
 
-TEST_CASE("ECU ids: local control functions first, remote handles after them, none and all unchanged") {
+TEST_CASE("ECU ids: local control functions first - remote handles after them - none and all unchanged") {
   TNetmanRig rig;
   CHECK(netmanHandleToEcuId(5) == 6);  // no client yet: every handle is remote
   REQUIRE(rig.client.connectSocket());

@@ -78,9 +78,15 @@ TEST_CASE("a Time/Date message decodes to its fields and its local time carries 
   // A short message is not read.
   rig.engine.onMessage(kPgnTimeDate, 33, data, 7);
   CHECK(rig.engine.getTimeSourceSlot(0, 1) == kEcuNone);
+  // A sender whose time is not available gives no local time: the clock is not set from it.
+  const uint8_t unknown[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  rig.engine.onMessage(kPgnTimeDate, 33, unknown, 8);
+  time = TRtkTime{9, 9, 9};
+  CHECK_FALSE(rig.engine.getLocalTime(&time, &date));
+  CHECK(time.hour == 9);
 }
 
-TEST_CASE("local time across days, months and years and offsets out of range") {
+TEST_CASE("local time across days - months and years and offsets out of range") {
   struct {
     const char* name;
     TIsoTimeDate in;
@@ -123,7 +129,7 @@ TEST_CASE("time sources take the first free slot and one can be selected") {
   CHECK(rig.engine.getTimeSource(0) == 14);
 }
 
-TEST_CASE("shortcut button: stop once, permit with the same transition, a new transition while stopped") {
+TEST_CASE("shortcut button: stop once - permit with the same transition - a new transition while stopped") {
   TSysDataRig rig;
   rig.button(1, 1, 0);
   CHECK(rig.takeImpl().empty());  // nothing known to stop yet

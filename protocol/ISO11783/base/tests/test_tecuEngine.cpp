@@ -284,7 +284,7 @@ TEST_CASE("the navigation speed is integrated into a distance and the hold extra
   CHECK(rig.engine.getDistance() - integrated >= 4000);  // the held speed still travels
 }
 
-TEST_CASE("maintain power starts with the key off and a request, repeats every 1500 ms and ends with one last message") {
+TEST_CASE("maintain power starts with the key off and a request - repeats every 1500 ms and ends with one last message") {
   TTecuRig rig;
   rig.senders = {{kPgnWheelBasedSpeed, 7, 0, 10000, 0, 100, 0, 1, 1}};
   rig.runUntil(500);

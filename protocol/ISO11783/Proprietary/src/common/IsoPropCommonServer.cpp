@@ -58,8 +58,10 @@ void CommonServer::sendRequestedMsg(const TTxMsg& msg) {
 
 bool CommonServer::isKnownPeer(uint16_t handle, const TIsoName&) { return isClientConnected(handle); }
 
+// Connects come from units that are no clients yet; so do the alive messages of a client the
+// server has lost, which must reach it to be told to connect again ([201, 208, 1]).
 bool CommonServer::acceptMsg(const TIsoPg& pg, const TIsoName&) {
-  return isClientConnected(pg.source) || (!pg.data.empty() && pg.data[0] == MsgIdConnect);
+  return isClientConnected(pg.source) || (!pg.data.empty() && (pg.data[0] == MsgIdConnect || pg.data[0] == MsgIdAlive));
 }
 
 bool CommonServer::isClientConnected(uint16_t handle) {

@@ -162,8 +162,15 @@ void TSysDataEngine::onButtonTimeout(uint8_t slot) {
   }
 }
 
+// Fields as received: "not available" (0xFF bytes) and other values out of range are no time.
+bool isValidTimeDate(const TIsoTimeDate& t) {
+  return t.hour <= 23 && t.minute <= 59 && t.second <= 59 && t.month >= 1 && t.month <= 12 && t.day >= 1 &&
+         t.day <= daysInMonth(t.month, t.year);
+}
+
 bool TSysDataEngine::getLocalTime(TRtkTime* time, TRtkDate* date) const {
-  if (m_selected >= kSlotCount) return false;
+  // The application sets the system clock from this: a sender without a valid time gives none.
+  if (m_selected >= kSlotCount || !isValidTimeDate(m_times[m_selected])) return false;
   TRtkTime t{};
   TRtkDate d{};
   localTimeOf(m_times[m_selected], t, d);

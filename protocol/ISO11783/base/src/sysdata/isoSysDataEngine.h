@@ -47,6 +47,8 @@ public:
 // Local time of a received value: the offsets applied with carries into hour, day, month, year.
 // Offsets outside -59..59 minutes and -24..23 hours count as 0.
 void localTimeOf(const TIsoTimeDate& value, TRtkTime& time, TRtkDate& date);
+// The received fields form a time of day and a date that exists.
+bool isValidTimeDate(const TIsoTimeDate& value);
 
 class TSysDataEngine {
 public:
@@ -56,6 +58,7 @@ public:
   void onMessage(uint32_t pgn, uint16_t source, const uint8_t* data, uint32_t length);
   void onButtonTimeout(uint8_t slot);
 
+  // False without a selected source or when its value is no valid time and date.
   bool getLocalTime(TRtkTime* time, TRtkDate* date) const;
   bool getTimeDate(uint16_t workingSet, TIsoTimeDate* out) const;
   uint16_t getTimeSource(uint16_t workingSet) const;
