@@ -155,9 +155,10 @@ bool TSimVtNode::handleMessage(const TMuxPacket* packet) {
     return true;
   }
   if (pgn == kPgnRequest && length >= 3 && data[0] == 0x0F && data[1] == 0xFE && data[2] == 0x00) {
-    // Language command: English, comma as decimal point... metric throughout.
+    // Language command (to everyone, as the parameter group has no destination): English,
+    // comma as decimal point, metric throughout.
     const uint8_t lang[8] = {'e', 'n', 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF};
-    send(6, source, kPgnLanguage, 8, lang, 0, false);
+    send(6, IsoHandle::kGlobal, kPgnLanguage, 8, lang, 0, false);
     return true;
   }
   return true;
