@@ -1,6 +1,6 @@
 // Benchmark of the multiplexer client's receive path through the real glenrick: a bus peer sends
 // 20 000 single-frame parameter groups of a PGN the client accepted (unless the first argument
-// gives another count), glenrick turns each into a 1003, and the client's reader thread decodes it
+// gives another count, the second the offered rate), glenrick turns each into a 1003, and the client's reader thread decodes it
 // into the PGN queue that an application thread empties. The bus runs without pacing, so that the
 // peer can offer more than the ~1900 frames/s of a real 250 kbit/s bus (goal: at least 10 times
 // that). Figures: messages delivered (goal all), dropped by the client's full queue, lost before
@@ -87,6 +87,7 @@ can_frame frameOf(uint32_t id, const uint8_t* data) {
 
 int main(int argc, char** argv) {
   const uint32_t count = argc > 1 ? static_cast<uint32_t>(std::max(1, std::atoi(argv[1]))) : 20000u;
+  const uint32_t rate = argc > 2 ? static_cast<uint32_t>(std::max(1000, std::atoi(argv[2]))) : 20000u;
   SimCanHub hub({"can0"}, {"--no-pacing"});
   if (!hub.running()) {
     std::fprintf(stderr, "muxclient_rx_bench: no bus hub\n");
@@ -124,16 +125,12 @@ int main(int argc, char** argv) {
 
   // The application: takes the parameter groups and checks their sequence numbers.
   std::atomic<uint32_t> delivered{0}, outOfOrder{0};
-  std::atomic<bool> stop{false};
   Clock::time_point first, last;
   std::thread application([&] {
     uint32_t expected = 0;
-    while (!stop) {
-      TIsoPg pg;
-      if (!queue.tryPop(&pg)) {
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-        continue;
-      }
+    for (;;) {
+      const TIsoPg pg = queue.pop();
+      if (pg.isInvalid()) break;  // the end, posted below
       if (pg.data.size() < 4) continue;
       const uint32_t seq = pg.data[0] | pg.data[1] << 8 | pg.data[2] << 16 | static_cast<uint32_t>(pg.data[3]) << 24;
       if (seq != expected) ++outOfOrder;
@@ -150,9 +147,11 @@ int main(int argc, char** argv) {
   const double cpuBefore = processCpuSeconds();
   double peerCpu = threadCpuSeconds();
   const Clock::time_point start = Clock::now();
-  // Offered at 25 000 frames/s, in bursts of 25 each millisecond.
+  // Offered at the rate (20 000 frames/s unless the second argument gives another), in bursts
+  // each millisecond.
+  const uint32_t burst = std::max(1u, rate / 1000);
   for (uint32_t seq = 0; seq < count; ++seq) {
-    if (seq % 25 == 0) std::this_thread::sleep_until(start + std::chrono::milliseconds(seq / 25));
+    if (seq % burst == 0) std::this_thread::sleep_until(start + std::chrono::milliseconds(seq / burst));
     const uint8_t data[8] = {static_cast<uint8_t>(seq), static_cast<uint8_t>(seq >> 8), static_cast<uint8_t>(seq >> 16),
                              static_cast<uint8_t>(seq >> 24), 0xAA, 0xBB, 0xCC, 0xDD};
     const can_frame f = frameOf(0x18000000u | (kPgn & 0x3FF00) << 8 | static_cast<uint32_t>(kClientAddress) << 8 | kPeerAddress, data);
@@ -164,7 +163,7 @@ int main(int argc, char** argv) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // stragglers
   const double cpu = processCpuSeconds() - cpuBefore - peerCpu;
   const double glenrickCpu = otherCpuSeconds(glenrick.pid()) - glenrickBefore;
-  stop = true;
+  queue.push(TIsoPg());
   application.join();
 
   const uint32_t got = delivered;

@@ -145,6 +145,19 @@ int main() {
     worst = std::max(worst, outstanding);
     bits += s.bits;
   }
+  // Where the time goes: command on the bus to its response on the bus (the VT's glenrick, sim-vt
+  // and its 5 ms), and response to the next command (the terminal's glenrick and the client).
+  std::vector<double> vtSide, wsmSide;
+  for (size_t i = 1; i < seen.size(); ++i) {
+    const double ms = std::chrono::duration<double, std::milli>(seen[i].at - seen[i - 1].at).count();
+    if (seen[i - 1].command && !seen[i].command) vtSide.push_back(ms);
+    if (!seen[i - 1].command && seen[i].command) wsmSide.push_back(ms);
+  }
+  auto median = [](std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
   const double busMs = libbase::canBitsToNs(bits, kBitrate) / 1e6;
   const double ideal = kCommands * kDelayMs + busMs;
   std::printf("wsm_pacing_responses: %d count\n", responses());
@@ -154,5 +167,7 @@ int main() {
   std::printf("wsm_pacing_ideal: %.1f ms\n", ideal);
   std::printf("wsm_pacing_ratio: %.3f ratio\n", ideal > 0 ? total / ideal : 0.0);
   std::printf("wsm_pacing_overhead_per_command: %.2f ms\n", (total - ideal) / kCommands);
+  std::printf("wsm_pacing_command_to_response_median: %.2f ms\n", median(vtSide));
+  std::printf("wsm_pacing_response_to_next_command_median: %.2f ms\n", median(wsmSide));
   return 0;
 }
