@@ -1,4 +1,5 @@
 // sim-vt: start-up, options and the line commands that steer the test VT while it runs.
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -6,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -110,6 +110,7 @@ int main(int argc, char** argv) {
   TSimVtNode vt(static_cast<int>(port), nullptr, behaviour);
   vt.setSilent(silent);
   vt.acceptPgn(0xE700);
+  vt.acceptPgn(0xEA00);  // requests: the language command
   vt.start();
   // The stack may come up after us: register until it answers.
   while (!g_stop && !vt.isRegistered()) {
@@ -124,12 +125,26 @@ int main(int argc, char** argv) {
     std::printf("sim-vt: registered as handle %u\n", vt.getCfHandle());
     std::fflush(stdout);
   }
+  // Line commands from the standard input; polled, so that the thread ends with the program.
   std::thread input([&vt] {
-    std::string line;
-    while (!g_stop && std::getline(std::cin, line)) command(vt, line);
+    std::string pending;
+    bool open = true;
+    while (!g_stop && open) {
+      pollfd in{STDIN_FILENO, POLLIN, 0};
+      if (::poll(&in, 1, 100) <= 0) continue;
+      char chunk[256];
+      const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+      if (n <= 0) {
+        open = false;  // end of input: the VT keeps running until a signal
+        continue;
+      }
+      pending.append(chunk, static_cast<size_t>(n));
+      for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
+        command(vt, pending.substr(0, end));
+      if (pending.size() > 4096) pending.clear();  // no line is that long
+    }
   });
   while (!g_stop) usleep(50000);
-  // The input thread may sit in getline: it ends with the process.
-  input.detach();
+  input.join();
   return 0;
 }

@@ -13,8 +13,9 @@ constexpr uint32_t kPgnEcuToVt = 0xE700;
 constexpr uint32_t kPgnRequest = 0xEA00;
 constexpr uint32_t kPgnLanguage = 0xFE0F;
 
-int64_t nowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+// Microseconds: a response delay of a few milliseconds must not be rounded to whole ones.
+int64_t nowUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -43,18 +44,18 @@ TIsoName TSimVtNode::vtName(uint32_t identity) {
 void TSimVtNode::start() { worker_ = std::thread([this] { run(); }); }
 
 void TSimVtNode::run() {
-  int64_t nextStatus = nowMs();
+  int64_t nextStatus = nowUs();
   std::unique_lock<std::mutex> lock(lock_);
   while (!stop_) {
-    const int64_t now = nowMs();
+    const int64_t now = nowUs();
     if (now >= nextStatus) {
       lock.unlock();
       if (!silent_ && isRegistered()) sendStatus();
       lock.lock();
-      nextStatus += 1000;
+      nextStatus += 1000000;
       continue;
     }
-    while (!pending_.empty() && pending_.front().dueMs <= now) {
+    while (!pending_.empty() && pending_.front().dueUs <= now) {
       TPending p = pending_.front();
       pending_.pop_front();
       lock.unlock();
@@ -62,8 +63,9 @@ void TSimVtNode::run() {
       lock.lock();
     }
     int64_t until = nextStatus;
-    if (!pending_.empty() && pending_.front().dueMs < until) until = pending_.front().dueMs;
-    wake_.wait_for(lock, std::chrono::milliseconds(until - nowMs() > 0 ? until - nowMs() : 0));
+    if (!pending_.empty() && pending_.front().dueUs < until) until = pending_.front().dueUs;
+    const int64_t wait = until - nowUs();
+    wake_.wait_for(lock, std::chrono::microseconds(wait > 0 ? wait : 0));
   }
 }
 
@@ -79,9 +81,9 @@ void TSimVtNode::sendStatus() {
 void TSimVtNode::toEcu(uint16_t destination, std::vector<uint8_t> data, uint32_t delayMs) {
   {
     std::lock_guard<std::mutex> lock(lock_);
-    TPending p{nowMs() + delayMs, destination, std::move(data)};
+    TPending p{nowUs() + static_cast<int64_t>(delayMs) * 1000, destination, std::move(data)};
     auto it = pending_.begin();
-    while (it != pending_.end() && it->dueMs <= p.dueMs) ++it;
+    while (it != pending_.end() && it->dueUs <= p.dueUs) ++it;
     pending_.insert(it, p);
   }
   wake_.notify_all();
@@ -155,9 +157,10 @@ bool TSimVtNode::handleMessage(const TMuxPacket* packet) {
     return true;
   }
   if (pgn == kPgnRequest && length >= 3 && data[0] == 0x0F && data[1] == 0xFE && data[2] == 0x00) {
-    // Language command: English, comma as decimal point... metric throughout.
+    // Language command (to everyone, as the parameter group has no destination): English,
+    // comma as decimal point, metric throughout.
     const uint8_t lang[8] = {'e', 'n', 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF};
-    send(6, source, kPgnLanguage, 8, lang, 0, false);
+    send(6, IsoHandle::kGlobal, kPgnLanguage, 8, lang, 0, false);
     return true;
   }
   return true;

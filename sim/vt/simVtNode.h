@@ -42,7 +42,7 @@ protected:
 
 private:
   struct TPending {
-    int64_t dueMs;
+    int64_t dueUs;
     uint16_t destination;
     std::vector<uint8_t> data;
   };

@@ -76,7 +76,7 @@ struct AuxFixture : Fixture {
 
 TEST_SUITE("isobus") {
 
-TEST_CASE("auxiliary devices: one ready event once every device is ready after the pool and the enable - again after a not-ready report or a new enable") {
+TEST_CASE("auxiliary devices: one ready event once every device is ready after the pool and the enable and again after a not-ready report or a new enable") {
   AuxFixture f;
   TAuxEvents events(f.client);
   std::atomic<uint8_t> statusA{1}, statusB{0};
