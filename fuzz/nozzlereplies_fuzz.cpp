@@ -76,14 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
     }
-    for (const auto& entry : chain.modules.modules) {
-      expect(entry.first != 0 && entry.second.number == entry.first, "a module entry without its number");
-    }
     for (int task : actions.tasks) expect(task >= 0 && task <= 24, "a task outside the table");
-    const std::vector<bool> bits = chain.nodeBits(false);
-    expect(NozzleProtocol::packChunks(bits, chain.chunkCount()).size() * 8 >= bits.size(), "a node bit fell off");
-    for (const THexfileInfo& upload : chain.modules.uploads) expect(givenUp.count(upload.module) == 0, "a module given up was queued");
   }
+  for (const auto& entry : chain.modules.modules) {
+    expect(entry.first != 0 && entry.second.number == entry.first, "a module entry without its number");
+  }
+  const std::vector<bool> bits = chain.nodeBits(false);
+  expect(NozzleProtocol::packChunks(bits, chain.chunkCount()).size() * 8 >= bits.size(), "a node bit fell off");
+  for (const THexfileInfo& upload : chain.modules.uploads) expect(givenUp.count(upload.module) == 0, "a module given up was queued");
   std::map<uint16_t, Pulsara::TModuleInfo> modules;
   std::map<uint16_t, Pulsara::TDriverInfo> drivers;
   const size_t before = chain.modules.modules.size();

@@ -153,3 +153,66 @@ TEST_SUITE("e2e") {
     CHECK(module.number >= 1);
   }
 }
+
+TEST_SUITE("e2e") {
+  TEST_CASE("settings are clamped and the frames carry the stored values") {
+    SimCanHub hub({"can1"});
+    REQUIRE(hub.running());
+    TestFolder folder;
+    Peer chain("sim-nozzlechain", {"-i", "can1", "-m", "1", "-n", "2"}, folder / "chain.out");
+    REQUIRE(chain.waitForOutput("sim-nozzlechain ready"));
+    Recorder recorder("can1");
+    ObserverProbe probe;
+    PulsaraDriver driver(&probe, "can1");
+    REQUIRE(waitForEvent(driver, PulsaraDriver::EventDiscoveryTimeout));
+    driver.restartModuleScan(false);
+    REQUIRE(waitForEvent(driver, PulsaraDriver::EventProbeDone));
+    REQUIRE(recorder.waitForCount(0xF8, 2, 1));
+
+    auto last = [&](uint8_t command) {
+      can_frame found{};
+      for (const can_frame& f : recorder.frames()) {
+        if ((f.can_id & 0xFF) == 0xF8 && f.data[0] == command) found = f;
+      }
+      return std::vector<uint8_t>(found.data, found.data + found.can_dlc);
+    };
+    recorder.clear();
+    driver.setPWMFrequency(7500, true);  // 7 Hz
+    REQUIRE(recorder.waitForCount(0xF8, 2, 1));
+    CHECK(last(2) == std::vector<uint8_t>{2, 0xFD, 0x18, 17, 10, 5, 128, 20});
+    recorder.clear();
+    driver.setPWMFrequency(30000, false);  // 25 Hz, not sent
+    driver.setOnPulseDuration(200, true);  // 128: 25 x 128 / 10 does not fit its byte
+    REQUIRE(recorder.waitForCount(0xF8, 2, 1));
+    CHECK(recorder.count(0xF8, 2) == 1);
+    CHECK(last(2) == std::vector<uint8_t>{2, 0xFF, 0x30, 255, 10, 5, 128, 20});
+
+    Pulsara::TPwmRangeProfile profile;
+    profile.setPwm(1, 2, 1000, 500);
+    driver.setPwmParameters(profile);
+    driver.setMaxDutyCycle(0);  // 30 per mille
+    REQUIRE(recorder.waitForCount(0xF8, 24, 2));
+    CHECK(last(24) == std::vector<uint8_t>{24, 1, 2, 0x00, 0x1E, 0x00, 0x0F});
+    driver.setLowVoltageLimit(99);
+    driver.setHighVoltageLimit(1450);
+    driver.setHighCurrentLimit(12345);
+    driver.setLowCurrentLimit(9999999);
+    REQUIRE(waitFor([&] { return last(15) == std::vector<uint8_t>{15, 14, 0, 0x04, 0xD2, 0xFF, 0xFF}; }));
+    driver.setSolenoidNotOpenMode(7);
+    REQUIRE(recorder.waitForCount(0xF8, 25, 1));
+    CHECK(last(25) == std::vector<uint8_t>{25, 1});
+    recorder.clear();
+    driver.requestModuleVersion(1);
+    driver.requestModuleVersion(2);
+    REQUIRE(recorder.waitForCount(0xF8, 16, 2));
+    const std::vector<can_frame> frames = recorder.frames();
+    size_t toOne = 0, toTwo = 0;
+    for (const can_frame& f : frames) {
+      if ((f.can_id & 0xFF) != 0xF8 || f.data[0] != 16) continue;
+      toOne += ((f.can_id >> 8) & 0xFF) == 1;
+      toTwo += ((f.can_id >> 8) & 0xFF) == 2;
+    }
+    CHECK(toOne == 1);
+    CHECK(toTwo == 1);
+  }
+}

@@ -3,6 +3,7 @@
 #include <doctest/doctest.h>
 
 #include "Hardware/tests/hexRecords.h"
+#include "controller/boom/src/driver/pulsaraDriver.h"
 #include "controller/boom/src/driver/pulsaraModuleList.h"
 #include "tests/support/testFolder.h"
 
@@ -61,5 +62,19 @@ TEST_SUITE("ctrl") {
     std::string reason;
     CHECK_FALSE(firmwareFileIntact(folder / "tarbeck.APPL-Ver-2_05.hex", &reason));
     CHECK_FALSE(reason.empty());
+  }
+}
+
+TEST_SUITE("ctrl") {
+  TEST_CASE("flasher server ports: one per interface and 0 once the pool is used up") {
+    // The process-wide table is fresh in this test's own process.
+    CHECK(Ardmoor::PulsaraDriver::getCanFlasherPort("can0") == 41265);
+    CHECK(Ardmoor::PulsaraDriver::getCanFlasherPort("can1") == 41262);
+    CHECK(Ardmoor::PulsaraDriver::getCanFlasherPort("can0") == 41265);
+    CHECK(Ardmoor::PulsaraDriver::getCanFlasherPort("vcan0") == 41261);
+    CHECK(Ardmoor::PulsaraDriver::getCanFlasherPort("vcan1") == 41260);
+    CHECK(Ardmoor::PulsaraDriver::getCanFlasherPort("vcan2") == 0);
+    CHECK(Ardmoor::PulsaraDriver::getCanFlasherPort("vcan2") == 0);
+    CHECK(Ardmoor::PulsaraDriver::getCanFlasherPort("can1") == 41262);
   }
 }

@@ -67,7 +67,7 @@ TEST_SUITE("ctrl") {
           std::vector<uint8_t>{28, 0x01, 0x30, 0x01, 0xF4, 0x03, 0xE8});
   }
 
-  TEST_CASE("location chunks: LSB first across module boundaries - 48 bits a chunk") {
+  TEST_CASE("location chunks: LSB first across module boundaries and 48 bits a chunk") {
     CHECK(chunkCount(0, 0) == 1);
     CHECK(chunkCount(48, 48) == 1);
     CHECK(chunkCount(49, 49) == 2);

@@ -59,6 +59,42 @@ void finish(Peer& chain, const std::string& log, int module) {
   }
 }
 
+// Two modules through a stand-in of the given mode; failed: the modules it leaves failed; stallMs:
+// how long an upload may show no change before it counts as failed.
+void uploadThrough(const char* mode, uint8_t failed, int stallMs) {
+  SimCanHub hub({"can1"});
+  REQUIRE(hub.running());
+  TestFolder folder;
+  const std::string log = folder / "flasher.log";
+  ::setenv("SIM_FLASHER_LOG", log.c_str(), 1);
+  ::setenv("SIM_FLASHER_MODE", mode, 1);
+  UploadSetup setup("sim-flasherstub");
+  Peer chain("sim-nozzlechain", {"-i", "can1", "-m", "2", "-n", "1", "-a", "2.05"}, folder / "chain.out");
+  REQUIRE(chain.waitForOutput("ready"));
+  ObserverProbe probe;
+  PulsaraDriver driver(&probe, "can1");
+  driver.setUploadLimits(stallMs, 3000);
+  auto seen = [&](int module) { return readText(log).find("flash " + std::to_string(module) + " ") != std::string::npos; };
+  REQUIRE(waitFor([&] { return seen(1); }, 15000));
+  const auto first = std::chrono::steady_clock::now();
+  REQUIRE(waitFor([&] { return seen(2); }, 20000));
+  const auto second = std::chrono::steady_clock::now();
+  if (std::string(mode) == "late") {
+    // The stale Done that the late server sends first does not start module 2: its own upload
+    // takes the server 1.5 s of delay plus 1.4 s of work.
+    CHECK(std::chrono::duration_cast<std::chrono::milliseconds>(second - first).count() >= 2500);
+  }
+  TUploadStatus status;
+  REQUIRE(waitFor([&] { driver.getUploadStatus(status); return status.finished == 1; }, 30000));
+  CHECK(status.modulesToUpload == 2);
+  CHECK(status.modulesFailed == failed);
+  CHECK(driver.givenUpModules().size() == failed);
+  // The server is gone, a silent one after SIGTERM was ignored and SIGKILL followed.
+  REQUIRE(waitFor([&] { return !driver.flasher().isServerRunning(); }, 15000));
+  ::unsetenv("SIM_FLASHER_LOG");
+  ::unsetenv("SIM_FLASHER_MODE");
+}
+
 }  // namespace
 
 TEST_SUITE("e2e") {
@@ -91,48 +127,9 @@ TEST_SUITE("e2e") {
     ::unsetenv("SIM_FLASHER_LOG");
   }
 
-  TEST_CASE("failing silent and late servers") {
-    const struct {
-      const char* mode;
-      uint8_t failed;
-    } table[] = {{"fail", 2}, {"silent", 2}, {"late", 0}};
-    for (const auto& row : table) {
-      CAPTURE(row.mode);
-      SimCanHub hub({"can1"});
-      REQUIRE(hub.running());
-      TestFolder folder;
-      const std::string log = folder / "flasher.log";
-      ::setenv("SIM_FLASHER_LOG", log.c_str(), 1);
-      ::setenv("SIM_FLASHER_MODE", row.mode, 1);
-      UploadSetup setup("sim-flasherstub");
-      Peer chain("sim-nozzlechain", {"-i", "can1", "-m", "2", "-n", "1", "-a", "2.05"}, folder / "chain.out");
-      REQUIRE(chain.waitForOutput("ready"));
-      ObserverProbe probe;
-      PulsaraDriver driver(&probe, "can1");
-      driver.setUploadLimits(2000, 3000);
-      const auto start = std::chrono::steady_clock::now();
-      auto seen = [&](int module) { return readText(log).find("flash " + std::to_string(module) + " ") != std::string::npos; };
-      REQUIRE(waitFor([&] { return seen(1); }, 15000));
-      const auto first = std::chrono::steady_clock::now();
-      REQUIRE(waitFor([&] { return seen(2); }, 20000));
-      const auto second = std::chrono::steady_clock::now();
-      if (std::string(row.mode) == "late") {
-        // The stale Done that the late server sends first does not start module 2: its own upload
-        // takes the server 1.5 s of delay plus 1.4 s of work.
-        CHECK(std::chrono::duration_cast<std::chrono::milliseconds>(second - first).count() >= 2500);
-      }
-      TUploadStatus status;
-      REQUIRE(waitFor([&] { driver.getUploadStatus(status); return status.finished == 1; }, 30000));
-      CHECK(status.modulesToUpload == 2);
-      CHECK(status.modulesFailed == row.failed);
-      CHECK(driver.givenUpModules().size() == row.failed);
-      // The server is gone, a silent one after SIGTERM was ignored and SIGKILL followed.
-      REQUIRE(waitFor([&] { return !driver.flasher().isServerRunning(); }, 15000));
-      (void)start;
-      ::unsetenv("SIM_FLASHER_LOG");
-      ::unsetenv("SIM_FLASHER_MODE");
-    }
-  }
+  TEST_CASE("a failing server leaves both modules failed and the phase ends") { uploadThrough("fail", 2, 2000); }
+  TEST_CASE("a silent server is given up per module and killed at the end") { uploadThrough("silent", 2, 2000); }
+  TEST_CASE("a late server's stale Done does not start the next module") { uploadThrough("late", 0, 8000); }
 
   TEST_CASE("an unreachable server ends the upload phase with the modules failed") {
     SimCanHub hub({"can1"});

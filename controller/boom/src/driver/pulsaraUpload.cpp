@@ -126,6 +126,8 @@ void PulsaraDriver::uploadStep() {
     if (list.uploadCount == 0) {
       m_uploadStatus.clear();
       m_uploadStatus.finished = 1;
+      // A bus reset in the middle of an upload leaves no list: the next phase starts afresh.
+      m_uploadActive = false;
     } else {
       if (m_uploadActive) {
         if (ended) {
