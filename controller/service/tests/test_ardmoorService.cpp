@@ -180,6 +180,61 @@ TEST_CASE("The external pressure raises the missing-sensor alarm once") {
   CHECK(s->getActualPressure() == 2500);
 }
 
+TEST_CASE("Section counts follow the boom interface modules") {
+  Service s(3);  // "Spray Boom One" has one boom interface module: it covers 15 sections
+  s->setNumberOfSections(1, 20);
+  CHECK(s->getSectionCount(1) == 15);
+  Service plain(0);  // without one the count stands and the locations grow with zeros
+  plain->setNumberOfSections(0, 20);
+  CHECK(plain->getSectionCount(0) == 20);
+  std::vector<uint16_t> locations;
+  plain->getLocationsPerSection(0, locations);
+  CHECK(locations == std::vector<uint16_t>(20, 0));
+}
+
+TEST_CASE("Pressure ranges, background spray, angular rate and the stored configuration") {
+  Service s(0);
+  Client c(s.port());
+  REQUIRE(waitUntil([&] { return s->getClientCount() == 1; }));
+
+  s->setOperationMode(4);
+  s->setTargetPressure(2500);
+  s->setTargetPressureRange(2000, 5000);  // mode 4: stored and reported, the regulation untouched
+  CHECK(s->getTargetPressure() == 2500);
+  CHECK(s->getTargetPressureRangeMax() == 5000);
+  CHECK(c.waitFor(Msg::TargetPressureRange));
+  s->setOperationMode(7);
+  s->setTargetPressureRange(2000, 4000);
+  CHECK(s->getTargetPressure() == 3000);
+  s->setNozzlePressureRange(0, 6000);
+  CHECK(s->getNozzlePressureMax() == 6000);
+
+  // No camera sends location states: background spray stays off, and the clients hear so.
+  s->setBackgroundSpray(500, true);
+  CHECK_FALSE(s->getBackgroundSprayActive());
+  CHECK(s->getBackgroundSprayValue() == 500);
+  CHECK(c.waitFor(Msg::BackgroundSprayActive, [](const Bytes& p) { return p == Bytes{0}; }));
+
+  s->setAngularRate(-2500);
+  CHECK(s->getAngularRate() == doctest::Approx(-2.5));
+  CHECK(s->getAngularRateAxis(3) == -250);
+
+  // Missing pressure sensor: every alarm reset says so again.
+  c.clear();
+  s->resetAlarms(0);
+  s->resetAlarms(0);
+  CHECK(waitUntil([&] { return c.count(Msg::AlarmStatus) == 2; }));
+
+  s->setBoomNetworkConfig(0, 1, {1, 2});
+  CHECK(s->settings().boomNetConfig1.size() == 2);
+  CHECK(s->settings().boomNetConfig1.at(1) == 2);
+  s->setBoomNetworkConfig(1, 1, {4});  // only boom 0 has a stored configuration
+  s->setBoomNetworkConfig(0, 3, {4});
+  CHECK(s->settings().boomNetConfig1.at(0) == 1);
+  s->setPlatformDeviceConfig({1});
+  CHECK(s->settings().platformDevConfig.size() == 1);
+}
+
 TEST_CASE("Zones of the camera profile") {
   const auto counts = [](uint16_t n) {
     std::vector<uint16_t> v;

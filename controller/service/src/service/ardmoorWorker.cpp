@@ -1,7 +1,9 @@
 // The service worker: hands the stored settings to the regulation and the booms, waits for the
 // first IPC client, then takes every notifying subject and acts on each of its events.
 #include <iostream>
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "controller/hardware/src/notify/workerStack.h"
 #include "controller/service/src/service/ardmoor.h"
@@ -51,16 +53,32 @@ int Ardmoor::threadRoutine() {
   threadfunc::sleep(100);
   if (m_workerRunning) {
     setOrientation(static_cast<Pulsara::Orientation>(getOrientation()));
-    m_regulation->setPressureTargets(static_cast<int32_t>(m_settings.targetPressure.get()),
+    uint32_t target, minimum, fine, coarse, p, i, d, jump, hold;
+    bool keep;
+    std::vector<unsigned short> sections;
+    {
+      Guard lock(m_mutex);
+      target = m_settings.targetPressure.get();
+      minimum = scaleDutyCycle(m_settings.minDutyCycle.get());
+      fine = m_settings.fineGain.get();
+      coarse = m_settings.coarseGain.get();
+      p = m_settings.proportionalGain.get();
+      i = m_settings.integralGain.get();
+      d = m_settings.derivativeGain.get();
+      jump = m_settings.jumpPoint.get();
+      hold = m_settings.controlHoldDelay.get();
+      keep = m_settings.keepFlow.get();
+      for (size_t b = 0; b < m_booms.size(); ++b) sections.push_back(m_settings.sectionCount.at(b));
+    }
+    m_regulation->setPressureTargets(static_cast<int32_t>(std::min<uint32_t>(target, 0x7FFFFFFF)),
                                      libbase::TParam<int32_t>(), libbase::TParam<int32_t>());
-    m_regulation->setDutyCycleRange(scaleDutyCycle(m_settings.minDutyCycle.get()), 1000);
-    m_regulation->setCoarseFineGain(m_settings.fineGain.get(), m_settings.coarseGain.get());
-    m_regulation->setPidGains(m_settings.proportionalGain.get(), m_settings.integralGain.get(),
-                              m_settings.derivativeGain.get());
-    m_regulation->setJumpPoint(static_cast<int32_t>(m_settings.jumpPoint.get()));
-    m_regulation->setControlHoldDelay(m_settings.controlHoldDelay.get());
-    m_regulation->setKeepFlow(m_settings.keepFlow.get());
-    for (size_t i = 0; i < m_booms.size(); ++i) m_booms[i]->setNumberOfSections(m_settings.sectionCount.at(i));
+    m_regulation->setDutyCycleRange(minimum, 1000);
+    m_regulation->setCoarseFineGain(fine, coarse);
+    m_regulation->setPidGains(p, i, d);
+    m_regulation->setJumpPoint(static_cast<int32_t>(std::min<uint32_t>(jump, 0x7FFFFFFF)));
+    m_regulation->setControlHoldDelay(hold);
+    m_regulation->setKeepFlow(keep);
+    for (size_t b = 0; b < m_booms.size(); ++b) m_booms[b]->setNumberOfSections(sections[b]);
 
     // Nobody to serve yet. The regulation steps on meanwhile; its outputs are of no use to a
     // client that is not there, so they are taken and dropped rather than kept for later.
