@@ -192,7 +192,7 @@ TEST_CASE("Section counts follow the boom interface modules") {
   CHECK(locations == std::vector<uint16_t>(20, 0));
 }
 
-TEST_CASE("Pressure ranges, background spray, angular rate and the stored configuration") {
+TEST_CASE("Pressure ranges - background spray - angular rate and the stored configuration") {
   Service s(0);
   Client c(s.port());
   REQUIRE(waitUntil([&] { return s->getClientCount() == 1; }));
