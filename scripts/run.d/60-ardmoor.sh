@@ -1,11 +1,24 @@
 # ardmoor, the controller service, on the two boom buses (can1 left, can2 right; can0 is the
-# ISOBUS), with a device tree of its own below $state whose GPIO value files take the LEDs; then
-# the Dunmere probe as its client, which asks for the controller's state and logs every report.
+# ISOBUS) beside the nozzle chains of 50-nozzlechain.sh, with a device tree of its own below $state
+# whose GPIO value files take the LEDs; then the Dunmere probe as its client, which asks for the
+# controller's state and logs every report.
 ardmoor_root="$state/ardmoor/root"
 for line in gpio63 gpio64 gpio96 gpio97 gpio100; do
   mkdir -p "$ardmoor_root/sys/class/gpio/$line"
   [ -f "$ardmoor_root/sys/class/gpio/$line/value" ] || echo 0 >"$ardmoor_root/sys/class/gpio/$line/value"
 done
+# A first run stores the chains' configuration: harness, boom interface module 1, input/output
+# module and angular-rate simulator on can1, a harness on can2, three sections over 32 locations.
+# Later runs keep what the clients stored since.
+if [ "$(id -u)" -eq 0 ]; then ardmoor_base=/usr/local/velmora; else ardmoor_base="$state/ardmoor/.velmora"; fi
+ardmoor_cfg="$ardmoor_base/storage/ardmoor/config"
+if [ ! -d "$ardmoor_cfg" ]; then
+  mkdir -p "$ardmoor_cfg"
+  printf '1\n2\n4\n5\n' >"$ardmoor_cfg/PersistentArdmoor_A_BoomNetConfig1"
+  printf '1\n' >"$ardmoor_cfg/PersistentArdmoor_A_BoomNetConfig2"
+  printf '3\n' >"$ardmoor_cfg/PersistentArdmoor_A_SectionCount"
+  printf '11|11|10|\n' >"$ardmoor_cfg/PersistentArdmoor_A_LocationsPerSection"
+fi
 HOME="$state/ardmoor" NOZZLE_SYSROOT="$ardmoor_root" \
   start_bg ardmoor "$bin/ardmoor" -n -i l1 -i r2 -p 41270
 sleep 1.5
