@@ -27,7 +27,26 @@ struct Row {
   std::function<void(TIsoCommand&)> fill;   // the record: function code and the form's fields
 };
 
+// The fields of a record as both forms write them: between them the two forms carry every
+// field of every member (padding bytes, which a byte compare would see, do not count).
+Bytes bothForms(const TIsoCommand& record) {
+  Bytes out;
+  for (uint32_t form : {ISOCODEC_ECU_FORM, ISOCODEC_VT_FORM}) {
+    TIsoCommand copy = record;
+    uint8_t bytes[32];
+    const uint16_t n = isoCommandCodec(&copy, bytes, sizeof bytes, ISOCODEC_ENCODE, form);
+    out.push_back(static_cast<uint8_t>(n));
+    out.insert(out.end(), bytes, bytes + n);
+  }
+  return out;
+}
+
 bool sameRecord(const TIsoCommand& a, const TIsoCommand& b) {
+  return a.functionCode == b.functionCode && bothForms(a) == bothForms(b);
+}
+
+// Untouched: not a byte of the record changed (for records that were never written).
+bool sameBytes(const TIsoCommand& a, const TIsoCommand& b) {
   return a.functionCode == b.functionCode && std::memcmp(a.raw, b.raw, sizeof a.raw) == 0;
 }
 
@@ -272,7 +291,7 @@ TEST_CASE("short messages and small buffers give 0 with the record and the buffe
         TIsoCommand record = sentinel();
         const TIsoCommand before = record;
         CHECK(decode(record, row.bytes, size, form) == 0);
-        CHECK(sameRecord(record, before));
+        CHECK(sameBytes(record, before));
 
         TIsoCommand source;
         row.fill(source);
@@ -291,24 +310,31 @@ TEST_CASE("short messages and small buffers give 0 with the record and the buffe
 }
 
 TEST_CASE("function codes without a message give 0 in every direction and touch neither buffer") {
-  std::vector<int> known;
-  for (const Row& row : fixedRows()) known.push_back(row.bytes[0]);
-  for (int code : {8, 34, 179, 96, 127}) known.push_back(code);  // the variable ones and the proprietary range
+  auto hasMessage = [](int code) {
+    return code <= 8 || code == 18 || code == 32 || code == 34 || code == 36 || code == 38 ||
+           (code >= 96 && code <= 127) || code == 146 || (code >= 160 && code <= 180) || code == 182 ||
+           code == 183 || code == 192 || code == 194 || code == 195 || code == 199 ||
+           (code >= 208 && code <= 210) || code == 223 || code == 224 || code == 254;
+  };
+  std::vector<int> inTable;
+  for (const Row& row : fixedRows()) inTable.push_back(row.bytes[0]);
   for (int code = 0; code < 256; ++code) {
-    const bool proprietary = code >= 96 && code <= 127;
-    const bool listed = std::find(known.begin(), known.end(), code) != known.end();
     CAPTURE(code);
+    if (hasMessage(code)) {
+      // Every message is in the table above, but the proprietary range, which one row stands for.
+      CHECK((std::find(inTable.begin(), inTable.end(), code) != inTable.end() || (code >= 96 && code <= 127)));
+      continue;
+    }
     Bytes message(16, 0x01);
     message[0] = static_cast<uint8_t>(code);
     for (uint32_t form : {ECU, VT}) {
       TIsoCommand record = sentinel();
       record.functionCode = static_cast<uint8_t>(code);
       const TIsoCommand before = record;
-      const uint16_t decoded = decode(record, message, message.size(), form);
-      if (listed || proprietary) continue;
-      CHECK(decoded == 0);
-      CHECK(sameRecord(record, before));
+      CHECK(decode(record, message, message.size(), form) == 0);
+      CHECK(sameBytes(record, before));
       CHECK(isoCommandCodec(&record, nullptr, 0, ISOCODEC_LENGTH, form) == 0);
+      CHECK(isoCommandCodec(nullptr, message.data(), message.size(), ISOCODEC_LENGTH, form) == 0);
       uint8_t out[16];
       std::memset(out, 0xAA, sizeof out);
       CHECK(encode(record, out, sizeof out, form) == 0);
@@ -410,7 +436,7 @@ TEST_CASE("a text whose length runs past the message is not read and nothing is 
     TIsoCommand record = sentinel();
     const TIsoCommand before = record;
     CHECK(decode(record, k.bytes, k.bytes.size(), k.form) == 0);
-    CHECK(sameRecord(record, before));  // no pointer stored, so nothing to free or leak
+    CHECK(sameBytes(record, before));  // no pointer stored, so nothing to free or leak
   }
   // The length pass still says what the message would need, where its length field is there.
   CHECK(isoCommandCodec(nullptr, const_cast<uint8_t*>(cases[0].bytes.data()), 8, ISOCODEC_LENGTH, VT) == 14);
