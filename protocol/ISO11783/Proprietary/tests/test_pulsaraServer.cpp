@@ -50,7 +50,8 @@ struct TPulsaraRig {
     keepAlive = std::thread([this] {
       while (!stopAlive) {
         host.receive(kClient, {208, 0});
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // Well inside the 1100 ms supervision, also on a loaded machine.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
     });
   }
@@ -58,13 +59,17 @@ struct TPulsaraRig {
     stopAlive = true;
     if (keepAlive.joinable()) keepAlive.join();
   }
-  // Sends a client message and waits for its general response.
+  // Sends a client message and waits for its general response, then for the answer to a probe
+  // behind it (a stop request for nothing, answered [201, 200, 1]): the server handles messages in
+  // order, so by then the notifications of the first one were given too.
   std::string ask(const char* hex) {
     const TByteBuffer message = bytesOf(hex);
     const std::size_t before = host.sentTo(kClient, 201).size();
     host.receive(kClient, message.bytes());
     if (!host.waitForCount(kClient, 201, before + 1, 2000)) return "no answer";
-    const TIsoPg answer = host.sentTo(kClient, 201).back().pg;
+    const TIsoPg answer = host.sentTo(kClient, 201)[before].pg;
+    host.receive(kClient, {200, 99, 0});
+    host.waitForCount(kClient, 201, before + 2, 1000);  // absent once the client has left
     return hexOf(TByteBuffer(answer.data.data(), answer.data.size()));
   }
   // Sends a client message that has no answer and waits until it was handled.
@@ -159,7 +164,7 @@ TEST_CASE("capabilities - boom configuration and section status with their answe
   const std::size_t answers = rig.host.sentTo(kClient, 201).size();
   rig.host.receive(kClient, {102, 1});
   CHECK(rig.ask("6B 01") == "C9 6B 00");  // the next message is answered in order
-  CHECK(rig.host.sentTo(kClient, 201).size() == answers + 1);
+  CHECK(rig.host.sentTo(kClient, 201).size() == answers + 2);  // 109 and the probe behind it
   CHECK(rig.server.getLocationStatus() == locations);
 }
 
