@@ -82,7 +82,7 @@ struct ServerFixture {
 
 TEST_SUITE("pulsara") {
 
-TEST_CASE("merging a foreign copy: overrides, removals, sections and unchanged files") {
+TEST_CASE("merging a foreign copy: overrides - removals - sections and unchanged files") {
   useEvents();
   TestFolder folder;
   const std::string foreign = folder / "pulsara.conf";
@@ -130,7 +130,7 @@ TEST_CASE("the thumb drive's copy sits below the device root") {
   filefunc::setDeviceRootForTest("");
 }
 
-TEST_CASE("a copy on a volume of an allowed file server is read from that server, merged and removed") {
+TEST_CASE("a copy on a volume of an allowed file server is read from that server - merged and removed") {
   const uint32_t own = productGetIsoNameRecord()->manufacturerCode & 0x7FF;
   ServerFixture fs(nameOfManufacturer(own));
   writeWorkingCopy("demo mode = off\n");
@@ -146,7 +146,7 @@ TEST_CASE("a copy on a volume of an allowed file server is read from that server
   for (const auto& s : fs.host.sent) CHECK(s.destination == kServer);
 }
 
-TEST_CASE("file servers that may not hand in a configuration, and transfers that fail") {
+TEST_CASE("file servers that may not hand in a configuration and transfers that fail") {
   writeWorkingCopy("demo mode = off\naccept man code = 77\n");
   configfileUpdateAll();
   REQUIRE(configfileGetAcceptManCode() == 77);

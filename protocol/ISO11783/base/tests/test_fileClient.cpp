@@ -151,7 +151,7 @@ TEST_CASE("TANs run from 0 to 250 and then start at 0 again") {
   CHECK(tans[252] == 1);
 }
 
-TEST_CASE("connecting: properties decide the volumes, four unanswered requests fall back to one volume") {
+TEST_CASE("connecting: properties decide the volumes - four unanswered requests fall back to one volume") {
   SUBCASE("a single-volume server reports its unnamed volume once") {
     ServedFolder fs;
     fs.connect();
@@ -337,7 +337,7 @@ TEST_CASE("a lost response times out on its own: the transfer ends and the queue
   CHECK_FALSE(pathExists(local / "a.bin.part"));
 }
 
-TEST_CASE("server loss: 6 s without status takes handles offline, drops volumes and connects again") {
+TEST_CASE("server loss: 6 s without status takes handles offline - drops volumes and connects again") {
   ServedFolder fs;
   fs.connect();
   TestFolder local;
@@ -388,7 +388,7 @@ TEST_CASE("freeing a handle in a transfer closes its local file and a late answe
   CHECK(fs.client.getFunction(h) == FileClient::funcNone);
 }
 
-TEST_CASE("writing a file: the copy arrives whole, a missing local file closes the remote one") {
+TEST_CASE("writing a file: the copy arrives whole - a missing local file closes the remote one") {
   ServedFolder fs;
   fs.connect();
   TestFolder local;
@@ -439,7 +439,7 @@ TEST_CASE("folder listings: entries are kept up to the first one cut short and e
   CHECK(client.getDirEntryCount(h) == 2);
 }
 
-TEST_CASE("texts of paths, dates and times") {
+TEST_CASE("texts of paths - dates and times") {
   CHECK(FileClient::volumeNameOfPath("\\\\USB\\update\\a.zip") == "USB");
   CHECK(FileClient::volumeNameOfPath("\\\\USB") == "USB");
   CHECK(FileClient::volumeNameOfPath("\\update\\a.zip").empty());

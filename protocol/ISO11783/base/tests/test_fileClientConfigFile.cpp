@@ -57,7 +57,7 @@ TEST_CASE("a same-named file on a present volume is merged into the settings and
   CHECK(f.fs.client.getFileState(0) == FileClient::fstateFree);
 }
 
-TEST_CASE("a settings file on a file server: removed volumes, missing files and other handles") {
+TEST_CASE("a settings file on a file server: removed volumes - missing files and other handles") {
   ConfigFixture f;
   RecordingConfig config("profiler.conf", f.settings.path(), f.defaults.path());
   SUBCASE("without a linked client nothing is asked") {

@@ -235,7 +235,7 @@ struct UpdateFixture {
 
 }  // namespace
 
-TEST_CASE("update package: the first one is reported, downloaded on request, checked and put in place") {
+TEST_CASE("update package: the first one is reported - downloaded on request - checked and put in place") {
   UpdateFixture u;
   const std::string first = u.package("update.1.zip", 20000);
   u.package("update.2.zip", 100);
@@ -300,7 +300,7 @@ TEST_CASE("update package: the first one is reported, downloaded on request, che
   }
 }
 
-TEST_CASE("update package: listings with only folders, hostile names or no public key") {
+TEST_CASE("update package: listings with only folders - hostile names or no public key") {
   UpdateFixture u;
   RecordingUpdateWatcher w(u.fs.client);
   SUBCASE("a folder named like a package and a name that is not plain report nothing") {
