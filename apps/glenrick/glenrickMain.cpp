@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <memory>
 
-#include "apps/glenrick/interimNetwork.h"
 #include "apps/glenrick/muxEvents.h"
 #include "apps/glenrick/muxFolders.h"
 #include "apps/glenrick/muxOptions.h"
@@ -19,6 +18,8 @@
 #include "protocol/ISO11783/base/src/datalink/datalink.h"
 #include "protocol/ISO11783/base/src/events/evTimer.h"
 #include "protocol/ISO11783/base/src/events/evq.h"
+#include "protocol/ISO11783/base/src/netman/netman.h"
+#include "protocol/ISO11783/base/src/server/isobusMuxServer.h"
 #include "sw_drv/RTkernel/linux/src/rtkernel.h"
 
 namespace {
@@ -104,22 +105,31 @@ int main(int argc, char** argv) {
   datalinkSetCanPort(settings.canPort);
 
   {
-    // The multiplexer server (port, client slots; network management and the data link behind
-    // it) takes this place; it listens on loopback unless global access was asked for. Until it
-    // exists the data link runs on mailboxes of the start-up's own.
-    TInterimNetwork network;
-    if (!network.start()) {
+    // Network management brings the data link up on the CAN port; the server registers its
+    // clients' control functions with it. Both stop in order when the loop ends.
+    TNetmanModuleLink link;
+    TNetman netman(static_cast<uint16_t>(settings.maxClients), link);
+    DorezuDezez::IsobusMuxServer::Options options;
+    options.cacheFolder = muxCacheDirectory();
+    DorezuDezez::IsobusMuxServer server(settings.serverPort, settings.maxClients, netman, options);
+    if (!netman.linkUp()) {
       std::perror("creating the server object");
       return 1;
     }
+    if (settings.globalAccess) {
+      std::printf("%6.3f WARNING: global access (-G): clients on other hosts may connect and send on the bus\n",
+                  timeOfDay());
+    }
+    server.startServer(settings.globalAccess);
     std::printf("%6.3f DOREZU Dezez is running\n", timeOfDay());
     while (!muxQuitRequested()) evqProcess();
     std::printf("%6.3f DOREZU Dezez is shutting down\n", timeOfDay());
+    server.stopServer();
     const TDataLinkCounts counts = datalinkCounts();
+    netman.stop();
     std::printf("%6.3f CAN frames: %u received, %u sent, %u not sent\n", timeOfDay(), counts.received, counts.sent,
                 counts.unsent);
-    // Leaving the block stops the data link, joins its tasks and, with the server, writes the
-    // persistent values still waiting to be written.
+    // Leaving the block destroys the server, which writes the initial addresses still waiting.
   }
   std::fflush(stdout);
   return 0;

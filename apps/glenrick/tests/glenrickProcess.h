@@ -3,6 +3,8 @@
 #pragma once
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -15,10 +17,36 @@
 
 #include "tests/support/testFolder.h"
 
+// A TCP port of loopback that was free a moment ago (bound to port 0 and released), so that
+// tests never meet each other or a running system on glenrick's default port.
+inline int freeTcpPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  int port = 0;
+  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  if (fd >= 0) ::close(fd);
+  return port;
+}
+
 class TGlenrick {
 public:
-  TGlenrick(const TestFolder& folder, std::vector<std::string> arguments)
-      : m_out(folder.file("glenrick.out")), m_err(folder.file("glenrick.err")) {
+  // Without a -p of its own the daemon gets a free port (appended, so that options that end the
+  // start earlier still see the default).
+  TGlenrick(const TestFolder& folder, std::vector<std::string> arguments, const std::string& name = "glenrick")
+      : m_out(folder.file(name + ".out")), m_err(folder.file(name + ".err")) {
+    bool hasPort = false;
+    for (const std::string& a : arguments) hasPort = hasPort || a.compare(0, 2, "-p") == 0;
+    if (!hasPort) {
+      m_port = freeTcpPort();
+      arguments.push_back("-p");
+      arguments.push_back(std::to_string(m_port));
+    }
     arguments.insert(arguments.begin(), std::string(NOZZLE_BIN_DIR) + "/glenrick");
     std::vector<char*> argv;
     for (std::string& a : arguments) argv.push_back(&a[0]);
@@ -50,6 +78,8 @@ public:
   TGlenrick& operator=(const TGlenrick&) = delete;
 
   pid_t pid() const { return m_pid; }
+  // The server port it was given (0 when the test gave its own -p).
+  int port() const { return m_port; }
   void signal(int number) const { ::kill(m_pid, number); }
   // A detached daemon of this start, killed at the end if it is still there.
   void adoptDaemon(pid_t daemon) { m_daemons.push_back(daemon); }
@@ -86,10 +116,51 @@ public:
 private:
   std::string m_out;
   std::string m_err;
+  int m_port = 0;
   pid_t m_pid = -1;
   int m_status = 0;
   bool m_ended = false;
   std::vector<pid_t> m_daemons;
+};
+
+// Any program as a child of the test, its standard output and error in one file, killed and
+// reaped at the end.
+class TChild {
+public:
+  TChild(std::vector<std::string> arguments, const std::string& output) {
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    const pid_t parent = ::getpid();
+    m_pid = ::fork();
+    if (m_pid == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (::getppid() != parent) ::_exit(127);
+      const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (out >= 0) {
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(out, STDERR_FILENO);
+      }
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+  }
+  ~TChild() {
+    if (m_pid <= 0) return;
+    ::kill(m_pid, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 300 && ::waitpid(m_pid, &status, WNOHANG) == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(m_pid, SIGKILL);
+    ::waitpid(m_pid, &status, 0);
+  }
+  TChild(const TChild&) = delete;
+  TChild& operator=(const TChild&) = delete;
+  pid_t pid() const { return m_pid; }
+
+private:
+  pid_t m_pid = -1;
 };
 
 // Waits until the process is gone (it need not be our child).

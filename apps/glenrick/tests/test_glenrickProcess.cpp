@@ -69,7 +69,8 @@ TEST_CASE("glenrick starts on the bus and takes its frames and stops on SIGTERM 
   for (int i = 0; i < 3; ++i) REQUIRE(peer->write(f) == libbase::TCanResult::Ok);
   f.can_id = CAN_EFF_FLAG | 0x18EA2680u;  // to an address glenrick does not hold
   REQUIRE(peer->write(f) == libbase::TCanResult::Ok);
-  CHECK(SimCanHub::waitUntil([&] { return hub.count("can0", "frames") == 4; }));
+  // glenrick's own request for address claimed at start-up is the fifth frame.
+  CHECK(SimCanHub::waitUntil([&] { return hub.count("can0", "frames") == 5; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
   glenrick.signal(SIGTERM);
@@ -79,7 +80,7 @@ TEST_CASE("glenrick starts on the bus and takes its frames and stops on SIGTERM 
   const std::string out = glenrick.out();
   CHECK(out.find(" HandleControlC( 15 )\n") != std::string::npos);
   CHECK(out.find(" DOREZU Dezez is shutting down\n") != std::string::npos);
-  CHECK(out.find(" CAN frames: 3 received, 0 sent, 0 not sent\n") != std::string::npos);
+  CHECK(out.find(" CAN frames: 3 received, 1 sent, 0 not sent\n") != std::string::npos);
   CHECK(glenrick.err().empty());
 }
 

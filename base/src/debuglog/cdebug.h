@@ -126,7 +126,7 @@ public:
   // While false the configuration files are neither read nor written; logging goes on.
   void setEnabled(bool enabled);
   void flush();
-  // Messages wait for the writer up to this many bytes (default 16 MiB); beyond that they are
+  // Messages wait for the writer up to this many bytes (default 32 MiB); beyond that they are
   // dropped and counted, so that no caller ever waits for standard output.
   void setQueueByteLimit(size_t bytes);
   uint64_t droppedCount();

@@ -9,17 +9,22 @@
 #include <string>
 
 #include "base/src/debuglog/cdebug.h"
-#include "sw_drv/RTkernel/linux/src/threadQueue.h"
+#include "sw_drv/RTkernel/linux/src/postList.h"
+#include "sw_drv/RTkernel/linux/src/threadfunc.h"
 #include "sw_drv/RTkernel/linux/src/threadTimer.h"
 
-class TMsgQueueUpdateThread : public threadfunc::CmdThread<CDebugMsg> {
+// Callers hand messages over through a lock-free list (one compare-and-swap per message), so a
+// real-time thread that logs never waits for a lock another thread holds; the writer takes the
+// whole list at once and writes it in the order it was posted.
+class TMsgQueueUpdateThread : public threadfunc::Thread {
 public:
   explicit TMsgQueueUpdateThread(Cdebug* owner);
   // Writes every message queued before it, then ends and joins the thread.
   ~TMsgQueueUpdateThread() override;
 
-  // At most this many bytes of messages wait for the writer.
-  static constexpr size_t kDefaultByteLimit = 16u << 20;
+  // At most this many bytes of messages wait for the writer: a burst of 100 000 messages of the
+  // usual size fits, as it did in the former bound by count.
+  static constexpr size_t kDefaultByteLimit = 32u << 20;
 
   // Queued: into the command queue; otherwise written at once. Never waits for the writer: while
   // the queued messages hold the byte limit (standard output does not drain), a message is
@@ -30,7 +35,6 @@ public:
   // Messages dropped so far.
   uint64_t droppedCount() const { return mDroppedTotal.load(); }
   void run() override;
-  bool handleCommand(CDebugMsg msg) override;
   void setQueued(bool queued) { mQueued.store(queued); }
   bool isQueued() const { return mQueued.load(); }
   // Returns when every message queued before the call has been written, and standard output
@@ -42,6 +46,10 @@ public:
   static bool onWriterThread();
 
 private:
+  // Appends to the list; wakes the writer when the list was empty.
+  void push(const CDebugMsg& msg);
+  // Handles one message on the writer thread; false once the stop marker came.
+  bool handleMessage(const CDebugMsg& msg);
   static size_t byteSize(const CDebugMsg& msg);
   // Writes the line that tells how many messages were dropped since the last one (writer thread).
   void reportDropped();
@@ -54,6 +62,8 @@ private:
   std::atomic<uint64_t> mDroppedTotal{0};
   std::atomic<bool> mRunning{true};
   std::string mDebugFolder;
+  threadfunc::PostList<CDebugMsg> mPosted;
+  threadfunc::semaphore mWake{0};  // one per time the list stopped being empty
 
   // Flush requests travel through the queue as markers, so they come after what was queued.
   std::mutex mFlushPostLock;  // numbers and queues the markers in the same order

@@ -17,7 +17,7 @@ thread_local bool tOnWriterThread = false;
 }  // namespace
 
 TMsgQueueUpdateThread::TMsgQueueUpdateThread(Cdebug* owner)
-    : threadfunc::CmdThread<CDebugMsg>("cdebug_TMsgQueueUpdateThread", 12, 0), mOwner(owner) {
+    : threadfunc::Thread("cdebug_TMsgQueueUpdateThread", 12, 0), mOwner(owner) {
   const std::string folder = clStorageDebugDir();
   if (filefunc::directoryCreate(folder)) mDebugFolder = folder;
 }
@@ -26,8 +26,12 @@ TMsgQueueUpdateThread::~TMsgQueueUpdateThread() {
   mRunning.store(false);
   CDebugMsg stop;
   stop.level = kStopLevel;
-  postCmd(stop);
+  push(stop);
   join();
+}
+
+void TMsgQueueUpdateThread::push(const CDebugMsg& msg) {
+  if (mPosted.push(msg)) mWake.post();
 }
 
 size_t TMsgQueueUpdateThread::byteSize(const CDebugMsg& msg) {
@@ -41,17 +45,15 @@ void TMsgQueueUpdateThread::post(const CDebugMsg& msg) {
     mOwner->writeMessage(msg);
     return;
   }
-  if (msg.level == LEV_FATAL) {
-    mQueuedBytes.fetch_add(byteSize(msg));
-    postCmd(msg);
-    return;
-  }
   const size_t bytes = byteSize(msg);
-  if (mQueuedBytes.fetch_add(bytes) + bytes > mByteLimit.load() || !commandQueue().tryPush(msg)) {
+  if (msg.level != LEV_FATAL && mQueuedBytes.fetch_add(bytes) + bytes > mByteLimit.load()) {
     mQueuedBytes.fetch_sub(bytes);
     mDropped.fetch_add(1);
     mDroppedTotal.fetch_add(1);
+    return;
   }
+  if (msg.level == LEV_FATAL) mQueuedBytes.fetch_add(bytes);
+  push(msg);
 }
 
 void TMsgQueueUpdateThread::reportDropped() {
@@ -70,10 +72,17 @@ void TMsgQueueUpdateThread::reportDropped() {
 
 void TMsgQueueUpdateThread::run() {
   tOnWriterThread = true;
-  threadfunc::CmdThread<CDebugMsg>::run();
+  bool running = true;
+  while (running) {
+    mWake.wait();
+    // After the stop marker only the list's memory is left to free.
+    mPosted.takeAll([&](const CDebugMsg& msg) {
+      if (running) running = handleMessage(msg);
+    });
+  }
 }
 
-bool TMsgQueueUpdateThread::handleCommand(CDebugMsg msg) {
+bool TMsgQueueUpdateThread::handleMessage(const CDebugMsg& msg) {
   if (msg.hasText()) {
     reportDropped();
     mOwner->writeMessage(msg);
@@ -102,7 +111,7 @@ void TMsgQueueUpdateThread::flush() {
       ticket = ++mFlushRequested;
       CDebugMsg marker;
       marker.level = kFlushLevel;
-      postCmd(marker);
+      push(marker);
     }
     std::unique_lock<std::mutex> guard(mFlushLock);
     mFlushed.wait(guard, [&] { return mFlushDone >= ticket; });

@@ -2,11 +2,11 @@
 // handler.
 #include "base/src/events/eventQueue.h"
 
-#include <deque>
+#include <atomic>
 
 #include "base/src/debuglog/cdebug.h"
 #include "sw_drv/RTkernel/linux/src/rtkernel.h"
-#include "sw_drv/RTkernel/linux/src/threadQueue.h"
+#include "sw_drv/RTkernel/linux/src/lockFreeRing.h"
 #include "sw_drv/RTkernel/linux/src/threadfunc.h"
 
 namespace {
@@ -16,16 +16,27 @@ struct TEventRecord {
   uint32_t parameter;
 };
 
+// Posting and dispatching take no lock: posters are timers and real-time threads of every
+// priority, and a poster preempted inside a lock would hold back all the others. Each level is a
+// lock-free ring; one counter bounds the events waiting in all levels together, and a semaphore
+// counts the wake-ups of the dispatcher.
 struct EventQueue {
-  threadfunc::mutex lock;                          // guards levels and the overflow state
-  std::deque<TEventRecord> levels[kEventPriorityLevels];
-  threadfunc::queue_template<int> wakeups{kEventQueueCapacity};  // one entry per posted event
+  threadfunc::LockFreeRing<TEventRecord> levels[kEventPriorityLevels] = {
+      threadfunc::LockFreeRing<TEventRecord>(kEventQueueCapacity),
+      threadfunc::LockFreeRing<TEventRecord>(kEventQueueCapacity),
+      threadfunc::LockFreeRing<TEventRecord>(kEventQueueCapacity)};
+  std::atomic<uint32_t> waiting{0};  // events in the levels, at most kEventQueueCapacity
+  threadfunc::semaphore wakeups{0};  // one per posted event
   std::atomic<TEventHandler> handler{nullptr};
-  bool overflowing = false;  // refusing since the queue was last drained
-  uint64_t refused = 0;
+  // The overflow report: touched only on the refusing path.
+  threadfunc::mutex reportLock;
+  std::atomic<bool> overflowing{false};  // refusing since the queue was last drained
+  std::atomic<uint64_t> refused{0};
   int64_t lastReportMs = 0;
   bool reported = false;
 };
+
+static_assert(kEventPriorityLevels == 3, "one ring per level above");
 
 // Never destroyed: timers and threads may still post while the process exits.
 EventQueue& eventQueue() {
@@ -36,56 +47,77 @@ EventQueue& eventQueue() {
 // Created by the static initialisation, before any program code posts.
 [[maybe_unused]] EventQueue& g_eventQueueAtStart = eventQueue();
 
+// Claims room for one event in the common bound; false when kEventQueueCapacity wait.
+bool claimRoom(EventQueue& queue) {
+  uint32_t waiting = queue.waiting.load(std::memory_order_relaxed);
+  do {
+    if (waiting >= kEventQueueCapacity) return false;
+  } while (!queue.waiting.compare_exchange_weak(waiting, waiting + 1, std::memory_order_acq_rel));
+  return true;
+}
+
+void reportRefusal(EventQueue& queue, int32_t priority, uint32_t event) {
+  const uint64_t refused = queue.refused.fetch_add(1) + 1;
+  const bool first = !queue.overflowing.exchange(true);
+  if (!first) return;
+  // One line per overflow, and at most one a second however often the queue fills up again.
+  const int64_t now = rtkTimeMs64();
+  queue.reportLock.lock();
+  const bool report = !queue.reported || now - queue.lastReportMs >= 1000;
+  if (report) {
+    queue.reported = true;
+    queue.lastReportMs = now;
+  }
+  queue.reportLock.unlock();
+  if (report) {
+    CDEBUG_LOGF(LEV_WARNING, "cEventQueue",
+                "event queue full (%u events waiting): event %u at priority %d refused (%llu "
+                "refused in all)",
+                kEventQueueCapacity, event, priority, static_cast<unsigned long long>(refused));
+  }
+}
+
 }  // namespace
 
 bool eventPost(int32_t priority, uint32_t event, uint32_t parameter) {
   if (priority < 0 || priority >= kEventPriorityLevels) return false;
   EventQueue& queue = eventQueue();
-  queue.lock.lock();
   // Never wait here: the poster may be the dispatching thread itself or the timer thread.
-  if (!queue.wakeups.tryPush(0)) {
-    ++queue.refused;
-    // One line per overflow, and at most one a second however often the queue fills up again.
-    const int64_t now = rtkTimeMs64();
-    const bool report = !queue.overflowing && (!queue.reported || now - queue.lastReportMs >= 1000);
-    queue.overflowing = true;
-    if (report) {
-      queue.reported = true;
-      queue.lastReportMs = now;
-    }
-    const uint64_t refused = queue.refused;
-    queue.lock.unlock();
-    if (report) {
-      CDEBUG_LOGF(LEV_WARNING, "cEventQueue",
-                  "event queue full (%u events waiting): event %u at priority %d refused (%llu "
-                  "refused in all)",
-                  kEventQueueCapacity, event, priority, static_cast<unsigned long long>(refused));
-    }
+  if (!claimRoom(queue)) {
+    reportRefusal(queue, priority, event);
     return false;
   }
-  queue.levels[priority].push_back(TEventRecord{event, parameter});
-  queue.lock.unlock();
+  // Room was claimed in the common bound, so the level's own ring (as large as the bound) has it.
+  queue.levels[priority].tryPush(TEventRecord{event, parameter});
+  queue.wakeups.post();
   return true;
 }
 
 int32_t eventDispatch() {
   EventQueue& queue = eventQueue();
-  queue.wakeups.pop();  // outside the event lock
+  queue.wakeups.wait();
   bool taken = false;
   TEventRecord record{0, 0};
-  queue.lock.lock();
-  for (std::deque<TEventRecord>& level : queue.levels) {
-    if (!level.empty()) {
-      record = level.front();
-      level.pop_front();
+  for (threadfunc::LockFreeRing<TEventRecord>& level : queue.levels) {
+    if (level.tryPop(&record)) {
       taken = true;
       break;
     }
   }
-  if (queue.overflowing && queue.wakeups.count() == 0) queue.overflowing = false;  // drained
-  queue.lock.unlock();
+  if (!taken) {
+    // A wake-up without an event: either the event was cleared, or its poster has claimed the
+    // next place of a ring but not yet filled it while a later poster's event (the one woken for)
+    // is already behind it. In the second case the event is a moment away: keep the wake-up for
+    // it, so no event waits for the next post to be dispatched.
+    if (queue.waiting.load(std::memory_order_acquire) > 0) {
+      queue.wakeups.post();
+      threadfunc::yield();
+    }
+    return 1;
+  }
+  if (queue.waiting.fetch_sub(1, std::memory_order_acq_rel) == 1) queue.overflowing.store(false);  // drained
   const TEventHandler handler = queue.handler.load();
-  if (taken && record.event != 0 && handler != nullptr) handler(record.event, record.parameter);
+  if (record.event != 0 && handler != nullptr) handler(record.event, record.parameter);
   return 1;
 }
 
@@ -93,7 +125,7 @@ void eventSetHandler(TEventHandler handler) { eventQueue().handler.store(handler
 
 void eventClearAll() {
   EventQueue& queue = eventQueue();
-  queue.lock.lock();
-  for (std::deque<TEventRecord>& level : queue.levels) level.clear();
-  queue.lock.unlock();
+  for (threadfunc::LockFreeRing<TEventRecord>& level : queue.levels) {
+    while (level.tryPop(nullptr)) queue.waiting.fetch_sub(1, std::memory_order_acq_rel);
+  }
 }

@@ -29,7 +29,6 @@ ThreadFileLogger::ThreadFileLogger(const std::string& controlFile, const std::st
     : m_settings(controlFile),
       m_exportFolder(exportFolder),
       m_fileLogger(logFile, maxFileSize, maxFiles, createFolder),
-      m_lineQueue(kQueueCapacity),
       m_writerThread("ThreadFileLogger" + filefunc::pathBasename(logFile),
                      [this](LogCommands command) { return handleCommand(command); },
                      static_cast<int>(threadPriorityMain()), kWriterStackSize),
@@ -238,8 +237,11 @@ void ThreadFileLogger::writeRecord(const std::string& type, const std::string& t
   line += type;
   line += ',';
   line += text;
-  m_lineQueue.push(line);
-  m_writerThread.postCmd(CmdWrite);
+  // While the writer is 100000 lines behind, the caller waits for room as it always did, but
+  // sleeping, not spinning.
+  while (m_queuedLines.load(std::memory_order_acquire) >= kQueueCapacity) threadfunc::sleep(1, 0);
+  m_queuedLines.fetch_add(1, std::memory_order_acq_rel);
+  if (m_lines.push(std::move(line))) m_writerThread.postCmd(CmdWrite);
 }
 
 void ThreadFileLogger::writeStamp(const char* kind) {
@@ -255,15 +257,23 @@ void ThreadFileLogger::writeStamp(const char* kind) {
 bool ThreadFileLogger::handleCommand(LogCommands command) {
   if (command == CmdStop) return false;
   if (command == CmdWrite) {
-    // The line of this command, and those queued behind it, in one go: their own commands then
-    // find the queue empty. The order and the size limit stay those of one line at a time.
+    // Every line queued so far in one go, written in batches. The order and the size limit stay
+    // those of one line at a time.
     std::vector<std::string> lines;
-    std::string line;
-    while (lines.size() < kWriteBatch && m_lineQueue.tryPop(&line)) lines.push_back(std::move(line));
-    if (!lines.empty()) {
-      std::lock_guard<std::recursive_mutex> file(m_fileLock);
-      m_fileLogger.writeLines(lines);
-    }
+    const auto writeBatch = [&] {
+      if (lines.empty()) return;
+      {
+        std::lock_guard<std::recursive_mutex> file(m_fileLock);
+        m_fileLogger.writeLines(lines);
+      }
+      m_queuedLines.fetch_sub(static_cast<uint32_t>(lines.size()), std::memory_order_acq_rel);
+      lines.clear();
+    };
+    m_lines.takeAll([&](std::string& line) {
+      lines.push_back(std::move(line));
+      if (lines.size() >= kWriteBatch) writeBatch();
+    });
+    writeBatch();
   }
   return true;
 }

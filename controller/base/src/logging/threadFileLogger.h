@@ -14,6 +14,7 @@
 #include "base/src/sigslot/libbaseSignal.h"
 #include "base/src/text/stringHelpers.h"
 #include "controller/base/src/threads/cmdThreadHandler.h"
+#include "sw_drv/RTkernel/linux/src/postList.h"
 #include "sw_drv/RTkernel/linux/src/threadQueue.h"
 
 namespace threadfunc {
@@ -87,7 +88,10 @@ private:
   const std::string m_exportFolder;
   libbase::FileLoggerString m_fileLogger;
   std::recursive_mutex m_fileLock;  // the file logger: the writer's writes against everybody else
-  queue_template<std::string> m_lineQueue;
+  // Lines wait here without a lock (a real-time caller never waits for a preempted one); the
+  // writer is woken once per time the list stops being empty.
+  threadfunc::PostList<std::string> m_lines;
+  std::atomic<uint32_t> m_queuedLines{0};
   CmdThreadHandler<LogCommands> m_writerThread;
   const stdlibHelpers::TStringList m_recordTypes;
   const std::unordered_set<std::string> m_allowedTypes;

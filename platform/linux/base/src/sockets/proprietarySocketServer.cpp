@@ -317,6 +317,11 @@ void ProprietarySocketServer::handleRxPacket(int, TPacket*&) {}
 
 bool ProprietarySocketServer::acceptPeer(int, const sockaddr_storage&, socklen_t) { return true; }
 
+int ProprietarySocketServer::slotFd(int index) const {
+  if (index < 0 || index >= slotCount_) return -1;
+  return slots_[static_cast<size_t>(index)]->connection.fd;
+}
+
 void ProprietarySocketServer::clientConnected(int index) {
   const TClientSlot& slot = *slots_[static_cast<size_t>(index)];
   printLine(std::cout, "ProprietarySocketServer::clientConnected(" + std::to_string(index) + ") @ fd " +

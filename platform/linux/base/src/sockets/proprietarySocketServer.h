@@ -110,6 +110,10 @@ public:
   void setAppInfo(const std::string& name, const std::string& version, const std::string& label);
 
 protected:
+  // The descriptor of a slot's current connection (-1 when idle), for derived servers that check
+  // who is connected; stable while the slot's reader thread runs (clientConnected, handleRxPacket).
+  int slotFd(int index) const;
+
   void waitForClient();
   void receive(int index);
   void sendAppInfo();

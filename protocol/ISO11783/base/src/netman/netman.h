@@ -1,0 +1,156 @@
+// glenrick's network management: the address table and claim engine (claim/netmanTable.h)
+// behind one lock, and the threads and mailboxes through which ISO 11783 messages move between
+// the multiplexer's control functions, the data link and itself.
+//
+//   mailbox  places  written by                                    served by
+//   TxLocal  20      sendMessage: clients, own messages, answers    TxLocal thread (local loop, to the bus)
+//   Tx       20      the TxLocal thread                             the data link
+//   TxResp   100     the data link's confirmations, the local loop  TxResp thread (to the sender)
+//   Rx       100     the data link's received messages, local loop  receive thread (dispatch, answers, routing)
+//
+// Further threads: the claim thread that runs the engine's timed steps (claims, refresh,
+// identification requests) and the notifier that reports changed entries to the table callback.
+// Nothing is called back with the lock held, and nothing waits for a consumer under it: changes
+// are marks that the notifier collects. Waiting puts between the threads give up when the
+// object stops; a local delivery into a full Rx waits a bounded time and is then dropped, so the
+// receive thread (which puts its answers into TxLocal) and the TxLocal thread (which puts local
+// deliveries into Rx) can never hold each other for good.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "protocol/ISO11783/base/src/buffers/isoMsg.h"
+#include "protocol/ISO11783/base/src/claim/netmanTable.h"
+#include "protocol/ISO11783/base/src/netman/netmanLink.h"
+#include "sw_drv/RTkernel/linux/src/threadfunc.h"
+
+class TNetman {
+public:
+  using TTableCallback = std::function<void(const Isobus::AdrTableEntry&)>;
+
+  struct Options {
+    TNetmanTable::Timing timing;
+    // Plain proprietary messages from senders with this manufacturer code are dropped (0xFFFF:
+    // none is blocked).
+    uint16_t blockedManufacturer = 0xFFFF;
+    // How long a local delivery waits for room in a full Rx before it is dropped.
+    int32_t localDeliveryWaitMs = 200;
+  };
+
+  struct Stats {
+    int16_t rx, tx, txLocal, txResp;
+    uint16_t rxHigh, txHigh, txLocalHigh, txRespHigh;
+    uint16_t lostSends;
+    uint32_t lostLocalDeliveries;
+    uint32_t droppedForBus;
+  };
+
+  // Makes the mailboxes, brings the data link up on them and starts the threads.
+  TNetman(uint16_t clientCount, TNetmanLink& link);
+  TNetman(uint16_t clientCount, TNetmanLink& link, const Options& options);
+  ~TNetman();
+  TNetman(const TNetman&) = delete;
+  TNetman& operator=(const TNetman&) = delete;
+
+  // False when the data link did not come up (the threads run anyway; nothing reaches the bus).
+  bool linkUp() const { return m_linkUp; }
+  uint16_t localCount() const { return m_localCount; }
+  // Stops and joins every thread, then the data link; messages still inside are freed.
+  void stop();
+
+  // Stores the table callback; from now on changed entries are reported to it.
+  void init(TTableCallback callback);
+  // Every entry up to the highest handle is reported.
+  void requestTableReport();
+
+  // Runs f(table) under the lock, then carries out the actions it caused and wakes the threads
+  // that have new work. f must not call back into this object.
+  template <typename F>
+  auto withTable(F f) -> decltype(f(std::declval<TNetmanTable&>())) {
+    m_lock.lock();
+    struct Unlock {
+      TNetman* self;
+      ~Unlock() { self->afterTableCall(); }
+    } unlock{this};
+    return f(m_table);
+  }
+
+  bool registerCF(uint16_t handle, uint8_t preferred, const TIsoName& name, std::shared_ptr<TNetmanClient> client);
+  bool releaseCF(uint16_t handle);
+  uint16_t findCfByName(const TIsoName& name);
+  Isobus::AdrTableEntry getEntry(uint16_t handle);
+  uint8_t addressOf(uint16_t handle);
+  uint16_t tableSize();
+  void setIdentificationRequests(bool enabled);
+  void setRefresh(uint8_t mode, uint32_t seconds);
+
+  // Hands a message to TxLocal (ownership passes). With wait it waits for room; without, it
+  // gives up when 10 or fewer places are free and no place is free at once (a lost send).
+  bool sendMessage(IsoMsgHandle message, bool wait);
+  // A message of those fields (addresses are filled in by the TxLocal thread).
+  IsoMsgHandle build(uint8_t priority, uint16_t destination, uint16_t source, uint32_t pgn, uint32_t length,
+                     bool confirm, const uint8_t* data, bool wait);
+  bool buildAndSend(uint8_t priority, uint16_t destination, uint16_t source, uint32_t pgn, uint32_t length,
+                    bool confirm, const uint8_t* data, bool wait);
+  // Waits (at most 750 ms, on the table's changes, not polling) until the source and, unless it
+  // is all, the destination hold their addresses or cannot claim; then builds and sends.
+  bool sendWhenValid(uint8_t priority, uint16_t destination, uint16_t source, uint32_t pgn, uint32_t length,
+                     bool confirm, const uint8_t* data, bool wait);
+  bool sendRequest(uint16_t destination, uint16_t source, uint32_t pgn, bool wait);
+  // Acknowledgement (0) or negative acknowledgement (1) of pgn; never for an acknowledgement.
+  bool sendAck(uint8_t control, uint16_t destination, uint16_t source, uint8_t groupFunction, uint32_t pgn, bool wait);
+
+  Stats stats();
+  // The diagnostic dumps of the queues and the table.
+  std::string queueUsageText();
+  std::string addressTableText();
+
+private:
+  static void* txLocalThread(void* self);
+  static void* receiveThread(void* self);
+  static void* txRespThread(void* self);
+  static void* claimThread(void* self);
+  static void* notifierThread(void* self);
+  void serveTxLocal();
+  void serveReceive();
+  void serveTxResp();
+  void serveClaims();
+  void serveNotifier();
+
+  void afterTableCall();  // with the lock held: takes the actions, releases the lock, runs them
+  void execute(const std::vector<TNetmanAction>& actions);
+  // Waits for room (sleeping between tries); frees the message and answers false once stopping,
+  // or after limitMs (negative: no limit).
+  bool putOrStop(TRtkMailbox* box, IsoMsgHandle message, int32_t limitMs = -1);
+  void raise(std::atomic<uint16_t>& mark, int16_t count);
+  void dispatch(IsoMsgHandle message);
+  bool answerRequest(IsoMsg* m, uint32_t requested);
+  void routeToCfs(uint16_t destination, uint16_t source, IsoMsgHandle message, bool check);
+
+  const uint16_t m_localCount;
+  TNetmanLink& m_link;
+  const Options m_options;
+  bool m_linkUp = false;
+
+  threadfunc::mutex m_lock;
+  threadfunc::condition m_wake;      // the claim and notifier threads, senders waiting for valid handles
+  TNetmanTable m_table;
+  TTableCallback m_callback;         // guarded by m_lock
+  bool m_reporting = false;
+  std::atomic<bool> m_stopping{false};
+
+  TRtkMailbox m_txLocal = nullptr;
+  TRtkMailbox m_tx = nullptr;
+  TRtkMailbox m_txResp = nullptr;
+  TRtkMailbox m_rx = nullptr;
+  std::atomic<uint16_t> m_rxHigh{0}, m_txHigh{0}, m_txLocalHigh{0}, m_txRespHigh{0};
+  std::atomic<uint16_t> m_lostSends{0};
+  std::atomic<uint32_t> m_lostLocal{0};
+  std::atomic<uint32_t> m_droppedForBus{0};
+
+  threadfunc::TThreadHandle m_threads[5] = {};
+  bool m_stopped = false;
+};

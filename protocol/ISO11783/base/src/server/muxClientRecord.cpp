@@ -1,0 +1,182 @@
+// A client record: delivery into its mailbox, the forwarding thread, PGN lists and mirrors, and
+// its persisted initial address.
+#include "protocol/ISO11783/base/src/server/muxClientRecord.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "protocol/ISO11783/base/src/buffers/isoMsg.h"
+#include "protocol/ISO11783/base/src/muxproto/muxProtocol.h"
+#include "protocol/ISO11783/base/src/server/isobusMuxServer.h"
+
+namespace DorezuDezez {
+namespace ServerPrivate {
+
+ClientData::ClientData(IsobusMuxServer& server, int index, const TIsoName& name, const std::string& cacheFolder)
+    : m_server(server), m_index(index), m_name(name), m_persistent("InitialAdr_" + nameToHex(name), cacheFolder, 100, 10000) {
+  const std::string& stored = m_persistent.getData();
+  if (!stored.empty()) {
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(stored.c_str(), &end, 10);
+    if (end != stored.c_str() && value <= 255) m_initialAddress = static_cast<uint16_t>(value);
+  }
+}
+
+ClientData::~ClientData() {
+  stop();
+  join();
+}
+
+void ClientData::setInitialAddress(uint16_t address) {
+  if (address == m_initialAddress) return;
+  m_initialAddress = address;
+  m_persistent.setData(std::to_string(address));
+}
+
+bool ClientData::startForwarding() {
+  if (m_mailbox != nullptr) return true;
+  if (!rtkMailboxCreate(&m_mailbox, 100)) return false;
+  m_thread = threadfunc::ThreadCreate(23, &ClientData::forwardThread, this, 0, __FILE__, __LINE__,
+                                      "mux_forward_" + std::to_string(m_index));
+  return m_thread != 0;
+}
+
+void ClientData::stop() { m_stopped = true; }
+
+void ClientData::join() {
+  if (m_thread != 0) {
+    // The thread wakes on a null handle; a full mailbox means it is not waiting and sees the mark.
+    while (!rtkMailboxTryPut(&m_mailbox, nullptr)) {
+      IsoMsgHandle dropped = nullptr;
+      if (rtkMailboxTryGet(&m_mailbox, &dropped)) isoMsgFree(dropped);
+    }
+    threadfunc::threadJoin(m_thread);
+    m_thread = 0;
+  }
+  if (m_mailbox != nullptr) {
+    isoMsgFlushQueue(&m_mailbox);
+    rtkMailboxDelete(&m_mailbox);
+  }
+}
+
+void* ClientData::forwardThread(void* self) {
+  static_cast<ClientData*>(self)->forward();
+  return nullptr;
+}
+
+bool ClientData::acceptsPgn(uint32_t pgn) {
+  std::lock_guard<threadfunc::mutex> guard(m_lock);
+  return std::binary_search(m_merged.begin(), m_merged.end(), pgn);
+}
+
+void ClientData::deliver(void* message) {
+  if (m_mailbox == nullptr) {
+    isoMsgFree(message);
+    return;
+  }
+  // A full mailbox holds network management back until the forwarding thread makes room; a
+  // record that is being taken down frees the message instead.
+  while (!rtkMailboxTryPut(&m_mailbox, message)) {
+    if (m_stopped) {
+      isoMsgFree(message);
+      return;
+    }
+    rtkDelay(1);
+  }
+}
+
+void ClientData::forward() {
+  for (;;) {
+    IsoMsgHandle message = rtkMailboxGet(&m_mailbox);
+    if (message == nullptr) return;
+    if (m_stopped) {
+      isoMsgFree(message);
+      continue;
+    }
+    if (isoMsgTurnProbe(2, message)) {
+      m_server.netman().sendMessage(message, true);
+      continue;
+    }
+    const IsoMsg* m = isoMsg(message);
+    Isobus::Mux::MessageHeader h;
+    h.pgn = m->pgn;
+    h.length = m->length;
+    h.sourceHandle = m->sourceHandle;
+    h.destinationHandle = m->destinationHandle;
+    h.sourceAddress = m->source;
+    h.destinationAddress = m->destination;
+    h.priority = m->priority;
+    h.status = m->status;
+    auto* packet = new ProprietarySocketPacket(Isobus::Mux::CmdMessage);
+    Isobus::Mux::encode(h, isoMsgData(message), packet->payload());
+    const uint32_t pgn = m->pgn;
+    isoMsgFree(message);
+
+    const std::vector<int> copy = mirrors();
+    if (copy.empty()) {
+      m_server.sendToClient(m_index, packet);
+      continue;
+    }
+    for (int mirror : copy) {
+      if (m_server.mirrorAccepts(mirror, pgn)) m_server.sendToClient(mirror, new ProprietarySocketPacket(*packet));
+    }
+    if (ownAccepts(pgn)) {
+      m_server.sendToClient(m_index, packet);
+    } else {
+      delete packet;
+    }
+  }
+}
+
+bool ClientData::acceptPgn(uint32_t pgn) {
+  std::lock_guard<threadfunc::mutex> guard(m_lock);
+  auto at = std::lower_bound(m_own.begin(), m_own.end(), pgn);
+  if (at != m_own.end() && *at == pgn) return false;
+  m_own.insert(at, pgn);
+  auto merged = std::lower_bound(m_merged.begin(), m_merged.end(), pgn);
+  if (merged == m_merged.end() || *merged != pgn) m_merged.insert(merged, pgn);
+  return true;
+}
+
+bool ClientData::ownAccepts(uint32_t pgn) {
+  std::lock_guard<threadfunc::mutex> guard(m_lock);
+  return std::binary_search(m_own.begin(), m_own.end(), pgn);
+}
+
+std::vector<uint32_t> ClientData::ownList() {
+  std::lock_guard<threadfunc::mutex> guard(m_lock);
+  return m_own;
+}
+
+void ClientData::rebuildMerged(const std::vector<std::vector<uint32_t>>& mirrorLists) {
+  std::lock_guard<threadfunc::mutex> guard(m_lock);
+  m_merged = m_own;
+  for (const auto& list : mirrorLists) m_merged.insert(m_merged.end(), list.begin(), list.end());
+  std::sort(m_merged.begin(), m_merged.end());
+  m_merged.erase(std::unique(m_merged.begin(), m_merged.end()), m_merged.end());
+}
+
+void ClientData::addMirror(int index) {
+  if (index == m_index) return;
+  std::lock_guard<threadfunc::mutex> guard(m_lock);
+  auto at = std::lower_bound(m_mirrors.begin(), m_mirrors.end(), index);
+  if (at == m_mirrors.end() || *at != index) m_mirrors.insert(at, index);
+}
+
+void ClientData::removeMirror(int index) {
+  std::lock_guard<threadfunc::mutex> guard(m_lock);
+  m_mirrors.erase(std::remove(m_mirrors.begin(), m_mirrors.end(), index), m_mirrors.end());
+}
+
+bool ClientData::hasMirrors() {
+  std::lock_guard<threadfunc::mutex> guard(m_lock);
+  return !m_mirrors.empty();
+}
+
+std::vector<int> ClientData::mirrors() {
+  std::lock_guard<threadfunc::mutex> guard(m_lock);
+  return m_mirrors;
+}
+
+}  // namespace ServerPrivate
+}  // namespace DorezuDezez

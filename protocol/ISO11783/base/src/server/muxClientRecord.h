@@ -1,0 +1,97 @@
+// One multiplexer client's record in glenrick (DorezuDezez::ServerPrivate::ClientData): its
+// receive mailbox and forwarding thread, its mirrors, its accepted PGNs (own and merged with its
+// mirrors'), and the persisted initial address of its NAME.
+//
+// Network management holds the record by reference count (TNetmanClient) and delivers into its
+// mailbox; the forwarding thread turns each message into a 1003 for the client and its mirrors.
+// Stopping never waits on the thread from a socket-layer lock: stop() only marks the record, and
+// the server's reaper joins the thread afterwards.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/linux/base/src/files/persistentObject.h"
+#include "protocol/ISO11783/base/src/claim/netmanTable.h"
+#include "protocol/ISO11783/base/src/names/isoName.h"
+#include "sw_drv/RTkernel/linux/src/rtkernel.h"
+#include "sw_drv/RTkernel/linux/src/threadfunc.h"
+
+namespace DorezuDezez {
+
+class IsobusMuxServer;
+
+namespace ServerPrivate {
+
+class ClientData : public TNetmanClient {
+public:
+  ClientData(IsobusMuxServer& server, int index, const TIsoName& name, const std::string& cacheFolder);
+  ~ClientData() override;
+  ClientData(const ClientData&) = delete;
+  ClientData& operator=(const ClientData&) = delete;
+
+  int index() const { return m_index; }
+  const TIsoName& name() const { return m_name; }
+  int mirrorOf() const { return m_mirrorOf; }
+  void setMirrorOf(int index) { m_mirrorOf = index; }
+  // The handle the client speaks for: the main client's for a mirror, else its own.
+  uint16_t cfHandle() const {
+    const int main = m_mirrorOf;
+    return static_cast<uint16_t>(main >= 0 ? main : m_index);
+  }
+
+  // Mailbox and forwarding thread; false when either cannot be made.
+  bool startForwarding();
+  // Marks the record stopped: deliveries are freed from now on and the thread ends at its next
+  // message. Never waits.
+  void stop();
+  // Ends and joins the forwarding thread and frees what is left (the reaper, no lock held).
+  void join();
+
+  // TNetmanClient: the merged list decides; deliveries wait for room while the record runs.
+  bool acceptsPgn(uint32_t pgn) override;
+  void deliver(void* message) override;
+
+  // Own list: true when the PGN was new. Rebuilds the merged list.
+  bool acceptPgn(uint32_t pgn);
+  bool ownAccepts(uint32_t pgn);
+  void addMirror(int index);
+  void removeMirror(int index);
+  bool hasMirrors();
+  std::vector<int> mirrors();
+  // The merged list from the own lists of the given mirror records (called by the server).
+  void rebuildMerged(const std::vector<std::vector<uint32_t>>& mirrorLists);
+  std::vector<uint32_t> ownList();
+
+  bool softwareIdSet = false;
+
+  // The address this NAME held last (254 none), written behind.
+  uint16_t initialAddress() const { return m_initialAddress; }
+  void setInitialAddress(uint16_t address);
+
+private:
+  static void* forwardThread(void* self);
+  void forward();
+
+  IsobusMuxServer& m_server;
+  const int m_index;
+  const TIsoName m_name;
+  std::atomic<int> m_mirrorOf{-1};
+  TRtkMailbox m_mailbox = nullptr;
+  threadfunc::TThreadHandle m_thread = 0;
+  std::atomic<bool> m_stopped{false};
+
+  threadfunc::mutex m_lock;  // guards the lists
+  std::vector<int> m_mirrors;
+  std::vector<uint32_t> m_merged;
+  std::vector<uint32_t> m_own;
+
+  PersistentObjectPath m_persistent;
+  uint16_t m_initialAddress = 254;
+};
+
+}  // namespace ServerPrivate
+}  // namespace DorezuDezez

@@ -1,0 +1,367 @@
+// The multiplexer server with network management on the simulated bus, clients over loopback:
+// registration and claims, parameter groups both ways, local delivery, mirrors, answers to
+// requests, persistence across a restart, bad input and the client limit.
+#include <doctest/doctest.h>
+
+#include <linux/can.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "platform/linux/base/src/can/canSocket.h"
+#include "protocol/ISO11783/base/tests/muxTestClient.h"
+#include "sim/can/canHubFixture.h"
+#include "tests/support/testFolder.h"
+
+namespace Mux = Isobus::Mux;
+
+namespace {
+
+const TIsoName kName(0x00001900u, 0x00400010u);   // not self-configurable
+const TIsoName kOther(0x00001A00u, 0x00400011u);
+const TIsoName kPeer(0x00002000u, 0x00600001u);
+
+// A node on the bus that the test drives frame by frame.
+class TRawPeer {
+public:
+  TRawPeer() : m_socket(libbase::TCanSocket::open("can0")) {
+    if (m_socket) m_socket->setReceiveTimeout(20);
+    m_reader = std::thread([this] {
+      while (!m_stop) {
+        can_frame f;
+        if (m_socket && m_socket->read(f) == libbase::TCanResult::Ok) {
+          std::lock_guard<std::mutex> guard(m_lock);
+          m_frames.push_back(f);
+        }
+      }
+    });
+  }
+  ~TRawPeer() {
+    m_stop = true;
+    m_reader.join();
+  }
+  void send(uint32_t id, std::vector<uint8_t> data) {
+    can_frame f{};
+    f.can_id = CAN_EFF_FLAG | id;
+    f.len = static_cast<uint8_t>(data.size());
+    std::memcpy(f.data, data.data(), data.size());
+    m_socket->write(f);
+  }
+  void claim(uint8_t address, const TIsoName& name) {
+    const auto b = name.data();
+    send(0x18EEFF00u | address, std::vector<uint8_t>(b.begin(), b.end()));
+  }
+  // Waits for a frame whose identifier without priority matches (mask 0x03FFFFFF).
+  bool waitFrame(uint32_t id, int timeoutMs = 3000, can_frame* out = nullptr) {
+    return SimCanHub::waitUntil(
+        [&] {
+          std::lock_guard<std::mutex> guard(m_lock);
+          for (const can_frame& f : m_frames) {
+            if ((f.can_id & 0x03FFFFFFu) == (id & 0x03FFFFFFu)) {
+              if (out != nullptr) *out = f;
+              return true;
+            }
+          }
+          return false;
+        },
+        timeoutMs);
+  }
+  size_t count(uint32_t id) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    size_t n = 0;
+    for (const can_frame& f : m_frames) n += (f.can_id & 0x03FFFFFFu) == (id & 0x03FFFFFFu) ? 1 : 0;
+    return n;
+  }
+
+private:
+  std::unique_ptr<libbase::TCanSocket> m_socket;
+  std::mutex m_lock;
+  std::vector<can_frame> m_frames;
+  std::atomic<bool> m_stop{false};
+  std::thread m_reader;
+};
+
+// A client with a control function that holds its address.
+struct Registered {
+  Registered(TMuxNode& node, const TIsoName& name, uint8_t address) : client(node.port()) {
+    REQUIRE(client.connectSocket());
+    handle = client.registerName(name, address);
+    REQUIRE(handle >= 0);
+    REQUIRE(handle != Mux::kHandleNone);
+    REQUIRE(client.waitEntry(static_cast<uint16_t>(handle), true, &entry));
+  }
+  TMuxTestClient client;
+  int handle = -1;
+  Mux::AdrTableInformation entry;
+};
+
+Mux::Message message(uint32_t pgn, uint16_t source, uint16_t destination, std::vector<uint8_t> data, uint8_t status = 0) {
+  Mux::Message m;
+  m.pgn = pgn;
+  m.sourceHandle = source;
+  m.destinationHandle = destination;
+  m.priority = 6;
+  m.status = status;
+  m.data = std::move(data);
+  return m;
+}
+
+bool pingAnswered(TMuxTestClient& client) {
+  // A registration of an unused NAME is the round trip: 1001 comes back only while the
+  // server reads and answers.
+  return client.registerName(TIsoName(0x00003000u, 0x12345u), 0x99) >= 0;
+}
+
+}  // namespace
+
+TEST_SUITE("mux") {
+
+TEST_CASE("a registered NAME is claimed on the bus and reported and parameter groups pass both ways") {
+  SimCanHub hub({"can0"}, {"--no-pacing"});
+  REQUIRE(hub.running());
+  TestFolder cache;
+  TRawPeer peer;
+  TMuxNode node("can0", cache.path());
+  Registered a(node, kName, 0x80);
+  CHECK(a.handle == 0);
+  CHECK(a.entry.address == 0x80);
+  CHECK(a.entry.name == kName);
+  CHECK(peer.waitFrame(0x00EAFFFEu));  // the start-up request from the null address
+  CHECK(peer.waitFrame(0x00EEFF80u));
+
+  // A peer appears and is reported; then it sends to our address and to all.
+  peer.claim(0x30, kPeer);
+  Mux::AdrTableInformation remote;
+  REQUIRE(a.client.waitEntry(30, true, &remote));
+  CHECK(remote.address == 0x30);
+  CHECK(remote.name == kPeer);
+  a.client.send(Mux::AcceptPGN{0xE700});
+  a.client.send(Mux::AcceptPGN{0xFE10});
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  peer.send(0x18E78030u, {1, 2, 3});
+  peer.send(0x18FE1030u, {4, 5});
+  Mux::Message got;
+  REQUIRE(a.client.waitMessage([](const Mux::Message& m) { return m.pgn == 0xE700; }, &got));
+  CHECK(got.sourceAddress == 0x30);
+  CHECK(got.destinationAddress == 0x80);
+  CHECK(got.sourceHandle == 30);
+  CHECK(got.destinationHandle == 0);
+  CHECK(got.data == std::vector<uint8_t>{1, 2, 3});
+  CHECK(a.client.waitMessage([](const Mux::Message& m) { return m.pgn == 0xFE10 && m.destinationHandle == 0xFFFF; }));
+  // A destination-specific group the control function does not take is refused with a NACK.
+  peer.send(0x18E68030u, {9});
+  CHECK(peer.waitFrame(0x00E83080u));
+
+  // To the bus, with a confirmation.
+  a.client.send(message(0xE500, 0, 30, {7, 7, 7}, 1));
+  CHECK(peer.waitFrame(0x00E53080u));
+  CHECK(a.client.waitMessage([](const Mux::Message& m) { return m.pgn == 0xE500 && m.status == 2; }));
+  // Longer than a frame: a transport session to the peer's address, confirmed when it went out
+  // (the raw peer does not answer, so it times out: status 3).
+  a.client.send(message(0xE500, 0, 30, std::vector<uint8_t>(20, 1), 1));
+  CHECK(peer.waitFrame(0x00EC3080u));
+}
+
+TEST_CASE("two clients of one node exchange parameter groups without the bus") {
+  SimCanHub hub({"can0"}, {"--no-pacing"});
+  REQUIRE(hub.running());
+  TestFolder cache;
+  TMuxNode node("can0", cache.path());
+  Registered a(node, kName, 0x80);
+  Registered b(node, kOther, 0x81);
+  b.client.send(Mux::AcceptPGN{0xE700});
+  b.client.send(Mux::AcceptPGN{0xFE20});
+  a.client.send(Mux::AcceptPGN{0xFE20});
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const uint64_t before = hub.count("can0", "frames");
+  a.client.send(message(0xE700, static_cast<uint16_t>(a.handle), static_cast<uint16_t>(b.handle), {1, 2}, 1));
+  Mux::Message got;
+  REQUIRE(b.client.waitMessage([](const Mux::Message& m) { return m.pgn == 0xE700; }, &got));
+  CHECK(got.sourceHandle == a.handle);
+  CHECK(got.status == 0);
+  CHECK(a.client.waitMessage([](const Mux::Message& m) { return m.pgn == 0xE700 && m.status == 2; }));
+  CHECK(hub.count("can0", "frames") == before);
+  // To all: the bus and the other client, never the sender itself.
+  a.client.send(message(0xFE20, static_cast<uint16_t>(a.handle), 0xFFFF, {3}));
+  CHECK(b.client.waitMessage([](const Mux::Message& m) { return m.pgn == 0xFE20; }));
+  CHECK(SimCanHub::waitUntil([&] { return hub.count("can0", "frames") == before + 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  CHECK(a.client.countMessages(0xFE20) == 0);
+}
+
+TEST_CASE("a second client with a registered NAME mirrors it and the control function outlives its main client") {
+  SimCanHub hub({"can0"}, {"--no-pacing"});
+  REQUIRE(hub.running());
+  TestFolder cache;
+  TRawPeer peer;
+  TMuxNode node("can0", cache.path());
+  auto main = std::make_unique<Registered>(node, kName, 0x80);
+  TMuxTestClient mirror(node.port());
+  REQUIRE(mirror.connectSocket());
+  CHECK(mirror.registerName(kName, 0x80) == main->handle);
+  peer.claim(0x30, kPeer);
+  REQUIRE(mirror.waitEntry(30, true));
+  // The mirror's accept list reaches the shared control function at once.
+  mirror.send(Mux::AcceptPGN{0xE700});
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  peer.send(0x18E78030u, {1});
+  CHECK(mirror.waitMessage([](const Mux::Message& m) { return m.pgn == 0xE700; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  CHECK(main->client.countMessages(0xE700) == 0);
+  // The mirror sends as the control function.
+  mirror.send(message(0xE500, static_cast<uint16_t>(main->handle), 30, {5}));
+  CHECK(peer.waitFrame(0x00E53080u));
+
+  main.reset();  // the main client goes; its control function keeps its address for the mirror
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  CHECK(node.netman().addressOf(0) == 0x80);
+  peer.send(0x18E78030u, {2});
+  CHECK(mirror.waitMessage([](const Mux::Message& m) { return m.pgn == 0xE700 && m.data[0] == 2; }));
+  mirror.closeSocket(false);
+  CHECK(SimCanHub::waitUntil([&] { return node.netman().getEntry(0).getState() == 5; }));
+}
+
+TEST_CASE("identification requested on the bus is answered from what the client handed in") {
+  SimCanHub hub({"can0"}, {"--no-pacing"});
+  REQUIRE(hub.running());
+  TestFolder cache;
+  TRawPeer peer;
+  TMuxNode node("can0", cache.path());
+  Registered a(node, kName, 0x80);
+  a.client.send(Mux::SetProductId{"C", "", "M"});
+  a.client.send(Mux::SetDiagnosticProtocol{0x05});
+  a.client.send(Mux::AddSoftwareId{"", "v2"});
+  Mux::AdrTableInformation info;
+  REQUIRE(a.client.waitEntry(0, true, &info));
+  CHECK(SimCanHub::waitUntil([&] {
+    const Isobus::AdrTableEntry e = node.netman().getEntry(0);
+    return e.getProductIdentification().length == 5 && e.getDiagnosticProtocol() == 5;
+  }));
+  peer.claim(0x30, kPeer);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  can_frame f;
+  peer.send(0x18EA8030u, {0x8D, 0xFC, 0x00});  // product identification
+  REQUIRE(peer.waitFrame(0x00FC8D80u, 3000, &f));
+  CHECK(std::string(reinterpret_cast<const char*>(f.data), f.len) == "C**M*");
+  peer.send(0x18EA8030u, {0x32, 0xFD, 0x00});  // diagnostic protocol
+  REQUIRE(peer.waitFrame(0x00FD3280u, 3000, &f));
+  CHECK(f.data[0] == 5);
+  CHECK(f.data[7] == 0xFF);
+  peer.send(0x18EA8030u, {0xCC, 0xFE, 0x00});  // DM3 to one: acknowledged
+  REQUIRE(peer.waitFrame(0x00E83080u, 3000, &f));
+  CHECK(f.data[0] == 0);
+  CHECK((f.data[5] | f.data[6] << 8 | f.data[7] << 16) == 0xFECC);
+  peer.send(0x18EA8030u, {0xCA, 0xFE, 0x00});  // DM1
+  REQUIRE(peer.waitFrame(0x00FECA80u, 3000, &f));
+  CHECK(f.len == 6);
+}
+
+TEST_CASE("a restarted node claims the address its NAME held last") {
+  SimCanHub hub({"can0"}, {"--no-pacing"});
+  REQUIRE(hub.running());
+  TestFolder cache;
+  {
+    TMuxNode node("can0", cache.path());
+    Registered a(node, kName, 0x81);
+    CHECK(a.entry.address == 0x81);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  CHECK(std::filesystem::exists(cache.path() + "/PersistentInitialAdr_" + nameToHex(kName)));
+  TMuxNode node("can0", cache.path());
+  Registered a(node, kName, 0x80);
+  CHECK(a.entry.address == 0x81);
+}
+
+TEST_CASE("bad input on every command leaves the server answering and a valid exchange working") {
+  SimCanHub hub({"can0"}, {"--no-pacing"});
+  REQUIRE(hub.running());
+  TestFolder cache;
+  TMuxNode node("can0", cache.path(), 30, TNetman::Options(), 4000);
+  TRawPeer peer;
+  Registered a(node, kName, 0x80);
+  peer.claim(0x30, kPeer);
+  REQUIRE(a.client.waitEntry(30, true));
+  const std::vector<std::pair<uint16_t, std::vector<uint8_t>>> bad = {
+      {1000, {1, 2, 3}},
+      {1001, {0, 0}},
+      {1002, {1}},
+      {1003, {0, 0xE5, 0, 0, 8, 0, 0, 0, 0, 0, 30, 0, 254, 254, 6, 0, 1, 2}},       // length past the payload
+      {1003, {0, 0xE5, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 30, 0, 254, 254, 6, 0}},  // 4 GiB
+      {1003, {0, 0xE5, 0, 0, 1, 0, 0, 0, 7, 0, 30, 0, 254, 254, 6, 0, 1}},           // foreign source handle
+      {1004, {0}},
+      {1005, {0, 0, 0, 0, 9, 0, 9, 0, 'a'}},
+      {1006, {0xFF, 0xFF}},
+      {1007, {1, 2, 3}},
+      {1008, {0, 0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0}},
+      {1009, {5, 0, 5, 0, 5, 0, 'x'}},
+      {1010, {}},
+      {1011, {1}},
+      {1012, {}},
+      {1013, {}},
+      {2000, {1, 2, 3}},
+  };
+  for (const auto& b : bad) a.client.sendRaw(b.first, b.second);
+  // Longer than a BAM to all, and longer than this node's ceiling to one destination.
+  a.client.send(message(0xFE30, 0, 0xFFFF, std::vector<uint8_t>(1786, 1)));
+  a.client.send(message(0xE500, 0, 30, std::vector<uint8_t>(4001, 1)));
+  CHECK(SimCanHub::waitUntil([&] { return node.server().droppedMessages() == 2; }));
+
+  TMuxTestClient other(node.port());
+  REQUIRE(other.connectSocket());
+  CHECK(pingAnswered(other));
+  a.client.send(message(0xE500, 0, 30, {1, 2, 3}, 1));
+  CHECK(peer.waitFrame(0x00E53080u));
+  CHECK(a.client.waitMessage([](const Mux::Message& m) { return m.pgn == 0xE500 && m.status == 2; }));
+}
+
+TEST_CASE("a 1012 sent before the registration takes effect after it") {
+  SimCanHub hub({"can0"}, {"--no-pacing"});
+  REQUIRE(hub.running());
+  TestFolder cache;
+  TMuxNode node("can0", cache.path());
+  TRawPeer peer;
+  TMuxTestClient client(node.port());
+  REQUIRE(client.connectSocket());
+  client.send(Mux::AcceptManufacturer{0x100});
+  client.send(Mux::AcceptPGN{0xEF00});  // before the registration: ignored
+  const int handle = client.registerName(kName, 0x80);
+  REQUIRE(handle == 0);
+  REQUIRE(client.waitEntry(0, true));
+  client.send(Mux::AcceptPGN{0xEF00});
+  peer.claim(0x30, kPeer);  // manufacturer 0x003 (word 0 >> 21)
+  peer.claim(0x31, TIsoName(0x00002000u, 0x100u << 21));
+  REQUIRE(client.waitEntry(31, true));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  peer.send(0x18EF8030u, {1});
+  peer.send(0x18EF8031u, {2});
+  Mux::Message got;
+  REQUIRE(client.waitMessage([](const Mux::Message& m) { return m.pgn == 0xEF00; }, &got));
+  CHECK(got.sourceAddress == 0x31);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  CHECK(client.countMessages(0xEF00) == 1);
+}
+
+TEST_CASE("30 clients are served at once and the 31st waits until a slot is free") {
+  SimCanHub hub({"can0"}, {"--no-pacing"});
+  REQUIRE(hub.running());
+  TestFolder cache;
+  TMuxNode node("can0", cache.path(), 30);
+  std::vector<std::unique_ptr<TMuxTestClient>> clients;
+  for (int i = 0; i < 30; ++i) {
+    clients.emplace_back(new TMuxTestClient(node.port()));
+    REQUIRE(clients.back()->connectSocket());
+    CHECK(clients.back()->registerName(TIsoName(0x00001900u, 0x00400100u + i), static_cast<uint8_t>(0x80 + i)) == i);
+  }
+  TMuxTestClient extra(node.port());
+  REQUIRE(extra.connectSocket());
+  extra.send(Mux::RegisterCF{TIsoName(0x00001900u, 0x00400200u), 0xB0, false});
+  CHECK(extra.waitFor([](const ProprietarySocketPacket& p) { return p.command() == Mux::CmdRegisterCFReply; }, 500) ==
+        nullptr);
+  clients[5]->closeSocket(false);
+  CHECK(extra.waitFor([](const ProprietarySocketPacket& p) { return p.command() == Mux::CmdRegisterCFReply; }, 5000) !=
+        nullptr);
+}
+
+}  // TEST_SUITE

@@ -1,0 +1,269 @@
+// Working-set master: VT command queues and pacing, auxiliary input devices, and the event-posting subclass.
+#include <mutex>
+
+#include "base/src/debuglog/cdebug.h"
+#include "base/src/events/eventQueue.h"
+#include "protocol/ISO11783/ecu/src/wsm/isobusMuxClientWSM.h"
+#include "sw_drv/RTkernel/linux/src/rtkernel.h"
+
+namespace DorezuDezez {
+
+namespace {
+
+constexpr uint32_t kPgnEcuToVt = 0xE700;
+
+// One report time for the whole process: a flood of lost commands is reported every 2 s.
+std::atomic<int32_t> g_lostReportTime{0};
+
+}  // namespace
+
+bool IsobusMuxClientWSM::isResponseMatched(uint8_t code) {
+  return code == 0x92 || (code >= 0xA0 && code <= 0xB4) || code == 0xB6 || code == 0xB7;
+}
+
+// ---------------------------------------------------------------- queue choice
+
+void IsobusMuxClientWSM::beginLowPriority() {
+  std::lock_guard<threadfunc::mutex> lock(connMutex_);
+  lowUsed_ = 1;
+  ++lowDepth_;
+  lowActive_ = true;
+}
+
+void IsobusMuxClientWSM::endLowPriority() {
+  std::lock_guard<threadfunc::mutex> lock(connMutex_);
+  if (lowDepth_ > 0) --lowDepth_;
+  if (lowDepth_ == 0) lowActive_ = false;
+}
+
+void IsobusMuxClientWSM::setLowPriority(bool low) {
+  bool nested;
+  {
+    std::lock_guard<threadfunc::mutex> lock(connMutex_);
+    nested = lowUsed_ != 0;
+    if (!nested) lowActive_ = low;
+  }
+  if (nested) {
+    if (low)
+      beginLowPriority();
+    else
+      endLowPriority();
+  }
+}
+
+int32_t IsobusMuxClientWSM::getTxQueueCount() {
+  std::lock_guard<threadfunc::mutex> lock(connMutex_);
+  return lowActive_ ? lowQueue_.count() : stdQueue_.count();
+}
+
+int32_t IsobusMuxClientWSM::getTxQueueFree() {
+  std::lock_guard<threadfunc::mutex> lock(connMutex_);
+  return lowActive_ ? lowQueue_.freeCount() : stdQueue_.freeCount();
+}
+
+int32_t IsobusMuxClientWSM::getLowQueueCount() {
+  std::lock_guard<threadfunc::mutex> lock(connMutex_);
+  return lowQueue_.count();
+}
+
+int32_t IsobusMuxClientWSM::getLowQueueFree() {
+  std::lock_guard<threadfunc::mutex> lock(connMutex_);
+  return lowQueue_.freeCount();
+}
+
+// ---------------------------------------------------------------- sending to the VT
+
+bool IsobusMuxClientWSM::sendParameterGroupToVt(uint32_t length, const uint8_t* data, uint8_t status) {
+  const uint16_t handle = currentHandle_.load();
+  if (handle == IsoHandle::kNone) return false;
+  if (data == nullptr || length == 0) return false;
+  TMuxPacket* packet = buildTxPacket(7, handle, kPgnEcuToVt, length, data, status != 0 ? 1 : 0);
+  if (packet == nullptr) {
+    CDEBUG_LOGF(LEV_WARNING, "cDefault", "Message lost due to insufficient memory, size: %u", length);
+    return false;
+  }
+  const bool paced = isResponseMatched(data[0]);
+  bool queued;
+  if (!paced) {
+    // On a full transmit queue the layer frees the packet itself (and nulls the pointer).
+    queued = sendPacket(packet, true);
+  } else {
+    std::lock_guard<threadfunc::mutex> lock(connMutex_);
+    queued = (lowActive_ ? lowQueue_ : stdQueue_).tryPush(packet);
+    if (!queued) delete packet;
+  }
+  if (queued) {
+    if (paced) commandsQueued_.post();
+    return true;
+  }
+  const int32_t now = rtkTimeMs();
+  int32_t due = g_lostReportTime.load();
+  if (rtkTimeMsDiff(now, due) >= 0 && g_lostReportTime.compare_exchange_strong(due, now + 2000))
+    CDEBUG_LOGF(LEV_WARNING, "cDefault", "Message lost buffer overflow, Queued: %s, Free elements: std %i, low %i",
+                paced ? "Yes" : "No", stdQueue_.freeCount(), lowQueue_.freeCount());
+  return false;
+}
+
+// The standard queue first: a command of the low-priority queue leaves only when no standard
+// one waits.
+TMuxPacket* IsobusMuxClientWSM::takeNextCommand() {
+  TMuxPacket* packet = nullptr;
+  if (stdQueue_.tryPop(&packet)) return packet;
+  if (lowQueue_.tryPop(&packet)) return packet;
+  return nullptr;
+}
+
+void IsobusMuxClientWSM::processTxCommand() {
+  for (;;) {
+    commandsQueued_.wait();
+    if (stop_) return;
+    TMuxPacket* packet = takeNextCommand();
+    if (packet == nullptr) continue;  // emptied by a VT reset
+    if (packet->size() <= kMuxMessageHeader) {
+      delete packet;
+      continue;
+    }
+    const uint8_t code = packet->payload()[kMuxMessageHeader];
+    responseQueue_.clear();
+    sendPacket(packet, false);
+    responseTimer_.start(kResponseTimeoutMs, 0, &responseQueue_);
+    const int response = responseQueue_.pop();
+    responseTimer_.stop();
+    if (stop_) return;
+    if (response == code) continue;
+    if (response != 0)
+      CDEBUG_LOGF(LEV_WARNING, "cDefault", "Unexpected Cmd-response. Tx: %02X, Rx: %02X", code,
+                  static_cast<unsigned>(response));
+    else
+      CDEBUG_LOGF(LEV_WARNING, "cDefault", "Cmd-response (%02X) not received within %ums. Sending next cmd", code,
+                  static_cast<unsigned>(kResponseTimeoutMs));
+  }
+}
+
+// ---------------------------------------------------------------- auxiliary input devices
+
+bool IsobusMuxClientWSM::matchesAuxName(uint16_t handle, const TIsoName& name) const {
+  const TIsoName mask(0xFFFEFFFFu, 0xFFE00000u);
+  return getName(handle).masked(mask) == name.masked(mask);
+}
+
+void IsobusMuxClientWSM::clearAuxFlags() {
+  std::lock_guard<threadfunc::mutex> lock(auxFlagMutex_);
+  poolUploaded_ = 0;
+  auxReadySent_ = 0;
+  auxEnabled_ = 0;
+}
+
+void IsobusMuxClientWSM::handleAuxMaintenance(uint16_t source, uint32_t length, const uint8_t* data) {
+  if (length < 4) return;  // model and status are bytes 1 to 3
+  bool primaryKnown;
+  {
+    std::lock_guard<threadfunc::mutex> lock(vtMutex_);
+    primaryKnown = primaryVt_ != kNoVt;
+  }
+  bool due = false;
+  {
+    std::lock_guard<threadfunc::mutex> lock(auxDeviceMutex_);
+    bool allReady = true;
+    int own = -1, freeSlot = -1;
+    for (size_t i = 0; i < auxDevices_.size(); ++i) {
+      const TAuxDevice& d = auxDevices_[i];
+      if (d.handle == source)
+        own = static_cast<int>(i);
+      else if (d.handle == IsoHandle::kNone) {
+        if (freeSlot < 0) freeSlot = static_cast<int>(i);
+      } else if (d.status == 0)
+        allReady = false;
+    }
+    if (own < 0) {
+      if (freeSlot >= 0) {
+        own = freeSlot;
+      } else {
+        auxDevices_.emplace_back();
+        auxDevices_.back().timer = std::make_unique<threadfunc::timer_template<int>>(&auxQueue_);
+        own = static_cast<int>(auxDevices_.size() - 1);
+      }
+      auxDevices_[own].handle = source;
+    }
+    TAuxDevice& d = auxDevices_[own];
+    d.model = static_cast<uint16_t>(data[1] | data[2] << 8);
+    d.status = data[3];
+    {
+      std::lock_guard<threadfunc::mutex> flags(auxFlagMutex_);
+      if (d.status != 0)
+        due = poolUploaded_ == 1 && auxReadySent_ == 0 && allReady && primaryKnown && auxEnabled_ == 1;
+      else
+        auxReadySent_ = 0;
+    }
+    d.timer->start(kAuxAliveMs, own, &auxQueue_);
+  }
+  if (due) {
+    auxEventSignal.emit(Isobus::AuxEventReady, IsoHandle::kNone, IsoHandle::kGlobal);
+    std::lock_guard<threadfunc::mutex> flags(auxFlagMutex_);
+    auxReadySent_ = 1;
+  }
+}
+
+void IsobusMuxClientWSM::processAuxInputDeviceAlive(int position) {
+  uint16_t handle = IsoHandle::kNone;
+  {
+    std::lock_guard<threadfunc::mutex> lock(auxDeviceMutex_);
+    if (position < 0 || static_cast<size_t>(position) >= auxDevices_.size()) return;
+    TAuxDevice& d = auxDevices_[position];
+    handle = d.handle;
+    {
+      std::lock_guard<threadfunc::mutex> flags(auxFlagMutex_);
+      auxReadySent_ = 0;
+    }
+    d.handle = IsoHandle::kNone;
+    d.model = 0;
+    d.status = 0;
+  }
+  if (handle != IsoHandle::kNone) auxEventSignal.emit(Isobus::AuxEventLost, handle, IsoHandle::kGlobal);
+}
+
+// ---------------------------------------------------------------- event-posting subclass
+
+IsobusMuxClientWSM_VLevents::IsobusMuxClientWSM_VLevents(const std::string& name, uint16_t eventParam,
+                                                         uint16_t stdCapacity, uint16_t lowCapacity,
+                                                         uint8_t wsVtVersion, const TPrefVtList& preferred,
+                                                         const TWsMemberList& members, uint32_t messageEvent,
+                                                         int port, const char* host)
+    : IsobusMuxClientWSM(name, stdCapacity, lowCapacity, wsVtVersion, preferred, members, port, host),
+      eventParam_(eventParam),
+      messageEvent_(messageEvent),
+      packets_(kPacketQueueCapacity) {}
+
+IsobusMuxClientWSM_VLevents::IsobusMuxClientWSM_VLevents(const std::string& name, uint32_t messageEvent, int port,
+                                                         const char* host)
+    : IsobusMuxClientWSM_VLevents(name, 0, 250, 250, 3, TPrefVtList(), TWsMemberList(), messageEvent, port, host) {
+  setVtManufacturerFilter(32767);
+}
+
+IsobusMuxClientWSM_VLevents::~IsobusMuxClientWSM_VLevents() {
+  // The reader and the client's threads reach forwardMsgToAppl: both end before the queue goes.
+  closeSocket(false);
+  stopThreads();
+  TMuxPacket* p = nullptr;
+  while (packets_.tryPop(&p)) delete p;
+}
+
+void IsobusMuxClientWSM_VLevents::forwardMsgToAppl(TMuxPacket* packet) {
+  if (packet == nullptr) return;
+  // Never waits: a stalled application must not hold up the reader thread, which also carries
+  // the VT status that keeps the VT selected.
+  if (!packets_.tryPush(packet)) {
+    delete packet;
+    noteRxDrop("application queue");
+    ++droppedMessages_;
+    return;
+  }
+  eventPost(2, messageEvent_, eventParam_);
+}
+
+TMuxPacket* IsobusMuxClientWSM_VLevents::popMessage() {
+  TMuxPacket* p = nullptr;
+  return packets_.tryPop(&p) ? p : nullptr;
+}
+
+}  // namespace DorezuDezez
