@@ -27,6 +27,7 @@
 #include "protocol/ISO11783/base/src/can/socketCan.h"
 #include "protocol/ISO11783/base/src/datalink/datalink.h"
 #include "protocol/ISO11783/base/src/fileclient/IsobusFileClient.h"
+#include "protocol/ISO11783/base/tests/linkFileClientHost.h"
 #include "sim/can/canHubFixture.h"
 
 namespace {
@@ -34,90 +35,6 @@ namespace {
 constexpr uint32_t kBitrate = 250000;
 constexpr uint32_t kFileSize = 500000;
 constexpr uint8_t kClientAddress = 0x26;
-constexpr uint8_t kServerAddress = 0x60;
-
-// The file client's host on this process's data link: server handles are source addresses.
-class LinkHost : public Isobus::FileClientHost {
-public:
-  bool start() {
-    rtkInit();
-    rtkGetTime();
-    CanPortReaderLoop reader = nullptr;
-    if (!canPortInit(17) || !canPortRegisterDriver(0, socketCanDriver, 0, 1000) || !canPortOpen(0, &reader))
-      return false;
-    datalinkSetCanPort(0);
-    if (!isoMsgPoolReady()) return false;
-    rtkMailboxCreate(&m_transmit, 20);
-    rtkMailboxCreate(&m_confirmation, 100);
-    rtkMailboxCreate(&m_receive, 100);
-    if (!datalinkInit(&m_transmit, &m_confirmation, &m_receive, 21)) return false;
-    datalinkAddAddress(kClientAddress);
-    m_reader = std::thread([this] { readLoop(); });
-    return true;
-  }
-  void stop() {
-    datalinkShutdown();
-    rtkMailboxPut(&m_receive, nullptr);
-    if (m_reader.joinable()) m_reader.join();
-  }
-
-  void acceptPgn(threadfunc::queue_template<void*>* queue) override { m_queue = queue; }
-  uint64_t getIsoName(uint16_t) override { return 0; }
-  uint8_t getAddress(uint16_t handle) override { return static_cast<uint8_t>(handle); }
-  bool send(Isobus::TFsTxPg& pg, bool) override {
-    if (!pg.data.empty() && pg.data[0] >= 0x10) ++requests;
-    IsoMsgHandle message = isoMsgAlloc(static_cast<uint32_t>(pg.data.size()), 0);
-    IsoMsg* m = isoMsg(message);
-    if (m == nullptr) return false;
-    m->status = ISOMSG_NO_REPORT;
-    m->priority = pg.priority;
-    m->pgn = pg.pgn;
-    m->destination = static_cast<uint8_t>(pg.destination);
-    m->source = kClientAddress;
-    m->destinationHandle = ISO_HANDLE_NONE;
-    m->sourceHandle = ISO_HANDLE_NONE;
-    std::memcpy(isoMsgData(message), pg.data.data(), pg.data.size());
-    rtkMailboxPut(&m_transmit, message);
-    return true;
-  }
-  bool decode(void* item, Isobus::TFsRxMsg& view) override {
-    const IsoMsg* m = isoMsg(item);
-    if (m == nullptr) return false;
-    view.priority = m->priority;
-    view.source = m->source;
-    view.destination = m->destination;
-    view.pgn = m->pgn;
-    view.status = 0;
-    view.data = isoMsgData(item);
-    view.length = m->length;
-    return view.data != nullptr;
-  }
-  void release(void* item) override { isoMsgFree(item); }
-  std::string getName() override { return "bench"; }
-
-  std::atomic<int> requests{0};
-
-private:
-  void readLoop() {
-    for (;;) {
-      IsoMsgHandle message = rtkMailboxGet(&m_receive);
-      if (message == nullptr) return;
-      const IsoMsg* m = isoMsg(message);
-      if (m != nullptr && m->pgn == Isobus::kPgnFileServerToClient && m_queue != nullptr &&
-          (m->destination == kClientAddress || m->destination == 255)) {
-        m_queue->push(message);
-      } else {
-        isoMsgFree(message);
-      }
-    }
-  }
-
-  threadfunc::queue_template<void*>* m_queue = nullptr;
-  TRtkMailbox m_transmit = nullptr;
-  TRtkMailbox m_confirmation = nullptr;
-  TRtkMailbox m_receive = nullptr;
-  std::thread m_reader;
-};
 
 bool waitFor(const std::function<bool()>& condition, int seconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -167,7 +84,7 @@ int main() {
 
   int status = 1;
   {
-    LinkHost host;
+    fctest::LinkHost host(kClientAddress);
     Isobus::FileClient client;
     if (!host.start()) {
       std::fprintf(stderr, "fileclient_bench: the data link did not start\n");

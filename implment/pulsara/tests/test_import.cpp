@@ -146,7 +146,7 @@ TEST_CASE("a copy on a volume of an allowed file server is read from that server
   for (const auto& s : fs.host.sent) CHECK(s.destination == kServer);
 }
 
-TEST_CASE("file servers that may not hand in a configuration - and transfers that fail") {
+TEST_CASE("file servers that may not hand in a configuration and transfers that fail") {
   writeWorkingCopy("demo mode = off\naccept man code = 77\n");
   configfileUpdateAll();
   REQUIRE(configfileGetAcceptManCode() == 77);

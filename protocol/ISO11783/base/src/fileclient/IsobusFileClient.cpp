@@ -57,6 +57,8 @@ void FileClient::start(FileClientHost* host) {
   if (host == nullptr || m_started) return;
   m_host = host;
   host->acceptPgn(&m_rxQueue);
+  // Set before the threads start: servers heard from now on get their timers.
+  m_started = true;
   const std::string prefix = "FileClient_on_" + host->getName() + "_";
   m_rxThread = threadfunc::ThreadCreate(kThreadPriority, receiveThreadMain, this, kThreadStack, __FILE__, __LINE__,
                                         prefix + "receiveThread");
@@ -64,7 +66,6 @@ void FileClient::start(FileClientHost* host) {
                                             __LINE__, prefix + "updateThread");
   m_timeoutThread = threadfunc::ThreadCreate(kThreadPriority, timeoutThreadMain, this, kThreadStack, __FILE__,
                                              __LINE__, prefix + "timeoutThread");
-  m_started = true;
 }
 
 void* FileClient::receiveThreadMain(void* self) {
@@ -116,8 +117,12 @@ int FileClient::findOrAddServer(uint16_t source) {
   auto s = std::make_unique<TServer>();
   s->index = static_cast<int32_t>(m_servers.size());
   s->handle = source;
-  s->updateTimer = std::make_unique<threadfunc::timer_template<int>>(&m_updateQueue, s->index, kMaintenanceMs);
-  s->timeoutTimer = std::make_unique<threadfunc::timer_template<int>>(&m_timeoutQueue, s->index, kStatusTimeoutMs);
+  // Only the client's own threads read what the timers post: an engine driven from outside (tests,
+  // fuzzing) has its ticks and time-outs called directly and no timers.
+  if (m_started) {
+    s->updateTimer = std::make_unique<threadfunc::timer_template<int>>(&m_updateQueue, s->index, kMaintenanceMs);
+    s->timeoutTimer = std::make_unique<threadfunc::timer_template<int>>(&m_timeoutQueue, s->index, kStatusTimeoutMs);
+  }
   m_servers.push_back(std::move(s));
   return m_servers.back()->index;
 }
@@ -344,7 +349,7 @@ void FileClient::handleMessage(uint16_t source, const uint8_t* data, std::size_t
       s.online = true;
       s.busyStatus = data[1];
       s.openFiles = data[2];
-      s.timeoutTimer->startOneShot(kStatusTimeoutMs);
+      if (s.timeoutTimer) s.timeoutTimer->startOneShot(kStatusTimeoutMs);
       timeoutHit = checkRequestTimeoutLocked(s, timedOut);
       if (s.state == connReadingVolumes) {
         THandle* h = handleAt(s.volumeScanHandle);
@@ -512,7 +517,7 @@ void FileClient::maintainConnection(int server, bool force) {
     if (s == nullptr) return;
     if (!s->maintenanceActive) {
       s->maintenanceActive = true;
-      s->updateTimer->startPeriodic(kMaintenanceMs);
+      if (s->updateTimer) s->updateTimer->startPeriodic(kMaintenanceMs);
       force = true;
     }
   }
@@ -565,7 +570,7 @@ void FileClient::updateTick(int server) {
       if (h.server == s->index && h.state != fstateFree && h.state != fstateClosed) needed = true;
     }
     if (!needed) {
-      s->updateTimer->stop();
+      if (s->updateTimer) s->updateTimer->stop();
       s->maintenanceActive = false;
     }
   }
@@ -582,9 +587,9 @@ void FileClient::statusTimeout(int server) {
     s->online = false;
     s->state = connConnecting;
     s->propertiesRetry = 0;
-    s->updateTimer->stop();
+    if (s->updateTimer) s->updateTimer->stop();
     s->maintenanceActive = false;
-    s->timeoutTimer->stop();
+    if (s->timeoutTimer) s->timeoutTimer->stop();
     s->requests.clear();
     s->tan = 0;
     s->openFiles = 0;
