@@ -1,6 +1,7 @@
 // The message pool, probe turning, ISO 11783 identifiers and the loop statistics.
 #include <doctest/doctest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -40,6 +41,46 @@ TEST_CASE("the pool holds 511 messages: without waiting the next one is refused 
   for (IsoMsgHandle m : taken) isoMsgFree(m);
   isoMsgPoolResetMax();
   CHECK(isoMsgPoolMaxUsed() == 0);
+}
+
+TEST_CASE("threads taking and giving back records at once never share one and lose none") {
+  REQUIRE(isoMsgPoolReady());
+  const uint16_t usedBefore = isoMsgPoolUsed();
+  constexpr int kThreads = 6;
+  std::atomic<int> shared{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &shared] {
+      std::vector<IsoMsgHandle> held;
+      for (int round = 0; round < 4000; ++round) {
+        // A few at a time, so that the records change hands between the threads all the time.
+        for (int k = 0; k < 8; ++k) {
+          IsoMsgHandle m = isoMsgAlloc(8, 0);
+          IsoMsg* r = isoMsg(m);
+          r->pgn = static_cast<uint32_t>(t) << 16 | static_cast<uint32_t>(k);
+          held.push_back(m);
+        }
+        std::this_thread::yield();
+        for (size_t k = 0; k < held.size(); ++k) {
+          if (isoMsg(held[k])->pgn != (static_cast<uint32_t>(t) << 16 | static_cast<uint32_t>(k))) ++shared;
+          isoMsgFree(held[k]);
+        }
+        held.clear();
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  CHECK(shared.load() == 0);
+  CHECK(isoMsgPoolUsed() == usedBefore);
+  // Every record can still be taken: none was lost from the free list or handed out twice.
+  std::vector<IsoMsgHandle> all;
+  while (isoMsgPoolFree() > 0) all.push_back(isoMsgAllocEx(8, 0, false));
+  std::vector<IsoMsgHandle> sorted = all;
+  std::sort(sorted.begin(), sorted.end());
+  CHECK(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end());
+  CHECK(std::count(sorted.begin(), sorted.end(), nullptr) == 0);
+  CHECK(all.size() + usedBefore == ISOMSG_POOL_SIZE);
+  for (IsoMsgHandle m : all) isoMsgFree(m);
 }
 
 TEST_CASE("payloads up to 8 bytes stay in the record and longer ones use a block that the message owns") {

@@ -119,6 +119,14 @@ TEST_CASE("every command decodes what its encoder wrote") {
   CHECK(ecuBack.location == "L");
   CHECK(ecuBack.hardwareId == "H");
   CHECK(serialText(12345) == "00012345");
+  // A serial text that is present but empty stays present: its length field is 1, not 0.
+  ecu.hasSerialText = true;
+  ecu.serialText.clear();
+  const Bytes emptySerial = bytesOf(ecu);
+  CHECK(Bytes(emptySerial.end() - 3, emptySerial.end()) == Bytes{1, 0, 0});
+  REQUIRE(decode(emptySerial.data(), emptySerial.size(), ecuBack));
+  CHECK(ecuBack.hasSerialText);
+  CHECK(ecuBack.serialText.empty());
 
   SetProductId product;
   const Bytes productBytes = bytesOf(SetProductId{"C", "", "Model"});

@@ -1,6 +1,7 @@
 // Encoding and checked decoding of the multiplexer commands 1000 to 1013.
 #include "protocol/ISO11783/base/src/muxproto/muxProtocol.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -20,13 +21,15 @@ void putName(const TIsoName& name, libbase::TData& out) {
   out.putU32LE(name.getWord(1));
 }
 
-// A client text: zero-terminated, its length counting the terminator; empty = length 0.
+// A client text: zero-terminated, its length counting the terminator; empty = length 0. A text
+// longer than its 16-bit length can count is cut, the same in the length and the bytes.
+constexpr size_t kMaxClientText = 0xFFFE;
 uint16_t clientTextLength(const std::string& text) {
-  return text.empty() ? 0 : static_cast<uint16_t>(text.size() + 1);
+  return text.empty() ? 0 : static_cast<uint16_t>(std::min(text.size(), kMaxClientText) + 1);
 }
 void putClientText(const std::string& text, libbase::TData& out) {
   if (text.empty()) return;
-  out.append(text);
+  out.append(reinterpret_cast<const uint8_t*>(text.data()), std::min(text.size(), kMaxClientText));
   out.push_back(0);
 }
 
@@ -132,8 +135,14 @@ void encode(const SetEcuId& m, libbase::TData& out) {
   for (const std::string* t : texts) out.putU16LE(clientTextLength(*t));
   for (const std::string* t : texts) putClientText(*t, out);
   if (m.hasSerialText) {
-    out.putU16LE(clientTextLength(m.serialText));
-    putClientText(m.serialText, out);
+    // Present means a length that is not 0, so an empty serial text still takes its terminator.
+    if (m.serialText.empty()) {
+      out.putU16LE(1);
+      out.push_back(0);
+    } else {
+      out.putU16LE(clientTextLength(m.serialText));
+      putClientText(m.serialText, out);
+    }
   }
 }
 

@@ -35,7 +35,6 @@ TNetman::TNetman(uint16_t clientCount, TNetmanLink& link, const Options& options
       m_options(options),
       m_table(m_localCount, options.timing) {
   isoMsgPoolReady();
-  rtkMailboxCreate(&m_txLocal, 20);
   rtkMailboxCreate(&m_tx, 20);
   rtkMailboxCreate(&m_txResp, 100);
   rtkMailboxCreate(&m_rx, 100);
@@ -70,18 +69,23 @@ void TNetman::stop() {
     m_wake.notifyAll();
   }
   // The mailbox readers wake on a null handle; their own waiting puts give up on the flag.
-  for (TRtkMailbox* box : {&m_txLocal, &m_rx, &m_txResp}) {
+  for (TRtkMailbox* box : {&m_rx, &m_txResp}) {
     while (!rtkMailboxTryPut(box, nullptr)) {
       IsoMsgHandle dropped = nullptr;
       if (rtkMailboxTryGet(box, &dropped)) isoMsgFree(dropped);
     }
+  }
+  while (!m_txLocal.tryPut(nullptr)) {
+    IsoMsgHandle dropped = nullptr;
+    if (m_txLocal.tryGet(&dropped)) isoMsgFree(dropped);
   }
   for (threadfunc::TThreadHandle& t : m_threads) {
     if (t) threadfunc::threadJoin(t);
     t = 0;
   }
   m_link.stop();
-  for (TRtkMailbox* box : {&m_txLocal, &m_tx, &m_txResp, &m_rx}) {
+  for (IsoMsgHandle left = nullptr; m_txLocal.tryGet(&left);) isoMsgFree(left);
+  for (TRtkMailbox* box : {&m_tx, &m_txResp, &m_rx}) {
     isoMsgFlushQueue(box);
     rtkMailboxDelete(box);
   }
@@ -113,6 +117,17 @@ void TNetman::raise(std::atomic<uint16_t>& mark, int16_t count) {
   uint16_t seen = mark.load();
   while (static_cast<uint16_t>(count) > seen && !mark.compare_exchange_weak(seen, static_cast<uint16_t>(count))) {
   }
+}
+
+bool TNetman::putOrStop(TMsgRing& box, IsoMsgHandle message) {
+  while (!box.tryPut(message)) {
+    if (m_stopping) {
+      isoMsgFree(message);
+      return false;
+    }
+    rtkDelay(1);
+  }
+  return true;
 }
 
 bool TNetman::putOrStop(TRtkMailbox* box, IsoMsgHandle message, int32_t limitMs) {
@@ -229,10 +244,8 @@ bool TNetman::sendMessage(IsoMsgHandle message, bool wait) {
     isoMsgFree(message);
     return false;
   }
-  if (wait || rtkMailboxFree(&m_txLocal) > 10) return putOrStop(&m_txLocal, message);
-  rtkEnterCritical();
-  const bool put = rtkMailboxTryPut(&m_txLocal, message);
-  rtkLeaveCritical();
+  if (wait || m_txLocal.freeCount() > 10) return putOrStop(m_txLocal, message);
+  const bool put = m_txLocal.tryPut(message);
   if (!put) {
     ++m_lostSends;
     isoMsgFree(message);
@@ -297,9 +310,9 @@ bool TNetman::sendAck(uint8_t control, uint16_t destination, uint16_t source, ui
 
 void TNetman::serveTxLocal() {
   for (;;) {
-    IsoMsgHandle message = rtkMailboxGet(&m_txLocal);
+    IsoMsgHandle message = m_txLocal.get();
     if (message == nullptr) return;
-    raise(m_txLocalHigh, rtkMailboxCount(&m_txLocal));
+    raise(m_txLocalHigh, static_cast<int16_t>(m_txLocal.count()));
     IsoMsg* m = isoMsg(message);
     bool localTarget;
     {
@@ -649,7 +662,7 @@ TNetman::Stats TNetman::stats() {
   Stats s{};
   s.rx = rtkMailboxCount(&m_rx);
   s.tx = rtkMailboxCount(&m_tx);
-  s.txLocal = rtkMailboxCount(&m_txLocal);
+  s.txLocal = static_cast<int16_t>(m_txLocal.count());
   s.txResp = rtkMailboxCount(&m_txResp);
   s.rxHigh = m_rxHigh;
   s.txHigh = m_txHigh;

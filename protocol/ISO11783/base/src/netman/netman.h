@@ -24,6 +24,7 @@
 
 #include "protocol/ISO11783/base/src/buffers/isoMsg.h"
 #include "protocol/ISO11783/base/src/claim/netmanTable.h"
+#include "protocol/ISO11783/base/src/netman/msgRing.h"
 #include "protocol/ISO11783/base/src/netman/netmanLink.h"
 #include "sw_drv/RTkernel/linux/src/threadfunc.h"
 
@@ -125,6 +126,7 @@ private:
   // Waits for room (sleeping between tries); frees the message and answers false once stopping,
   // or after limitMs (negative: no limit).
   bool putOrStop(TRtkMailbox* box, IsoMsgHandle message, int32_t limitMs = -1);
+  bool putOrStop(TMsgRing& box, IsoMsgHandle message);
   void raise(std::atomic<uint16_t>& mark, int16_t count);
   void dispatch(IsoMsgHandle message);
   bool answerRequest(IsoMsg* m, uint32_t requested);
@@ -142,7 +144,7 @@ private:
   bool m_reporting = false;
   std::atomic<bool> m_stopping{false};
 
-  TRtkMailbox m_txLocal = nullptr;
+  TMsgRing m_txLocal{20};  // many writers (every client's receive thread), one reader: no lock
   TRtkMailbox m_tx = nullptr;
   TRtkMailbox m_txResp = nullptr;
   TRtkMailbox m_rx = nullptr;

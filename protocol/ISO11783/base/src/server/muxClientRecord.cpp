@@ -34,8 +34,8 @@ void ClientData::setInitialAddress(uint16_t address) {
 }
 
 bool ClientData::startForwarding() {
-  if (m_mailbox != nullptr) return true;
-  if (!rtkMailboxCreate(&m_mailbox, 100)) return false;
+  if (m_mailbox) return true;
+  m_mailbox.reset(new TMsgRing(100));
   m_thread = threadfunc::ThreadCreate(23, &ClientData::forwardThread, this, 0, __FILE__, __LINE__,
                                       "mux_forward_" + std::to_string(m_index));
   return m_thread != 0;
@@ -46,16 +46,17 @@ void ClientData::stop() { m_stopped = true; }
 void ClientData::join() {
   if (m_thread != 0) {
     // The thread wakes on a null handle; a full mailbox means it is not waiting and sees the mark.
-    while (!rtkMailboxTryPut(&m_mailbox, nullptr)) {
+    while (!m_mailbox->tryPut(nullptr)) {
       IsoMsgHandle dropped = nullptr;
-      if (rtkMailboxTryGet(&m_mailbox, &dropped)) isoMsgFree(dropped);
+      if (m_mailbox->tryGet(&dropped)) isoMsgFree(dropped);
     }
     threadfunc::threadJoin(m_thread);
     m_thread = 0;
   }
-  if (m_mailbox != nullptr) {
-    isoMsgFlushQueue(&m_mailbox);
-    rtkMailboxDelete(&m_mailbox);
+  // The mailbox itself stays until the record goes: network management may still hold the
+  // record and deliver into it; what comes now is freed here or by the destructor.
+  if (m_mailbox) {
+    for (IsoMsgHandle left = nullptr; m_mailbox->tryGet(&left);) isoMsgFree(left);
   }
 }
 
@@ -70,13 +71,13 @@ bool ClientData::acceptsPgn(uint32_t pgn) {
 }
 
 void ClientData::deliver(void* message) {
-  if (m_mailbox == nullptr) {
+  if (!m_mailbox || m_stopped) {
     isoMsgFree(message);
     return;
   }
   // A full mailbox holds network management back until the forwarding thread makes room; a
   // record that is being taken down frees the message instead.
-  while (!rtkMailboxTryPut(&m_mailbox, message)) {
+  while (!m_mailbox->tryPut(message)) {
     if (m_stopped) {
       isoMsgFree(message);
       return;
@@ -87,7 +88,7 @@ void ClientData::deliver(void* message) {
 
 void ClientData::forward() {
   for (;;) {
-    IsoMsgHandle message = rtkMailboxGet(&m_mailbox);
+    IsoMsgHandle message = m_mailbox->get();
     if (message == nullptr) return;
     if (m_stopped) {
       isoMsgFree(message);
@@ -112,6 +113,11 @@ void ClientData::forward() {
     const uint32_t pgn = m->pgn;
     isoMsgFree(message);
 
+    // Without mirrors (nearly always) no lock is taken per message.
+    if (!m_anyMirror.load(std::memory_order_acquire)) {
+      m_server.sendToClient(m_index, packet);
+      continue;
+    }
     const std::vector<int> copy = mirrors();
     if (copy.empty()) {
       m_server.sendToClient(m_index, packet);
@@ -161,11 +167,13 @@ void ClientData::addMirror(int index) {
   std::lock_guard<threadfunc::mutex> guard(m_lock);
   auto at = std::lower_bound(m_mirrors.begin(), m_mirrors.end(), index);
   if (at == m_mirrors.end() || *at != index) m_mirrors.insert(at, index);
+  m_anyMirror.store(true, std::memory_order_release);
 }
 
 void ClientData::removeMirror(int index) {
   std::lock_guard<threadfunc::mutex> guard(m_lock);
   m_mirrors.erase(std::remove(m_mirrors.begin(), m_mirrors.end(), index), m_mirrors.end());
+  m_anyMirror.store(!m_mirrors.empty(), std::memory_order_release);
 }
 
 bool ClientData::hasMirrors() {

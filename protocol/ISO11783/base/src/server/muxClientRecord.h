@@ -16,6 +16,7 @@
 
 #include "platform/linux/base/src/files/persistentObject.h"
 #include "protocol/ISO11783/base/src/claim/netmanTable.h"
+#include "protocol/ISO11783/base/src/netman/msgRing.h"
 #include "protocol/ISO11783/base/src/names/isoName.h"
 #include "sw_drv/RTkernel/linux/src/rtkernel.h"
 #include "sw_drv/RTkernel/linux/src/threadfunc.h"
@@ -80,11 +81,12 @@ private:
   const int m_index;
   const TIsoName m_name;
   std::atomic<int> m_mirrorOf{-1};
-  TRtkMailbox m_mailbox = nullptr;
+  std::unique_ptr<TMsgRing> m_mailbox;
   threadfunc::TThreadHandle m_thread = 0;
   std::atomic<bool> m_stopped{false};
 
   threadfunc::mutex m_lock;  // guards the lists
+  std::atomic<bool> m_anyMirror{false};  // m_mirrors is not empty: read without the lock per message
   std::vector<int> m_mirrors;
   std::vector<uint32_t> m_merged;
   std::vector<uint32_t> m_own;
