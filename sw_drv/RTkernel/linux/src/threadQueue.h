@@ -45,11 +45,11 @@ public:
   bool tryPush(const T& value) {
     m_lock.lock();
     const bool taken = m_free.tryWait();
-    if (taken) {
-      m_storage.push_back(value);
-      m_used.post();
-    }
+    if (taken) m_storage.push_back(value);
     m_lock.unlock();
+    // The wake-up after the unlock: a woken consumer's first step is to take the lock, and a
+    // priority-inheritance lock it finds held is handed over through the kernel.
+    if (taken) m_used.post();
     return taken;
   }
 
@@ -61,9 +61,9 @@ public:
     if (taken) {
       if (out != nullptr) *out = m_storage.front();
       m_storage.pop_front();
-      m_free.post();
     }
     m_lock.unlock();
+    if (taken) m_free.post();  // after the unlock, as in tryPush
     return taken;
   }
 
