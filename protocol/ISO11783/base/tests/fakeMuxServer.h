@@ -23,10 +23,18 @@ public:
   ~TFakeMuxServer() override { stopServer(); }
 
   void handleRxPacket(int index, TPacket*& packet) override {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_records.push_back({index, packet->command(), packet->payload()});
-    m_changed.notify_all();
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      m_records.push_back({index, packet->command(), packet->payload()});
+      m_changed.notify_all();
+    }
+    if (m_router) route(index, *packet);
   }
+
+  // Router mode: a tiny daemon between the slots. A 1000 gets the slot's index as handle and every
+  // slot learns the entry (address 0x80 + slot); a 1003 goes to its destination slot, or to every
+  // other slot when global, with the sender's slot as source. No bus, no accept lists.
+  void setRouter(bool on) { m_router = on; }
 
   // Waits until done(records) holds; false after timeoutMs.
   bool waitFor(const std::function<bool(const std::vector<TRecord>&)>& done, int timeoutMs = 3000) {
@@ -90,6 +98,39 @@ public:
   }
 
 private:
+  void route(int index, const TPacket& packet) {
+    if (packet.command() == Isobus::Mux::CmdRegisterCF) {
+      Isobus::Mux::RegisterCF reg;
+      if (!Isobus::Mux::decode(packet, reg)) return;
+      Isobus::Mux::RegisterCFReply reply;
+      reply.handle = static_cast<uint16_t>(index);
+      sendMux(reply, index);
+      Isobus::Mux::AdrTableInformation e;
+      e.handle = static_cast<uint16_t>(index);
+      e.address = static_cast<uint8_t>(0x80 + index);
+      e.name = reg.name;
+      e.state = 3;
+      std::lock_guard<std::mutex> lock(m_routeLock);
+      m_entries.push_back(e);
+      for (const auto& known : m_entries) sendMux(known, -1);
+      return;
+    }
+    if (packet.command() != Isobus::Mux::CmdMessage) return;
+    Isobus::Mux::Message m;
+    if (!Isobus::Mux::decode(packet, m)) return;
+    m.sourceHandle = static_cast<uint16_t>(index);
+    m.status = 0;
+    if (m.destinationHandle == Isobus::Mux::kHandleAll) {
+      for (int slot = 0; slot < getSlotCount(); ++slot)
+        if (slot != index && isClientConnected(slot)) sendMux(m, slot);
+    } else if (m.destinationHandle < getSlotCount()) {
+      sendMux(m, m.destinationHandle);
+    }
+  }
+
+  bool m_router = false;
+  std::mutex m_routeLock;
+  std::vector<Isobus::Mux::AdrTableInformation> m_entries;
   std::mutex m_lock;
   std::condition_variable m_changed;
   std::vector<TRecord> m_records;

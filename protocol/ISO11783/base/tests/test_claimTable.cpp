@@ -173,7 +173,7 @@ TEST_CASE("a commanded address is obeyed within range and 254 and 255 are ignore
   CHECK(c.table.takeActions().empty());
 }
 
-TEST_CASE("requests for address claimed: to all every claiming local answers, to one address only its holder") {
+TEST_CASE("requests for address claimed: to all every claiming local answers and to one address only its holder") {
   Claimed c(kLocalFixed);
   c.table.registerCF(1, 0x91, kLocalSelf, nullptr, 1500);
   c.table.poll(1500);
@@ -210,7 +210,7 @@ TEST_CASE("a refresh keeps the remote control functions that answer and makes th
   CHECK(c.table.handleOfAddress(0x11) == NETMAN_HANDLE_NONE);
 }
 
-TEST_CASE("identification requests: asked 500 ms after a control function appears, again 200 ms apart, three times") {
+TEST_CASE("identification requests: asked 500 ms after a control function appears and again 200 ms apart three times") {
   Claimed c(kLocalFixed);
   c.table.setIdentificationRequests(true, 1500);
   c.table.onAddressClaimed(0x10, TIsoName(0x100, 1), 2000);

@@ -128,7 +128,7 @@ TEST_CASE("ECU and product identification fields and their change reports") {
   CHECK(entry.getProductIdentification().data == nullptr);
 }
 
-TEST_CASE("software identification: fields, count byte, replace and append") {
+TEST_CASE("software identification: fields and count byte with replace and append") {
   AdrTableEntry entry;
   CHECK(entry.setSoftwareIdentification("ab", 2, false));
   CHECK(text(entry.getSoftwareIdentification(false)) == "ab*");

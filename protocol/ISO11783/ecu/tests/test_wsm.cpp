@@ -5,93 +5,30 @@
 #include <chrono>
 #include <thread>
 
-#include "protocol/ISO11783/base/tests/fakeMuxServer.h"
-#include "protocol/ISO11783/ecu/src/wsm/isobusMuxClientWSM.h"
+#include "protocol/ISO11783/ecu/tests/wsmFixture.h"
+#include "sw_drv/RTkernel/linux/src/rtkernel.h"
 
-using namespace DorezuDezez;
+using namespace wsmtest;
 
 namespace {
 
-constexpr uint16_t kOwn = 0;
-constexpr uint16_t kVt = 5;
-constexpr uint8_t kOwnAddress = 0x80;
-constexpr uint8_t kVtAddress = 0x26;
-// Function 29 (VT), function instance 0; the system's own manufacturer code.
-const TIsoName kVtName(0x00001D00u, static_cast<uint32_t>(ISO_DEFAULT_OWN_MANUFACTURER_CODE) << 21 | 7u);
-const TIsoName kOwnName(0xA0820000u, 0x00200001u);
+constexpr uint16_t kVt2 = 6;
+constexpr uint8_t kVt2Address = 0x27;
+// A second VT: function instance 1, another identity number.
+const TIsoName kVt2Name(0x00001D08u, static_cast<uint32_t>(ISO_DEFAULT_OWN_MANUFACTURER_CODE) << 21 | 8u);
 
-std::vector<uint8_t> codesTo(TFakeMuxServer& server, uint32_t pgn) {
-  std::vector<uint8_t> out;
+// The maintenance messages sent to a VT, in order.
+std::vector<Isobus::Mux::Message> maintenanceTo(TFakeMuxServer& server, uint16_t vt) {
+  std::vector<Isobus::Mux::Message> out;
   for (const auto& m : server.messages())
-    if (m.pgn == pgn && !m.data.empty()) out.push_back(m.data[0]);
+    if (m.pgn == 0xE700 && m.destinationHandle == vt && !m.data.empty() && m.data[0] == 0xFF) out.push_back(m);
   return out;
 }
 
-size_t countCode(TFakeMuxServer& server, uint8_t code) {
-  const auto codes = codesTo(server, 0xE700);
-  return static_cast<size_t>(std::count(codes.begin(), codes.end(), code));
+bool hasNotification(Fixture& f, uint8_t code) {
+  const auto n = f.notifications();
+  return std::find(n.begin(), n.end(), code) != n.end();
 }
-
-struct Fixture {
-  TFakeMuxServer server;
-  IsobusMuxClientWSM_VLevents client{"wsmtest", 0, 250, 250, 3, TPrefVtList(), TWsMemberList(), 86,
-                                     server.getPort()};
-
-  Fixture() {
-    REQUIRE(client.registerCf(kOwnName, kOwnAddress));
-    REQUIRE(server.waitClient());
-    Isobus::Mux::RegisterCFReply reply;
-    reply.handle = kOwn;
-    server.sendMux(reply);
-    entry(kOwn, kOwnAddress, kOwnName);
-    entry(kVt, kVtAddress, kVtName);
-    REQUIRE(server.waitFor([](const std::vector<TFakeMuxServer::TRecord>& r) {
-      return std::count_if(r.begin(), r.end(), [](const auto& x) { return x.command == 1002; }) >= 10;
-    }));
-    REQUIRE(waitUntil([&] { return client.isClaimed(kVt); }));
-  }
-  void entry(uint16_t index, uint8_t address, const TIsoName& name) {
-    Isobus::Mux::AdrTableInformation e;
-    e.handle = index;
-    e.address = address;
-    e.name = name;
-    e.state = 3;
-    server.sendMux(e);
-  }
-  void status(uint16_t dataMask = 0x1000) {
-    server.sendPg(0xE600, kVt, 0xFFFF,
-                  {0xFE, kOwnAddress, static_cast<uint8_t>(dataMask), static_cast<uint8_t>(dataMask >> 8), 0x00, 0x20,
-                   0, 0xFF});
-  }
-  void vt(std::vector<uint8_t> data, uint32_t pgn = 0xE600) { server.sendPg(pgn, kVt, kOwn, data); }
-  void answerProperties() {
-    vt({'d', 'e', 0x40, 1, 0x55, 0x00, 0xFF, 0xFF}, 0xFE0F);
-    vt({0xC0, 4, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
-    vt({0xC2, 0xFF, 0xFF, 0xFF, 60, 32, 64, 6});
-    vt({0xC3, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0x83});
-    vt({0xC7, 0xFF, 2, 0x0F, 0xE0, 0x01, 0xE0, 0x01});
-  }
-  // Local notifications handed to the application, by code.
-  std::vector<uint8_t> notifications() {
-    std::vector<uint8_t> out;
-    while (TMuxPacket* p = client.popMessage()) {
-      TIsoMsgRef ref;
-      if (muxDecodeRxRecord(p, &ref) && isWsmLocalNotification(ref.pgn, ref.status, ref.length, ref.data))
-        out.push_back(ref.data[0]);
-      delete p;
-    }
-    return out;
-  }
-  template <typename F>
-  static bool waitUntil(F done, int timeoutMs = 4000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-  }
-};
 
 }  // namespace
 
@@ -265,6 +202,144 @@ TEST_CASE("VT messages shorter than their fields change nothing") {
   TVtLanguageRecord lang;
   f.client.getVtInfo(lang);
   CHECK(lang.languageCode == 0);
+}
+
+TEST_CASE("two VTs: switchToNextVt moves the working set to the other VT after the Delete Object Pool response or its time-out") {
+  bool answered = false;
+  SUBCASE("answered") { answered = true; }
+  SUBCASE("not answered") { answered = false; }
+  Fixture f;
+  f.entry(kVt2, kVt2Address, kVt2Name);
+  REQUIRE(Fixture::waitUntil([&] { return f.client.isClaimed(kVt2); }));
+  f.status();
+  REQUIRE(Fixture::waitUntil([&] { return f.client.getVtAddress() == kVt; }));
+  // The second VT becomes known; a hardware response behind its status shows it was handled.
+  f.status(0x1000, kVt2);
+  f.vt({0xC7, 0xFF, 2, 0x0F, 0xE0, 0x01, 0xE0, 0x01});
+  REQUIRE(Fixture::waitUntil([&] {
+    TVtCapabilityRecord caps;
+    return f.client.getVtCapabilities(caps) && caps.maskWidth == 480;
+  }));
+  TPump statuses(300, [&] {
+    f.status(0x1000, kVt);
+    f.status(0x1000, kVt2);
+  });
+  REQUIRE(Fixture::waitUntil([&] { return !maintenanceTo(f.server, kVt).empty(); }));
+  f.notifications();
+
+  REQUIRE(f.client.switchToNextVt());
+  REQUIRE(Fixture::waitUntil([&] { return countCode(f.server, 0xB2) == 1; }));
+  for (const auto& m : f.server.messages())
+    if (m.pgn == 0xE700 && m.data[0] == 0xB2) CHECK(m.destinationHandle == kVt);
+  const auto switchedAt = std::chrono::steady_clock::now();
+  if (answered) {
+    f.vt({0xB2, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+  } else {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    CHECK(f.client.getVtAddress() == kVt);  // still waiting for the response
+  }
+  REQUIRE(Fixture::waitUntil([&] { return f.client.getVtAddress() == kVt2; }, 6000));
+  if (!answered) CHECK(std::chrono::steady_clock::now() - switchedAt >= std::chrono::milliseconds(3000));
+  CHECK(hasNotification(f, WsmNotifyVtDropped));
+  // The other VT's next status starts it: announcement and a maintenance message that initiates.
+  REQUIRE(Fixture::waitUntil([&] { return !maintenanceTo(f.server, kVt2).empty(); }));
+  CHECK(maintenanceTo(f.server, kVt2).front().data[1] == 1);
+  // The first VT hears nothing more, though it keeps sending its status.
+  const size_t toFirst = maintenanceTo(f.server, kVt).size();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  CHECK(maintenanceTo(f.server, kVt).size() == toFirst);
+  CHECK(f.client.getVtAddress() == kVt2);
+}
+
+TEST_CASE("preferred VT: other VTs wait until its time-out unless it shows up or waiting is off") {
+  enum Case { PreferredComes, TimeOut, NoWait } which = PreferredComes;
+  SUBCASE("the preferred VT sends status in time") { which = PreferredComes; }
+  SUBCASE("the preferred VT stays away") { which = TimeOut; }
+  SUBCASE("waiting off") { which = NoWait; }
+  TPrefVtEntry preferred;
+  preferred.name = kVt2Name;
+  preferred.timeout = static_cast<uint32_t>(rtkTimeMs() + 2000);
+  TPrefVtEntry other;
+  other.name = TIsoName(0x00001D10u, 99u);
+  other.flags = 7;
+  Fixture f(TPrefVtList{preferred, other});
+  if (which == NoWait) f.client.setWaitForPreferredVt(0);
+  f.entry(kVt2, kVt2Address, kVt2Name);
+  REQUIRE(Fixture::waitUntil([&] { return f.client.isClaimed(kVt2); }));
+  TPump statuses(200, [&] { f.status(0x1000, kVt); });
+
+  if (which == NoWait) {
+    REQUIRE(Fixture::waitUntil([&] { return f.client.getVtAddress() == kVt; }));
+  } else {
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    CHECK(f.client.getVtAddress() == IsoHandle::kNone);
+    CHECK(codesTo(f.server, 0xFE0D).empty());
+    if (which == PreferredComes) {
+      f.status(0x1000, kVt2);
+      REQUIRE(Fixture::waitUntil([&] { return f.client.getVtAddress() == kVt2; }, 1000));
+      const TPrefVtList list = f.client.getPrefVtList();  // already first: unchanged
+      REQUIRE(list.size() == 2);
+      CHECK(list[0].name == kVt2Name);
+      CHECK(list[1].flags == 7);
+      return;
+    }
+    REQUIRE(Fixture::waitUntil([&] { return f.client.getVtAddress() == kVt; }, 4000));
+  }
+  // A VT that is not in the list goes to its front with the standard time-out; the last entry
+  // makes room.
+  const TPrefVtList list = f.client.getPrefVtList();
+  REQUIRE(list.size() == 2);
+  CHECK(list[0].name == kVtName);
+  CHECK(list[0].timeout == 30000);
+  CHECK(list[0].flags == 0);
+  CHECK(list[1].name == kVt2Name);
+  CHECK(f.client.setPrefVtFlags(1, 0x5));
+  CHECK(f.client.clearPrefVtFlags(1, 0x4));
+  uint32_t flags = 0;
+  CHECK(f.client.getPrefVtFlags(1, flags));
+  CHECK(flags == 0x1);
+  CHECK_FALSE(f.client.setPrefVtFlags(2, 1));
+}
+
+TEST_CASE("VT software version from the software identification of a VT of the own maker and the font bit it governs") {
+  struct Case {
+    const char* software;
+    bool ownMaker;
+    uint8_t vtVersion;
+    const char* expected;  // "" = unknown, "dev" = the development version
+    bool fontBit7Kept;
+  };
+  const Case cases[] = {
+      {"Sim VT 2.0*SKERROW 1.05*", true, 4, "1.05", true},
+      {"SKERROW 1.02*SKERROW_P 1.04*", true, 4, "1.04", true},  // the last such field wins
+      {"SKERROW 1.03*", true, 4, "1.03", false},                // not above 1.03
+      {"SKERROW 1.05 beta*", true, 4, "", false},               // three words: not a version field
+      {"OTHER 1.05*", true, 4, "", false},
+      {"SKERROW  1.06*", true, 4, "1.06", true},  // two blanks make no empty word
+      {"SKERROW 1.05*", true, 3, "dev", true},
+      {"SKERROW 1.05*", false, 4, "", false},  // another maker's VT
+  };
+  for (const Case& c : cases) {
+    CAPTURE(c.software);
+    CAPTURE(c.vtVersion);
+    Fixture f;
+    const TIsoName name = c.ownMaker ? kVtName : TIsoName(0x00001D00u, 0x123u << 21 | 7u);
+    f.entry(kVt, kVtAddress, name, c.software);
+    REQUIRE(Fixture::waitUntil([&] { return f.client.getName(kVt) == name; }));
+    f.status();
+    REQUIRE(Fixture::waitUntil([&] { return f.client.getVtAddress() == kVt; }));
+    f.answerProperties(kVt, c.vtVersion);
+    REQUIRE(Fixture::waitUntil([&] { return hasNotification(f, WsmNotifyVtPropertiesComplete); }));
+    TVersion expected{std::string(c.expected)};
+    if (std::string(c.expected) == "dev") {
+      expected = TVersion(std::string());
+      expected.setDevelopment();
+    }
+    CHECK(f.client.getVtSoftwareVersion() == expected);
+    TVtCapabilityRecord caps;
+    REQUIRE(f.client.getVtCapabilities(caps));
+    CHECK(caps.fontTypeAttributes == (c.fontBit7Kept ? 0x83 : 0x03));
+  }
 }
 
 }  // TEST_SUITE

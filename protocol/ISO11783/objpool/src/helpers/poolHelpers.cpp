@@ -65,6 +65,12 @@ uint32_t isoobjTextByteLength(const uint8_t* text) {
   return 2 * (1 + units);
 }
 
+uint32_t isoobjTextCopyLength(const uint8_t* text, uint32_t copyLength) {
+  if (text == nullptr) return 0;
+  const uint32_t own = isoobjTextByteLength(text);
+  return copyLength == 0 ? own : std::min(copyLength, own);
+}
+
 uint16_t isoobjCopyString(std::vector<uint8_t>& buffer, uint16_t currentSize, uint16_t newSize, const uint8_t* text,
                           uint32_t textLength, bool pad) {
   const uint16_t size = newSize != 0 ? newSize : currentSize;
@@ -90,7 +96,10 @@ uint16_t isoobjCopyString(std::vector<uint8_t>& buffer, uint16_t currentSize, ui
         buffer[3 + 2 * unit] = 0x00;
       }
     } else {
-      std::memset(buffer.data() + length, 0x20, size - length);
+      // From the text's first zero byte: a value read with zeros inside it shows as blanks.
+      const void* zero = std::memchr(buffer.data(), 0, length);
+      const uint32_t from = zero != nullptr ? static_cast<uint32_t>(static_cast<const uint8_t*>(zero) - buffer.data()) : length;
+      std::memset(buffer.data() + from, 0x20, size - from);
     }
   }
   return size;

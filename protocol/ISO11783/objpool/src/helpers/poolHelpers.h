@@ -33,10 +33,14 @@ bool isoobjIsWideText(const uint8_t* text);
 // a UTF-16 text its mark and code units up to the zero unit.
 uint32_t isoobjTextByteLength(const uint8_t* text);
 
+// The bytes of a program text to copy: the copy length (the text's own length when 0), never more
+// than the text holds up to its terminator, so that a text shorter than its field is not read past.
+uint32_t isoobjTextCopyLength(const uint8_t* text, uint32_t copyLength);
+
 // Sets a string object's text buffer: size + 3 bytes, the 3 after the size always zero (the text
 // ends as 8-bit text and as UTF-16 alike). The size is newSize, or currentSize when newSize is 0;
 // a buffer of another size is replaced. At most size bytes of the text are copied (textLength,
-// or the text's own length when 0); with pad, the rest up to the size is blank (16-bit blanks in
-// a UTF-16 buffer). Returns the size, 0 when there is no buffer.
+// or the text's own length when 0); with pad, the rest up to the size is blank from the text's
+// first zero byte (16-bit blanks after the text in a UTF-16 buffer). Returns the size, 0 when there is no buffer.
 uint16_t isoobjCopyString(std::vector<uint8_t>& buffer, uint16_t currentSize, uint16_t newSize, const uint8_t* text,
                           uint32_t textLength, bool pad);

@@ -42,7 +42,8 @@ bool isoobjInputString::SetValue(const uint8_t* text, uint8_t length) {
     mLength = 0;
     return true;
   }
-  mLength = static_cast<uint8_t>(isoobjCopyString(mValue, mLength, length, text, length, true));
+  // A text shorter than the length is not read past its terminator; the rest is blank.
+  mLength = static_cast<uint8_t>(isoobjCopyString(mValue, mLength, length, text, isoobjTextCopyLength(text, length), true));
   return mLength == length;
 }
 

@@ -29,10 +29,38 @@
 #include "protocol/ISO11783/objpool/src/objects/isoobjMacro.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjNumberVariable.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjObjPointer.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjOutputList.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjOutputMeter.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjOutputNumber.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjOutputString.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjPictureGraphic.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjPolygon.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjRectangle.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjSoftkeyMask.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjStringVariable.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjWorkingSet.h"
 
 namespace {
 
 // The defaults of each class, which Unpack then overwrites.
+isobaseObj* workingSet(ObjectPool* p, uint16_t id) { return new isoobjWorkingSet(p, id, kIsoNoObject, 1, false); }
+isobaseObj* softkeyMask(ObjectPool* p, uint16_t id) { return new isoobjSoftkeyMask(p, id, 1); }
+isobaseObj* outputString(ObjectPool* p, uint16_t id) {
+  return new isoobjOutputString(p, id, 60, 16, kIsoNoObject, nullptr, 0, kIsoNoObject, 0, 0, 1);
+}
+isobaseObj* outputNumber(ObjectPool* p, uint16_t id) {
+  return new isoobjOutputNumber(p, id, 60, 16, kIsoNoObject, kIsoNoObject, 0.0, 1.0f, 0, 0, 0, 0, 1, 0);
+}
+isobaseObj* outputList(ObjectPool* p, uint16_t id) { return new isoobjOutputList(p, id, 60, 16, 0, kIsoNoObject, 0); }
+isobaseObj* rectangle(ObjectPool* p, uint16_t id) { return new isoobjRectangle(p, id, 10, 10, kIsoNoObject, 0, kIsoNoObject); }
+isobaseObj* polygon(ObjectPool* p, uint16_t id) { return new isoobjPolygon(p, id, 10, 10, kIsoNoObject, 0, kIsoNoObject); }
+isobaseObj* outputMeter(ObjectPool* p, uint16_t id) {
+  return new isoobjOutputMeter(p, id, 50, 0, 100, 0, 0, kIsoNoObject, 0, 0, 360, 0, 0, 0);
+}
+isobaseObj* pictureGraphic(ObjectPool* p, uint16_t id) {
+  return new isoobjPictureGraphic(p, id, 0, 0, 0, nullptr, 0, 0, 0, 0);
+}
+isobaseObj* stringVariable(ObjectPool* p, uint16_t id) { return new isoobjStringVariable(p, id, nullptr, 0); }
 isobaseObj* dataMask(ObjectPool* p, uint16_t id) { return new isoobjDataMask(p, id, kIsoNoObject, 1); }
 isobaseObj* alarmMask(ObjectPool* p, uint16_t id) { return new isoobjAlarmMask(p, id, kIsoNoObject, 1, 1, 1); }
 isobaseObj* container(ObjectPool* p, uint16_t id) { return new isoobjContainer(p, id, 10, 10, false); }
@@ -79,23 +107,30 @@ isobaseObj* graphicsContext(ObjectPool* p, uint16_t id) {
 }
 isobaseObj* extendedInputAttrib(ObjectPool* p, uint16_t id) { return new isoobjExtendedInputAttrib(p, id, 0, 1); }
 
-// Types 0, 4, 11, 12, 14, 16, 17, 20, 22 and 37 are the working set, soft-key mask, output and
-// picture classes; they join this table with their classes.
 const TIsoObjectType kTypes[] = {
+    {0, workingSet, isoobjWorkingSet::RecordLength},
     {1, dataMask, isoobjDataMask::GetRecordLength},
     {2, alarmMask, isoobjAlarmMask::GetRecordLength},
     {3, container, isoobjContainer::GetRecordLength},
+    {4, softkeyMask, isoobjSoftkeyMask::RecordLength},
     {5, key, isoobjKey::GetRecordLength},
     {6, button, isoobjButton::GetRecordLength},
     {7, inputBoolean, isoobjInputBoolean::GetRecordLength},
     {8, inputString, isoobjInputString::GetRecordLength},
     {9, inputNumber, isoobjInputNumber::GetRecordLength},
     {10, inputList, isoobjInputList::GetRecordLength},
+    {11, outputString, isoobjOutputString::RecordLength},
+    {12, outputNumber, isoobjOutputNumber::RecordLength},
     {13, line, isoobjLine::GetRecordLength},
+    {14, rectangle, isoobjRectangle::RecordLength},
     {15, ellipse, isoobjEllipse::GetRecordLength},
+    {16, polygon, isoobjPolygon::RecordLength},
+    {17, outputMeter, isoobjOutputMeter::RecordLength},
     {18, linearBarGraph, isoobjLinearBarGraph::GetRecordLength},
     {19, archedBarGraph, isoobjArchedBarGraph::GetRecordLength},
+    {20, pictureGraphic, isoobjPictureGraphic::RecordLength},
     {21, numberVariable, isoobjNumberVariable::GetRecordLength},
+    {22, stringVariable, isoobjStringVariable::RecordLength},
     {23, fontAttrib, isoobjFontAttrib::GetRecordLength},
     {24, lineAttrib, isoobjLineAttrib::GetRecordLength},
     {25, fillAttrib, isoobjFillAttrib::GetRecordLength},
@@ -109,6 +144,7 @@ const TIsoObjectType kTypes[] = {
     {33, auxPointer, isoobjAuxCtrlObjPtr::GetRecordLength},
     {35, colourMap, isoobjColourMap::GetRecordLength},
     {36, graphicsContext, isoobjGraphicsContext::GetRecordLength},
+    {37, outputList, isoobjOutputList::RecordLength},
     {38, extendedInputAttrib, isoobjExtendedInputAttrib::GetRecordLength},
 };
 

@@ -15,3 +15,11 @@ uint32_t isostrRestrictedVtManufacturer();
 
 // The manufacturer code field of an ISO 11783-5 NAME.
 inline uint32_t isoNameManufacturerCode(uint64_t name) { return static_cast<uint32_t>((name >> 21) & 0x7FFu); }
+
+// The font types a VT supports (bit n = font type n, for 0 to 31) and whether it takes wide texts.
+struct TIsoFontSupport {
+  uint32_t fontTypes = 0x3;  // font types 0 and 1, which every VT has
+  bool wideText = false;
+
+  bool Supports(uint32_t fontType) const { return fontType < 32 && ((fontTypes >> fontType) & 1u) != 0; }
+};

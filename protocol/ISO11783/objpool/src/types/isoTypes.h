@@ -29,9 +29,10 @@ inline uint16_t isoTruncToUint16(float value) {
 inline uint8_t isoTruncToUint8(float value) {
   return static_cast<uint8_t>(static_cast<uint32_t>(isoTruncToInt32(value)));
 }
-// An unsigned 16-bit field scaled by a factor (sizes, widths, heights).
+// An unsigned 16-bit field scaled by a factor (sizes, widths, heights); a negative product is 0.
 inline uint16_t isoScaleSize(uint16_t value, float factor) {
-  return isoTruncToUint16(static_cast<float>(value) * factor);
+  const float product = static_cast<float>(value) * factor;
+  return product > 0.0f ? isoTruncToUint16(product) : 0;
 }
 
 // A position in VT pixels; scaling truncates each component toward zero.

@@ -125,6 +125,23 @@ inline std::vector<Bytes> everyTypeRecords(uint16_t base) {
                   .u8(1).u8(2).u8(3));
   r.push_back(Rec(id++, 38).u8(1).u8(2).u8(0).u8(1).u16(0x20).u16(0x7E).u8(1).u8(2).u16(0x100).u16(0x17F)
                   .u16(0x180).u16(0x24F));
+  // The working set, soft-key mask, output and picture classes.
+  r.push_back(Rec(id++, 0).u8(1).u8(1).u16(base).u8(1).u8(1).u8(2).children({{base + 2, 4, 6}}).macros({{3, 0}})
+                  .u16('e' | ('n' << 8)).u16('d' | ('e' << 8)));
+  r.push_back(Rec(id++, 4).u8(2).u8(2).u8(1).u16(base + 3).u16(base + 3).macros({{4, 1}}));
+  r.push_back(Rec(id++, 11).u16(80).u16(20).u8(3).u16(base + 14).u8(1).u16(0xFFFF).u8(2).u16(5).text("hello")
+                  .u8(1).macros({{16, 0}}));
+  r.push_back(Rec(id++, 12).u16(70).u16(18).u8(3).u16(base + 14).u8(2).u16(base + 13).u32(1000)
+                  .u32(static_cast<uint32_t>(-500)).u32(0x3DCCCCCD).u8(1).u8(0).u8(2).u8(0));
+  r.push_back(Rec(id++, 14).u16(base + 16).u16(40).u16(20).u8(5).u16(base + 17).u8(1).macros({{9, 1}}));
+  r.push_back(Rec(id++, 16).u16(50).u16(40).u16(base + 16).u16(0xFFFF).u8(1).u8(3).u8(0).u16(0).u16(0).u16(50).u16(0)
+                  .u16(25).u16(static_cast<uint16_t>(-3)));
+  r.push_back(Rec(id++, 17).u16(80).u8(1).u8(2).u8(3).u8(0x0F).u8(5).u8(45).u8(135).u16(0).u16(100).u16(0xFFFF)
+                  .u16(50).u8(0));
+  r.push_back(Rec(id++, 20).u16(16).u16(8).u16(2).u8(0).u8(0).u8(1).u32(2).u8(1).u8(0xF0).u8(0x0F).macros({{3, 0}}));
+  r.push_back(Rec(id++, 22).u16(4).text("abcd"));
+  r.push_back(Rec(id++, 37).u16(50).u16(16).u16(0xFFFF).u8(1).u8(2).u8(1).u16(base + 30).u16(base + 32)
+                  .macros({{16, 1}}));
   return r;
 }
 

@@ -1,0 +1,254 @@
+// The service object: its machine model from a test case, the settings handlers, the way a set
+// reaches every client, the nozzle outputs of the regulation steps and the mended faults.
+#include <doctest/doctest.h>
+
+#include "controller/service/tests/serviceFixture.h"
+#include "implment/pulsara/src/dunmere/dunmereMessages.h"
+
+using namespace servicetest;
+namespace Msg = Dunmere::Msg;
+
+TEST_SUITE("ctrl") {
+
+TEST_CASE("Test cases build the booms and the platform") {
+  struct Row {
+    int32_t testCase;
+    std::vector<std::string> booms;   // in vector order
+    std::vector<std::string> networksOfOne;
+    int drivers;
+    uint32_t pressureSource;
+  };
+  const std::vector<Row> rows = {
+      {0, {"Spray Boom One"}, {}, 0, 0},
+      {1, {"Spray Boom One"}, {"vcan0", "vcan1"}, 1, 1},
+      {3, {"Spray Boom Two", "Spray Boom One"}, {"vcan0"}, 0, 0},
+      {5, {"Spray Boom One"}, {"vcan1"}, 1, 1},
+      {-1, {"Spray Boom One"}, {}, 0, 0},  // nothing stored: no networks
+  };
+  for (const Row& row : rows) {
+    CAPTURE(row.testCase);
+    Service s(row.testCase);
+    REQUIRE(s->boomCount() == row.booms.size());
+    for (size_t i = 0; i < row.booms.size(); ++i) CHECK(s->boom(i)->getName() == row.booms[i]);
+    FakeBoom& one = s.boom("Spray Boom One");
+    CHECK(one.networks == row.networksOfOne);
+    CHECK(one.drivers == row.drivers);
+    CHECK(s->pressureSource() == row.pressureSource);
+    CHECK(s->hardwarePlatform() != nullptr);
+    CHECK(s->gyroResetInterval() == 10000);  // no gyroscope on the desktop: 2 x 5 s
+  }
+}
+
+TEST_CASE("A setting from a client is stored and reported to every client - never answered alone") {
+  Service s(0);
+  Client a(s.port()), b(s.port());
+  REQUIRE(a.valid());
+  REQUIRE(b.valid());
+  REQUIRE(waitUntil([&] { return s->getClientCount() == 2; }));
+  REQUIRE(a.send(Msg::setNozzleSpacing, u32(75)));
+  const auto is75 = [](const Bytes& p) { return readU32(p, 0) == 75; };
+  CHECK(a.waitFor(Msg::NozzleSpacing, is75));
+  CHECK(b.waitFor(Msg::NozzleSpacing, is75));
+  CHECK(s->settings().nozzleSpacing.get() == 75);
+  CHECK(s->getNozzleSpacing() == 75);
+
+  // A short payload is dropped; the service keeps answering.
+  REQUIRE(a.send(Msg::setNozzleSpacing, {1, 2}));
+  REQUIRE(a.send(Msg::requestOperationMode, {}));
+  CHECK(a.waitFor(Msg::OperationMode));
+  CHECK(s->getNozzleSpacing() == 75);
+}
+
+TEST_CASE("Operation mode maps to the regulation mode and target") {
+  Service s(0);
+  struct Row {
+    uint32_t mode;
+    int32_t regulationMode;
+    bool target;  // the range midpoint (3000 by default) is passed
+  };
+  const std::vector<Row> rows = {{3, 1, true}, {100, 0, false}, {12, 0, true}, {7, 3, true}, {11, 4, true}, {6, 5, true}};
+  for (const Row& row : rows) {
+    CAPTURE(row.mode);
+    s->setTargetPressure(1234);
+    s->setOperationMode(row.mode);
+    CHECK(s->regulation().getState().mode == row.regulationMode);
+    CHECK(s->getOperationMode() == row.mode);
+    if (row.target) CHECK(s->getTargetPressure() == 3000);
+  }
+}
+
+TEST_CASE("Rate segments set the regulation interval within its limits") {
+  Service s(0);
+  const std::vector<std::array<uint32_t, 3>> rows = {{0, 1, 50}, {30, 30, 150}, {300, 254, 500}, {10, 10, 50}};
+  for (const auto& row : rows) {
+    CAPTURE(row[0]);
+    s->setRateSegments(static_cast<uint16_t>(row[0]));
+    CHECK(s->getRateSegments() == row[1]);
+    CHECK(s->regulation().getUpdateInterval() == row[2]);
+  }
+}
+
+TEST_CASE("Sections and locations per section") {
+  Service s(0);
+  s->setNumberOfSections(0, 3);
+  std::vector<uint16_t> locations;
+  s->getLocationsPerSection(0, locations);
+  CHECK(locations == std::vector<uint16_t>{0, 0, 0});
+  s->setLocationsPerSection(0, 65535, 4);
+  s->getLocationsPerSection(0, locations);
+  CHECK(locations == std::vector<uint16_t>{4, 4, 4});
+  CHECK(s->getBoomLocationCount(0) == 12);
+  CHECK(s->turnCompensation().getNumberOfLocations() == 12);
+  s->setLocationsPerSection(0, 5, 9);  // no section 5: unchanged
+  s->getLocationsPerSection(0, locations);
+  CHECK(locations == std::vector<uint16_t>{4, 4, 4});
+
+  // The 2-bit location codes, 16 to a word, counted against the section count.
+  BitArray states;
+  states.set(0, true);
+  states.set(1, false);
+  states.set(2, true);
+  states.set(3, true);
+  states.set(4, false);
+  states.setSize(5);
+  s->setSectionStates(0, states);
+  std::vector<uint32_t> words;
+  s->getLocationStatus(0, words);
+  REQUIRE(words.size() == 1);
+  CHECK((words[0] & 0xFF) == (1u | 0u << 2 | 1u << 4 | 1u << 6));
+  CHECK((words[0] >> 8) == 0xFFFFFFu);  // entries 4 to 15 are beyond the sections
+  s->getLocationStatus(5, words);
+  CHECK(words.empty());
+}
+
+TEST_CASE("The flow target of a regulation step comes from the application-rate profile") {
+  Service s(0);
+  s->setNumberOfSections(0, 1);
+  s->setLocationsPerSection(0, 0, 10);
+  BitArray open;
+  open.setRange(0, 10, true);
+  open.setSize(10);
+  s->setSectionStates(0, open);
+  Pulsara::TApplicationRateProfile profile;
+  profile.setApplRate(1, 10, 100, 200);
+  s->setApplicationRateProfile(profile);
+  // Standing still the speed factor of location 0 is 0: no flow is asked for.
+  s->notifyNow(&s->regulation());
+  CHECK(s->regulation().getState().flowTargetPerNozzle == doctest::Approx(0.0));
+}
+
+TEST_CASE("Faults of the numbers: a maximum duty of 0 and large sensor counts") {
+  Service s(0);
+  s->setMaxDutyCycle(0);
+  s->setMinDutyCycle(300);  // must not divide by zero
+  CHECK(s->scaleDutyCycle(300) == 300 * 1000 / 850);  // the last usable maximum stays
+  s->setMaxDutyCycle(1000);
+  CHECK(s->scaleDutyCycle(4000000000u) == 4000000000u);  // 64-bit product, no wrap
+
+  struct Row {
+    uint32_t count, maximum, pressure;
+  };
+  const std::vector<Row> rows = {{0, 10000, 0},     {734, 10000, 0},       {735, 10000, 0},
+                                 {3674, 10000, 10000}, {4095, 10000, 11432}, {4095, 4000000000u, 4294967295u}};
+  for (const Row& row : rows) {
+    CAPTURE(row.count);
+    s->setPressureSensorMax(row.maximum);
+    CHECK(s->adcCountToPressure(row.count) == row.pressure);
+  }
+  // Still answering.
+  Client c(s.port());
+  REQUIRE(c.send(Msg::requestMaxDutyCycle, {}));
+  CHECK(c.waitFor(Msg::MaxDutyCycle, [](const Bytes& p) { return readU32(p, 0) == 1000; }));
+}
+
+TEST_CASE("The external pressure raises the missing-sensor alarm once") {
+  Service s(0);
+  Client c(s.port());
+  REQUIRE(waitUntil([&] { return s->getClientCount() == 1; }));
+  s->setClientCapabilities(16);  // external pressure: source 3, value 0
+  CHECK(s->pressureSource() == 3);
+  s->setClientCapabilities(0);
+  s->setExternalPressure(65535);
+  s->setExternalPressure(65535);
+  const auto alarm8 = [](const Bytes& p) { return p.size() == 4 && readU16(p, 1) == 8; };
+  CHECK(c.waitFor(Msg::AlarmStatus, alarm8));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  size_t alarms = 0;
+  for (const Frame& f : c.frames(Msg::AlarmStatus)) alarms += alarm8(f.payload) ? 1 : 0;
+  CHECK(alarms == 1);
+  s->setExternalPressure(2500);
+  CHECK(s->getActualPressure() == 2500);
+}
+
+TEST_CASE("Section counts follow the boom interface modules") {
+  Service s(3);  // "Spray Boom One" has one boom interface module: it covers 15 sections
+  s->setNumberOfSections(1, 20);
+  CHECK(s->getSectionCount(1) == 15);
+  Service plain(0);  // without one the count stands and the locations grow with zeros
+  plain->setNumberOfSections(0, 20);
+  CHECK(plain->getSectionCount(0) == 20);
+  std::vector<uint16_t> locations;
+  plain->getLocationsPerSection(0, locations);
+  CHECK(locations == std::vector<uint16_t>(20, 0));
+}
+
+TEST_CASE("Pressure ranges - background spray - angular rate and the stored configuration") {
+  Service s(0);
+  Client c(s.port());
+  REQUIRE(waitUntil([&] { return s->getClientCount() == 1; }));
+
+  s->setOperationMode(4);
+  s->setTargetPressure(2500);
+  s->setTargetPressureRange(2000, 5000);  // mode 4: stored and reported, the regulation untouched
+  CHECK(s->getTargetPressure() == 2500);
+  CHECK(s->getTargetPressureRangeMax() == 5000);
+  CHECK(c.waitFor(Msg::TargetPressureRange));
+  s->setOperationMode(7);
+  s->setTargetPressureRange(2000, 4000);
+  CHECK(s->getTargetPressure() == 3000);
+  s->setNozzlePressureRange(0, 6000);
+  CHECK(s->getNozzlePressureMax() == 6000);
+
+  // No camera sends location states: background spray stays off, and the clients hear so.
+  s->setBackgroundSpray(500, true);
+  CHECK_FALSE(s->getBackgroundSprayActive());
+  CHECK(s->getBackgroundSprayValue() == 500);
+  CHECK(c.waitFor(Msg::BackgroundSprayActive, [](const Bytes& p) { return p == Bytes{0}; }));
+
+  s->setAngularRate(-2500);
+  CHECK(s->getAngularRate() == doctest::Approx(-2.5));
+  CHECK(s->getAngularRateAxis(3) == -250);
+
+  // Missing pressure sensor: every alarm reset says so again.
+  c.clear();
+  s->resetAlarms(0);
+  s->resetAlarms(0);
+  CHECK(waitUntil([&] { return c.count(Msg::AlarmStatus) == 2; }));
+
+  s->setBoomNetworkConfig(0, 1, {1, 2});
+  CHECK(s->settings().boomNetConfig1.size() == 2);
+  CHECK(s->settings().boomNetConfig1.at(1) == 2);
+  s->setBoomNetworkConfig(1, 1, {4});  // only boom 0 has a stored configuration
+  s->setBoomNetworkConfig(0, 3, {4});
+  CHECK(s->settings().boomNetConfig1.at(0) == 1);
+  s->setPlatformDeviceConfig({1});
+  CHECK(s->settings().platformDevConfig.size() == 1);
+}
+
+TEST_CASE("Zones of the camera profile") {
+  const auto counts = [](uint16_t n) {
+    std::vector<uint16_t> v;
+    for (const auto& zone : Ardmoor::Ardmoor::zonesFor(n)) v.push_back(zone.second);
+    return v;
+  };
+  CHECK(counts(30) == std::vector<uint16_t>(15, 2));
+  CHECK(counts(32) == std::vector<uint16_t>{2, 2, 2, 2, 2, 2, 3, 2, 3, 2, 2, 2, 2, 2, 2});
+  CHECK(counts(33) == std::vector<uint16_t>{2, 2, 2, 2, 2, 3, 2, 3, 2, 3, 2, 2, 2, 2, 2});
+  CHECK(counts(10) == std::vector<uint16_t>{0, 0, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 0, 0});
+  Pulsara::TPwmRangeProfile profile;
+  Ardmoor::Ardmoor::buildZoneSegments(Ardmoor::Ardmoor::zonesFor(10), profile);
+  CHECK(profile.getSegmentCount() == 10);
+  CHECK(profile.getLastNozzle() == 10);
+}
+
+}  // TEST_SUITE

@@ -1,0 +1,182 @@
+// The configuration file import: merges of a foreign copy, and copies read from file-server
+// volumes through the program's file client and its events.
+#include <doctest/doctest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/src/events/eventQueue.h"
+#include "base/tests/eventRecorder.h"
+#include "base/src/version/productInfo.h"
+#include "implment/pulsara/src/config/configfile.h"
+#include "implment/pulsara/src/import/configImport.h"
+#include "platform/linux/base/src/files/deviceRoot.h"
+#include "platform/linux/base/src/files/filefunc.h"
+#include "protocol/ISO11783/base/src/fileclient/fileClientEvents.h"
+#include "protocol/ISO11783/base/tests/fileClientTestSupport.h"
+#include "tests/support/testFolder.h"
+
+namespace {
+
+using Events = std::vector<EventRecorder::Event>;
+constexpr uint32_t kVolumeEvent = 102;
+constexpr uint32_t kFileEvent = 103;
+constexpr uint32_t kMergedEvent = 180;
+constexpr uint16_t kServer = 9;
+
+void useEvents() {
+  configfileSetEvents({179, 181, 182, 183, 184, 185, 186, 187});
+  configfileSetImportEvent(kMergedEvent);
+  Isobus::fileClientSetEvents({kVolumeEvent, kFileEvent});
+}
+
+void writeWorkingCopy(const std::string& text) {
+  filefunc::directoryCreate(clStorageCfgDir());
+  writeText(configfileGetPath(), text);
+}
+
+uint64_t nameOfManufacturer(uint32_t code) { return (static_cast<uint64_t>(code & 0x7FF) << 21) | 0x2000000000000000ull; }
+
+// The program's file client on a test file server that serves a folder with volume "USB"; the
+// application's event handling in between, as far as the import takes part in it.
+struct ServerFixture {
+  TestFolder folder;
+  std::unique_ptr<SimFs::FileServerCore> core;
+  fctest::LoopbackHost host{fileClientObj()};
+  Events other;  // events of no concern to the import
+
+  explicit ServerFixture(uint64_t name) {
+    useEvents();
+    std::filesystem::create_directories(folder / "USB");
+    SimFs::TServerOptions options;
+    options.root = folder.path();
+    options.multiVolume = true;
+    core = std::make_unique<SimFs::FileServerCore>(options);
+    host.names[kServer] = name;
+    host.attach(kServer, core.get());
+  }
+  ~ServerFixture() {
+    fileClientObj().statusTimeout(0);
+    for (int h = 0; h < 32; ++h) fileClientObj().freeHandle(h, true);
+  }
+  Events run(EventRecorder& recorder) {
+    Events seen;
+    host.status(kServer, core.get());
+    for (int round = 0; round < 1000; ++round) {
+      host.pump();
+      const Events events = recorder.drain();
+      if (events.empty()) break;
+      for (const auto& e : events) {
+        if (e.first == kVolumeEvent)
+          configfileCheckFileServer(Isobus::fileClientEventServer(e.second), Isobus::fileClientEventVolume(e.second));
+        else if (e.first == kFileEvent) configfileUpdateFileServer(static_cast<int>(e.second));
+        else seen.push_back(e);
+      }
+    }
+    return seen;
+  }
+};
+
+}  // namespace
+
+TEST_SUITE("pulsara") {
+
+TEST_CASE("merging a foreign copy: overrides - removals - sections and unchanged files") {
+  useEvents();
+  TestFolder folder;
+  const std::string foreign = folder / "pulsara.conf";
+  struct Case {
+    const char* name;
+    const char* working;
+    const char* foreign;
+    Events events;
+    const char* afterHas;     // text the working copy holds afterwards
+    const char* afterLacks;   // text it no longer holds
+  };
+  const std::vector<Case> cases = {
+      {"a changed key is applied", "demo mode = off\n", "demo mode = enabled\n", {{179, 1}, {180, 0}},
+       "demo mode = enabled", "demo mode = off"},
+      {"a key with ! is removed and not applied", "demo mode = enabled\nrate adj = enabled\n", "!demo mode =\n",
+       {{180, 0}}, "rate adj", "demo mode"},
+      {"equal keys apply nothing and still report the merge", "demo mode = enabled\n", "demo mode = enabled\n",
+       {{180, 0}}, "demo mode = enabled", "(nothing)"},
+      {"keys of a named section are copied, never applied", "demo mode = off\n", "[other]\ndemo mode = enabled\n",
+       {{180, 0}}, "[other]", "(nothing)"},
+  };
+  for (const Case& c : cases) {
+    CAPTURE(c.name);
+    writeWorkingCopy(c.working);
+    writeText(foreign, c.foreign);
+    EventRecorder recorder;
+    configfileMerge(foreign);
+    CHECK(recorder.drain() == c.events);
+    const std::string after = readText(configfileGetPath());
+    CHECK(after.find(c.afterHas) != std::string::npos);
+    CHECK(after.find(c.afterLacks) == std::string::npos);
+    CHECK(readText(foreign) == c.foreign);
+  }
+  // A foreign file that cannot be read merges as an empty one.
+  writeWorkingCopy("demo mode = off\n");
+  EventRecorder recorder;
+  configfileMerge(folder / "missing.conf");
+  CHECK(recorder.drain() == Events{{180, 0}});
+}
+
+TEST_CASE("the thumb drive's copy sits below the device root") {
+  TestFolder root;
+  filefunc::setDeviceRootForTest(root.path());
+  CHECK(configfileThumbDrivePath() == root.path() + "/media/sda1/pulsara.conf");
+  filefunc::setDeviceRootForTest("");
+}
+
+TEST_CASE("a copy on a volume of an allowed file server is read from that server - merged and removed") {
+  const uint32_t own = productGetIsoNameRecord()->manufacturerCode & 0x7FF;
+  ServerFixture fs(nameOfManufacturer(own));
+  writeWorkingCopy("demo mode = off\n");
+  writeText(fs.folder / "USB/pulsara.conf", "demo mode = enabled\n");
+  EventRecorder recorder;
+  const Events seen = fs.run(recorder);
+  CHECK(seen == Events{{179, 1}, {180, 0}});
+  CHECK(readText(configfileGetPath()).find("demo mode = enabled") != std::string::npos);
+  const std::string copy = configfileLocalCopyPath(nameOfManufacturer(own), "USB");
+  CHECK(copy.find(configfileGetMergePath()) == 0);
+  CHECK_FALSE(pathExists(copy));
+  // Every file request went to the server that reported the volume.
+  for (const auto& s : fs.host.sent) CHECK(s.destination == kServer);
+}
+
+TEST_CASE("file servers that may not hand in a configuration - and transfers that fail") {
+  writeWorkingCopy("demo mode = off\naccept man code = 77\n");
+  configfileUpdateAll();
+  REQUIRE(configfileGetAcceptManCode() == 77);
+  SUBCASE("another manufacturer's server is not read") {
+    ServerFixture fs(nameOfManufacturer(1234));
+    writeText(fs.folder / "USB/pulsara.conf", "demo mode = enabled\n");
+    EventRecorder recorder;
+    CHECK(fs.run(recorder).empty());
+    CHECK(fs.host.count(0x20) == 1);  // the volume list only
+    CHECK(readText(configfileGetPath()).find("demo mode = off") != std::string::npos);
+  }
+  SUBCASE("the manufacturer the configuration accepts is read") {
+    ServerFixture fs(nameOfManufacturer(77));
+    writeText(fs.folder / "USB/pulsara.conf", "demo mode = enabled\n");
+    EventRecorder recorder;
+    CHECK(fs.run(recorder) == Events{{179, 1}, {180, 0}});
+  }
+  SUBCASE("a volume without the file: the failure is logged, nothing merged and no copy left") {
+    ServerFixture fs(nameOfManufacturer(77));
+    EventRecorder recorder;
+    CHECK(fs.run(recorder).empty());
+    CHECK_FALSE(pathExists(configfileLocalCopyPath(nameOfManufacturer(77), "USB")));
+    CHECK(fileClientObj().getFileState(0) == Isobus::FileClient::fstateFree);
+  }
+  SUBCASE("a handle of another user is not the import's") {
+    CHECK_FALSE(configfileUpdateFileServer(12345));
+  }
+  configfileSetImportEvent(kMergedEvent);
+  writeWorkingCopy("accept man code = \n");
+  configfileUpdateAll();
+}
+
+}  // TEST_SUITE

@@ -1,0 +1,14 @@
+# sim-fileserver: an ISO 11783-13 file server on can0 at address 0x60, serving one volume
+# "flash" with a sample nozzle-system configuration "pulsara.conf" at its root.
+fsroot="$state/fileserver"
+mkdir -p "$fsroot/flash"
+if [ ! -f "$fsroot/flash/pulsara.conf" ]; then
+  cat >"$fsroot/flash/pulsara.conf" <<'CONF'
+# Sample configuration offered by the test file server; its keys override the terminal's copy.
+demo mode = enabled
+spot spray = off
+network left = PX, BIM1
+network right = PX
+CONF
+fi
+start_bg sim-fileserver "$bin/sim-fileserver" -r "$fsroot" -m -i 0 -a 0x60
