@@ -34,16 +34,16 @@ public:
 
 class TNullHost : public Isobus::FileClientHost {
 public:
-  void acceptPgn(threadfunc::queue_template<void*>*) override {}
-  uint64_t getIsoName(uint16_t) override { return 0; }
+  void acceptPgn(Isobus::TFsPacketQueue*) override {}
+  TIsoName getIsoName(uint16_t) override { return TIsoName(); }
   uint8_t getAddress(uint16_t) override { return 0x60; }
-  bool send(Isobus::TFsTxPg& pg, bool) override {
+  bool send(TIsoPg& pg, bool) override {
     expect(pg.data.size() >= 8, "message shorter than 8 bytes sent");
     expect(pg.data[0] > 2 ? pg.data[1] <= 250 : true, "TAN out of range");
     return true;
   }
-  bool decode(void*, Isobus::TFsRxMsg&) override { return false; }
-  void release(void*) override {}
+  bool decode(Isobus::TFsPacket*, TIsoMsgRef&) override { return false; }
+  void release(Isobus::TFsPacket*) override {}
   std::string getName() override { return "fuzz"; }
 };
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/src/version/productInfo.h"
+#include "protocol/ISO11783/base/src/names/isoName.h"
 #include "protocol/ISO11783/base/src/can/socketCan.h"
 #include "sim/fs/core/fileServerCore.h"
 #include "sim/fs/fileServerNode.h"
@@ -61,8 +61,7 @@ int main(int argc, char** argv) {
   SimFs::TServerOptions options;
   int32_t port = 0;
   unsigned long address = 0x60;
-  productInit();
-  unsigned long manufacturer = productGetIsoNameRecord()->manufacturerCode & 0x7FF;
+  unsigned long manufacturer = isoOwnManufacturerCode();
   bool silent = false;
   bool hostile = false;
   unsigned long sizeLie = 0;

@@ -8,7 +8,7 @@
 
 #include "base/src/events/eventQueue.h"
 #include "base/tests/eventRecorder.h"
-#include "base/src/version/productInfo.h"
+#include "protocol/ISO11783/base/src/names/isoName.h"
 #include "implment/pulsara/src/config/configfile.h"
 #include "implment/pulsara/src/import/configImport.h"
 #include "platform/linux/base/src/files/deviceRoot.h"
@@ -37,6 +37,7 @@ void writeWorkingCopy(const std::string& text) {
 }
 
 uint64_t nameOfManufacturer(uint32_t code) { return (static_cast<uint64_t>(code & 0x7FF) << 21) | 0x2000000000000000ull; }
+TIsoName isoNameOfManufacturer(uint32_t code) { return TIsoName::fromU64(nameOfManufacturer(code)); }
 
 // The program's file client on a test file server that serves a folder with volume "USB"; the
 // application's event handling in between, as far as the import takes part in it.
@@ -131,7 +132,7 @@ TEST_CASE("the thumb drive's copy sits below the device root") {
 }
 
 TEST_CASE("a copy on a volume of an allowed file server is read from that server - merged and removed") {
-  const uint32_t own = productGetIsoNameRecord()->manufacturerCode & 0x7FF;
+  const uint32_t own = isoOwnManufacturerCode();
   ServerFixture fs(nameOfManufacturer(own));
   writeWorkingCopy("demo mode = off\n");
   writeText(fs.folder / "USB/pulsara.conf", "demo mode = enabled\n");
@@ -139,7 +140,7 @@ TEST_CASE("a copy on a volume of an allowed file server is read from that server
   const Events seen = fs.run(recorder);
   CHECK(seen == Events{{179, 1}, {180, 0}});
   CHECK(readText(configfileGetPath()).find("demo mode = enabled") != std::string::npos);
-  const std::string copy = configfileLocalCopyPath(nameOfManufacturer(own), "USB");
+  const std::string copy = configfileLocalCopyPath(isoNameOfManufacturer(own), "USB");
   CHECK(copy.find(configfileGetMergePath()) == 0);
   CHECK_FALSE(pathExists(copy));
   // Every file request went to the server that reported the volume.
@@ -168,7 +169,7 @@ TEST_CASE("file servers that may not hand in a configuration and transfers that 
     ServerFixture fs(nameOfManufacturer(77));
     EventRecorder recorder;
     CHECK(fs.run(recorder).empty());
-    CHECK_FALSE(pathExists(configfileLocalCopyPath(nameOfManufacturer(77), "USB")));
+    CHECK_FALSE(pathExists(configfileLocalCopyPath(isoNameOfManufacturer(77), "USB")));
     CHECK(fileClientObj().getFileState(0) == Isobus::FileClient::fstateFree);
   }
   SUBCASE("a handle of another user is not the import's") {

@@ -9,7 +9,6 @@
 #include "base/src/debuglog/cdebug.h"
 #include "base/src/events/eventQueue.h"
 #include "base/src/settings/iniFile.h"
-#include "base/src/version/productInfo.h"
 #include "implment/pulsara/src/config/configfile.h"
 #include "platform/linux/base/src/files/deviceRoot.h"
 #include "platform/linux/base/src/files/filefunc.h"
@@ -30,8 +29,6 @@ std::map<int32_t, std::string>& transfers() {
 }
 
 void debugLine(const char* text) { CDEBUG_LOG(LEV_DEBUG, kCategory, text); }
-
-uint32_t manufacturerCode(uint64_t name) { return static_cast<uint32_t>((name >> 21) & 0x7FF); }
 
 void release(int handle) {
   fileClientObj().freeHandle(handle, false);
@@ -62,16 +59,14 @@ void inifileMerge(const std::string& path) {
   }
 }
 
-bool configfileServerAllowed(uint64_t serverName) {
-  const uint32_t code = manufacturerCode(serverName);
-  const TIsoNameParameters* own = productGetIsoNameRecord();
-  if (own != nullptr && code == (own->manufacturerCode & 0x7FF)) return true;
+bool configfileServerAllowed(const TIsoName& serverName) {
+  if (serverName.isOwnManufacturer()) return true;
   const int accepted = configfileGetAcceptManCode();
-  return accepted >= 0 && static_cast<uint32_t>(accepted) == code;
+  return accepted >= 0 && static_cast<uint32_t>(accepted) == serverName.getManufacturerCode();
 }
 
-std::string configfileLocalCopyPath(uint64_t serverName, const std::string& volume) {
-  return configfileGetMergePath() + isoNameToString(serverName) + "." + Isobus::safeVolumeToken(volume);
+std::string configfileLocalCopyPath(const TIsoName& serverName, const std::string& volume) {
+  return configfileGetMergePath() + isoNameToString(serverName.toU64()) + "." + Isobus::safeVolumeToken(volume);
 }
 
 void configfileCheckFileServer(int server, int volume) {
@@ -83,9 +78,9 @@ void configfileCheckFileServer(int server, int volume) {
   std::cout << "configfileCheckFileServer() Checking for config file on File Server addr 0x" << address
             << " Volume name: '" << v.name << "', Mode: " << Isobus::volumeStateName(v.mode) << std::endl;
   if (v.mode != Isobus::vmPresent && v.mode != Isobus::vmInUse) return;
-  const uint64_t name = client.getServerTableEntry(server);
+  const TIsoName name = client.getServerTableEntry(server);
   if (!configfileServerAllowed(name)) {
-    std::cout << "configfileCheckFileServer() File Server of manufacturer " << manufacturerCode(name)
+    std::cout << "configfileCheckFileServer() File Server of manufacturer " << name.getManufacturerCode()
               << " may not change the configuration" << std::endl;
     return;
   }

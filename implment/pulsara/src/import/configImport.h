@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "protocol/ISO11783/base/src/names/isoName.h"
+
 // The event posted after a merge (priority 2, parameter 0); 0 posts nothing.
 void configfileSetImportEvent(uint32_t fileMerged);
 
@@ -25,6 +27,6 @@ void configfileCheckFileServer(int server, int volume);
 bool configfileUpdateFileServer(int handle);
 
 // The server NAME's manufacturer code may hand in a configuration.
-bool configfileServerAllowed(uint64_t serverName);
+bool configfileServerAllowed(const TIsoName& serverName);
 // The local copy of a server's file: the merge prefix, the NAME and the volume as a safe token.
-std::string configfileLocalCopyPath(uint64_t serverName, const std::string& volume);
+std::string configfileLocalCopyPath(const TIsoName& serverName, const std::string& volume);

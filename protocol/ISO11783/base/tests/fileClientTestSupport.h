@@ -43,13 +43,13 @@ public:
   // A server that answers the requests sent to the handle (none: requests are only recorded).
   void attach(uint16_t handle, SimFs::FileServerCore* core) { m_servers[handle] = core; }
 
-  void acceptPgn(threadfunc::queue_template<void*>*) override {}
-  uint64_t getIsoName(uint16_t handle) override {
+  void acceptPgn(Isobus::TFsPacketQueue*) override {}
+  TIsoName getIsoName(uint16_t handle) override {
     const auto it = names.find(handle);
-    return it != names.end() ? it->second : (0xA00000000ull | handle);
+    return TIsoName::fromU64(it != names.end() ? it->second : (0xA00000000ull | handle));
   }
   uint8_t getAddress(uint16_t handle) override { return static_cast<uint8_t>(0x80 + handle); }
-  bool send(Isobus::TFsTxPg& pg, bool) override {
+  bool send(TIsoPg& pg, bool) override {
     sent.push_back({pg.destination, pg.data});
     auto it = m_servers.find(pg.destination);
     if (it != m_servers.end() && it->second != nullptr) {
@@ -58,8 +58,8 @@ public:
     }
     return true;
   }
-  bool decode(void*, Isobus::TFsRxMsg&) override { return false; }
-  void release(void*) override {}
+  bool decode(Isobus::TFsPacket*, TIsoMsgRef&) override { return false; }
+  void release(Isobus::TFsPacket*) override {}
   std::string getName() override { return "loopback"; }
 
   // Hands the waiting answers to the client, each possibly causing more; the number delivered.

@@ -13,6 +13,7 @@
 #include "protocol/ISO11783/base/src/can/socketCan.h"
 #include "protocol/ISO11783/base/src/datalink/datalink.h"
 #include "protocol/ISO11783/base/src/fileclient/fileClientHost.h"
+#include "protocol/ISO11783/base/src/muxclient/muxRxDecode.h"
 
 namespace fctest {
 
@@ -47,10 +48,10 @@ public:
     }
   }
 
-  void acceptPgn(threadfunc::queue_template<void*>* queue) override { m_queue = queue; }
-  uint64_t getIsoName(uint16_t) override { return 0; }
+  void acceptPgn(Isobus::TFsPacketQueue* queue) override { m_queue = queue; }
+  TIsoName getIsoName(uint16_t) override { return TIsoName(); }
   uint8_t getAddress(uint16_t handle) override { return static_cast<uint8_t>(handle); }
-  bool send(Isobus::TFsTxPg& pg, bool) override {
+  bool send(TIsoPg& pg, bool) override {
     if (!pg.data.empty() && pg.data[0] >= 0x10) ++requests;
     IsoMsgHandle message = isoMsgAlloc(static_cast<uint32_t>(pg.data.size()), 0);
     IsoMsg* m = isoMsg(message);
@@ -66,19 +67,10 @@ public:
     rtkMailboxPut(&m_transmit, message);
     return true;
   }
-  bool decode(void* item, Isobus::TFsRxMsg& view) override {
-    const IsoMsg* m = isoMsg(item);
-    if (m == nullptr) return false;
-    view.priority = m->priority;
-    view.source = m->source;
-    view.destination = m->destination;
-    view.pgn = m->pgn;
-    view.status = 0;
-    view.data = isoMsgData(item);
-    view.length = m->length;
-    return view.data != nullptr;
+  bool decode(Isobus::TFsPacket* item, TIsoMsgRef& view) override {
+    return item != nullptr && DorezuDezez::muxDecodeRxRecord(item, &view);
   }
-  void release(void* item) override { isoMsgFree(item); }
+  void release(Isobus::TFsPacket* item) override { delete item; }
   std::string getName() override { return "bench"; }
 
   std::atomic<int> requests{0};
@@ -91,15 +83,34 @@ private:
       const IsoMsg* m = isoMsg(message);
       if (m != nullptr && m->pgn == Isobus::kPgnFileServerToClient && m_queue != nullptr &&
           (m->destination == m_address || m->destination == 255)) {
-        m_queue->push(message);
-      } else {
-        isoMsgFree(message);
+        m_queue->push(packetOf(*m, isoMsgData(message)));
       }
+      isoMsgFree(message);
     }
   }
 
+  // The message as the multiplexer daemon hands it to a client (command 1003); the sender's
+  // handle is its source address.
+  static Isobus::TFsPacket* packetOf(const IsoMsg& m, const uint8_t* data) {
+    auto* packet = new Isobus::TFsPacket(DorezuDezez::kMuxMessageHeader + m.length, DorezuDezez::kMuxCmdMessage);
+    uint8_t* p = packet->data();
+    const uint32_t words[2] = {m.pgn, m.length};
+    for (int w = 0; w < 2; ++w)
+      for (int i = 0; i < 4; ++i) p[4 * w + i] = static_cast<uint8_t>(words[w] >> (8 * i));
+    p[8] = m.source;
+    p[9] = 0;
+    p[10] = m.destination;
+    p[11] = 0;
+    p[12] = 254;
+    p[13] = 254;
+    p[14] = m.priority;
+    p[15] = 0;
+    if (m.length > 0 && data != nullptr) std::memcpy(p + DorezuDezez::kMuxMessageHeader, data, m.length);
+    return packet;
+  }
+
   uint8_t m_address;
-  threadfunc::queue_template<void*>* m_queue = nullptr;
+  Isobus::TFsPacketQueue* m_queue = nullptr;
   TRtkMailbox m_transmit = nullptr;
   TRtkMailbox m_confirmation = nullptr;
   TRtkMailbox m_receive = nullptr;

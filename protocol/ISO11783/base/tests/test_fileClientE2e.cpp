@@ -16,8 +16,11 @@
 
 #include "platform/linux/base/src/files/deviceRoot.h"
 #include "protocol/ISO11783/base/src/fileclient/IsobusFileClient.h"
+#include "protocol/ISO11783/base/src/fileclient/fileClientHostGlenrick.h"
+#include "protocol/ISO11783/base/src/muxclient/isobusMuxClient.h"
 #include "protocol/ISO11783/base/src/fileclient/swUpdateWatcher.h"
 #include "protocol/ISO11783/base/tests/linkFileClientHost.h"
+#include "protocol/ISO11783/base/tests/programProcess.h"
 #include "protocol/ISO11783/base/tests/updateSigning.h"
 #include "sim/can/canHubFixture.h"
 #include "tests/support/testFolder.h"
@@ -27,38 +30,6 @@ using Isobus::FileClient;
 namespace {
 
 constexpr uint8_t kServerAddress = 0x60;
-
-// sim-fileserver as a child process, stopped (SIGTERM, then SIGKILL) when the test ends.
-class FileServerProcess {
-public:
-  explicit FileServerProcess(const std::vector<std::string>& arguments) {
-    m_pid = fork();
-    if (m_pid == 0) {
-      const std::string bin = std::string(NOZZLE_BIN_DIR) + "/sim-fileserver";
-      std::vector<char*> argv{const_cast<char*>(bin.c_str())};
-      for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(bin.c_str(), argv.data());
-      _exit(127);
-    }
-  }
-  ~FileServerProcess() {
-    if (m_pid <= 0) return;
-    kill(m_pid, SIGTERM);
-    for (int i = 0; i < 300; ++i) {
-      if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(m_pid, SIGKILL);
-    waitpid(m_pid, nullptr, 0);
-  }
-  FileServerProcess(const FileServerProcess&) = delete;
-  FileServerProcess& operator=(const FileServerProcess&) = delete;
-  void signal(int number) const { kill(m_pid, number); }
-
-private:
-  pid_t m_pid = -1;
-};
 
 // Notifications arrive on the client's threads: they are handed to the test's thread here.
 class QueueingClient : public FileClient {
@@ -87,6 +58,14 @@ private:
   std::vector<int> m_handles;
 };
 
+// The program's multiplexer client as far as the file client needs it.
+class TerminalMuxClient : public DorezuDezez::IsobusMuxClient {
+public:
+  explicit TerminalMuxClient(int port) : IsobusMuxClient(port) {}
+  ~TerminalMuxClient() override { closeSocket(false); }
+  bool handleMessage(const DorezuDezez::TMuxPacket*) override { return false; }
+};
+
 bool waitUntil(const std::function<bool()>& condition, int ms) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (!condition()) {
@@ -113,7 +92,7 @@ TEST_CASE("the file client against sim-fileserver: volumes - a copy over the tra
   std::string text(20000, '\0');
   for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>(i * 13);
   writeText(served / "flash/data.bin", text);
-  FileServerProcess server({"-r", served.path(), "-m", "-i", "0", "-a", "0x60"});
+  fctest::ProgramProcess server("sim-fileserver", {"-r", served.path(), "-m", "-i", "0", "-a", "0x60"}, local / "fs.log");
 
   fctest::LinkHost host(0x26);
   REQUIRE(host.start());
@@ -152,7 +131,7 @@ TEST_CASE("an update package from sim-fileserver is put in place only with its m
   writeText(served / "update.7.zip", package);
   REQUIRE(key.sign(served / "update.7.zip", served / "update.7.zip.sig"));
   REQUIRE(key.writePublicKey(root / "update.pem"));
-  FileServerProcess server({"-r", served.path(), "-i", "0", "-a", "0x60"});
+  fctest::ProgramProcess server("sim-fileserver", {"-r", served.path(), "-i", "0", "-a", "0x60"}, root / "fs.log");
 
   fctest::LinkHost host(0x26);
   REQUIRE(host.start());
@@ -178,6 +157,43 @@ TEST_CASE("an update package from sim-fileserver is put in place only with its m
   CHECK(watcher.done == std::vector<bool>{true});
   CHECK(readText(root / "usr/local/update/update.zip") == package);
   filefunc::setDeviceRootForTest("");
+}
+
+TEST_CASE("the file client over glenrick: the server's NAME and address from the address table and a copy through the daemon") {
+  SimCanHub hub;
+  TestFolder served;
+  TestFolder local;
+  std::string text(9000, '\0');
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>(i * 7 + 1);
+  writeText(served / "cfg.bin", text);
+  const int port = fctest::freeTcpPort();
+  fctest::ProgramProcess glenrick("glenrick", {"-n", "-i", "0", "-p", std::to_string(port)}, local / "glenrick.log");
+  fctest::ProgramProcess server("sim-fileserver", {"-r", served.path(), "-i", "0", "-a", "0x60", "-M", "77"},
+                                local / "fs.log");
+  TerminalMuxClient mux(port);
+  REQUIRE(waitUntil([&] { return mux.connectSocket(); }, 5000));
+  REQUIRE(mux.registerCf(TIsoName(0xA0000000u, 0x00200026u), 0x80));
+  REQUIRE(waitUntil([&] { return mux.isRegistered(); }, 5000));
+
+  Isobus::FileClientHost_glenrick host(&mux);
+  QueueingClient client;
+  client.start(&host);
+  REQUIRE(waitUntil([&] { return client.isServerReady(0) && client.isVolumeAvailable(0, 0); }, 15000));
+  CHECK(client.getServerAddress(0) == kServerAddress);
+  CHECK(client.getServerTableEntry(0).getManufacturerCode() == 77);
+  const int h = client.startRead(local / "cfg.bin", "\\cfg.bin", 0);
+  REQUIRE(h >= 0);
+  REQUIRE(waitUntil([&] { return finished(client, h); }, 20000));
+  CHECK(client.getFunction(h) == FileClient::funcNone);
+  CHECK(readText(local / "cfg.bin") == text);
+
+  // Without a multiplexer client the host answers its "none" values.
+  Isobus::FileClientHost_glenrick none(nullptr);
+  TIsoPg pg;
+  CHECK_FALSE(none.send(pg, true));
+  CHECK(none.getAddress(3) == 254);
+  CHECK(none.getIsoName(3) == TIsoName());
+  CHECK(host.getAddress(300) == 254);
 }
 
 }  // TEST_SUITE

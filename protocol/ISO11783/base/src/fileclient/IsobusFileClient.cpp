@@ -40,7 +40,7 @@ FileClient::~FileClient() {
     s->updateTimer.reset();
     s->timeoutTimer.reset();
   }
-  void* item = nullptr;
+  TFsPacket* item = nullptr;
   while (m_rxQueue.tryPop(&item)) {
     if (item != nullptr && m_host != nullptr) m_host->release(item);
   }
@@ -71,7 +71,7 @@ void FileClient::start(FileClientHost* host) {
 void* FileClient::receiveThreadMain(void* self) {
   auto* client = static_cast<FileClient*>(self);
   for (;;) {
-    void* item = client->m_rxQueue.pop();
+    TFsPacket* item = client->m_rxQueue.pop();
     if (item == nullptr) return nullptr;
     client->handleItem(item);
   }
@@ -189,9 +189,9 @@ uint8_t FileClient::getServerAddress(int server) {
   return m_host->getAddress(handle);
 }
 
-uint64_t FileClient::getServerTableEntry(int server) {
+TIsoName FileClient::getServerTableEntry(int server) {
   const uint16_t handle = getServerHandle(server);
-  if (handle == 65534 || m_host == nullptr) return 0;
+  if (handle == 65534 || m_host == nullptr) return TIsoName();
   return m_host->getIsoName(handle);
 }
 
@@ -318,9 +318,9 @@ void FileClient::volumeListDone(int server, int scanHandle) {
 // ---------------------------------------------------------------------------------------------
 // Receiving
 
-void FileClient::handleItem(void* item) {
+void FileClient::handleItem(TFsPacket* item) {
   if (item == nullptr || m_host == nullptr) return;
-  TFsRxMsg msg;
+  TIsoMsgRef msg;
   if (m_host->decode(item, msg) && msg.pgn == kPgnFileServerToClient && msg.status == 0) {
     handleMessage(msg.source, msg.data, msg.length);
   }
@@ -457,7 +457,7 @@ void FileClient::handleMessage(uint16_t source, const uint8_t* data, std::size_t
 // ---------------------------------------------------------------------------------------------
 // Sending
 
-bool FileClient::sendPg(TFsTxPg& pg) {
+bool FileClient::sendPg(TIsoPg& pg) {
   if (m_host == nullptr) return false;
   if (pg.data.size() < 8) pg.data.resize(8, 0xFF);
   return m_host->send(pg, true);

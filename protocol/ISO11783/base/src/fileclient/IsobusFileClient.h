@@ -89,8 +89,9 @@ public:
   };
 
   // What the client sends: made for one server handle, PGN 0xAA00, priority 7.
-  struct TTxIsoPg : TFsTxPg {
-    explicit TTxIsoPg(uint16_t serverHandle) { destination = serverHandle; }
+  struct TTxIsoPg : TIsoPg {
+    explicit TTxIsoPg(uint16_t serverHandle)
+        : TIsoPg(7, kPgnClientToFileServer, std::vector<uint8_t>(), IsoHandle::kNone, serverHandle, 0) {}
   };
 
   static constexpr int32_t kStatusTimeoutMs = 6000;
@@ -122,7 +123,7 @@ public:
   uint32_t getServerOpenFiles(int server = -1);
   uint16_t getServerHandle(int server = -1);
   uint8_t getServerAddress(int server = -1);
-  uint64_t getServerTableEntry(int server = -1);
+  TIsoName getServerTableEntry(int server = -1);
   bool isServerOnline(int server = -1);
   bool isServerReady(int server = -1);
   bool keepConnection(int server = -1);
@@ -203,7 +204,7 @@ public:
   void setHost(FileClientHost* host) { m_host = host; }
   // Milliseconds of a monotonic clock; tests put a clock of their own.
   void setClock(std::function<int64_t()> clock) { m_clock = std::move(clock); }
-  void handleItem(void* item);
+  void handleItem(TFsPacket* item);
   void handleMessage(uint16_t source, const uint8_t* data, std::size_t length);
   void updateTick(int server);
   void statusTimeout(int server);
@@ -308,7 +309,7 @@ private:
   bool checkRequestTimeoutLocked(TServer& server, int& timedOutHandle);
 
   // Outside the mutex.
-  bool sendPg(TFsTxPg& pg);
+  bool sendPg(TIsoPg& pg);
   void sendNow(int server, std::vector<uint8_t> bytes);
   void updateTxQueueTAN(int server);
   void maintainConnection(int server, bool force);
@@ -323,7 +324,7 @@ private:
 
   bool m_started = false;
   FileClientHost* m_host = nullptr;
-  threadfunc::queue_template<void*> m_rxQueue;
+  TFsPacketQueue m_rxQueue;
   threadfunc::TThreadHandle m_rxThread = 0;
   threadfunc::TThreadHandle m_updateThread = 0;
   threadfunc::TThreadHandle m_timeoutThread = 0;

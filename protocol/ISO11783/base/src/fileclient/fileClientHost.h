@@ -2,11 +2,12 @@
 // decode parameter groups, and name control functions by their multiplexer handle.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
+#include "platform/linux/base/src/sockets/proprietarySocketCommon.h"
+#include "protocol/ISO11783/base/src/muxclient/isoPg.h"
+#include "protocol/ISO11783/base/src/names/isoName.h"
 #include "sw_drv/RTkernel/linux/src/threadQueue.h"
 
 namespace Isobus {
@@ -15,27 +16,9 @@ namespace Isobus {
 constexpr uint32_t kPgnClientToFileServer = 0xAA00;
 constexpr uint32_t kPgnFileServerToClient = 0xAB00;
 
-// A parameter group the file client sends: priority 7, PGN 0xAA00, the server's handle as
-// destination; the host fills in its own source.
-struct TFsTxPg {
-  uint8_t priority = 7;
-  uint32_t pgn = kPgnClientToFileServer;
-  uint16_t source = 0xFFFE;
-  uint16_t destination = 0xFFFE;
-  uint8_t status = 0;
-  std::vector<uint8_t> data;
-};
-
-// A view of one received parameter group; data points into the received item.
-struct TFsRxMsg {
-  uint8_t priority = 0;
-  uint16_t source = 0xFFFE;
-  uint16_t destination = 0xFFFE;
-  uint32_t pgn = 0;
-  uint8_t status = 0;
-  const uint8_t* data = nullptr;
-  std::size_t length = 0;
-};
+// Received items: packets of the socket message layer, as the multiplexer client copies them.
+using TFsPacket = ProprietarySocketCommon::TPacket;
+using TFsPacketQueue = threadfunc::queue_template<TFsPacket*>;
 
 class FileClientHost {
 public:
@@ -45,14 +28,14 @@ public:
   virtual ~FileClientHost() = default;
 
   // Received messages of PGN 0xAB00 are pushed into the queue as items for decode and release.
-  virtual void acceptPgn(threadfunc::queue_template<void*>* queue) = 0;
-  // The 64-bit NAME of the control function with the handle, 0 when unknown.
-  virtual uint64_t getIsoName(uint16_t handle) = 0;
+  virtual void acceptPgn(TFsPacketQueue* queue) = 0;
+  // The NAME of the control function with the handle; all zero when unknown.
+  virtual TIsoName getIsoName(uint16_t handle) = 0;
   // Its current source address, 254 when unknown.
   virtual uint8_t getAddress(uint16_t handle) = 0;
-  virtual bool send(TFsTxPg& pg, bool wait) = 0;
-  virtual bool decode(void* item, TFsRxMsg& view) = 0;
-  virtual void release(void* item) = 0;
+  virtual bool send(TIsoPg& pg, bool wait) = 0;
+  virtual bool decode(TFsPacket* item, TIsoMsgRef& view) = 0;
+  virtual void release(TFsPacket* item) = 0;
   virtual std::string getName() = 0;
 };
 

@@ -79,8 +79,8 @@ FileServerWatcher::~FileServerWatcher() {
 }
 
 bool FileServerWatcher::notifyFolderFound(const TFoundFolder& found) {
-  const uint64_t name = m_client.getServerTableEntry(found.serverIndex);
-  std::cout << "FileServerWatcher::notifyFolderFound(): File Server " << ((name >> 21) & 0x7FF)
+  const TIsoName name = m_client.getServerTableEntry(found.serverIndex);
+  std::cout << "FileServerWatcher::notifyFolderFound(): File Server " << name.getManufacturerCode()
             << ", Path: " << found.folderPath << ", File count: " << found.entries.size() << std::endl;
   return true;
 }

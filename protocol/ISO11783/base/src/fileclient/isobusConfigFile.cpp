@@ -9,12 +9,6 @@
 
 namespace Isobus {
 
-std::string isoNameHex(uint64_t name) {
-  char text[20];
-  std::snprintf(text, sizeof text, "%08X%08X", static_cast<unsigned>(name >> 32), static_cast<unsigned>(name & 0xFFFFFFFFu));
-  return text;
-}
-
 TConfigFile::TConfigFile(const std::string& name, const std::string& settingsFolder, const std::string& defaultsFolder)
     : libbase::TConfigFile(name, settingsFolder, defaultsFolder),
       m_name(name),
@@ -26,8 +20,8 @@ TConfigFile::~TConfigFile() {
 }
 
 std::string TConfigFile::localCopyPath(int server, const std::string& volume) const {
-  const uint64_t name = m_client ? m_client->getServerTableEntry(server) : 0;
-  return m_mergePath + isoNameHex(name) + "." + safeVolumeToken(volume);
+  const TIsoName name = m_client ? m_client->getServerTableEntry(server) : TIsoName();
+  return m_mergePath + nameToHex(name) + "." + safeVolumeToken(volume);
 }
 
 void TConfigFile::configfileCheckFileServer(int server, int volume) {

@@ -35,7 +35,4 @@ private:
   std::string m_mergePath;
 };
 
-// 16 upper-case hexadecimal digits, the high 32-bit word first.
-std::string isoNameHex(uint64_t name);
-
 }  // namespace Isobus
