@@ -1,5 +1,6 @@
 // ardmoor as a process: exit statuses of the command line, the console redirect files, and the
-// main road from a client's settings to the reported nozzle profile, ended by SIGTERM.
+// main road from a client's settings to the reported nozzle profile, ended by SIGTERM, and the
+// same road on the simulated boom bus down to the frames the nozzle drivers receive.
 #include <doctest/doctest.h>
 
 #include <netinet/in.h>
@@ -9,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "controller/boom/tests/boomRig.h"
 #include "controller/service/tests/programs.h"
 #include "controller/service/tests/serviceFixture.h"
 #include "implment/pulsara/src/dunmere/dunmereMessages.h"
+#include "sim/can/canHubFixture.h"
 #include "tests/support/testFolder.h"
 
 using namespace servicetest;
@@ -34,6 +37,48 @@ int freePort() {
 
 std::map<std::string, std::string> environmentIn(const TestFolder& folder) {
   return {{"HOME", folder.path()}, {"NOZZLE_SYSROOT", folder / "root"}};
+}
+
+// The commands of the controller's frames on a nozzle bus (byte 0).
+constexpr uint8_t kLocationStates = 1;
+constexpr uint8_t kPwmSegment = 24;
+
+uint16_t word(const can_frame& frame, int index) {
+  return static_cast<uint16_t>(frame.data[index] << 8 | frame.data[index + 1]);
+}
+
+// A PWM segment broadcast by the controller for locations first..last at one duty.
+bool hasSegment(const std::vector<can_frame>& frames, uint8_t first, uint8_t last, uint16_t duty) {
+  for (const can_frame& f : frames) {
+    if ((f.can_id & 0xFFFF) != 0xFFF8 || f.can_dlc != 7 || f.data[0] != kPwmSegment) continue;
+    if (f.data[1] == first && f.data[2] == last && word(f, 3) == duty && word(f, 5) == duty) return true;
+  }
+  return false;
+}
+
+// The distinct segments the controller sent, "first-last:duty/duty" each, for failure messages.
+std::string segmentsSent(const std::vector<can_frame>& frames) {
+  std::string text;
+  for (const can_frame& f : frames) {
+    if ((f.can_id & 0xFFFF) != 0xFFF8 || f.can_dlc != 7 || f.data[0] != kPwmSegment) continue;
+    const std::string one = std::to_string(f.data[1]) + "-" + std::to_string(f.data[2]) + ":" +
+                            std::to_string(word(f, 3)) + "/" + std::to_string(word(f, 5)) + " ";
+    if (text.size() < one.size() || text.compare(text.size() - one.size(), one.size(), one) != 0) text += one;
+  }
+  return text;
+}
+
+// The number of nodes switched on by the last location-state chunk 0 the controller sent; -1
+// when none was seen.
+int nodesOnInLastStates(const std::vector<can_frame>& frames) {
+  for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
+    const can_frame& f = *it;
+    if ((f.can_id & 0xFFFF) != 0xFFF8 || f.can_dlc != 8 || f.data[0] != kLocationStates || f.data[1] != 0) continue;
+    int on = 0;
+    for (int i = 2; i < 8; ++i) on += __builtin_popcount(f.data[i]);
+    return on;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -124,6 +169,55 @@ TEST_CASE("A client sets sections - duty and mode and gets the nozzle profile of
   CHECK(second->waitFor(Msg::TargetPWMDutyCycle, [](const Bytes& p) { return readU32(p, 0) == 600; }));
   again.signal(SIGTERM);
   CHECK(again.wait() == 0);
+}
+
+TEST_CASE("A client sets mode and duty and the nozzle drivers on the boom bus receive them") {
+  TestFolder folder;
+  SimCanHub hub({"can1", "can2"});
+  REQUIRE(hub.running());
+  boomtest::Recorder bus("can1");
+  REQUIRE(bus.ok());
+  // One harness of ten driver nodes on the left network, as test case 4 expects.
+  boomtest::Peer chain("sim-nozzlechain", {"-i", "can1", "-m", "1", "-n", "10", "--no-script"}, folder / "chain");
+  const int port = freePort();
+  Program ardmoor("ardmoor", {"-n", "-t", "4", "-i", "l1", "-i", "r2", "-p", std::to_string(port)}, folder / "out",
+                  environmentIn(folder));
+  INFO(ardmoor.output());
+  INFO("segments sent: " << segmentsSent(bus.frames()));
+  std::unique_ptr<Client> client;
+  REQUIRE(waitUntil(
+      [&] {
+        client.reset(new Client(port));
+        return client->valid();
+      },
+      60000));
+  // Ready once the chain is discovered and probed.
+  REQUIRE(waitUntil(
+      [&] {
+        client->send(Msg::requestPulsaraReady, {});
+        return client->waitFor(Msg::PulsaraReady, [](const Bytes& p) { return p == Bytes{1}; }, 1000);
+      },
+      60000));
+
+  REQUIRE(client->send(Msg::setMaxDutyCycle, u32(800)));
+  REQUIRE(client->send(Msg::setNumberOfSections, {0, 1, 0}));
+  REQUIRE(client->send(Msg::setLocationsPerSection, {0, 0, 0, 10}));
+  REQUIRE(client->send(Msg::setSectionStates, {0, 10, 0, 0xFF, 0x03, 0, 0}));
+  REQUIRE(client->send(Msg::setTargetDutyCycle, u32(600)));
+  REQUIRE(client->send(Msg::setOperationMode, {1}));
+  CHECK(client->waitFor(Msg::OperationMode, [](const Bytes& p) { return p == Bytes{1}; }, 30000));
+  // The duty goes out scaled to the maximum duty cycle: 600 of 800 per mille.
+  CHECK(boomtest::waitFor([&] { return hasSegment(bus.frames(), 1, 10, 480); }, 30000));
+  CHECK(boomtest::waitFor([&] { return nodesOnInLastStates(bus.frames()) == 10; }, 30000));
+
+  // A new duty and the sections switched off reach the drivers as well.
+  REQUIRE(client->send(Msg::setTargetDutyCycle, u32(450)));
+  CHECK(boomtest::waitFor([&] { return hasSegment(bus.frames(), 1, 10, 360); }, 30000));
+  REQUIRE(client->send(Msg::setSectionStates, {0, 10, 0, 0, 0, 0, 0}));
+  CHECK(boomtest::waitFor([&] { return nodesOnInLastStates(bus.frames()) == 0; }, 30000));
+
+  ardmoor.signal(SIGTERM);
+  CHECK(ardmoor.wait(30000) == 0);
 }
 
 }  // TEST_SUITE
