@@ -18,10 +18,14 @@ public:
 
   // Appends; true when the list was empty before (the moment to wake the consumer).
   bool push(T value) {
-    Node* node = new Node{std::move(value), m_newest.load(std::memory_order_relaxed)};
-    while (!m_newest.compare_exchange_weak(node->next, node, std::memory_order_release, std::memory_order_relaxed)) {
-    }
-    return node->next == nullptr;
+    // The node belongs to the consumer once it is linked in: what was there before is read from
+    // a local, never from the node.
+    Node* node = new Node{std::move(value), nullptr};
+    Node* before = m_newest.load(std::memory_order_relaxed);
+    do {
+      node->next = before;
+    } while (!m_newest.compare_exchange_weak(before, node, std::memory_order_release, std::memory_order_relaxed));
+    return before == nullptr;
   }
 
   // Takes everything appended so far and calls handle(value) for each, oldest first; returns how

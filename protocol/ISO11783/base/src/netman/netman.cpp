@@ -159,6 +159,14 @@ void TNetman::init(TTableCallback callback) {
   m_wake.notifyAll();
 }
 
+void TNetman::detachCallback() {
+  std::unique_lock<threadfunc::mutex> lock(m_lock);
+  m_callback = nullptr;
+  m_reporting = false;
+  if (m_inCallback && pthread_equal(m_notifierThread, pthread_self())) return;
+  while (m_inCallback) m_wake.waitFor(m_lock, 10000);
+}
+
 void TNetman::requestTableReport() {
   withTable([](TNetmanTable& t) {
     t.markAllChanged();
@@ -412,9 +420,14 @@ void TNetman::serveNotifier() {
     for (uint16_t h : handles) {
       const AdrTableEntry copy = m_table.entry(h);
       TTableCallback callback = m_callback;
+      if (!callback) break;
+      m_notifierThread = pthread_self();
+      m_inCallback = true;
       lock.unlock();
-      if (callback) callback(copy);
+      callback(copy);
       lock.lock();
+      m_inCallback = false;
+      m_wake.notifyAll();  // a detachCallback may wait for this call to end
       if (m_stopping) return;
     }
   }

@@ -17,6 +17,8 @@
 // deliveries into Rx) can never hold each other for good.
 #pragma once
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -64,6 +66,9 @@ public:
 
   // Stores the table callback; from now on changed entries are reported to it.
   void init(TTableCallback callback);
+  // Drops the table callback and returns once no call of it is running any more (the owner of the
+  // callback calls this before it goes; from inside the callback itself it returns at once).
+  void detachCallback();
   // Every entry up to the highest handle is reported.
   void requestTableReport();
 
@@ -142,6 +147,8 @@ private:
   TNetmanTable m_table;
   TTableCallback m_callback;         // guarded by m_lock
   bool m_reporting = false;
+  bool m_inCallback = false;         // guarded by m_lock
+  pthread_t m_notifierThread{};      // set by the notifier thread before its first call
   std::atomic<bool> m_stopping{false};
 
   TMsgRing m_txLocal{20};  // many writers (every client's receive thread), one reader: no lock

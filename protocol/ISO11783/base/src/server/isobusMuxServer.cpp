@@ -42,6 +42,9 @@ IsobusMuxServer::IsobusMuxServer(int port, int slotCount, TNetman& netman, const
 }
 
 IsobusMuxServer::~IsobusMuxServer() {
+  // Network management outlives the server: its notifier must be done with the callback, which
+  // sends through this server, before any part of the server goes.
+  m_netman.detachCallback();
   stopServer();
   std::vector<Record> left;
   {
