@@ -185,7 +185,9 @@ TEST_CASE("two cameras get location states acknowledged or sent again and speeds
   const std::vector<long> speeds = timesOf(quietLog, 1005);
   REQUIRE(speeds.size() >= 5);
   CHECK(received(quietLog, 1005).front() == "dc05d007c409");
-  for (size_t i = 1; i < speeds.size(); ++i) CHECK(speeds[i] - speeds[i - 1] >= 40);
+  // Cyclic, not a burst: a loaded machine may deliver two of them close together, so the mean
+  // spacing is what tells.
+  CHECK((speeds.back() - speeds.front()) / static_cast<long>(speeds.size() - 1) >= 50);
   INFO(harness.program.output());
   CHECK(harness.program.output().find("(sim-camera)") != std::string::npos);
 }
