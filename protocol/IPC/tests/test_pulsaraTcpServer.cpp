@@ -187,7 +187,7 @@ TEST_CASE("an unacknowledged location state is sent again after 1000 ms") {
   CHECK_FALSE(camera.peer.readFrameWith(1006, again, 1500));
 }
 
-TEST_CASE("connection bookkeeping and the warnings of the Part") {
+TEST_CASE("connection bookkeeping and its warnings") {
   TestFolder folder;
   StdoutCapture out(folder / "out.txt");
   {

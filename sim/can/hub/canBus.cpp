@@ -73,13 +73,13 @@ bool parsePlan(const std::vector<std::string>& words, TFaultPlan* plan, std::str
       }
       parsed.skip = static_cast<uint32_t>(value);
     } else if (words[i] == "match") {
-      const std::string& spec = words[i + 1];
-      const size_t slash = spec.find('/');
+      const std::string& match = words[i + 1];
+      const size_t slash = match.find('/');
       uint64_t id = 0;
       uint64_t mask = 0;
-      if (slash == std::string::npos || !parseNumber(spec.substr(0, slash), 0xFFFFFFFFu, &id) ||
-          !parseNumber(spec.substr(slash + 1), 0xFFFFFFFFu, &mask)) {
-        *error = "bad match '" + spec + "' (expected <id>/<mask>)";
+      if (slash == std::string::npos || !parseNumber(match.substr(0, slash), 0xFFFFFFFFu, &id) ||
+          !parseNumber(match.substr(slash + 1), 0xFFFFFFFFu, &mask)) {
+        *error = "bad match '" + match + "' (expected <id>/<mask>)";
         return false;
       }
       parsed.match = true;

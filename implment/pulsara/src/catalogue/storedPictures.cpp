@@ -26,7 +26,7 @@ enum class TSymbol : uint8_t {
   Designator, Status, Bullet, Field,
 };
 
-struct TPictureSpec {
+struct TPictureDescription {
   uint16_t width = 56;
   uint16_t height = 56;
   TSymbol symbol = TSymbol::Neutral;
@@ -80,32 +80,32 @@ constexpr uint16_t kStatusBases[] = {0,   5,   10,  15,  21,  68,  147, 152, 157
 constexpr uint16_t kStatusSizes[5] = {60, 64, 56, 40, 52};
 constexpr uint8_t kStatusColours[5] = {Blue, Green, Grey, Green, Orange};
 
-std::array<TPictureSpec, kStoredPictureCount> pictureSpecs() {
-  std::array<TPictureSpec, kStoredPictureCount> specs{};
+std::array<TPictureDescription, kStoredPictureCount> pictureDescriptions() {
+  std::array<TPictureDescription, kStoredPictureCount> descriptions{};
   for (uint32_t i = 0; i < kStoredPictureCount; ++i) {
     const uint16_t side = static_cast<uint16_t>(50 + 7 * (i % 3));  // 50, 57 or 64
-    specs[i].width = specs[i].height = side;
+    descriptions[i].width = descriptions[i].height = side;
   }
   for (const TKeyPictures& key : kKeys) {
-    specs[key.small] = {60, 32, key.symbol, key.variant, false};
-    specs[key.large] = {64, 64, key.symbol, key.variant, false};
+    descriptions[key.small] = {60, 32, key.symbol, key.variant, false};
+    descriptions[key.large] = {64, 64, key.symbol, key.variant, false};
   }
   for (std::size_t i = 0; i < std::size(kReplaced); ++i) {
     const bool onKey = i < 3;
     if (kReplaced[i].first == kReplaced[i].second) {
-      specs[kReplaced[i].first] = {56, 56, TSymbol::Neutral, 0, false};
+      descriptions[kReplaced[i].first] = {56, 56, TSymbol::Neutral, 0, false};
       continue;
     }
-    specs[kReplaced[i].first] = {static_cast<uint16_t>(onKey ? 60 : 50), static_cast<uint16_t>(onKey ? 32 : 50),
+    descriptions[kReplaced[i].first] = {static_cast<uint16_t>(onKey ? 60 : 50), static_cast<uint16_t>(onKey ? 32 : 50),
                                  TSymbol::Neutral, 0, false};
-    specs[kReplaced[i].second] = {64, 64, TSymbol::Neutral, 0, false};
+    descriptions[kReplaced[i].second] = {64, 64, TSymbol::Neutral, 0, false};
   }
   for (uint16_t base : kStatusBases)
-    for (uint8_t v = 0; v < 5; ++v) specs[base + v] = {kStatusSizes[v], kStatusSizes[v], TSymbol::Status, v, false};
-  specs[20] = {480, 480, TSymbol::Field, 0, false};  // the start-up background
-  specs[44] = {10, 10, TSymbol::Bullet, 0, true};   // list bullets, too small to be worth encoding
-  specs[47] = {16, 16, TSymbol::Bullet, 1, true};
-  return specs;
+    for (uint8_t v = 0; v < 5; ++v) descriptions[base + v] = {kStatusSizes[v], kStatusSizes[v], TSymbol::Status, v, false};
+  descriptions[20] = {480, 480, TSymbol::Field, 0, false};  // the start-up background
+  descriptions[44] = {10, 10, TSymbol::Bullet, 0, true};   // list bullets, too small to be worth encoding
+  descriptions[47] = {16, 16, TSymbol::Bullet, 1, true};
+  return descriptions;
 }
 
 // The face of a soft key: a silver rounded plate with a dark rim.
@@ -191,31 +191,31 @@ void field(TPictureCanvas& c) {
   }
 }
 
-std::vector<uint8_t> draw(const TPictureSpec& spec) {
-  const bool alarm = spec.symbol == TSymbol::Warning && spec.width == 99;
-  TPictureCanvas c(spec.width, spec.height, alarm ? Magenta : KeyTransparent);
-  const bool onKey = (spec.width == 60 && spec.height == 32) || (spec.width == 64 && spec.height == 64);
-  switch (spec.symbol) {
+std::vector<uint8_t> draw(const TPictureDescription& description) {
+  const bool alarm = description.symbol == TSymbol::Warning && description.width == 99;
+  TPictureCanvas c(description.width, description.height, alarm ? Magenta : KeyTransparent);
+  const bool onKey = (description.width == 60 && description.height == 32) || (description.width == 64 && description.height == 64);
+  switch (description.symbol) {
     case TSymbol::ArrowLeft:
     case TSymbol::ArrowRight:
       keyPlate(c);
-      arrow(c, spec.symbol == TSymbol::ArrowRight);
+      arrow(c, description.symbol == TSymbol::ArrowRight);
       break;
     case TSymbol::CopySections:
     case TSymbol::MirrorSections:
       keyPlate(c);
-      sections(c, spec.symbol == TSymbol::MirrorSections);
+      sections(c, description.symbol == TSymbol::MirrorSections);
       break;
     case TSymbol::SlotDigit: {
       keyPlate(c);
       const int scale = std::max(1, c.height() / 12);
-      c.digit(c.width() / 2 - 5 * scale / 2, c.height() / 2 - 7 * scale / 2, spec.variant, scale, Navy);
+      c.digit(c.width() / 2 - 5 * scale / 2, c.height() / 2 - 7 * scale / 2, description.variant, scale, Navy);
       break;
     }
     case TSymbol::PowerOff:
     case TSymbol::PowerOn:
       keyPlate(c);
-      power(c, spec.symbol == TSymbol::PowerOn);
+      power(c, description.symbol == TSymbol::PowerOn);
       break;
     case TSymbol::Refresh:
       keyPlate(c);
@@ -226,8 +226,8 @@ std::vector<uint8_t> draw(const TPictureSpec& spec) {
       warning(c, Yellow);
       break;
     case TSymbol::Designator: nozzle(c, Navy); break;
-    case TSymbol::Status: nozzle(c, kStatusColours[spec.variant]); break;
-    case TSymbol::Bullet: c.fillCircle(c.width() / 2.0 - 0.5, c.height() / 2.0 - 0.5, c.width() * 0.35, spec.variant ? Blue : Navy); break;
+    case TSymbol::Status: nozzle(c, kStatusColours[description.variant]); break;
+    case TSymbol::Bullet: c.fillCircle(c.width() / 2.0 - 0.5, c.height() / 2.0 - 0.5, c.width() * 0.35, description.variant ? Blue : Navy); break;
     case TSymbol::Field: field(c); break;
     case TSymbol::Neutral:
       if (onKey) keyPlate(c);
@@ -244,21 +244,21 @@ struct TPictureStore {
   TStoredPicture alarm{};
 };
 
-TStoredPicture record(const TPictureSpec& spec, std::vector<uint8_t>& storage) {
-  const std::vector<uint8_t> pixels = draw(spec);
-  storage = spec.raw ? pixels : pictureRunLengthEncode(pixels);
-  return TStoredPicture{spec.width, spec.height, 2, static_cast<uint8_t>(spec.raw ? 0 : 1),
+TStoredPicture record(const TPictureDescription& description, std::vector<uint8_t>& storage) {
+  const std::vector<uint8_t> pixels = draw(description);
+  storage = description.raw ? pixels : pictureRunLengthEncode(pixels);
+  return TStoredPicture{description.width, description.height, 2, static_cast<uint8_t>(description.raw ? 0 : 1),
                         static_cast<uint32_t>(storage.size()), storage.data()};
 }
 
 const TPictureStore& store() {
   static const TPictureStore pictures = [] {
     TPictureStore s;
-    const std::array<TPictureSpec, kStoredPictureCount> specs = pictureSpecs();
+    const std::array<TPictureDescription, kStoredPictureCount> descriptions = pictureDescriptions();
     s.data.resize(kStoredPictureCount);
     s.records.reserve(kStoredPictureCount);
-    for (uint32_t i = 0; i < kStoredPictureCount; ++i) s.records.push_back(record(specs[i], s.data[i]));
-    s.alarm = record(TPictureSpec{99, 96, TSymbol::Warning, 0, false}, s.alarmData);
+    for (uint32_t i = 0; i < kStoredPictureCount; ++i) s.records.push_back(record(descriptions[i], s.data[i]));
+    s.alarm = record(TPictureDescription{99, 96, TSymbol::Warning, 0, false}, s.alarmData);
     return s;
   }();
   return pictures;
