@@ -204,7 +204,8 @@ uint16_t ObjectPool::GetFreeObjectId() { return takeFreeId(mUsedIds, mNextObject
 uint16_t ObjectPool::GetFreeMacroId() {
   const uint16_t id = takeFreeId(mUsedIds, mNextMacroId, 0, 256);
   if (id == kIsoNoObject)
-    CDEBUG_LOG(LEV_CRITICAL, "cObjPool", "ObjectPool::GetFreeMacroId() reports: Maximum number of Macros reached (256)!!");
+    CDEBUG_LOG(LEV_CRITICAL, "cObjPool",
+               "ObjectPool::GetFreeMacroId() reports: Maximum number of Macros reached (256)!!");
   return id;
 }
 
