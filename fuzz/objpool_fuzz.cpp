@@ -13,30 +13,16 @@
 #include "fuzz/fuzzSupport.h"
 #include "protocol/ISO11783/objpool/src/base/isobaseObj.h"
 #include "protocol/ISO11783/objpool/src/records/objectRecords.h"
+#include "protocol/ISO11783/objpool/tests/support/poolRecords.h"
 
 namespace {
 
 using fuzzsupport::expect;
 
-TIsoVtInfo vt() {
-  TIsoVtInfo info;
-  info.vtVersion = 4;
-  info.softKeyWidth = 80;
-  info.softKeyHeight = 80;
-  info.virtualSoftKeys = 64;
-  info.physicalSoftKeys = 6;
-  info.fontSizes = 0x7F7F;
-  info.fontTypeAttributes = 0xFF;
-  info.graphicType = 2;
-  info.dataMaskWidth = 480;
-  info.dataMaskHeight = 480;
-  return info;
-}
-
 // Unpacks and merges; the packed stream, or empty when the stream does not unpack.
 std::vector<uint8_t> roundTrip(const std::vector<uint8_t>& stream, bool scale) {
   ObjectPool pool(0, 100, true);
-  pool.SetVtInfo(vt());
+  pool.SetVtInfo(pooltest::fullVt());
   const uint16_t count = isoobjUnpackObjects(&pool, stream.data(), stream.size(), stream.data() + stream.size() / 2);
   if (count == 0) return {};
   expect(isoobjCountObjects(nullptr, stream.data(), stream.size()) == count, "the walker and the unpacker disagree");

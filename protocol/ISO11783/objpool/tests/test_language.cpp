@@ -10,9 +10,9 @@
 #include "protocol/ISO11783/objpool/src/pool/objectPool.h"
 #include "protocol/ISO11783/objpool/src/strings/isoStrings.h"
 #include "protocol/ISO11783/objpool/tests/support/languageFiles.h"
+#include "tests/support/testFolder.h"
 
 using xlatetest::LanguageFile;
-using xlatetest::TempFolder;
 
 namespace {
 
@@ -55,7 +55,9 @@ struct Module {
     xlateSelectLanguage(kXlateEnglish);
     xlateSetBasePath("");
   }
-  TempFolder folder;
+  // Writes a file into the module's folder.
+  void write(const std::string& name, const std::string& bytes) const { writeText(folder / name, bytes); }
+  TestFolder folder;
 };
 
 }  // namespace
@@ -208,12 +210,12 @@ TEST_SUITE("objpool") {
 
     LanguageFile german;
     german.text("Düse");
-    module.folder.write("CORRIMALXLATE.DE", german.bytes());
+    module.write("CORRIMALXLATE.DE", german.bytes());
     LanguageFile greek;
     greek.fontType = "7";
-    module.folder.write("corrimalxlate.el", greek.bytes());
-    module.folder.write("corrimalxlate.frx", german.bytes());  // not a language file name
-    module.folder.write("corrimalxlate.f1", german.bytes());
+    module.write("corrimalxlate.el", greek.bytes());
+    module.write("corrimalxlate.frx", german.bytes());  // not a language file name
+    module.write("corrimalxlate.f1", german.bytes());
     CHECK_FALSE(xlateLoad(&pool, latinVt()));  // the last file, el, needs font type 7
     CHECK(workingSet->GetLanguageCount() == 2);
     CHECK(workingSet->GetLanguageCode(1) == code('d', 'e'));
@@ -247,7 +249,7 @@ TEST_SUITE("objpool") {
     german.xlate = "45";
     german.fontType = "1";
     german.text("Beispieltext").text("Zielmenge");
-    module.folder.write("corrimalxlate.de", german.bytes());
+    module.write("corrimalxlate.de", german.bytes());
     CHECK_FALSE(xlateSelectLanguage(code('f', 'r')));  // no file: nothing changes
     CHECK(xlateGetLanguageCode() == kXlateEnglish);
     REQUIRE(xlateSelectLanguage(code('D', 'E')));
@@ -264,7 +266,7 @@ TEST_SUITE("objpool") {
 
     // The same file broken: back to English, with the built-in texts.
     german.major = "2";
-    module.folder.write("corrimalxlate.de", german.bytes());
+    module.write("corrimalxlate.de", german.bytes());
     CHECK_FALSE(xlateSelectLanguage(code('d', 'e')));
     CHECK(xlateGetLanguageCode() == kXlateEnglish);
     CHECK(str(xlateGetText(1)) == "sample text");
@@ -279,14 +281,14 @@ TEST_SUITE("objpool") {
     LanguageFile empty;
     empty.minor = "2";
     empty.xlate = "3";
-    module.folder.write("corrimalxlate.nl", empty.bytes());
+    module.write("corrimalxlate.nl", empty.bytes());
     REQUIRE(xlateSelectLanguage(code('n', 'l')));
     CHECK(xlateGetFileVersion() == 10203);
     CHECK(str(xlateGetText(1)) == "sample text");
     // Registration reads other headers; the loaded file's version stays.
     LanguageFile other;
     other.minor = "9";
-    module.folder.write("corrimalxlate.sv", other.bytes());
+    module.write("corrimalxlate.sv", other.bytes());
     ObjectPool pool(0, 10, true);
     new isoobjWorkingSet(&pool, 0, 1000, 1, true);
     xlateLoad(&pool, latinVt());
@@ -297,7 +299,7 @@ TEST_SUITE("objpool") {
     Module module;
     LanguageFile french;
     french.text("exemple").text("D\xE9" "bit");
-    module.folder.write("corrimalxlate.fr", french.bytes());
+    module.write("corrimalxlate.fr", french.bytes());
     REQUIRE(xlateSelectLanguage(code('f', 'r')));
     ObjectPool languagePool(0, 500, true);
     CHECK(xlateApplyToPool(&languagePool));

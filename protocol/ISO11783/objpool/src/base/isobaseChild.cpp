@@ -112,7 +112,7 @@ bool isobaseChild::SetChildPosition(uint16_t childId, const TIsoPos& position, b
   for (IsoItemChild* item = GetFirstChild(); item != nullptr; item = item->GetNextItem()) {
     if (item->childId != childId) continue;
     found = true;
-    if (item->position != position) item->position = position;
+    item->position = position;
   }
   if (found && notifyChange) notify(kEvChangeChildPosition, childId);
   return found;
@@ -135,7 +135,7 @@ bool isobaseChild::MoveChild(uint16_t childId, const TIsoPos& delta, bool notify
   for (IsoItemChild* item = GetFirstChild(); item != nullptr; item = item->GetNextItem()) {
     if (item->childId != childId) continue;
     found = true;
-    if (delta != TIsoPos(0, 0)) item->position = item->position + delta;
+    item->position = item->position + delta;
   }
   if (found && notifyChange) notify(kEvObjectChanged, childId);
   return found;

@@ -29,17 +29,16 @@ isobaseObj* isobaseObj::Resolve(TIsoVisitedList&) { return this; }
 bool isobaseObj::Scale(float, const TIsoPos&) { return true; }
 void isobaseObj::ScaleCommand(float, const TIsoPos&, IsoPoolCodec::TIsoCommand&) {}
 
-isobaseObj* isobaseObj::ResolveAs(uint32_t type) {
-  isobaseObj* resolved = Resolve();
-  if (resolved == nullptr || type == kIsoAnyType || resolved->getObjectType() == type) return resolved;
-  return nullptr;
+namespace {
+// The resolved object when its type is the one asked for (or any is), else null.
+isobaseObj* ofType(isobaseObj* resolved, uint32_t type) {
+  return resolved != nullptr && (type == kIsoAnyType || resolved->getObjectType() == type) ? resolved : nullptr;
 }
+}  // namespace
 
-isobaseObj* isobaseObj::ResolveAs(TIsoVisitedList& visited, uint32_t type) {
-  isobaseObj* resolved = Resolve(visited);
-  if (resolved == nullptr || type == kIsoAnyType || resolved->getObjectType() == type) return resolved;
-  return nullptr;
-}
+isobaseObj* isobaseObj::ResolveAs(uint32_t type) { return ofType(Resolve(), type); }
+
+isobaseObj* isobaseObj::ResolveAs(TIsoVisitedList& visited, uint32_t type) { return ofType(Resolve(visited), type); }
 
 isobaseObj* isobaseObj::GetReferencedObject(uint16_t objectId, uint32_t type) const {
   if (mPool == nullptr) return nullptr;

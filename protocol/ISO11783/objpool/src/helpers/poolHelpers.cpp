@@ -6,6 +6,7 @@
 
 #include "protocol/ISO11783/objpool/src/base/isobaseObj.h"
 #include "protocol/ISO11783/objpool/src/pool/objectPool.h"
+#include "protocol/ISO11783/objpool/src/strings/isoStrings.h"
 
 isobaseObj* isoobjGetObject(const ObjectPool* pool, uint16_t objectId, uint32_t objectType) {
   if (pool == nullptr) return nullptr;
@@ -55,11 +56,9 @@ bool isoobjSetFixedSize(ObjectPool* pool, uint16_t objectId, bool fixed) {
   return true;
 }
 
-bool isoobjIsWideText(const uint8_t* text) { return text != nullptr && text[0] == 0xFF && text[1] == 0xFE; }
-
 uint32_t isoobjTextByteLength(const uint8_t* text) {
   if (text == nullptr) return 0;
-  if (!isoobjIsWideText(text)) return static_cast<uint32_t>(std::strlen(reinterpret_cast<const char*>(text)));
+  if (!isostrIsWide(text)) return static_cast<uint32_t>(std::strlen(reinterpret_cast<const char*>(text)));
   uint32_t units = 0;
   while (text[2 + 2 * units] != 0 || text[3 + 2 * units] != 0) ++units;
   return 2 * (1 + units);
@@ -88,7 +87,7 @@ uint16_t isoobjCopyString(std::vector<uint8_t>& buffer, uint16_t currentSize, ui
   if (length != 0) std::memcpy(buffer.data(), source.data(), length);
   std::memset(buffer.data() + length, 0, 3);
   if (pad) {
-    if (isoobjIsWideText(buffer.data())) {
+    if (isostrIsWide(buffer.data())) {
       std::memset(buffer.data() + length, 0, size - length);
       // Units after the mark, from the end of the text up to (not including) unit size / 2 - 1.
       for (uint32_t unit = (length >= 2 ? (length - 1) / 2 : 0); unit + 1 < size / 2u; ++unit) {

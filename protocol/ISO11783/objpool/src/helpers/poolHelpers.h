@@ -27,8 +27,6 @@ bool isoobjSetBackgroundColour(ObjectPool* pool, uint16_t objectId, uint32_t col
 void isoobjSetBackgroundColourAll(ObjectPool* pool, uint32_t objectType, uint32_t colour);
 bool isoobjSetFixedSize(ObjectPool* pool, uint16_t objectId, bool fixed);
 
-// True for a UTF-16 text: its first two bytes are the byte-order mark 0xFF 0xFE.
-bool isoobjIsWideText(const uint8_t* text);
 // The bytes of a zero-terminated text without its terminator: an 8-bit text up to its zero byte,
 // a UTF-16 text its mark and code units up to the zero unit.
 uint32_t isoobjTextByteLength(const uint8_t* text);

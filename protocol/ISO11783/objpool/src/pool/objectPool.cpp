@@ -119,18 +119,21 @@ bool ObjectPool::MergeNewObjects() {
   return ok;
 }
 
-isobaseObj* ObjectPool::GetObject(uint16_t objectId, uint32_t objectType) const {
-  if (!mObjects) return nullptr;
-  isobaseObj* object = dynamic_cast<isobaseObj*>(mObjects->Find(objectId));
+namespace {
+// The object of the list with that id, when its type is the one asked for (or any is).
+isobaseObj* findOfType(const ObjectList* list, uint16_t objectId, uint32_t objectType) {
+  isobaseObj* object = list != nullptr ? dynamic_cast<isobaseObj*>(list->Find(objectId)) : nullptr;
   if (object == nullptr) return nullptr;
   return objectType == kIsoAnyType || object->getObjectType() == objectType ? object : nullptr;
 }
+}  // namespace
+
+isobaseObj* ObjectPool::GetObject(uint16_t objectId, uint32_t objectType) const {
+  return findOfType(mObjects.get(), objectId, objectType);
+}
 
 isobaseObj* ObjectPool::GetNewObject(uint16_t objectId, uint32_t objectType) const {
-  if (!mNewObjects) return nullptr;
-  isobaseObj* object = dynamic_cast<isobaseObj*>(mNewObjects->Find(objectId));
-  if (object == nullptr) return nullptr;
-  return objectType == kIsoAnyType || object->getObjectType() == objectType ? object : nullptr;
+  return findOfType(mNewObjects.get(), objectId, objectType);
 }
 
 bool ObjectPool::RemoveObject(uint16_t objectId) {
@@ -178,36 +181,32 @@ isoobjWorkingSet* ObjectPool::GetWorkingSetObject(bool uploadedOnly) const {
   return mWorkingSet;
 }
 
-uint16_t ObjectPool::GetFreeObjectId() {
-  const uint16_t previous = mNextObjectId;
+namespace {
+// The first unused id from next up to (not including) end, else from first up to next; it is
+// marked used and next moves past it. kIsoNoObject when every id of the range is used.
+uint16_t takeFreeId(BitArray& used, uint16_t& next, uint32_t first, uint32_t end) {
+  const uint16_t previous = next;
   uint32_t candidate = previous;
-  while (candidate < 0xFFFF && mUsedIds.get(candidate)) ++candidate;
-  if (candidate >= 0xFFFF) {
-    candidate = 256;
-    while (candidate < previous && mUsedIds.get(candidate)) ++candidate;
+  while (candidate < end && used.get(candidate)) ++candidate;
+  if (candidate >= end) {
+    candidate = first;
+    while (candidate < previous && used.get(candidate)) ++candidate;
     if (candidate >= previous) return kIsoNoObject;
   }
-  mUsedIds.set(candidate, true);
-  mNextObjectId = static_cast<uint16_t>(candidate + 1);
+  used.set(candidate, true);
+  next = static_cast<uint16_t>(candidate + 1);
   return static_cast<uint16_t>(candidate);
 }
+}  // namespace
+
+uint16_t ObjectPool::GetFreeObjectId() { return takeFreeId(mUsedIds, mNextObjectId, 256, 0xFFFF); }
 
 uint16_t ObjectPool::GetFreeMacroId() {
-  const uint16_t previous = mNextMacroId;
-  uint32_t candidate = previous;
-  while (candidate < 256 && mUsedIds.get(candidate)) ++candidate;
-  if (candidate >= 256) {
-    candidate = 0;
-    while (candidate < previous && mUsedIds.get(candidate)) ++candidate;
-    if (candidate >= previous) {
-      CDEBUG_LOG(LEV_CRITICAL, "cObjPool",
-                 "ObjectPool::GetFreeMacroId() reports: Maximum number of Macros reached (256)!!");
-      return kIsoNoObject;
-    }
-  }
-  mUsedIds.set(candidate, true);
-  mNextMacroId = static_cast<uint16_t>(candidate + 1);
-  return static_cast<uint16_t>(candidate);
+  const uint16_t id = takeFreeId(mUsedIds, mNextMacroId, 0, 256);
+  if (id == kIsoNoObject)
+    CDEBUG_LOG(LEV_CRITICAL, "cObjPool",
+               "ObjectPool::GetFreeMacroId() reports: Maximum number of Macros reached (256)!!");
+  return id;
 }
 
 void ObjectPool::ClearPendingUploadIds() {

@@ -95,7 +95,8 @@ uint16_t isoobjCountObjects(ObjectPool::TErrorInfo* error, const uint8_t* stream
     const size_t left = static_cast<size_t>(end - position);
     const TIsoObjectType* entry = left >= kHeader ? isoobjTypeEntry(position[2]) : nullptr;
     if (left >= kHeader && entry == nullptr) unknown = true;
-    const uint8_t* next = entry != nullptr ? isoobjGetPackedLength(position, left) : nullptr;
+    const size_t recordLength = entry != nullptr ? fittingLength(*entry, position, left) : 0;
+    const uint8_t* next = recordLength != 0 ? position + recordLength : nullptr;
     if (next != nullptr) lastSized = position;
     ++count;
     position = next;

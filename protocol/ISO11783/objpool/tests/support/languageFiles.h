@@ -1,14 +1,7 @@
-// Test support: language files built field by field, with every header flag, font type and text block a test needs, and a private languages folder.
+// Test support: language files built field by field, with every header flag, font type and text block a test needs.
 #pragma once
 
-#include <unistd.h>
-
-#include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <vector>
 
 namespace xlatetest {
 
@@ -59,33 +52,6 @@ struct LanguageFile {
     return "<?xml version=\"1.0\"?>\n<FILE>" + header() + (languageBeforeText ? language() + text : text + language()) +
            "</FILE>\n";
   }
-};
-
-// A folder of its own under TMPDIR (or /tmp), removed with everything in it at the end.
-class TempFolder {
-public:
-  TempFolder() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/xlate-test-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (mkdtemp(name.data()) != nullptr) mPath = name.data();
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    if (!mPath.empty()) std::filesystem::remove_all(mPath, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::string& path() const { return mPath; }
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream out(mPath + "/" + name, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-
-private:
-  std::string mPath;
 };
 
 }  // namespace xlatetest
