@@ -21,12 +21,17 @@ ensure_packages() {
   fi
 }
 
-# configure_and_build <build dir> <cmake options...>: configures once, then builds incrementally.
-configure_and_build() {
+# configure_once <build dir> <cmake options...>: configures a build folder that is not configured yet.
+configure_once() {
   local dir=$1; shift
   local root; root=$(repo_root)
   if [ ! -f "$dir/build.ninja" ]; then
     cmake -S "$root" -B "$dir" -G Ninja "$@"
   fi
-  cmake --build "$dir" --parallel "$(nproc)"
+}
+
+# configure_and_build <build dir> <cmake options...>: configures once, then builds incrementally.
+configure_and_build() {
+  configure_once "$@"
+  cmake --build "$1" --parallel "$(nproc)"
 }

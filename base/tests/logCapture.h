@@ -70,17 +70,5 @@ inline void applyOptions(const std::string& text) {
 // one) has a debug log of its own, whose end-of-process handling the child exercises. Returns
 // the raw wait status.
 inline int runChildBody(const std::string& body, const std::string& outputPath) {
-  std::fflush(stdout);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int fd = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(fd, 1);
-    close(fd);
-    setenv(testchild::kVariable, body.c_str(), 1);
-    execl("/proc/self/exe", "base_tests", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = -1;
-  waitpid(pid, &status, 0);
-  return status;
+  return runTestChildStatus(body, outputPath);
 }

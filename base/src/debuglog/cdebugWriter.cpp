@@ -46,13 +46,13 @@ void TMsgQueueUpdateThread::post(const CDebugMsg& msg) {
     return;
   }
   const size_t bytes = byteSize(msg);
-  if (msg.level != LEV_FATAL && mQueuedBytes.fetch_add(bytes) + bytes > mByteLimit.load()) {
+  // Every message counts against the limit; a fatal one is queued even beyond it.
+  if (mQueuedBytes.fetch_add(bytes) + bytes > mByteLimit.load() && msg.level != LEV_FATAL) {
     mQueuedBytes.fetch_sub(bytes);
     mDropped.fetch_add(1);
     mDroppedTotal.fetch_add(1);
     return;
   }
-  if (msg.level == LEV_FATAL) mQueuedBytes.fetch_add(bytes);
   push(msg);
 }
 
@@ -83,13 +83,12 @@ void TMsgQueueUpdateThread::run() {
 }
 
 bool TMsgQueueUpdateThread::handleMessage(const CDebugMsg& msg) {
+  reportDropped();
   if (msg.hasText()) {
-    reportDropped();
     mOwner->writeMessage(msg);
     mQueuedBytes.fetch_sub(byteSize(msg));
     return true;
   }
-  reportDropped();
   if (msg.level == kFlushLevel) {
     {
       std::lock_guard<std::mutex> output(mOwner->mOutputLock);

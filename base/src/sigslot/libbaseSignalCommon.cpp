@@ -55,8 +55,6 @@ void SigSlotUse::close() {
   while (inUse() && !SigSlotCommon::shutdownFlag(false)) threadfunc::sleep(0, 100);
 }
 
-bool SigSlotCommon::scheduleOn(SigSlotThreadContext* context) { return context == nullptr || context->schedule(this); }
-
 void SigSlotCommon::unscheduleFrom(SigSlotThreadContext* context, SigSlotCommon* object) {
   if (context != nullptr) context->unschedule(object);
 }

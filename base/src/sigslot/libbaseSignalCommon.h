@@ -72,9 +72,6 @@ public:
   // waits, so that the process can end while objects are torn down in any order.
   static bool shutdownFlag(bool set);
 
-  // Puts this object on the context's pending list (nothing for a null context); false when the
-  // context refused it (its pending list is full).
-  bool scheduleOn(SigSlotThreadContext* context);
   // Takes `object` off the context's pending list (nothing for a null context).
   static void unscheduleFrom(SigSlotThreadContext* context, SigSlotCommon* object);
 

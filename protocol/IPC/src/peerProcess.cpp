@@ -12,7 +12,6 @@
 #include <sstream>
 #include <strings.h>
 
-
 namespace ipcpeer {
 
 std::string hostText(const sockaddr_storage& address) {

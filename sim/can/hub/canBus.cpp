@@ -296,8 +296,7 @@ void TCanBus::enterBusOff(TParticipant& p, int64_t now, int64_t restartNs) {
   p.restartAt = now + restartNs;
 }
 
-void TCanBus::finishFrame(int64_t now) {
-  (void)now;
+void TCanBus::finishFrame() {
   m_transmitting = false;
   TParticipant& sender = *m_inFlight.sender;
   noteBusy(m_inFlight.start, m_inFlight.end, m_inFlight.bits);
@@ -339,7 +338,7 @@ int64_t TCanBus::advance(int64_t now) {
   for (;;) {
     if (m_transmitting) {
       if (now < m_inFlight.end) return m_inFlight.end;
-      finishFrame(now);
+      finishFrame();
       continue;
     }
     int64_t nextRestart = -1;

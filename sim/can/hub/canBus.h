@@ -95,7 +95,7 @@ private:
   };
 
   void takeDatagram(TParticipant& p, const unsigned char* data, size_t length, int64_t now);
-  void finishFrame(int64_t now);
+  void finishFrame();
   void deliver(TParticipant& to, const can_frame& frame);
   void sendErrorFrame(TParticipant& to, canid_t errorClass, uint8_t controller, uint8_t txCounter,
                       uint8_t rxCounter);

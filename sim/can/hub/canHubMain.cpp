@@ -286,8 +286,7 @@ private:
     for (TBusPort& port : m_ports) {
       if (port.bus->name() != words[0]) continue;
       words.erase(words.begin());
-      const std::string reply = port.bus->command(words, now);
-      return reply;
+      return port.bus->command(words, now);
     }
     return "error no bus '" + words[0] + "' (commands: status, or <ifname> status|pause|resume|silent on|off|"
            "drop <n>|corrupt <n> [match <id>/<mask>] [skip <k>]|error passive|warning|active [pid <pid>]|"

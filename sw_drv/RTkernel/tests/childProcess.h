@@ -1,6 +1,7 @@
 // Test helper: runs a function in a forked child and collects its exit status and output.
 #pragma once
 
+#include <doctest/doctest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,4 +46,18 @@ inline ChildResult runInChild(const std::function<int()>& body) {
   close(fds[0]);
   waitpid(pid, &result.status, 0);
   return result;
+}
+
+// Checks a child that destroyed an object whose most-derived class did not stop its thread:
+// threadfunc::reportLateStop wrote a line containing `report`, and ended the child with SIGABRT
+// in the build with assertions (the product build goes on).
+inline void checkLateStopReported(const ChildResult& child, const std::string& report) {
+  CAPTURE(report);
+#ifndef NDEBUG
+  CHECK(child.signalled());
+  CHECK(child.signalNumber() == SIGABRT);
+#else
+  CHECK(child.exited());
+#endif
+  CHECK(child.output.find(report) != std::string::npos);
 }

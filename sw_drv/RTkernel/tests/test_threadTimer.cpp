@@ -298,13 +298,7 @@ TEST_CASE("a timer thread whose subclass does not stop it in its own destructor 
     }
     return 0;
   });
-#ifndef NDEBUG
-  CHECK(child.signalled());
-  CHECK(child.signalNumber() == SIGABRT);
-#else
-  CHECK(child.exited());
-#endif
-  CHECK(child.output.find("\"forgetful\" destroyed while its thread still runs") != std::string::npos);
+  checkLateStopReported(child, "\"forgetful\" destroyed while its thread still runs");
 }
 
 }  // TEST_SUITE

@@ -110,12 +110,6 @@ TEST_CASE("a subclass that does not stop the watcher in its own destructor fails
     }
     return 0;
   });
-#ifndef NDEBUG
-  CHECK(child.signalled());
-  CHECK(child.signalNumber() == SIGABRT);
-#else
-  CHECK(child.exited());
-#endif
-  CHECK(child.output.find("\"Forgetful\" destroyed while its thread still runs") != std::string::npos);
+  checkLateStopReported(child, "\"Forgetful\" destroyed while its thread still runs");
 }
 }

@@ -404,13 +404,7 @@ TEST_CASE("A derived server that does not stop in its own destructor fails loudl
     }
     return 0;
   });
-#ifndef NDEBUG
-  CHECK(child.signalled());
-  CHECK(child.signalNumber() == SIGABRT);
-#else
-  CHECK(child.exited());
-#endif
-  CHECK(child.output.find("ForgetfulServer on port") != std::string::npos);
+  checkLateStopReported(child, "ForgetfulServer on port");
 }
 
 }  // TEST_SUITE
