@@ -66,6 +66,14 @@ void disableBuffer() {
   std::fclose(out);
 }
 
+// Closes every channel file and clears the table; the caller holds the table lock.
+void resetChannels(TAdcState& s) {
+  for (TChannel& channel : s.channels) {
+    if (channel.file != nullptr) std::fclose(channel.file);
+    channel = TChannel{};
+  }
+}
+
 // Up to 10 characters from the file's start in one read (the task samples every channel a
 // hundred times a second, so each sample costs one system call).
 uint16_t readSample(FILE* file) {
@@ -146,10 +154,7 @@ BOOL8 adc128sInit(uint16_t, uint16_t) {
   TAdcState& s = adc();
   {
     std::lock_guard<std::mutex> guard(s.lock);
-    for (TChannel& channel : s.channels) {
-      if (channel.file != nullptr) std::fclose(channel.file);
-      channel = TChannel{};
-    }
+    resetChannels(s);
   }
   disableBuffer();
   {
@@ -203,10 +208,7 @@ void adc128sShutdown() {
   if (s.task != 0) threadfunc::threadJoin(s.task);
   s.task = 0;
   std::lock_guard<std::mutex> guard(s.lock);
-  for (TChannel& channel : s.channels) {
-    if (channel.file != nullptr) std::fclose(channel.file);
-    channel = TChannel{};
-  }
+  resetChannels(s);
   s.initialised = false;
   s.noHardware = false;
 }

@@ -2,17 +2,11 @@
 #include "hw_drv/src/deviceShell.h"
 
 #include "platform/linux/base/src/files/deviceRoot.h"
-#include "platform/linux/base/src/util/commandRunner.h"
 
 namespace hwdrv {
 
 TShellResult shellRun(const std::string& commandLine, bool captureOutput) {
-  const libbase::TCommandResult run = libbase::runCommand({"/bin/sh", "-c", commandLine}, captureOutput);
-  TShellResult result;
-  result.started = run.started;
-  result.exitStatus = run.exitStatus;
-  result.output = run.output;
-  return result;
+  return libbase::runCommand({"/bin/sh", "-c", commandLine}, captureOutput);
 }
 
 std::string shellDevicePath(const std::string& absolutePath) {

@@ -4,14 +4,13 @@
 
 #include <string>
 
+#include "platform/linux/base/src/util/commandRunner.h"
+
 namespace hwdrv {
 
-struct TShellResult {
-  bool started = false;  // the shell could be started
-  int exitStatus = -1;   // the command line's exit status; -1 when the shell did not exit normally
-  std::string output;    // standard output, when it was asked for
-  bool succeeded() const { return started && exitStatus == 0; }
-};
+// The shell's outcome as the command runner reports it: started, the line's exit status (-1 when
+// the shell did not exit normally) and the standard output, when it was asked for.
+using TShellResult = libbase::TCommandResult;
 
 // Runs one command line through "/bin/sh -c" and waits for it; the line's text reaches the
 // command runner unchanged (tests record it there). Lines that end in "&" return once the shell

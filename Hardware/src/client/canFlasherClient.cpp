@@ -144,12 +144,13 @@ void CANFlasherClient::sendCommand(uint16_t command, const std::string& payload)
 }
 
 int CANFlasherClient::startFlash(uint32_t mode, uint32_t address, uint32_t serial, const std::string& path) {
-  const std::string resolved = realPath(path);
-  if (resolved.empty()) return FlashFileNotFound;
+  std::string resolved;
+  const TFirmwarePath check = checkFirmwarePath(path, firmwareFolder(), &resolved);
+  if (check == TFirmwarePath::Missing) return FlashFileNotFound;
   if (address >= kNoAddress) return FlashInvalidAddress;
   // A folder or a device would be sent nothing and leave the caller waiting for ever.
-  if (!isRegularFile(resolved)) return FlashFileNotFound;
-  if (checkFirmwarePath(resolved, firmwareFolder(), nullptr) != TFirmwarePath::Ok) return FlashOutsideFirmware;
+  if (check == TFirmwarePath::NotRegular) return FlashFileNotFound;
+  if (check != TFirmwarePath::Ok) return FlashOutsideFirmware;
   {
     std::lock_guard<std::mutex> guard(stateLock_);
     request_.mode = mode;

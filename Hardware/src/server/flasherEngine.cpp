@@ -12,7 +12,7 @@ TFlasherEngine::TFlasherEngine(int slotCount, TFlasherEngineIo& io)
 void TFlasherEngine::sendUploadState() { io_.reportUploadState(uploadState_); }
 
 void TFlasherEngine::setUploadState(uint32_t state) {
-  if (state != uploadState_.state) uploadState_.state = state;
+  uploadState_.state = state;
   if (state >= StateErrorNoDevice) {
     io_.stopReplyTimer();
     awaitingReply_ = false;

@@ -28,7 +28,7 @@ TEchoState& echoState() {
 }
 
 TCanTestFrame testFrame() {
-  TCanTestFrame frame;
+  TCanTestFrame frame{};
   frame.id = 0x37;
   frame.extended = 1;
   frame.length = 8;
@@ -48,7 +48,7 @@ void* echoThread(void*) {
   for (;;) {
     for (uint8_t port = 0; port < kEchoPorts; ++port) {
       if (!s.echo[port].load()) continue;
-      TCanTestFrame received;
+      TCanTestFrame received{};
       while (canTestReadNoWait(port, &received)) canTestWrite(port, reply);
     }
     std::unique_lock<std::mutex> guard(s.sleepLock);

@@ -89,11 +89,8 @@ bool canTestRegistered(uint8_t port) { return registeredPort(port) != nullptr; }
 
 bool canTestWrite(uint8_t number, const TCanTestFrame& frame) {
   if (registeredPort(number) == nullptr) return false;
-  CanFrame out{};
-  out.id = frame.id;
-  out.extended = frame.extended;
-  out.length = frame.length <= 8 ? frame.length : 8;
-  for (int i = 0; i < 8; ++i) out.data[i] = frame.data[i];
+  CanFrame out = frame;
+  if (out.length > 8) out.length = 8;
   for (int attempt = 0; attempt < kWriteRetries; ++attempt) {
     if (canPortWrite(number, &out)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -106,12 +103,8 @@ bool canTestReadNoWait(uint8_t number, TCanTestFrame* frame) {
   if (port == nullptr || frame == nullptr) return false;
   std::lock_guard<std::mutex> guard(port->lock);
   if (port->received.empty()) return false;
-  const CanFrame in = port->received.front();
+  *frame = port->received.front();
   port->received.pop_front();
-  frame->id = in.id;
-  frame->extended = in.extended;
-  frame->length = in.length;
-  for (int i = 0; i < 8; ++i) frame->data[i] = in.data[i];
   return true;
 }
 

@@ -3,16 +3,12 @@
 #pragma once
 
 #include "platutil/orlanne/kestrun/src/platformDetect.h"
+#include "protocol/ISO11783/base/src/can/canPort.h"
 
 #include <cstdint>
 
 // A frame as the CAN port layer carries it.
-struct TCanTestFrame {
-  uint32_t id = 0;
-  uint8_t extended = 0;  // 1: 29-bit identifier
-  uint8_t length = 0;
-  uint8_t data[8] = {};
-};
+using TCanTestFrame = CanFrame;
 
 // Sets up the platform's ports (port -> interface as the platform table gives them, receive
 // queues of 500 frames).

@@ -44,12 +44,6 @@ bool consoleDriver(ComDriverRequest* request, uint32_t device) {
   return comLinuxDriver(request, device);
 }
 
-void consoleTestMode() {
-  hwdrv::shellRun("echo 7 > " + hwdrv::shellDevicePath("/proc/sys/kernel/printk"));
-  const std::string stty = "/bin/stty -F " + hwdrv::shellDevicePath("/dev/ttyO0") + " ";
-  for (const char* setting : {"raw", "-echo", "-echoe", "-echok"}) hwdrv::shellRun(stty + setting);
-}
-
 void registerHandlers(const TPlatformSetUp& setUp) {
   serialLinkRegisterHandler(testHandlerStandard);
   serialLinkRegisterHandler(testHandlerConsole);
@@ -91,7 +85,7 @@ int kestrunStartup() {
 
   canTestInit(setUp);
 
-  consoleTestMode();
+  consoleToTestMode();
 
   comportOpen(kConsolePort, consoleDriver, kRxBuffer, kTxBuffer, nullptr, nullptr, 0);
   comportSetParameters(kConsolePort, 7, 3, 2, 0);

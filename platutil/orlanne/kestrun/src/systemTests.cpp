@@ -24,6 +24,11 @@ std::string consoleStty(const char* setting) {
 
 }  // namespace
 
+void consoleToTestMode() {
+  hwdrv::shellRun(printkLine(7));
+  for (const char* setting : {"raw", "-echo", "-echoe", "-echok"}) hwdrv::shellRun(consoleStty(setting));
+}
+
 bool testHandlerStandard(uint32_t phase, uint16_t code, uint32_t argument, const uint8_t* frame,
                          SerialLinkResult* result) {
   static const TTestCommand kCommands[] = {{0x0000, 1}};
@@ -39,17 +44,10 @@ bool testHandlerConsole(uint32_t phase, uint16_t code, uint32_t argument, const 
   const TTestStep step = testCommandStep(phase, code, argument, frame, result, kCommands);
   if (step != TTestStep::Execute) return step == TTestStep::Answered;
   if (code == 0x2900) {
-    hwdrv::shellRun(printkLine(7));
-    hwdrv::shellRun(consoleStty("raw"));
-    hwdrv::shellRun(consoleStty("-echo"));
-    hwdrv::shellRun(consoleStty("-echoe"));
-    hwdrv::shellRun(consoleStty("-echok"));
+    consoleToTestMode();
   } else {
     hwdrv::shellRun(printkLine(6));
-    hwdrv::shellRun(consoleStty("-raw"));
-    hwdrv::shellRun(consoleStty("echo"));
-    hwdrv::shellRun(consoleStty("echoe"));
-    hwdrv::shellRun(consoleStty("echok"));
+    for (const char* setting : {"-raw", "echo", "echoe", "echok"}) hwdrv::shellRun(consoleStty(setting));
     if (hwdrv::shellRun("pidof appl.kestrun > /dev/null").succeeded()) {
       for (int i = 0; i < 3; ++i) hwdrv::shellRun("sync");
       // Ends this agent: the test station gets no status for the command.

@@ -44,6 +44,10 @@ bool testHandlerSerialCan(uint32_t phase, uint16_t code, uint32_t argument, cons
 bool testHandlerMems(uint32_t phase, uint16_t code, uint32_t argument, const uint8_t* frame,
                      SerialLinkResult* result);
 
+// The console in test mode (kernel messages at level 7, a raw line without echo), as the start-up
+// and command 0x2900 set it.
+void consoleToTestMode();
+
 // The USB LEDs of platform code 10: writes the value with "%u\n" to the LED's brightness file.
 void serIo_SetLed(const char* path, uint8_t value);
 

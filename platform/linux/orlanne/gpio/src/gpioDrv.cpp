@@ -285,13 +285,8 @@ void gpioDrvSetGPIO64(BOOL8 level) { writeFixed(GPIO_MASK_GPIO64, level); }
 void gpioDrvSetGPIO106(BOOL8 level) { writeFixed(GPIO_MASK_GPIO106, level); }
 void gpioDrvSetGPIO136(BOOL8 level) { writeFixed(GPIO_MASK_GPIO136, level); }
 
-void gpioDrvSetGPIO102(BOOL8 level) {
-  FILE* out = std::fopen(valuePath(102).c_str(), "w");
-  if (out == nullptr) return;
-  std::fprintf(out, "%d\n", level ? 1 : 0);
-  std::fflush(out);
-  std::fclose(out);
-}
+// Opened afresh each time, as any GPIO by number.
+void gpioDrvSetGPIO102(BOOL8 level) { gpioDrvWriteGPIO(102, level); }
 
 void gpioDrvSystemPower(BOOL8 level) {
   if (!level) hwdrv::shellRun("shutdown -hP -t 0 0");
