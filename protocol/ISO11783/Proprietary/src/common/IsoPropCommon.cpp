@@ -10,8 +10,8 @@ namespace {
 
 const char kCategory[] = "cIsoPropCommon";
 constexpr uint32_t kPriority = 20;
-constexpr uint16_t kHandleNone = 0xFFFE;
-constexpr uint16_t kHandleGlobal = 0xFFFF;
+constexpr uint16_t kHandleNone = IsoHandle::kNone;
+constexpr uint16_t kHandleGlobal = IsoHandle::kGlobal;
 
 std::mutex& primaryLock() {
   static std::mutex lock;

@@ -7,8 +7,8 @@ namespace IsoProp {
 
 namespace {
 const char kCategory[] = "cIsoPropCommon";
-constexpr uint16_t kHandleNone = 0xFFFE;
-constexpr uint16_t kHandleGlobal = 0xFFFF;
+constexpr uint16_t kHandleNone = IsoHandle::kNone;
+constexpr uint16_t kHandleGlobal = IsoHandle::kGlobal;
 }  // namespace
 
 CommonServer::CommonServer(Isobus::IsobusHost* host, const std::string& name, uint32_t maxClients)

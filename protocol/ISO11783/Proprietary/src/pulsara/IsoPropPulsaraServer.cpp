@@ -13,7 +13,7 @@ using namespace PulsaraMsg;
 namespace {
 
 const char kCategory[] = "cIsoPropPulsara";
-constexpr uint16_t kNone = 0xFFFE;
+constexpr uint16_t kNone = IsoHandle::kNone;
 constexpr int32_t kPressureFirstMs = 5000;
 constexpr int32_t kPressureNextMs = 1000;
 constexpr uint16_t kBoomPressureRetries = 4;

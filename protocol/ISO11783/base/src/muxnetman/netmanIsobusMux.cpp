@@ -23,8 +23,8 @@ using DorezuDezez::TMuxPacket;
 using DorezuDezez::TMuxPacketQueue;
 using DorezuDezez::TPgnRegistration;
 
-constexpr uint16_t kNone = 0xFFFE;
-constexpr uint16_t kAll = 0xFFFF;
+constexpr uint16_t kNone = IsoHandle::kNone;
+constexpr uint16_t kAll = IsoHandle::kGlobal;
 constexpr uint32_t kForwardCapacity = 100;
 constexpr uint32_t kForwardPriority = 21;
 constexpr uint32_t kPgnAcknowledgement = 0xE800;
@@ -349,23 +349,20 @@ uint16_t netmanEcuIdToHandle(uint16_t ecuId) {
 uint16_t netmanFindEcuByName(const TIsoName& name, int) {
   IsobusMuxClient* client = defaultClient();
   if (client == nullptr) return kNone;
-  const uint16_t handle = client->findIndexByName(name);
-  return handle == kNone ? kNone : netmanHandleToEcuId(handle);
+  return netmanHandleToEcuId(client->findIndexByName(name));
 }
 
 uint16_t netmanFindEcuByNameMasked(const TIsoName& name, const TIsoName& mask) {
   IsobusMuxClient* client = defaultClient();
   if (client == nullptr) return kNone;
-  const uint16_t handle = client->findIndexByNameMasked(name, mask);
-  return handle == kNone ? kNone : netmanHandleToEcuId(handle);
+  return netmanHandleToEcuId(client->findIndexByNameMasked(name, mask));
 }
 
 uint16_t netmanFindEcuByAddress(uint8_t address) {
   if (address == 254 || address == 255) return kNone;
   IsobusMuxClient* client = defaultClient();
   if (client == nullptr) return kNone;
-  const uint16_t handle = client->findIndexByAddress(address);
-  return handle == kNone ? kNone : netmanHandleToEcuId(handle);
+  return netmanHandleToEcuId(client->findIndexByAddress(address));
 }
 
 uint16_t netmanGetLastEcuId() {

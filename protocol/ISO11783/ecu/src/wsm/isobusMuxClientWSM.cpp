@@ -2,9 +2,9 @@
 #include "protocol/ISO11783/ecu/src/wsm/isobusMuxClientWSM.h"
 
 #include <mutex>
-#include <sstream>
 
 #include "base/src/debuglog/cdebug.h"
+#include "platform/linux/base/src/util/stringFormat.h"
 #include "platform/linux/base/src/util/timeHelpers.h"
 #include "sw_drv/RTkernel/linux/src/rtkernel.h"
 
@@ -19,14 +19,6 @@ constexpr uint32_t kPgnLanguage = 0xFE0F;
 constexpr uint32_t kPgnWsMaster = 0xFE0D;
 constexpr uint32_t kPgnWsMember = 0xFE0C;
 constexpr int kWake = 1;
-
-std::vector<std::string> split(const std::string& text, char separator) {
-  std::vector<std::string> out;
-  std::string part;
-  std::istringstream in(text);
-  while (std::getline(in, part, separator)) out.push_back(part);
-  return out;
-}
 
 }  // namespace
 
@@ -623,9 +615,9 @@ TVersion IsobusMuxClientWSM::getVtSoftwareVersion() const {
   const auto text = entry.getSoftwareIdentification(false);
   if (text.data == nullptr) return version;
   bool found = false;
-  for (const std::string& field : split(std::string(text.data, text.length), '*')) {
+  for (const std::string& field : stringSplit(std::string(text.data, text.length), "*")) {
     std::vector<std::string> words;
-    for (const std::string& w : split(field, ' '))
+    for (const std::string& w : stringSplit(field, " "))
       if (!w.empty()) words.push_back(w);
     if (words.size() == 2 && (words[0] == "SKERROW" || words[0] == "SKERROW_P")) {
       version = TVersion(words[1]);
