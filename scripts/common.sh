@@ -25,8 +25,13 @@ ensure_packages() {
 configure_once() {
   local dir=$1; shift
   local root; root=$(repo_root)
+  local launcher=()
+  # A compiler cache, where one is installed, makes rebuilds of other checkouts cheap.
+  if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  fi
   if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S "$root" -B "$dir" -G Ninja "$@"
+    cmake -S "$root" -B "$dir" -G Ninja "${launcher[@]}" "$@"
   fi
 }
 
