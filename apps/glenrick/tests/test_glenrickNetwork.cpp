@@ -146,7 +146,7 @@ TEST_CASE("the peer node claims its address through its own glenrick and restart
   }
   // A new start of the node: the peer asks for 0x92 and gets 0x91, the address it held last.
   watcher.clear();
-  TGlenrick node(folder, {"-n", "-i", "0"}, "node2");
+  TGlenrick node(folder, {"-n", "-i", "0"}, "node2", folder.file("node.home"));
   REQUIRE(node.waitOutput("DOREZU Dezez is running\n"));
   TChild peer({std::string(NOZZLE_BIN_DIR) + "/sim-isopeer", "-p", std::to_string(node.port()), "-a", "0x92"},
               folder.file("peer2.out"));
