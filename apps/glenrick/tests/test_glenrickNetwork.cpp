@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "apps/glenrick/tests/glenrickClients.h"
 #include "apps/glenrick/tests/glenrickProcess.h"
 #include "protocol/ISO11783/base/tests/muxTestClient.h"
 #include "sim/can/canHubFixture.h"
@@ -20,16 +21,6 @@ namespace {
 const TIsoName kLow(0x80001900u, 0x00400010u);   // self-configurable, the lower NAME
 const TIsoName kHigh(0x80001900u, 0x00400020u);  // self-configurable, higher
 
-bool connectTo(TMuxTestClient& client) {
-  return SimCanHub::waitUntil(
-      [&] {
-        if (client.connectSocket()) return true;
-        client.closeSocket(true);
-        return false;
-      },
-      5000);
-}
-
 Mux::Message message(uint32_t pgn, uint16_t source, uint16_t destination, size_t length, uint8_t status) {
   Mux::Message m;
   m.pgn = pgn;
@@ -39,17 +30,6 @@ Mux::Message message(uint32_t pgn, uint16_t source, uint16_t destination, size_t
   m.status = status;
   for (size_t i = 0; i < length; ++i) m.data.push_back(static_cast<uint8_t>(i * 7 + 1));
   return m;
-}
-
-// The handle under which a client sees a NAME in its address table, or -1.
-int handleOfName(TMuxTestClient& client, const TIsoName& name, uint8_t address) {
-  Mux::AdrTableInformation found;
-  const ProprietarySocketPacket* p = client.waitFor([&](const ProprietarySocketPacket& p) {
-    Mux::AdrTableInformation info;
-    return p.command() == Mux::CmdAdrTableInformation && Mux::decode(p, info) && info.name == name &&
-           info.state == 3 && info.address == address;
-  });
-  return p != nullptr && Mux::decode(*p, found) ? found.handle : -1;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 using Isobus::AdrTableEntry;
@@ -24,6 +25,17 @@ void TNetmanTable::start(int64_t nowMs) {
 void TNetmanTable::action(TNetmanAction::Kind kind, uint16_t source, uint16_t destination, const TIsoName& name,
                           uint32_t pgn, uint8_t address) {
   m_actions.push_back(TNetmanAction{kind, source, destination, name, pgn, address});
+}
+
+void TNetmanTable::note(const std::string& text) {
+  // Bounded: notes are for the log, and a caller that never takes them must not grow the table.
+  if (m_notes.size() < 32) m_notes.push_back(text);
+}
+
+std::vector<std::string> TNetmanTable::takeNotes() {
+  std::vector<std::string> out;
+  out.swap(m_notes);
+  return out;
 }
 
 std::vector<TNetmanAction> TNetmanTable::takeActions() {
@@ -73,8 +85,8 @@ void TNetmanTable::setEntryState(uint16_t handle, uint32_t state, uint16_t addre
     notify = notify || e.getState() == AdrTableEntry::StateValid;
     if (oldAddress < NETMAN_TABLE_SIZE && m_addressMap[oldAddress] == handle) m_addressMap[oldAddress] = NETMAN_HANDLE_NONE;
     e.setAddress(address);
-    if (address < AdrTableEntry::kAddressNone) m_addressMap[address] = handle;
   }
+  if (address < AdrTableEntry::kAddressNone) takeSlot(handle, static_cast<uint8_t>(address), nowMs);
   if (!notify) return;
   if (handle >= m_local) {
     requestIdentification(handle, e.getState() == AdrTableEntry::StateValid, true, nowMs);
@@ -90,6 +102,40 @@ void TNetmanTable::setEntryState(uint16_t handle, uint32_t state, uint16_t addre
     }
   }
   changed(handle);
+}
+
+// One control function per address. A free slot goes to whoever names the address. A held one
+// goes only to an entry that claims it (states 2 and 3), after its caller settled the contention
+// by NAME; a control function that is only waiting to claim keeps the address it wants and meets
+// the holder in the arbitration of its claim step.
+void TNetmanTable::takeSlot(uint16_t handle, uint8_t address, int64_t nowMs) {
+  const uint16_t holder = m_addressMap[address];
+  if (holder == handle) return;
+  if (holder >= NETMAN_TABLE_SIZE) {
+    m_addressMap[address] = handle;
+    return;
+  }
+  const uint32_t state = m_entries[handle].getState();
+  if (state != AdrTableEntry::StateClaimSent && state != AdrTableEntry::StateValid) return;
+  const uint32_t held = m_entries[holder].getState();
+  if (held == AdrTableEntry::StateClaimSent || held == AdrTableEntry::StateValid) {
+    // Every caller settles this before; should one not, the holder still does not stay valid
+    // on an address that another control function now holds.
+    loseAddress(holder, m_entries[handle].getName(), nowMs);
+  }
+  m_addressMap[address] = handle;
+}
+
+void TNetmanTable::loseAddress(uint16_t loser, const TIsoName& winner, int64_t nowMs) {
+  Entry& e = m_entries[loser];
+  if (loser < m_local) {
+    const uint32_t s = e.getState();
+    if ((s == AdrTableEntry::StateClaimSent || s == AdrTableEntry::StateValid) && e.getAddress() < AdrTableEntry::kAddressNone) {
+      action(TNetmanAction::LinkRemove, loser, loser, e.getName(), 0, static_cast<uint8_t>(e.getAddress()));
+    }
+    scheduleClaim(loser, nowMs + contentionDelayMs(winner));
+  }
+  setEntryState(loser, AdrTableEntry::StateWaitToClaim, AdrTableEntry::kAddressNone, nowMs);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -163,9 +209,17 @@ void TNetmanTable::claimStep(uint16_t h, int64_t nowMs) {
     uint16_t a = e.getAddress();
     const uint16_t holder = a < NETMAN_TABLE_SIZE ? m_addressMap[a] : NETMAN_HANDLE_NONE;
     if (e.getName().isSelfConfigurable()) {
+      // A self-configurable control function does not contend: it takes an address the table
+      // shows free.
       if (holder != h) a = freeAddressFrom(static_cast<uint8_t>(a > 255 ? 254 : a));
-    } else if (holder < NETMAN_TABLE_SIZE && holder != h && m_entries[holder].getName() < e.getName()) {
-      a = AdrTableEntry::kAddressNone;
+    } else if (holder < NETMAN_TABLE_SIZE && holder != h) {
+      // Its own address or none: the lower NAME wins. The loser moves on (self-configurable) or
+      // cannot claim, at its own next claim step.
+      if (m_entries[holder].getName() < e.getName()) {
+        a = AdrTableEntry::kAddressNone;
+      } else {
+        loseAddress(holder, e.getName(), nowMs);
+      }
     }
     const bool claim = a < AdrTableEntry::kAddressNone;
     setEntryState(h, claim ? AdrTableEntry::StateClaimSent : AdrTableEntry::StateCannotClaim, a, nowMs);
@@ -293,11 +347,7 @@ void TNetmanTable::onAddressClaimed(uint8_t s, const TIsoName& n, int64_t nowMs)
     if (x < NETMAN_TABLE_SIZE) {
       const TIsoName holderName = m_entries[x].getName();
       if (n < holderName) {
-        if (x < m_local) {
-          action(TNetmanAction::LinkRemove, x, x, holderName, 0, s);
-          scheduleClaim(x, nowMs + contentionDelayMs(n));
-        }
-        setEntryState(x, AdrTableEntry::StateWaitToClaim, AdrTableEntry::kAddressNone, nowMs);
+        loseAddress(x, n, nowMs);
       } else if (n > holderName) {
         if (x < m_local) {
           defending = x;
@@ -330,18 +380,30 @@ void TNetmanTable::onCommandedAddress(const TIsoName& n, uint8_t c, int64_t nowM
   if (c >= AdrTableEntry::kAddressNone) return;
   const uint16_t h = findCfByName(n);
   if (!(h < m_local) || !isValidHandle(h) || m_entries[h].getAddress() == c) return;
-  const uint16_t o = handleOfAddress(c);
-  if (o < NETMAN_TABLE_SIZE) {
-    if (o < m_local) {
-      action(TNetmanAction::LinkRemove, o, o, m_entries[o].getName(), 0, c);
-      scheduleClaim(o, nowMs + contentionDelayMs(n));
+  // Taking the new address is a claim like any other: a holder with a lower NAME keeps it, and
+  // the command is not obeyed (announcing it would only lose the contention on the bus).
+  const uint16_t o = m_addressMap[c];
+  if (o < NETMAN_TABLE_SIZE && o != h) {
+    if (m_entries[o].getName() < n) {
+      char text[96];
+      std::snprintf(text, sizeof text, "commanded address 0x%02X for %s not taken: a lower NAME holds it", c,
+                    nameToHex(n).c_str());
+      note(text);
+      return;
     }
-    setEntryState(o, AdrTableEntry::StateWaitToClaim, AdrTableEntry::kAddressNone, nowMs);
+    loseAddress(o, n, nowMs);
   }
   const uint16_t old = m_entries[h].getAddress();
-  if (old < AdrTableEntry::kAddressNone) action(TNetmanAction::LinkRemove, h, h, n, 0, static_cast<uint8_t>(old));
-  setEntryState(h, m_entries[h].getState(), c, nowMs);
-  action(TNetmanAction::LinkAdd, h, h, n, 0, c);
+  if (m_entries[h].getState() == AdrTableEntry::StateValid) {
+    if (old < AdrTableEntry::kAddressNone) action(TNetmanAction::LinkRemove, h, h, n, 0, static_cast<uint8_t>(old));
+    setEntryState(h, AdrTableEntry::StateValid, c, nowMs);
+    action(TNetmanAction::LinkAdd, h, h, n, 0, c);
+  } else {
+    // A control function that could not claim gets an address it can use: it claims it and
+    // holds it after the contention time, as any claim does.
+    setEntryState(h, AdrTableEntry::StateClaimSent, c, nowMs);
+    m_locals[h].claimDue = nowMs + m_timing.contentionMs;
+  }
   action(TNetmanAction::SendClaim, h, NETMAN_HANDLE_ALL, n, NETMAN_PGN_ADDRESS_CLAIMED, c);
 }
 

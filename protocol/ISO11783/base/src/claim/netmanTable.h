@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "protocol/ISO11783/base/src/names/adrTableEntry.h"
@@ -144,6 +145,9 @@ public:
   int64_t nextDueMs() const;
 
   std::vector<TNetmanAction> takeActions();
+  // Lines for the log about what the engine decided against its input (a command not obeyed,
+  // a setting raised, a text cut), since the last call.
+  std::vector<std::string> takeNotes();
   // The handles that changed since the last call, or every handle up to the highest when a
   // report of all was asked for or the marks were lost.
   std::vector<uint16_t> takeChanges();
@@ -189,6 +193,11 @@ private:
   };
 
   void setEntryState(uint16_t handle, uint32_t state, uint16_t address, int64_t nowMs);
+  void takeSlot(uint16_t handle, uint8_t address, int64_t nowMs);
+  // The control function lost its address to winner: waiting to claim again, without an
+  // address; a local one claims again after the pseudo-random delay.
+  void loseAddress(uint16_t loser, const TIsoName& winner, int64_t nowMs);
+  void note(const std::string& text);
   void requestIdentification(uint16_t handle, bool valid, bool delayed, int64_t nowMs);
   void claimStep(uint16_t handle, int64_t nowMs);
   void scheduleClaim(uint16_t handle, int64_t dueMs);
@@ -212,6 +221,7 @@ private:
   bool m_refreshPeriodic = false;
   int64_t m_refreshCheckDue = -1;   // when the marked entries that did not answer go offline
   std::vector<TNetmanAction> m_actions;
+  std::vector<std::string> m_notes;
   bool m_changed[NETMAN_TABLE_SIZE] = {};
   bool m_anyChanged = false;
   bool m_allChanged = false;

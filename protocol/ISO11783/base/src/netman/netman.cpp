@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/linux/base/src/util/timeHelpers.h"
+
 using Isobus::AdrTableEntry;
 
 namespace {
@@ -147,9 +149,18 @@ bool TNetman::putOrStop(TRtkMailbox* box, IsoMsgHandle message, int32_t limitMs)
 
 void TNetman::afterTableCall() {
   std::vector<TNetmanAction> actions = m_table.takeActions();
+  const std::vector<std::string> notes = m_table.takeNotes();
   m_wake.notifyAll();
   m_lock.unlock();
+  logNotes(notes);
   execute(actions);
+}
+
+void TNetman::logNotes(const std::vector<std::string>& notes) {
+  for (const std::string& n : notes) {
+    std::printf("%6.3f netman: %s\n", timeToHhmmss(timeGetTimeOfDay()), n.c_str());
+  }
+  if (!notes.empty()) std::fflush(stdout);
 }
 
 void TNetman::init(TTableCallback callback) {
@@ -394,9 +405,11 @@ void TNetman::serveClaims() {
   while (!m_stopping) {
     m_table.poll(rtkTimeMs64());
     std::vector<TNetmanAction> actions = m_table.takeActions();
+    const std::vector<std::string> notes = m_table.takeNotes();
     if (m_table.hasChanges()) m_wake.notifyAll();
-    if (!actions.empty()) {
+    if (!actions.empty() || !notes.empty()) {
       lock.unlock();
+      logNotes(notes);
       execute(actions);
       lock.lock();
       continue;

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "protocol/ISO11783/base/src/buffers/isoMsg.h"
 #include "protocol/ISO11783/base/src/claim/netmanTable.h"
@@ -128,6 +129,8 @@ private:
 
   void afterTableCall();  // with the lock held: takes the actions, releases the lock, runs them
   void execute(const std::vector<TNetmanAction>& actions);
+  // The engine's notes as log lines on standard output, with the time of day.
+  static void logNotes(const std::vector<std::string>& notes);
   // Waits for room (sleeping between tries); frees the message and answers false once stopping,
   // or after limitMs (negative: no limit).
   bool putOrStop(TRtkMailbox* box, IsoMsgHandle message, int32_t limitMs = -1);
