@@ -7,6 +7,7 @@
 #include "apps/glenrick/tests/busLog.h"
 #include "apps/glenrick/tests/glenrickClients.h"
 #include "apps/glenrick/tests/glenrickProcess.h"
+#include "apps/glenrick/tests/twoNodes.h"
 #include "protocol/ISO11783/base/tests/muxTestClient.h"
 #include "sim/can/canHubFixture.h"
 #include "tests/support/testFolder.h"
@@ -31,24 +32,12 @@ bool everValid(TMuxTestClient& client, int handle) {
              0) != nullptr;
 }
 
-struct TwoNodes {
-  TwoNodes() : first(folder, {"-n", "-i", "0"}, "first"), second(folder, {"-n", "-i", "0"}, "second") {}
-  SimCanHub hub{{"can0"}};
-  TestFolder folder;
-  TBusLog bus{hub, folder};
-  TGlenrick first;
-  TGlenrick second;
-  bool up() { return first.waitOutput("DOREZU Dezez is running\n") && second.waitOutput("DOREZU Dezez is running\n"); }
-};
-
 }  // namespace
 
 TEST_SUITE("e2e") {
 
 TEST_CASE("two fixed NAMEs asking one glenrick for one address: the lower one keeps it and the other cannot claim") {
   TwoNodes n;
-  REQUIRE(n.hub.running());
-  REQUIRE(n.bus.ready());
   REQUIRE(n.up());
   TMuxTestClient low(n.first.port());
   TMuxTestClient high(n.first.port());
@@ -89,8 +78,6 @@ TEST_CASE("two fixed NAMEs asking one glenrick for one address: the lower one ke
 
 TEST_CASE("a remote that holds its address defends it: a fixed NAME asking for it cannot claim and the remote's messages keep their sender") {
   TwoNodes n;
-  REQUIRE(n.hub.running());
-  REQUIRE(n.bus.ready());
   REQUIRE(n.up());
   // The remote: a peer node on the second glenrick holding 0x80 with the lower NAME.
   TChild peer({std::string(NOZZLE_BIN_DIR) + "/sim-isopeer", "-p", std::to_string(n.second.port()), "-n",

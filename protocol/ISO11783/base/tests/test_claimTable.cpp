@@ -332,6 +332,56 @@ TEST_CASE("a refresh keeps the remote control functions that answer and makes th
   CHECK(c.table.handleOfAddress(0x11) == NETMAN_HANDLE_NONE);
 }
 
+TEST_CASE("refresh: a short period is raised and those that left age out whatever the requests' rhythm") {
+  auto requests = [](const std::vector<TNetmanAction>& actions) {
+    return std::count_if(actions.begin(), actions.end(), [](const TNetmanAction& a) {
+      return a.kind == TNetmanAction::SendRequest && a.pgn == NETMAN_PGN_ADDRESS_CLAIMED;
+    });
+  };
+  const TIsoName stays(0x100, 1);
+  const TIsoName leaves(0x100, 2);
+  struct Case {
+    const char* what;
+    uint8_t mode;
+    uint32_t seconds;
+    int everyMs;       // the client repeats its 1011 this often (0: once)
+    long maxRequests;  // in the 10 s that follow
+  };
+  const Case cases[] = {
+      {"period 0", 2, 0, 0, 6},
+      {"period 1 s", 2, 1, 0, 6},
+      {"refresh once every second", 1, 0, 1000, 11},
+  };
+  for (const Case& k : cases) {
+    INFO(std::string(k.what));
+    Claimed c(kLocalFixed);
+    c.table.onAddressClaimed(0x10, stays, 1600);
+    c.table.onAddressClaimed(0x11, leaves, 1600);
+    c.table.takeActions();
+    c.table.takeNotes();
+    long sent = 0;
+    for (int64_t now = 2000; now < 12000; now += 10) {
+      if (now == 2000 || (k.everyMs > 0 && (now - 2000) % k.everyMs == 0)) c.table.setRefresh(k.mode, k.seconds, now);
+      c.table.poll(now);
+      const std::vector<TNetmanAction> actions = c.table.takeActions();
+      const long n = requests(actions);
+      sent += n;
+      // The node that stays answers every request at once.
+      if (n > 0) c.table.onAddressClaimed(0x10, stays, now);
+    }
+    CHECK(sent >= 2);
+    CHECK(sent <= k.maxRequests);
+    CHECK(c.table.stateOf(c.table.findCfByName(stays)) == AdrTableEntry::StateValid);
+    CHECK(c.table.stateOf(c.table.findCfByName(leaves)) == AdrTableEntry::StateOffline);
+    if (k.mode == 2 && k.seconds < 2) {
+      const std::vector<std::string> notes = c.table.takeNotes();
+      REQUIRE(notes.size() == 1);
+      CHECK(notes[0].find("raised to 2000 ms") != std::string::npos);
+      CHECK(c.table.refreshPeriodMs() == 2000);
+    }
+  }
+}
+
 TEST_CASE("identification requests: asked 500 ms after a control function appears and again 200 ms apart three times") {
   Claimed c(kLocalFixed);
   c.table.setIdentificationRequests(true, 1500);

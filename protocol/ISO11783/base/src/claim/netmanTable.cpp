@@ -368,7 +368,7 @@ void TNetmanTable::onAddressClaimed(uint8_t s, const TIsoName& n, int64_t nowMs)
     }
     sender = y;
   }
-  if (sender < NETMAN_TABLE_SIZE) m_entries[sender].refreshMark = false;
+  if (sender < NETMAN_TABLE_SIZE) m_entries[sender].lastClaimMs = nowMs;
   if (defending != NETMAN_HANDLE_NONE) {
     action(TNetmanAction::SendClaim, defending, NETMAN_HANDLE_ALL, m_entries[defending].getName(),
            NETMAN_PGN_ADDRESS_CLAIMED, static_cast<uint8_t>(m_entries[defending].getAddress()));
@@ -505,11 +505,21 @@ void TNetmanTable::setRefresh(uint8_t mode, uint32_t seconds, int64_t nowMs) {
       m_refreshDue = -1;
       break;
     case 1: refresh(nowMs); break;
-    case 2:
-      m_refreshPeriodMs = seconds * 1000u;
+    case 2: {
+      // Every period asks all nodes for their claims; a period shorter than their answer time
+      // floods the bus and leaves no time to tell who left.
+      const uint64_t wanted = static_cast<uint64_t>(seconds) * 1000u;
+      m_refreshPeriodMs = static_cast<uint32_t>(std::max<uint64_t>(wanted, m_timing.refreshMinimumMs));
+      if (wanted < m_timing.refreshMinimumMs) {
+        char text[96];
+        std::snprintf(text, sizeof text, "refresh period of %u s raised to %u ms", static_cast<unsigned>(seconds),
+                      static_cast<unsigned>(m_refreshPeriodMs));
+        note(text);
+      }
       m_refreshPeriodic = true;
       refresh(nowMs);
       break;
+    }
     default: break;
   }
 }
@@ -519,12 +529,24 @@ void TNetmanTable::refresh(int64_t nowMs) {
     m_refreshDue = nowMs + m_timing.sourceWaitMs;
     return;
   }
-  for (uint16_t h = m_local; h < NETMAN_TABLE_SIZE; ++h) {
-    if (isValidHandle(h)) m_entries[h].refreshMark = true;
-  }
   action(TNetmanAction::SendRequest, m_source, NETMAN_HANDLE_ALL, TIsoName(), NETMAN_PGN_ADDRESS_CLAIMED, 0);
-  m_refreshCheckDue = nowMs + m_timing.refreshAnswerMs;
-  m_refreshDue = m_refreshPeriodic ? nowMs + std::max<uint32_t>(m_refreshPeriodMs, 1) : -1;
+  // Each request has its own answer time, which a later request does not move: who has not
+  // claimed since this request when it is over has left. A refresh while the list is full is
+  // covered by the checks already waiting.
+  if (m_refreshChecks.size() < kRefreshChecks) m_refreshChecks.push_back(nowMs);
+  m_refreshDue = m_refreshPeriodic ? nowMs + m_refreshPeriodMs : -1;
+}
+
+void TNetmanTable::ageRemoteEntries(int64_t nowMs) {
+  while (!m_refreshChecks.empty() && m_refreshChecks.front() + m_timing.refreshAnswerMs <= nowMs) {
+    const int64_t asked = m_refreshChecks.front();
+    m_refreshChecks.pop_front();
+    for (uint16_t h = m_local; h < NETMAN_TABLE_SIZE; ++h) {
+      if (isValidHandle(h) && m_entries[h].lastClaimMs < asked) {
+        setEntryState(h, AdrTableEntry::StateOffline, AdrTableEntry::kAddressNone, nowMs);
+      }
+    }
+  }
 }
 
 void TNetmanTable::poll(int64_t nowMs) {
@@ -553,15 +575,7 @@ void TNetmanTable::poll(int64_t nowMs) {
       e.identificationDue = -1;
     }
   }
-  if (m_refreshCheckDue >= 0 && m_refreshCheckDue <= nowMs) {
-    m_refreshCheckDue = -1;
-    for (uint16_t h = m_local; h < NETMAN_TABLE_SIZE; ++h) {
-      if (m_entries[h].refreshMark) {
-        m_entries[h].refreshMark = false;
-        setEntryState(h, AdrTableEntry::StateOffline, AdrTableEntry::kAddressNone, nowMs);
-      }
-    }
-  }
+  ageRemoteEntries(nowMs);
   if (m_refreshDue >= 0 && m_refreshDue <= nowMs) refresh(nowMs);
 }
 
@@ -573,7 +587,7 @@ int64_t TNetmanTable::nextDueMs() const {
   for (uint16_t h = m_local; h < NETMAN_TABLE_SIZE; ++h) {
     if (m_entries[h].identificationDue >= 0) next = std::min(next, m_entries[h].identificationDue);
   }
-  if (m_refreshCheckDue >= 0) next = std::min(next, m_refreshCheckDue);
+  if (!m_refreshChecks.empty()) next = std::min(next, m_refreshChecks.front() + m_timing.refreshAnswerMs);
   if (m_refreshDue >= 0) next = std::min(next, m_refreshDue);
   return next;
 }

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,7 +78,8 @@ constexpr size_t NETMAN_MANUFACTURER_CAP = 16;
 struct TNetmanTiming {
   int32_t startupMs = 1250;     // no claim step before this long after start
   int32_t contentionMs = 250;   // claim sent until the address is held
-  int32_t refreshAnswerMs = 1500;
+  int32_t refreshAnswerMs = 1500;     // after a refresh request, who has not claimed since has left
+  uint32_t refreshMinimumMs = 2000;   // the shortest period of the periodic refresh
   int32_t identificationDelayMs = 500;
   int32_t identificationRetryMs = 200;
   int32_t sourceWaitMs = 100;   // requests wait in these steps while there is no source
@@ -136,7 +138,9 @@ public:
 
   // ---- switches ----
   void setIdentificationRequests(bool enabled, int64_t nowMs);
-  // 0 stop the periodic refresh, 1 refresh once, 2 refresh now and every period.
+  // 0 stop the periodic refresh, 1 refresh once, 2 refresh now and every period (a period below
+  // the timing's minimum is raised to it, with a note). Each request ages the remote entries on
+  // its own: those that have not claimed within the answer time after it go offline.
   void setRefresh(uint8_t mode, uint32_t seconds, int64_t nowMs);
   uint32_t refreshPeriodMs() const { return m_refreshPeriodMs; }
 
@@ -179,7 +183,7 @@ public:
 
 private:
   struct Entry : Isobus::AdrTableEntry {
-    bool refreshMark = false;
+    int64_t lastClaimMs = -1;  // when its last address claim arrived
     uint8_t pending = 0;       // identification bits: 1 ECU, 2 software, 4 product, 8 diagnostic
     uint32_t attemptsLeft = 3;
     int64_t identificationDue = -1;
@@ -203,6 +207,7 @@ private:
   void scheduleClaim(uint16_t handle, int64_t dueMs);
   uint16_t newRemoteEntry(const TIsoName& name, int64_t nowMs);
   void refresh(int64_t nowMs);
+  void ageRemoteEntries(int64_t nowMs);
   void changed(uint16_t handle);
   void action(TNetmanAction::Kind kind, uint16_t source, uint16_t destination, const TIsoName& name, uint32_t pgn,
               uint8_t address);
@@ -219,7 +224,9 @@ private:
   int64_t m_claimsOpenAt = 0;
   int64_t m_refreshDue = -1;        // a refresh waits for a source, or the next periodic one
   bool m_refreshPeriodic = false;
-  int64_t m_refreshCheckDue = -1;   // when the marked entries that did not answer go offline
+  // The times of the refresh requests whose answer time runs (oldest first).
+  static constexpr size_t kRefreshChecks = 8;
+  std::deque<int64_t> m_refreshChecks;
   std::vector<TNetmanAction> m_actions;
   std::vector<std::string> m_notes;
   bool m_changed[NETMAN_TABLE_SIZE] = {};
