@@ -405,6 +405,46 @@ TEST_CASE("identification requests: asked 500 ms after a control function appear
   CHECK(std::string(c.table.entry(remote).getEcuIdentification().data) == "E*");
 }
 
+TEST_CASE("identification texts from the bus are kept bounded and cut at a field end with a note") {
+  struct Case {
+    uint32_t pgn;
+    bool withCount;
+    uint32_t limit;
+    AdrTableEntry::Text (*stored)(const AdrTableEntry&);
+  };
+  const Case cases[] = {
+      {NETMAN_PGN_ECU_ID, false, NETMAN_BUS_TEXT_LIMIT, [](const AdrTableEntry& e) { return e.getEcuIdentification(); }},
+      {NETMAN_PGN_PRODUCT_ID, false, NETMAN_BUS_TEXT_LIMIT,
+       [](const AdrTableEntry& e) { return e.getProductIdentification(); }},
+      {NETMAN_PGN_SOFTWARE_ID, true, AdrTableEntry::kSoftwareIdLimit,
+       [](const AdrTableEntry& e) { return e.getSoftwareIdentification(false); }},
+  };
+  for (const Case& k : cases) {
+    INFO(k.pgn);
+    Claimed c(kLocalFixed);
+    c.table.onAddressClaimed(0x10, TIsoName(0x100, 1), 1600);
+    const uint16_t remote = c.table.findCfByName(TIsoName(0x100, 1));
+    c.table.takeNotes();
+    std::string text = k.withCount ? std::string(1, '\x07') : std::string();
+    while (text.size() < 70000) text += "field-9*";
+    c.table.onIdentification(remote, k.pgn, reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()));
+    const AdrTableEntry entry = c.table.entry(remote);
+    const AdrTableEntry::Text kept = k.stored(entry);
+    REQUIRE(kept.length > 0);
+    CHECK(kept.length <= k.limit);
+    CHECK(kept.length > k.limit - 8);
+    CHECK(kept.data[kept.length - 1] == '*');
+    CHECK(text.compare(k.withCount ? 1 : 0, kept.length, kept.data, kept.length) == 0);
+    const std::vector<std::string> notes = c.table.takeNotes();
+    REQUIRE(notes.size() == 1);
+    CHECK(notes[0].find("cut from") != std::string::npos);
+    // A text that fits is kept whole, without a note.
+    c.table.onIdentification(remote, k.pgn, reinterpret_cast<const uint8_t*>(text.data()), k.withCount ? 17 : 16);
+    CHECK(k.stored(AdrTableEntry(c.table.entry(remote))).length == 16);
+    CHECK(c.table.takeNotes().empty());
+  }
+}
+
 TEST_CASE("registering a NAME that another local handle held makes that handle offline with NAME 0") {
   TNetmanTable table(3);
   table.start(0);

@@ -425,24 +425,46 @@ void TNetmanTable::onRequestForAddressClaimed(uint8_t destination) {
   if (h < m_local) answer(h);
 }
 
+uint32_t TNetmanTable::boundBusText(uint16_t sender, const char* what, const char* text, uint32_t length,
+                                    uint32_t limit) {
+  const uint32_t kept = AdrTableEntry::fieldCut(text, length, limit);
+  if (kept < length) {
+    char line[160];
+    std::snprintf(line, sizeof line, "%s of %s at 0x%02X cut from %u to %u bytes", what,
+                  nameToHex(m_entries[sender].getName()).c_str(), static_cast<unsigned>(m_entries[sender].getAddress()),
+                  static_cast<unsigned>(length), static_cast<unsigned>(kept));
+    note(line);
+  }
+  return kept;
+}
+
 bool TNetmanTable::onIdentification(uint16_t sender, uint32_t pgn, const uint8_t* data, uint32_t length) {
   if (!isValidHandle(sender)) return false;
   Entry& e = m_entries[sender];
   const char* text = reinterpret_cast<const char*>(data);
+  if (text == nullptr) length = 0;
   uint8_t bit = 0;
   bool changedText = false;
+  // What another node sends may be of any size (up to what the transport carries): the table
+  // keeps a bounded text, cut at a field end.
   switch (pgn) {
     case NETMAN_PGN_ECU_ID:
       bit = 1;
-      changedText = e.setEcuIdentification(text, length);
+      changedText = e.setEcuIdentification(text, boundBusText(sender, "ECU identification", text, length,
+                                                              NETMAN_BUS_TEXT_LIMIT));
       break;
     case NETMAN_PGN_SOFTWARE_ID:
       bit = 2;
-      if (length > 0) changedText = e.setSoftwareIdentification(text + 1, length - 1, false);
+      if (length > 0) {
+        const uint32_t kept = boundBusText(sender, "software identification", text + 1, length - 1,
+                                           AdrTableEntry::kSoftwareIdLimit);
+        changedText = e.setSoftwareIdentification(text + 1, kept, false);
+      }
       break;
     case NETMAN_PGN_PRODUCT_ID:
       bit = 4;
-      changedText = e.setProductIdentification(text, length);
+      changedText = e.setProductIdentification(text, boundBusText(sender, "product identification", text, length,
+                                                                  NETMAN_BUS_TEXT_LIMIT));
       break;
     case NETMAN_PGN_DIAGNOSTIC_PROTOCOL:
       bit = 8;

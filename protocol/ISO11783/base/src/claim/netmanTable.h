@@ -74,6 +74,9 @@ constexpr uint32_t NETMAN_PGN_DIAGNOSTIC_PROTOCOL = 0xFD32;
 // The accepted manufacturer codes of one control function are kept without duplicates, and
 // no more than this many.
 constexpr size_t NETMAN_MANUFACTURER_CAP = 16;
+// The ECU and product identification of a remote control function are kept up to this many
+// bytes, cut at a field end.
+constexpr uint32_t NETMAN_BUS_TEXT_LIMIT = 400;
 
 struct TNetmanTiming {
   int32_t startupMs = 1250;     // no claim step before this long after start
@@ -202,6 +205,8 @@ private:
   // address; a local one claims again after the pseudo-random delay.
   void loseAddress(uint16_t loser, const TIsoName& winner, int64_t nowMs);
   void note(const std::string& text);
+  // The part of a text from the bus that the table keeps (noted when it is cut).
+  uint32_t boundBusText(uint16_t sender, const char* what, const char* text, uint32_t length, uint32_t limit);
   void requestIdentification(uint16_t handle, bool valid, bool delayed, int64_t nowMs);
   void claimStep(uint16_t handle, int64_t nowMs);
   void scheduleClaim(uint16_t handle, int64_t dueMs);
