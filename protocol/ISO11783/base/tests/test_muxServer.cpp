@@ -47,7 +47,8 @@ public:
     f.can_id = CAN_EFF_FLAG | id;
     f.len = static_cast<uint8_t>(data.size());
     std::memcpy(f.data, data.data(), data.size());
-    m_socket->write(f);
+    // A full transmit queue holds the sender back, as on a real interface.
+    while (m_socket->write(f) == libbase::TCanResult::NoBuffers) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   void claim(uint8_t address, const TIsoName& name) {
     const auto b = name.data();
@@ -256,6 +257,30 @@ TEST_CASE("identification requested on the bus is answered from what the client 
   peer.send(0x18EA8030u, {0xCA, 0xFE, 0x00});  // DM1
   REQUIRE(peer.waitFrame(0x00FECA80u, 3000, &f));
   CHECK(f.len == 6);
+}
+
+TEST_CASE("answers that wait for their requester's claim are bounded in number and in time") {
+  SimCanHub hub({"can0"}, {"--no-pacing"});
+  REQUIRE(hub.running());
+  TestFolder cache;
+  TRawPeer peer;
+  TMuxNode node("can0", cache.path());
+  Registered a(node, kName, 0x80);
+  a.client.send(Mux::AcceptPGN{0xE700});
+  peer.claim(0x30, kPeer);
+  REQUIRE(a.client.waitEntry(30, true));
+  // 40 DM3 requests from 0x55, which never claimed, then a message of the known peer: once it
+  // has arrived, every request before it went through the receive path.
+  for (int i = 0; i < 40; ++i) peer.send(0x18EA8055u, {0xCC, 0xFE, 0x00});
+  peer.send(0x18E78030u, {1});
+  REQUIRE(a.client.waitMessage([](const Mux::Message& m) { return m.pgn == 0xE700 && m.sourceAddress == 0x30; }));
+  const TNetman::Stats waiting = node.netman().stats();
+  CHECK(waiting.asideWaiting == 32);
+  CHECK(waiting.asideDropped == 8);
+  // Nobody claims 0x55 in time: all of them are given up, and none is sent.
+  CHECK(SimCanHub::waitUntil([&] { return node.netman().stats().asideDropped == 40; }, 3000));
+  CHECK(node.netman().stats().asideWaiting == 0);
+  CHECK(peer.count(0x00E85580u) == 0);
 }
 
 TEST_CASE("a restarted node claims the address its NAME held last") {
