@@ -68,7 +68,8 @@ TEST_CASE("two glenrick daemons on one bus: claims in conflict and transfers bet
   b.send(Mux::AcceptPGN{0xE700});
   b.send(Mux::AcceptPGN{0xFE40});
   a.send(Mux::AcceptPGN{0xE600});
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  REQUIRE(b.sync(static_cast<uint16_t>(hb), 0xE700));
+  REQUIRE(a.sync(static_cast<uint16_t>(ha), 0xE600));
 
   // TP to one destination, with a confirmation.
   const Mux::Message tp = message(0xE700, 0, static_cast<uint16_t>(bOnA), 100, 1);
@@ -94,8 +95,9 @@ TEST_CASE("two glenrick daemons on one bus: claims in conflict and transfers bet
   CHECK(b.waitMessage([](const Mux::Message& m) { return m.pgn == 0xE600 && m.status == 2; }));
 
   // A client killed in the middle of a transfer leaves both daemons serving.
+  const uint64_t framesBefore = hub.count("can0", "frames");
   b.send(message(0xE600, 0, static_cast<uint16_t>(aOnB), 20000, 1));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  REQUIRE(SimCanHub::waitUntil([&] { return hub.count("can0", "frames") > framesBefore + 2; }));
   b.closeSocket(false);
   TMuxTestClient c(second.port());
   REQUIRE(connectTo(c));
