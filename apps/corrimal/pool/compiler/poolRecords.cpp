@@ -182,16 +182,17 @@ void markSoftKeyArea(Description& d) {
   // it belongs to the area in which the description lists it, that is after the area's first
   // object or before it.
   auto forced = [](const Object& o) { return o.type == 0 || o.type == 4 || o.type == 5; };
-  auto isFree = [&](const Object& o) { return !forced(o) && referrers[o.id].empty(); };
+  auto mask = [](const Object& o) { return o.type == 1 || o.type == 2; };  // never in the area
+  auto isFree = [&](const Object& o) { return !forced(o) && !mask(o) && referrers[o.id].empty(); };
   auto settle = [&](bool freeInArea, size_t boundary) {
     for (size_t i = 0; i < d.objects.size(); ++i) {
       Object& o = *d.objects[i];
-      o.softKeyArea = isFree(o) ? freeInArea && i >= boundary : true;
+      o.softKeyArea = mask(o) ? false : isFree(o) ? freeInArea && i >= boundary : true;
     }
     for (bool changed = true; changed;) {
       changed = false;
       for (auto& o : d.objects) {
-        if (!o->softKeyArea || forced(*o) || isFree(*o)) continue;
+        if (!o->softKeyArea || forced(*o) || mask(*o) || isFree(*o)) continue;
         for (const Object* r : referrers[o->id])
           if (!r->softKeyArea) {
             o->softKeyArea = false;
