@@ -189,6 +189,15 @@ private:
   }
 
   void softKeyMasks() {
+    for (const auto& o : d.objects) {
+      if (o->shownWith == 0xFFFF) continue;
+      const Object* mask = d.find(o->shownWith);
+      if (o->type != 4)
+        error(o->where, "only a Soft Key Mask is shown with a mask");
+      else if (!mask || (mask->type != 1 && mask->type != 2))
+        error(o->where, "Soft Key Mask " + std::to_string(o->id) + " is shown with " + std::to_string(o->shownWith) +
+                            ", which is no data or alarm mask");
+    }
     if (c.homePointer == 0xFFFF) return;
     for (const auto& o : d.objects) {
       if (o->type != 4 || c.homeFirstExempt.count(o->id)) continue;

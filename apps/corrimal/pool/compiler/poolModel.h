@@ -48,6 +48,7 @@ struct Object {
   bool hasText = false;
   int slot = 0;                       // language slot of a String Variable, 0 for none
   bool acknowledge = false;           // a Key that acknowledges an alarm (key code 0)
+  uint16_t shownWith = 0xFFFF;        // a Soft Key Mask the program puts on that mask (for the gallery)
   std::string group;                  // the description file (screen group) it came from
   // Filled by the compiler:
   bool softKeyArea = false;

@@ -260,6 +260,8 @@ private:
         object->name = value;
       } else if (key == "slot") {
         object->slot = static_cast<int>(number(node, "slot", vars));
+      } else if (key == "shown_with") {
+        object->shownWith = static_cast<uint16_t>(number(node, "shown_with", vars));
       } else if (key == "acknowledge") {
         object->acknowledge = value == "yes" || value == "true" || value == "1";
       } else {

@@ -18,7 +18,8 @@ namespace {
 
 int usage() {
   std::cerr << "usage: poolc --master pool.xml --contract contract.txt [--language xlate-ll.txt]...\n"
-               "             --pool-source out.cpp --ids-header out.h --language-dir dir\n";
+               "             --pool-source out.cpp --ids-header out.h --language-dir dir\n"
+               "             [--pool-file out.pool] [--screens out.txt]\n";
   return 2;
 }
 
@@ -72,10 +73,26 @@ PackedPool packWithLibrary(Description& d, Errors& errors) {
   return out;
 }
 
+// The masks for a gallery, one a line: id, type, group, name (or -) and the soft-key mask (or -);
+// for a soft-key mask the mask it is shown with, when the description names one.
+std::string screenList(const Description& d) {
+  std::string out;
+  for (const auto& o : d.objects) {
+    if (o->type != 1 && o->type != 2 && o->type != 4) continue;
+    std::string keys = o->shownWith == 0xFFFF ? "-" : std::to_string(o->shownWith);
+    if (o->type != 4)
+      if (const Attribute* a = o->attr("soft_key_mask"))
+        if (a->value != "65535") keys = a->value;
+    out += std::to_string(o->id) + " " + std::to_string(o->type) + " " + o->group + " " +
+           (o->name.empty() ? "-" : o->name) + " " + keys + "\n";
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string master, contractPath, poolCpp, idsH, languageDir;
+  std::string master, contractPath, poolCpp, idsH, languageDir, poolFile, screens;
   std::vector<std::string> languagePaths;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -87,6 +104,8 @@ int main(int argc, char** argv) {
     else if (arg == "--pool-source") poolCpp = value;
     else if (arg == "--ids-header") idsH = value;
     else if (arg == "--language-dir") languageDir = value;
+    else if (arg == "--pool-file") poolFile = value;
+    else if (arg == "--screens") screens = value;
     else return usage();
   }
   if (master.empty() || contractPath.empty() || poolCpp.empty() || idsH.empty() || languageDir.empty()) return usage();
@@ -121,6 +140,8 @@ int main(int argc, char** argv) {
     writeIfChanged(poolCpp, poolSource(d, pool));
     writeIfChanged(idsH, idsHeader(d));
     for (const auto& [name, content] : files) writeIfChanged(languageDir + "/" + name, content);
+    if (!poolFile.empty()) writeIfChanged(poolFile, std::string(pool.data.begin(), pool.data.end()));
+    if (!screens.empty()) writeIfChanged(screens, screenList(d));
     size_t slotObjects = 0;
     for (const SlotRow& r : rows) slotObjects += r.objectId != 0xFFFF;
     std::cout << "poolc: " << pool.offsets.size() << " objects, " << pool.data.size() << " bytes, soft-key area from "

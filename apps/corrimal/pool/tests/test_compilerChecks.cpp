@@ -134,6 +134,8 @@ TEST_SUITE("objpool") {
         {"acknowledge key outside an alarm mask", "",
          "  <softkeymask id=\"4001\"><key id=\"5002\" key_code=\"0\" acknowledge=\"yes\"/></softkeymask>\n", "",
          "only on the soft-key masks of alarm masks", 8},
+        {"soft-key mask shown with no mask", "", "  <softkeymask id=\"4001\" shown_with=\"4000\"/>\n", "",
+         "no data or alarm mask", 8},
         {"soft-key mask without the home pointer first", "", "  <objectpointer id=\"27013\" value=\"5001\"/>\n",
          "home-pointer 27013\n", "starts with the home pointer", 7},
         {"translated text outside the language fonts",
