@@ -109,7 +109,8 @@ public:
   bool buildAndSend(uint8_t priority, uint16_t destination, uint16_t source, uint32_t pgn, uint32_t length,
                     bool confirm, const uint8_t* data, bool wait);
   // Waits (at most 750 ms, on the table's changes, not polling) until the source and, unless it
-  // is all, the destination hold their addresses or cannot claim; then builds and sends.
+  // is all, the destination hold their addresses or cannot claim; then builds and sends. For
+  // callers of their own threads: network management's threads leave such sends aside instead.
   bool sendWhenValid(uint8_t priority, uint16_t destination, uint16_t source, uint32_t pgn, uint32_t length,
                      bool confirm, const uint8_t* data, bool wait);
   bool sendRequest(uint16_t destination, uint16_t source, uint32_t pgn, bool wait);
