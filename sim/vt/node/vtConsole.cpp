@@ -1,10 +1,12 @@
 // Line commands: each is parsed and range-checked here, then carried out on the state machine under the node's lock.
 #include "sim/vt/node/vtConsole.h"
 
+#include "sim/vt/pool/vtDump.h"
 #include "sim/vt/server/vtNumber.h"
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 using namespace SimVt;
@@ -36,6 +38,8 @@ const char* TVtConsole::help() {
          "  language CODE [decimal=comma|point time=24|12 date=N units=metric|imperial|us ...]\n"
          "  versions                        the stored versions of the active working set\n"
          "  status                          what the VT shows\n"
+         "  dump ID                         an object of the shown pool as it is now\n"
+         "  pool FILE                       write the shown pool as packed records\n"
          "  quit\n";
 }
 
@@ -87,6 +91,39 @@ bool TVtConsole::execute(const std::string& line, std::string& answer) {
           << (s && s->hasPool ? std::to_string(s->shadow.size()) + " objects" : std::string("none"));
       answer = out.str();
     });
+  } else if (word == "dump") {
+    std::string id;
+    in >> id;
+    if (!parseNumber(id, 0, 0xFFFE, v)) {
+      answer = "dump takes an object id from 0 to 65534";
+      return false;
+    }
+    node_.withServer([&](TVtServer& vt, int64_t) {
+      const TWsSession* s = vt.activeSession();
+      const TPoolObject* o = s && s->hasPool ? s->shadow.find(static_cast<uint16_t>(v)) : nullptr;
+      ok = o != nullptr;
+      answer = ok ? dumpObject(*o) : s && s->hasPool ? "no object " + id : std::string("no pool");
+    });
+  } else if (word == "pool") {
+    const std::string file = rest(in);
+    if (file.empty()) {
+      answer = "pool takes a file name";
+      return false;
+    }
+    std::vector<uint8_t> records;
+    node_.withServer([&](TVtServer& vt, int64_t) {
+      const TWsSession* s = vt.activeSession();
+      ok = s && s->hasPool;
+      if (ok) records = s->shadow.pack();
+    });
+    if (!ok) {
+      answer = "no pool";
+      return false;
+    }
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(records.data()), static_cast<std::streamsize>(records.size()));
+    ok = static_cast<bool>(out.flush());
+    answer = ok ? "wrote " + std::to_string(records.size()) + " bytes to " + file : "cannot write " + file;
   } else {
     node_.withServer([&](TVtServer& vt, int64_t) { ok = vt.faults().apply(line, answer); });
     if (!ok) answer = "unknown command '" + line + "' (help lists them)";

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "sim/vt/server/vtCommands.h"
 #include "sim/vt/server/vtMessages.h"
 
 namespace SimVt {
@@ -242,6 +243,7 @@ void TVtServer::finishEndOfPool(TWsSession& s, int64_t nowMs) {
       for (TPoolObject& o : added) s.shadow.put(std::move(o));
     }
     s.hasPool = true;
+    if (fresh) poolShown(s);
   }
   std::vector<uint8_t> m = filled(Fc::EndOfObjectPool);
   m[1] = verdict.errorCodes;
@@ -355,6 +357,7 @@ void TVtServer::onVersionCommand(TWsSession& s, const uint8_t* data, size_t leng
             s.accepted = pool;
             s.shadow = std::move(pool);
             s.hasPool = true;
+            poolShown(s);
           }
         }
       }
@@ -371,19 +374,27 @@ void TVtServer::onVersionCommand(TWsSession& s, const uint8_t* data, size_t leng
 }
 
 void TVtServer::onCommand(TWsSession& s, const uint8_t* data, size_t length, int64_t nowMs) {
-  // Answered as done, with the object id the command carries.
-  std::vector<uint8_t> m = filled(data[0]);
   if (data[0] == Fc::DeleteObjectPool) {
     dropPool(s, nowMs, "Delete Object Pool");
+    std::vector<uint8_t> m = filled(Fc::DeleteObjectPool);
     m[1] = 0;
-  } else {
-    if (length >= 3) {
-      m[1] = data[1];
-      m[2] = data[2];
-    }
-    m[3] = 0;
+    respond(s, std::move(m), nowMs);
+    return;
   }
-  respond(s, std::move(m), nowMs);
+  // Without a pool the shadow is empty and every command names an object that does not exist.
+  TEventList events;
+  std::vector<uint8_t> m = executeCommand(s, data, length, profile_.version, events);
+  if (!m.empty()) respond(s, std::move(m), nowMs);
+  runEventMacros(s, events, profile_.version);
+}
+
+void TVtServer::poolShown(TWsSession& s) {
+  const TPoolObject* ws = s.shadow.workingSet();
+  if (ws == nullptr) return;
+  TEventList events;
+  events.emplace_back(ws->id(), Event::OnActivate);
+  maskChangeEvents(s, 0xFFFF, static_cast<uint16_t>(ws->get("active mask", 0xFFFF)), events);
+  runEventMacros(s, events, profile_.version);
 }
 
 void TVtServer::onLanguageRequest(const TWsIdentity& from, int64_t nowMs) {

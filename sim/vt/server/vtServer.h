@@ -119,6 +119,8 @@ private:
   void onQuery(TWsSession& s, const uint8_t* data, size_t length, int64_t nowMs);
   void onVersionCommand(TWsSession& s, const uint8_t* data, size_t length, int64_t nowMs);
   void onCommand(TWsSession& s, const uint8_t* data, size_t length, int64_t nowMs);
+  // A pool becomes visible: the macros of the working set's activation and its mask's showing run.
+  void poolShown(TWsSession& s);
   size_t memoryFree(const TWsSession& s) const;
   TCheckOptions checkOptions() const;
 
