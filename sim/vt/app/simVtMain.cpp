@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -26,6 +27,7 @@ void usage(const char* program) {
       "  --KEY VALUE       one property, after the profile (for example --version 3 --mask 200)\n"
       "  --versions DIR    stored versions (default $HOME/.sim-vt)\n"
       "  --log FILE        the message log (default standard output)\n"
+      "  --png-dir DIR     a picture of the screen on every change of the shown mask\n"
       "  --delay MS, --wrong-code, --no-response, --low-memory, --silent   faults from the start\n"
       "Profile keys:\n%s"
       "%s",
@@ -48,7 +50,7 @@ void runLine(TVtConsole& console, const std::string& line) {
 int main(int argc, char** argv) {
   SimVt::TVtProfile profile;
   long port = 41264;
-  std::string versions, logFile, error;
+  std::string versions, logFile, pngDir, error;
   const char* home = std::getenv("HOME");
   versions = std::string(home && *home ? home : ".") + "/.sim-vt";
   std::vector<std::string> startFaults;
@@ -81,6 +83,8 @@ int main(int argc, char** argv) {
       versions = value();
     } else if (opt == "--log") {
       logFile = value();
+    } else if (opt == "--png-dir") {
+      pngDir = value();
     } else if (opt == "--delay") {
       startFaults.push_back("delay " + value());
     } else if (opt == "--wrong-code") {
@@ -114,6 +118,11 @@ int main(int argc, char** argv) {
   }
   TSimVtNode vt(static_cast<int>(port), nullptr, profile, versions, log);
   TVtConsole console(vt, g_stop);
+  if (!pngDir.empty()) {
+    std::error_code made;
+    std::filesystem::create_directories(pngDir, made);
+    vt.setPngDir(pngDir);
+  }
   for (const std::string& fault : startFaults) {
     std::string answer;
     if (!console.execute(fault, answer)) {

@@ -1,6 +1,7 @@
 // Line commands: each is parsed and range-checked here, then carried out on the state machine under the node's lock.
 #include "sim/vt/node/vtConsole.h"
 
+#include "sim/vt/node/vtScreens.h"
 #include "sim/vt/pool/vtDump.h"
 #include "sim/vt/server/vtNumber.h"
 
@@ -40,6 +41,7 @@ const char* TVtConsole::help() {
          "  status                          what the VT shows\n"
          "  dump ID                         an object of the shown pool as it is now\n"
          "  pool FILE                       write the shown pool as packed records\n"
+         "  png FILE                        draw what the VT shows now\n"
          "  quit\n";
 }
 
@@ -104,6 +106,14 @@ bool TVtConsole::execute(const std::string& line, std::string& answer) {
       ok = o != nullptr;
       answer = ok ? dumpObject(*o) : s && s->hasPool ? "no object " + id : std::string("no pool");
     });
+  } else if (word == "png") {
+    const std::string file = rest(in);
+    if (file.empty()) {
+      answer = "png takes a file name";
+      return false;
+    }
+    node_.withServer([&](TVtServer& vt, int64_t) { ok = writeShownPng(vt, file, answer); });
+    if (ok) answer = "wrote " + file;
   } else if (word == "pool") {
     const std::string file = rest(in);
     if (file.empty()) {

@@ -90,6 +90,7 @@ void TVtServer::dropPool(TWsSession& s, int64_t nowMs, const char* why) {
   s.inputOpen = false;
   s.maskLocked = false;
   s.colourMap = 0xFFFF;
+  s.pressed = 0xFFFF;
 }
 
 void TVtServer::emit(uint16_t destination, uint32_t pgn, uint8_t priority, std::vector<uint8_t> data, int64_t dueMs) {

@@ -55,6 +55,7 @@ struct TWsSession {
   bool inputOpen = false;
   bool maskLocked = false;
   uint16_t colourMap = 0xFFFF;
+  uint16_t pressed = 0xFFFF;      // a key or button the operator holds down
 
   size_t memoryUsed() const { return accepted.byteSize() + pendingBytes; }
   bool parsing() const { return !transfers.empty() || eoopPending; }
