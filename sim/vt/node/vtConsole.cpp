@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 using namespace SimVt;
 
@@ -19,6 +20,17 @@ std::string rest(std::istringstream& in) {
   std::getline(in, r);
   const size_t a = r.find_first_not_of(' ');
   return a == std::string::npos ? std::string() : r.substr(a);
+}
+
+// The activation codes of an action: click is a press and a release.
+bool activationCodes(const std::string& action, bool withAbort, std::vector<uint8_t>& codes) {
+  if (action == "click") codes = {1, 0};
+  else if (action == "press") codes = {1};
+  else if (action == "release") codes = {0};
+  else if (action == "hold") codes = {2};
+  else if (action == "abort" && withAbort) codes = {3};
+  else return false;
+  return true;
 }
 
 }  // namespace
@@ -36,6 +48,14 @@ const char* TVtConsole::help() {
          "  busy MS                         stay busy parsing MS before answering End of Object Pool\n"
          "  silent | talk                   stop or resume VT Status\n"
          "  restart [MS]                    lose the volatile state, quiet for MS (default 4000)\n"
+         "Operator input on the shown screen (ACTION press, release, hold, abort or click = press and release):\n"
+         "  softkey ID [ACTION]             a key of the shown soft-key mask\n"
+         "  button ID [ACTION]              a button of the shown mask (a latchable one: press toggles)\n"
+         "  point X Y [press|release|hold|click]   a touch on the data mask\n"
+         "  select ID [open]                focus on an input field, button or key (open: for editing)\n"
+         "  esc                             close the open input field\n"
+         "  number ID VALUE                 enter a value (Input Number raw value, Input List index, Boolean 0/1)\n"
+         "  string ID TEXT                  enter a text into an Input String\n"
          "  language CODE [decimal=comma|point time=24|12 date=N units=metric|imperial|us ...]\n"
          "  versions                        the stored versions of the active working set\n"
          "  status                          what the VT shows\n"
@@ -93,6 +113,70 @@ bool TVtConsole::execute(const std::string& line, std::string& answer) {
           << (s && s->hasPool ? std::to_string(s->shadow.size()) + " objects" : std::string("none"));
       answer = out.str();
     });
+  } else if (word == "softkey" || word == "button") {
+    std::string id, action;
+    in >> id >> action;
+    if (!parseNumber(id, 0, 0xFFFE, v)) {
+      answer = word + " takes an object id";
+      return false;
+    }
+    std::vector<uint8_t> codes;
+    if (!activationCodes(action.empty() ? "click" : action, true, codes)) {
+      answer = "the action is press, release, hold, abort or click";
+      return false;
+    }
+    node_.withServer([&](TVtServer& vt, int64_t now) {
+      for (uint8_t code : codes) {
+        ok = word == "softkey" ? vt.operatorKey(static_cast<uint16_t>(v), code, now, answer)
+                               : vt.operatorButton(static_cast<uint16_t>(v), code, now, answer);
+        if (!ok) break;
+      }
+    });
+  } else if (word == "point") {
+    std::string xs, ys, action;
+    in >> xs >> ys >> action;
+    long long x = 0, y = 0;
+    std::vector<uint8_t> codes;
+    if (!parseNumber(xs, 0, 0xFFFF, x) || !parseNumber(ys, 0, 0xFFFF, y) ||
+        !activationCodes(action.empty() ? "click" : action, false, codes)) {
+      answer = "point takes X Y [press|release|hold|click]";
+      return false;
+    }
+    node_.withServer([&](TVtServer& vt, int64_t now) {
+      for (uint8_t code : codes)
+        if (!(ok = vt.operatorPoint(static_cast<int>(x), static_cast<int>(y), code, now, answer))) break;
+    });
+  } else if (word == "select") {
+    std::string id, open;
+    in >> id >> open;
+    if (!parseNumber(id, 0, 0xFFFE, v) || (!open.empty() && open != "open")) {
+      answer = "select takes an object id and optionally 'open'";
+      return false;
+    }
+    node_.withServer([&](TVtServer& vt, int64_t now) { ok = vt.operatorSelect(static_cast<uint16_t>(v), !open.empty(), now, answer); });
+  } else if (word == "esc") {
+    node_.withServer([&](TVtServer& vt, int64_t now) { ok = vt.operatorEsc(now, answer); });
+  } else if (word == "number") {
+    std::string id, value;
+    in >> id >> value;
+    long long n = 0;
+    if (!parseNumber(id, 0, 0xFFFE, v) || !parseNumber(value, 0, 0xFFFFFFFFll, n)) {
+      answer = "number takes an object id and a value from 0 to 4294967295";
+      return false;
+    }
+    node_.withServer([&](TVtServer& vt, int64_t now) {
+      ok = vt.operatorNumber(static_cast<uint16_t>(v), static_cast<uint32_t>(n), now, answer);
+    });
+  } else if (word == "string") {
+    std::string id;
+    in >> id;
+    std::string text = rest(in);
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+    if (!parseNumber(id, 0, 0xFFFE, v)) {
+      answer = "string takes an object id and a text";
+      return false;
+    }
+    node_.withServer([&](TVtServer& vt, int64_t now) { ok = vt.operatorString(static_cast<uint16_t>(v), text, now, answer); });
   } else if (word == "dump") {
     std::string id;
     in >> id;

@@ -16,15 +16,6 @@ namespace {
 constexpr size_t kMacroCommandBudget = 2000;  // per trigger: macros that call each other end
 constexpr int kMacroDepth = 8;
 
-std::vector<uint8_t> filled(uint8_t code) {
-  std::vector<uint8_t> m(8, 0xFF);
-  m[0] = code;
-  return m;
-}
-void put16(std::vector<uint8_t>& m, size_t at, uint32_t v) {
-  m[at] = static_cast<uint8_t>(v);
-  m[at + 1] = static_cast<uint8_t>(v >> 8);
-}
 uint16_t u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t u32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
@@ -67,8 +58,8 @@ public:
       case Fc::HideShow: return hideShow(u16(d + 1), d[3]);
       case Fc::EnableDisable: return enableDisable(u16(d + 1), d[3]);
       case Fc::SelectInputObject: return selectInput(u16(d + 1), d[3]);
-      case Fc::ControlAudioSignal: return withError(filled(d[0]), 1, 0);
-      case Fc::SetAudioVolume: return withError(filled(d[0]), 1, d[1] > 100 ? 0x10 : 0);
+      case Fc::ControlAudioSignal: return withError(filledMessage(d[0]), 1, 0);
+      case Fc::SetAudioVolume: return withError(filledMessage(d[0]), 1, d[1] > 100 ? 0x10 : 0);
       case Fc::ChangeChildLocation: return childMove(d[0], u16(d + 1), u16(d + 3), d[5], d[6], true);
       case Fc::ChangeChildPosition:
         return childMove(d[0], u16(d + 1), u16(d + 3), static_cast<int16_t>(u16(d + 5)), static_cast<int16_t>(u16(d + 7)),
@@ -93,7 +84,7 @@ public:
       case Fc::GraphicsContext: return graphicsContext(u16(d + 1), d[3]);
       case Fc::GetAttributeValue: return getAttribute(u16(d + 1), d[3]);
       case Fc::SelectColourMap: return selectColourMap(u16(d + 1));
-      case Fc::IdentifyVt: return filled(d[0]);
+      case Fc::IdentifyVt: return filledMessage(d[0]);
       case Fc::ExecuteExtendedMacro: return executeMacro(d[0], u16(d + 1));
       case Fc::LockUnlockMask: return lockMask(d[1], u16(d + 2));
       case Fc::ExecuteMacro: return executeMacro(d[0], d[1]);
@@ -107,8 +98,8 @@ private:
     return m;
   }
   std::vector<uint8_t> idResponse(uint8_t code, uint16_t id, size_t errorAt, uint8_t error) {
-    std::vector<uint8_t> m = filled(code);
-    put16(m, 1, id);
+    std::vector<uint8_t> m = filledMessage(code);
+    putU16(m, 1, id);
     m[errorAt] = error;
     return m;
   }
@@ -122,13 +113,13 @@ private:
   }
 
   std::vector<uint8_t> esc() {
-    std::vector<uint8_t> m = filled(Fc::Esc);
+    std::vector<uint8_t> m = filledMessage(Fc::Esc);
     if (!s_.inputOpen) {
-      put16(m, 1, 0xFFFF);
+      putU16(m, 1, 0xFFFF);
       m[3] = 0x01;  // no input field is open
       return m;
     }
-    put16(m, 1, s_.selectedInput);
+    putU16(m, 1, s_.selectedInput);
     m[3] = 0;
     s_.inputOpen = false;
     event(s_.selectedInput, Event::OnEsc);
@@ -167,13 +158,6 @@ private:
     return m;
   }
 
-  bool enabled(const TPoolObject& o) {
-    const TEnableBit bit = enableBit(o.type());
-    if (bit.item == nullptr) return true;
-    const bool set = (o.get(bit.item) & bit.mask) != 0;
-    return set != bit.setMeansDisabled;
-  }
-
   std::vector<uint8_t> selectInput(uint16_t id, uint8_t option) {
     std::vector<uint8_t> m = idResponse(Fc::SelectInputObject, id, 4, 0);
     m[3] = 0;
@@ -182,7 +166,7 @@ private:
     const bool selectable = o && (isInput(type) || type == ObjType::Button || type == ObjType::Key);
     if (!selectable) return withError(m, 4, 0x02);
     if (version_ >= 4 && option != 0 && option != 0xFF) return withError(m, 4, 0x20);
-    if (!enabled(*o)) return withError(m, 4, 0x01);
+    if (!isEnabled(*o, version_)) return withError(m, 4, 0x01);
     const TPoolObject* ws = pool_.workingSet();
     const uint16_t mask = ws ? static_cast<uint16_t>(ws->get("active mask", 0xFFFF)) : 0xFFFF;
     if (!isShown(s_, mask, id)) return withError(m, 4, 0x04);
@@ -198,9 +182,9 @@ private:
   }
 
   std::vector<uint8_t> childMove(uint8_t code, uint16_t parentId, uint16_t childId, int dx, int dy, bool relative) {
-    std::vector<uint8_t> m = filled(code);
-    put16(m, 1, parentId);
-    put16(m, 3, childId);
+    std::vector<uint8_t> m = filledMessage(code);
+    putU16(m, 1, parentId);
+    putU16(m, 3, childId);
     m[5] = 0;
     TPoolObject* parent = find(parentId);
     if (parent == nullptr || !parent->def().hasList(TListKind::Children)) return withError(m, 5, 0x01);
@@ -346,9 +330,9 @@ private:
   }
 
   std::vector<uint8_t> softKeyMask(uint8_t maskType, uint16_t maskId, uint16_t keysId) {
-    std::vector<uint8_t> m = filled(Fc::ChangeSoftKeyMask);
-    put16(m, 1, maskId);
-    put16(m, 3, keysId);
+    std::vector<uint8_t> m = filledMessage(Fc::ChangeSoftKeyMask);
+    putU16(m, 1, maskId);
+    putU16(m, 3, keysId);
     m[5] = 0;
     TPoolObject* mask = find(maskId);
     const uint8_t wanted = maskType == 2 ? ObjType::AlarmMask : ObjType::DataMask;
@@ -400,10 +384,10 @@ private:
   }
 
   std::vector<uint8_t> listItem(uint16_t id, uint8_t index, uint16_t item) {
-    std::vector<uint8_t> m = filled(Fc::ChangeListItem);
-    put16(m, 1, id);
+    std::vector<uint8_t> m = filledMessage(Fc::ChangeListItem);
+    putU16(m, 1, id);
     m[3] = index;
-    put16(m, 4, item);
+    putU16(m, 4, item);
     m[6] = 0;
     TPoolObject* o = find(id);
     if (o == nullptr || (o->type() != ObjType::InputList && o->type() != ObjType::OutputList)) return withError(m, 6, 0x01);
@@ -415,8 +399,8 @@ private:
   }
 
   std::vector<uint8_t> stringValue(uint16_t id, const uint8_t* text, size_t have, size_t announced) {
-    std::vector<uint8_t> m = filled(Fc::ChangeStringValue);
-    put16(m, 3, id);
+    std::vector<uint8_t> m = filledMessage(Fc::ChangeStringValue);
+    putU16(m, 3, id);
     m[5] = 0;
     TPoolObject* o = find(id);
     if (o == nullptr ||
@@ -478,8 +462,8 @@ private:
 
   std::vector<uint8_t> polygonScale(uint16_t id, uint16_t w, uint16_t h) {
     std::vector<uint8_t> m = idResponse(Fc::ChangePolygonScale, id, 7, 0);
-    put16(m, 3, w);
-    put16(m, 5, h);
+    putU16(m, 3, w);
+    putU16(m, 5, h);
     TPoolObject* o = find(id);
     if (o == nullptr || o->type() != ObjType::OutputPolygon) return withError(m, 7, 0x01);
     const uint32_t oldW = o->get("width"), oldH = o->get("height");
@@ -529,7 +513,7 @@ private:
 
   // Response: the command, then the error bits.
   std::vector<uint8_t> lockMask(uint8_t command, uint16_t maskId) {
-    std::vector<uint8_t> m = filled(Fc::LockUnlockMask);
+    std::vector<uint8_t> m = filledMessage(Fc::LockUnlockMask);
     m[1] = command;
     m[2] = 0;
     const TPoolObject* ws = pool_.workingSet();
@@ -558,10 +542,10 @@ private:
   }
 
   std::vector<uint8_t> executeMacro(uint8_t code, uint16_t id) {
-    std::vector<uint8_t> m = filled(code);
+    std::vector<uint8_t> m = filledMessage(code);
     const size_t errorAt = code == Fc::ExecuteMacro ? 2 : 3;
     if (code == Fc::ExecuteMacro) m[1] = static_cast<uint8_t>(id);
-    else put16(m, 1, id);
+    else putU16(m, 1, id);
     m[errorAt] = 0;
     const TPoolObject* o = find(id);
     if (o == nullptr) return withError(m, errorAt, 0x01);
@@ -633,6 +617,34 @@ void maskChangeEvents(const TWsSession& s, uint16_t oldMask, uint16_t newMask, T
   if (oldKeys != 0xFFFF && oldKeys != newKeys) events.emplace_back(oldKeys, Event::OnHide);
   if (newMask != 0xFFFF) events.emplace_back(newMask, Event::OnShow);
   if (newKeys != 0xFFFF && oldKeys != newKeys) events.emplace_back(newKeys, Event::OnShow);
+}
+
+bool isEnabled(const TPoolObject& o, uint8_t vtVersion) {
+  const TEnableBit bit = enableBit(o.type());
+  if (bit.item == nullptr || (o.type() == ObjType::Button && vtVersion < 4)) return true;
+  const bool set = (o.get(bit.item) & bit.mask) != 0;
+  return set != bit.setMeansDisabled;
+}
+
+uint16_t shownParent(const TWsSession& s, uint16_t maskId, uint16_t objectId) {
+  std::unordered_set<uint16_t> seen;
+  std::function<uint16_t(uint16_t)> walk = [&](uint16_t id) -> uint16_t {
+    if (!seen.insert(id).second) return 0xFFFF;
+    const TPoolObject* o = s.shadow.find(id);
+    if (o == nullptr || (o->type() == ObjType::Container && o->get("hidden") != 0)) return 0xFFFF;
+    if (o->type() == ObjType::ObjectPointer) {
+      const uint16_t target = static_cast<uint16_t>(o->get("value"));
+      return target == objectId ? id : walk(target);
+    }
+    for (uint32_t i = 0; i < o->listCount("children"); ++i) {
+      const uint16_t child = readU16(o->element("children", i));
+      if (child == objectId) return id;
+      const uint16_t found = walk(child);
+      if (found != 0xFFFF) return found;
+    }
+    return 0xFFFF;
+  };
+  return walk(maskId);
 }
 
 bool isShown(const TWsSession& s, uint16_t maskId, uint16_t objectId) {

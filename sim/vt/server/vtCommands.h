@@ -37,6 +37,13 @@ void runEventMacros(TWsSession& s, TEventList& events, uint8_t vtVersion);
 // soft-key masks as well).
 void maskChangeEvents(const TWsSession& s, uint16_t oldMask, uint16_t newMask, TEventList& events);
 
+// True unless the input field or button is disabled (objects that cannot be disabled are enabled).
+bool isEnabled(const TPoolObject& object, uint8_t vtVersion);
+
+// The object on the mask whose child list (or object pointer) shows the object; 0xFFFF when the
+// mask does not show it.
+uint16_t shownParent(const TWsSession& s, uint16_t maskId, uint16_t objectId);
+
 // True when the object is drawn on the shown mask or its soft-key mask (not hidden, reached
 // through containers, keys and object pointers).
 bool isShown(const TWsSession& s, uint16_t maskId, uint16_t objectId);

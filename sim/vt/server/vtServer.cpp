@@ -15,11 +15,6 @@ constexpr int64_t kMaintenanceTimeoutMs = 3000;
 constexpr uint8_t kPriorityResponse = 5;
 constexpr uint8_t kPriorityStatus = 6;
 
-std::vector<uint8_t> filled(uint8_t code, size_t length = 8) {
-  std::vector<uint8_t> m(length, 0xFF);
-  m[0] = code;
-  return m;
-}
 
 }  // namespace
 
@@ -246,7 +241,7 @@ void TVtServer::finishEndOfPool(TWsSession& s, int64_t nowMs) {
     s.hasPool = true;
     if (fresh) poolShown(s);
   }
-  std::vector<uint8_t> m = filled(Fc::EndOfObjectPool);
+  std::vector<uint8_t> m = filledMessage(Fc::EndOfObjectPool);
   m[1] = verdict.errorCodes;
   m[2] = static_cast<uint8_t>(verdict.parentId);
   m[3] = static_cast<uint8_t>(verdict.parentId >> 8);
@@ -257,7 +252,7 @@ void TVtServer::finishEndOfPool(TWsSession& s, int64_t nowMs) {
 }
 
 void TVtServer::onQuery(TWsSession& s, const uint8_t* data, size_t length, int64_t nowMs) {
-  std::vector<uint8_t> m = filled(data[0]);
+  std::vector<uint8_t> m = filledMessage(data[0]);
   switch (data[0]) {
     case Fc::GetMemory: {
       const uint32_t required = static_cast<uint32_t>(data[2]) | static_cast<uint32_t>(data[3]) << 8 |
@@ -369,7 +364,7 @@ void TVtServer::onVersionCommand(TWsSession& s, const uint8_t* data, size_t leng
   }
   log_.note(nowMs, std::string(messageSpec(data[0])->name) + " '" + (printable ? label : std::string("?")) + "': " +
                        (error == 0 ? std::string("done") : "error " + std::to_string(error) + " " + why));
-  std::vector<uint8_t> m = filled(data[0]);
+  std::vector<uint8_t> m = filledMessage(data[0]);
   m[5] = error;
   respond(s, std::move(m), nowMs);
 }
@@ -377,7 +372,7 @@ void TVtServer::onVersionCommand(TWsSession& s, const uint8_t* data, size_t leng
 void TVtServer::onCommand(TWsSession& s, const uint8_t* data, size_t length, int64_t nowMs) {
   if (data[0] == Fc::DeleteObjectPool) {
     dropPool(s, nowMs, "Delete Object Pool");
-    std::vector<uint8_t> m = filled(Fc::DeleteObjectPool);
+    std::vector<uint8_t> m = filledMessage(Fc::DeleteObjectPool);
     m[1] = 0;
     respond(s, std::move(m), nowMs);
     return;

@@ -15,7 +15,6 @@ using P = vtbuild::TSmallPool;
 namespace {
 
 constexpr uint8_t kVtAddress = 0x26;
-const Bytes kEoop = {18, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 // A pixel of a PNG file (0x00RRGGBB); 0xFFFFFFFF when it cannot be read.
 uint32_t pngPixel(const std::string& file, int x, int y) {
@@ -38,15 +37,9 @@ TEST_SUITE("e2e") {
 TEST_CASE("sim-vt: png FILE and --png-dir draw the shown mask, dump and pool FILE show the shadow") {
   TVtRig rig;
   const std::string pictures = rig.folder.file("pictures");
-  auto vt = rig.startVt(1, kVtAddress, {"--versions", rig.folder.file("versions"), "--png-dir", pictures});
-  REQUIRE(rig.waitSelected(simVtName(1), 8000));
-  REQUIRE(rig.waitNotification(WsmNotifyVtPropertiesComplete, 10000));
+  auto vt = startChosenVt(rig, kVtAddress, {"--versions", rig.folder.file("versions"), "--png-dir", pictures});
   TWsPeer ws(rig);
-  TIsoCommand r;
-  REQUIRE(ws.sendWhole(P().stream()));
-  REQUIRE(ws.send(kEoop));
-  REQUIRE(ws.waitDecoded(18, r));
-  REQUIRE(r.endOfObjectPool.errorCode == 0);
+  uploadAccepted(ws, P().stream());
   // The first picture: the rectangle's red fill at 10,10 + (50, 25) inside the 4-pixel frame.
   const std::string first = pictures + "/0001-mask-100.png";
   REQUIRE(waitUntil([&] { return pngPixel(first, 0, 0) != 0xFFFFFFFFu; }, 3000));
