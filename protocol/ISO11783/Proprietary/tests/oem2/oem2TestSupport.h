@@ -2,7 +2,10 @@
 // notifications, the handles of the test's peers, and small helpers over the sent messages.
 #pragma once
 
+#include <doctest/doctest.h>
+
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -11,6 +14,30 @@
 
 #include "protocol/ISO11783/Proprietary/src/oem2/oem2Server.h"
 #include "protocol/ISO11783/Proprietary/tests/fakeHost.h"
+
+// Messages print as hexadecimal bytes in failure reports.
+namespace doctest {
+template <>
+struct StringMaker<std::vector<uint8_t>> {
+  static String convert(const std::vector<uint8_t>& bytes) {
+    std::string text = "[";
+    char hex[4];
+    for (const uint8_t b : bytes) {
+      std::snprintf(hex, sizeof hex, "%02X", b);
+      text += (text.size() > 1 ? " " : "") + std::string(hex);
+    }
+    return (text + "]").c_str();
+  }
+};
+template <>
+struct StringMaker<std::vector<std::vector<uint8_t>>> {
+  static String convert(const std::vector<std::vector<uint8_t>>& messages) {
+    String text = "{";
+    for (const std::vector<uint8_t>& m : messages) text += StringMaker<std::vector<uint8_t>>::convert(m) + " ";
+    return text + "}";
+  }
+};
+}  // namespace doctest
 
 namespace oem2test {
 

@@ -81,7 +81,7 @@ TEST_CASE("Messages reach the subclass from the maker's peers and from others on
       {"another PGN", kSecondMaker, 1, false, 0, 0xEA00, false},
   };
   for (const Row& row : rows) {
-    CAPTURE(row.what);
+    CAPTURE(std::string(row.what));
     TFakeHost host;
     addPeers(host);
     TProbe probe(host, std::make_shared<TOrders>());
