@@ -122,5 +122,3 @@ bool DiagnosticErrorData::hasError(int alarmId, int moduleIx, int solenoidIx) co
     if (r.alarmId == alarmId && r.moduleIx == moduleIx && r.solenoidIx == solenoidIx) return true;
   return false;
 }
-
-std::string applicationName() { return "corrimal"; }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 class DiagnosticErrorData {
@@ -70,6 +69,3 @@ private:
   std::vector<TErrorId> m_errors;
   int m_current = -1;  // -1 exactly when the list is empty
 };
-
-// The terminal program's own name, which it joins to its base folder.
-std::string applicationName();

@@ -159,6 +159,4 @@ TEST_CASE("findFirst copies only into an empty record") {
   CHECK_FALSE(list.findFirst(9, none));
 }
 
-TEST_CASE("The program name of the terminal") { CHECK(applicationName() == "corrimal"); }
-
 }
