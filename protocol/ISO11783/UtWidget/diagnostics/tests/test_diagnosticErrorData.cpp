@@ -105,7 +105,7 @@ TEST_CASE("Removing the current record hands the position on") {
   CHECK(one.getCurrentIndex() == 0);
 }
 
-TEST_CASE("Ignoring marks the current record and moves on, and ignored records are still visited") {
+TEST_CASE("Ignoring marks the current record and moves on and ignored records are still visited") {
   DiagnosticErrorData single;
   single.addError(A);
   single.ignoreCurrent();
