@@ -193,6 +193,7 @@ TEST_CASE("next error: with A then B and A current the OEM controller gets B and
   Bellhaven::handleNextErrorRequest();
   CHECK(rig.sent(0x15).empty());
 
+  twoModules();
   alarm(4, 3, 1, 12345);  // module 1's value
   Bellhaven::activeErrorList.addError(error(1, 1, 1, 1));  // A, current
   Bellhaven::activeErrorList.addError(error(4, 1, 1, 1));  // B
