@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "apps/bellhaven/tests/bridgeProcesses.h"
+#include "controller/boom/tests/boomRig.h"
 
 using namespace bridgetest;
 
@@ -265,6 +266,48 @@ TEST_CASE("alarms of the controller service become the OEM controller's active e
   oem.command("send RequestNextError");
   CHECK(oem.waitLines("| ErrorInformation code=9 details=00 00 00 00 00 00", 1));
   CHECK(oem.lines(" BAD ").empty());
+}
+
+TEST_CASE("a nozzle module that goes silent under the controller service reaches the OEM controller as an error") {
+  REQUIRE_MESSAGE(portFree(kArdmoorPort), "the controller service's port 41270 is taken on this machine");
+  SimCanHub hub({"can0", "can1", "can2"});
+  REQUIRE(hub.running());
+  TBridgeHome home;
+  // The controller service's stored configuration: one harness on each boom network, one section
+  // of four locations; and the device tree its LEDs need.
+  const std::string config = home.folder / ".velmora/storage/ardmoor/config";
+  std::filesystem::create_directories(config);
+  std::ofstream(config + "/PersistentArdmoor_A_BoomNetConfig1") << "1\n";
+  std::ofstream(config + "/PersistentArdmoor_A_BoomNetConfig2") << "1\n";
+  std::ofstream(config + "/PersistentArdmoor_A_SectionCount") << "1\n";
+  std::ofstream(config + "/PersistentArdmoor_A_LocationsPerSection") << "4|\n";
+  const std::string root = home.folder / "root";
+  for (const char* line : {"gpio63", "gpio64", "gpio96", "gpio97", "gpio100"}) {
+    std::filesystem::create_directories(root + "/sys/class/gpio/" + line);
+    std::ofstream(root + "/sys/class/gpio/" + line + "/value") << "0\n";
+  }
+  boomtest::Peer left("sim-nozzlechain", {"-i", "can1", "-m", "1", "-n", "4"}, home.file("left.out"));
+  boomtest::Peer right("sim-nozzlechain", {"-i", "can2", "-m", "1", "-n", "4", "--no-script"}, home.file("right.out"));
+  const int muxPort = freeTcpPort();
+  Program glenrick("glenrick", {"-n", "-i", "0", "-p", std::to_string(muxPort)}, home.file("glenrick.out"),
+                   home.environment());
+  Program ardmoor("ardmoor", {"-n", "-i", "l1", "-i", "r2", "-p", std::to_string(kArdmoorPort)}, home.file("ardmoor.out"),
+                  {{"HOME", home.folder.path()}, {"NOZZLE_SYSROOT", root}});
+  Program bridge("bellhaven", {"-n", "-m", std::to_string(muxPort)}, home.file("bellhaven.out"), home.environment());
+  TOemController oem(home);
+  connect(oem);
+  INFO(bridge.output());
+  REQUIRE(bridge.waitForOutput("Ard Moor Running", 60000));
+
+  REQUIRE(left.command("silence 1"));
+  REQUIRE(bridge.waitForOutput("activeAlarm = DriverCommunicationError\n", 60000));
+  CHECK(bridge.output().find("activeAlarm = 11 eId = 1 mId = 1 rsId = 1 sId = 1\nAdded\n") != std::string::npos);
+  CHECK(oem.waitLines("| SystemStatus drivers=0 solenoids=0 active=1 ignored=0", 1));
+  oem.command("send RequestNextError");
+  CHECK(oem.waitLines("| ErrorInformation code=11 details=01 00 00 00 00 00", 1));
+
+  bridge.signal(SIGTERM);
+  CHECK(bridge.wait(15000) == 0);
 }
 
 }  // TEST_SUITE
