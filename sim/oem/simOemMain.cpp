@@ -19,8 +19,8 @@
 //   sleep MS
 //   mark TEXT                  a line of the test's own in the record
 //   quit
-// Records: "<seconds> tx|rx SRC->DST <hex> | <name> <fields>" (a message the table does not allow
-// reads "<name> BAD <reason>"), "<seconds> claim ADDRESS name=<NAME>" for claims seen, and the
+// Records, stamped in seconds with microseconds: "<seconds> tx|rx SRC->DST <hex> | <name> <fields>"
+// (a message the table does not allow reads "<name> BAD <reason>"), "<seconds> claim ADDRESS name=<NAME>" for claims seen, and the
 // lines of the commands. Stops on SIGINT or SIGTERM, on quit, or after --exit-after milliseconds
 // (default 60000; 0 never).
 #include <getopt.h>
@@ -62,7 +62,7 @@ public:
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - gStart).count();
     char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%10.3f ", seconds);
+    std::snprintf(stamp, sizeof stamp, "%13.6f ", seconds);
     std::lock_guard<std::mutex> guard(m_lock);
     std::cout << stamp << text << std::endl;
     if (m_file.is_open()) m_file << stamp << text << std::endl;
