@@ -20,8 +20,8 @@
 //   mark TEXT                  a line of the test's own in the record
 //   quit
 // Records, stamped in seconds with microseconds: "<seconds> tx|rx SRC->DST <hex> | <name> <fields>"
-// (a message the table does not allow reads "<name> BAD <reason>"), "<seconds> claim ADDRESS name=<NAME>" for claims seen, and the
-// lines of the commands. Stops on SIGINT or SIGTERM, on quit, or after --exit-after milliseconds
+// (a message the table does not allow reads "<name> BAD <reason>"), "<seconds> claim ADDRESS
+// name=<NAME>" for the claims seen, and the lines of the commands. Stops on SIGINT or SIGTERM, on quit, or after --exit-after milliseconds
 // (default 60000; 0 never).
 #include <getopt.h>
 #include <signal.h>
