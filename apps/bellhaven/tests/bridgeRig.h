@@ -33,16 +33,17 @@ namespace bridgetest {
 
 // The controller service's end for the whole test program; the Dunmere client connects to it on
 // first use (before that, nothing else may touch the client).
+// The server is made before the client, so at the program's end the client goes first and the
+// server then joins all its threads.
 inline dunmeretest::RecordingServer& ardmoor() {
-  static dunmeretest::RecordingServer* server = [] {
-    auto* s = new dunmeretest::RecordingServer();
-    if (s->startServer(false)) {
-      dunmereClientSetEndpoint(s->getPort(), "127.0.0.1");
-      dunmeretest::waitUntil([] { return dunmereClientObj().connectSocket(); });
-    }
-    return s;
+  static dunmeretest::RecordingServer server;
+  static const bool connected = [] {
+    if (!server.startServer(false)) return false;
+    dunmereClientSetEndpoint(server.getPort(), "127.0.0.1");
+    return dunmeretest::waitUntil([] { return dunmereClientObj().connectSocket(); });
   }();
-  return *server;
+  (void)connected;
+  return server;
 }
 
 // Hands a report to the Dunmere client as its reader thread would.
