@@ -26,8 +26,10 @@ public:
     std::ofstream(home.file("dunmere.script")) << dunmereScript;
   }
   void startBridge() {
+    std::map<std::string, std::string> environment = home.environment();
+    environment["NOZZLE_SYSROOT"] = home.file("root");  // the USB stick's folder lies below it
     bridge.reset(new Program("bellhaven", {"-n", "-m", std::to_string(muxPort)}, home.file("bellhaven.out"),
-                             home.environment()));
+                             environment));
   }
   void startGlenrick() {
     glenrick.reset(new Program("glenrick", {"-n", "-i", "0", "-p", std::to_string(muxPort)}, home.file("glenrick.out"),
@@ -143,6 +145,12 @@ TEST_CASE("bellhaven started before glenrick and the controller service joins bo
   connect(oem);
   CHECK(oem.lines("| InterfaceModuleVersion major=1 minor=40 letter=a").size() >= 1);
   CHECK(oem.waitLines("| InterfaceModuleBootVersion major=0 minor=0 letter=a", 1));
+
+  // A configuration file on a USB stick that appears is merged into the bridge's own copy.
+  std::filesystem::create_directories(road.home.file("root/media/sda1"));
+  std::ofstream(road.home.file("root/media/sda1/pulsara.conf")) << "spot spray = on\n";
+  const std::string copy = road.home.file(".velmora/storage/bellhaven/config/pulsara.conf");
+  CHECK(waitFor([&] { return readText(copy).find("spot spray = on") != std::string::npos; }, 5000));
 
   road.bridge->signal(SIGINT);
   CHECK(road.bridge->wait(15000) == 0);
