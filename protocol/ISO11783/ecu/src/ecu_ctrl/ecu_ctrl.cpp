@@ -130,7 +130,8 @@ void HandleRxPG(uint16_t sender, uint32_t pgn, uint32_t length, const uint8_t* d
 
 void HandleProtocolEvent(uint32_t pgn, uint32_t length, const uint8_t* data) {
   CDEBUG_LOGF(LEV_INFO, "cEvent", "pgn = %u", pgn);
-  if (pgn != DorezuDezez::kPgnProprietaryA || length < 1 || data == nullptr) return;
+  // The daemon's transfer-progress reports share the status: only the master's own notices count.
+  if (!DorezuDezez::isWsmLocalNotification(pgn, DorezuDezez::MuxStatusProgressOrLocal, length, data)) return;
   TModule& m = state();
   if (data[0] == DorezuDezez::WsmNotifyVtPropertiesComplete) {
     m.VtEcuId = conmanwsIsobusMux::conmanwsGetVtAddress(0, nullptr);
