@@ -92,7 +92,7 @@ TEST_SUITE("vtclient") {
           {"unit system", [](TVtLanguageRecord& r) { r.unitSystem = 2; }, kEvUnits},
       };
       for (const auto& k : cases) {
-        CAPTURE(k.name);
+        CAPTURE(std::string(k.name));
         TVtLanguageRecord record = vtLanguage();
         k.change(record);
         const size_t before = c.posts(k.event);
@@ -231,7 +231,7 @@ TEST_SUITE("vtclient") {
         {"another working set's mask is shown", ids::kDataMask, 1, 9},
     };
     for (const auto& k : refused) {
-      CAPTURE(k.name);
+      CAPTURE(std::string(k.name));
       c.link->status.activeWs = k.activeWs;
       CHECK_FALSE(op_ctrlSyncSoftKeyMask(0, k.mask, k.activation));
     }

@@ -205,7 +205,7 @@ TEST_SUITE("vtclient") {
         {"another language", with(6, 'x'), false, false},
     };
     for (const auto& k : cases) {
-      CAPTURE(k.name);
+      CAPTURE(std::string(k.name));
       TIsoVersionLabel label{};
       std::memcpy(label.text, k.label.data(), 7);
       const size_t before = c.link->sent.size();

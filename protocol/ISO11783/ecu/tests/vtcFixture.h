@@ -396,12 +396,14 @@ constexpr uint16_t kAlarmMask = 2100;
 constexpr uint16_t kText = 3000;
 constexpr uint16_t kKeys = 4000;
 constexpr uint16_t kFont = 6000;
+constexpr uint16_t kRectangle = 3100;
+constexpr uint16_t kLine = 6100;
 constexpr uint16_t kFirstKey = 4001;
 constexpr uint16_t kMoreKey = 5019;
 constexpr uint16_t kFillKey = 5006;
 }  // namespace ids
 
-// A working set, two data masks, an alarm mask, a text with its font, and a soft-key mask of
+// A working set, two data masks, an alarm mask, a text with its font, a rectangle, and a soft-key mask of
 // eight keys (with the more and fill keys) in the soft-key area; drawn for a 240-dot mask and
 // 60-dot keys.
 struct TestPool {
@@ -413,12 +415,15 @@ struct TestPool {
     using pooltest::Rec;
     std::vector<Bytes> records;
     records.push_back(Rec(ids::kWorkingSet, 0).u8(1).u8(1).u16(ids::kDataMask).u8(0).u8(0).u8(0));
-    records.push_back(Rec(ids::kDataMask, 1).u8(0).u16(ids::kKeys).u8(1).u8(0).children({{ids::kText, 10, 10}}));
+    records.push_back(Rec(ids::kDataMask, 1).u8(0).u16(ids::kKeys).u8(2).u8(0).children(
+        {{ids::kText, 10, 10}, {ids::kRectangle, 10, 40}}));
     records.push_back(Rec(ids::kSecondMask, 1).u8(0).u16(ids::kKeys).u8(1).u8(0).children({{ids::kText, 20, 20}}));
     records.push_back(Rec(ids::kAlarmMask, 2).u8(1).u16(0xFFFF).u8(1).u8(0).u8(0).u8(0));
     records.push_back(Rec(ids::kText, 11).u16(100).u16(20).u8(1).u16(ids::kFont).u8(0).u16(0xFFFF).u8(0).u16(5)
                           .text("hello").u8(0));
     records.push_back(Rec(ids::kFont, 23).u8(0).u8(2).u8(0).u8(0).u8(0));
+    records.push_back(Rec(ids::kRectangle, 14).u16(ids::kLine).u16(40).u16(20).u8(0).u16(0xFFFF).u8(0));
+    records.push_back(Rec(ids::kLine, 24).u8(1).u8(1).u16(0xFFFF).u8(0));
     Rec keys(ids::kKeys, 4);
     keys.u8(0).u8(8).u8(0);
     for (uint16_t k = 0; k < 8; ++k) keys.u16(ids::kFirstKey + k);

@@ -11,6 +11,7 @@ using namespace IsoVtCode;
 namespace {
 
 constexpr size_t kLocalBuffer = 10;  // commands up to this size are encoded without the heap
+constexpr uint16_t kFrame = 8;
 
 TIsoCommand record(uint8_t functionCode) {
   TIsoCommand c;
@@ -63,17 +64,19 @@ bool proprietary(uint16_t index, uint8_t flag, uint8_t code, const uint8_t (&byt
 
 bool vtcmdSend(uint16_t index, uint8_t flag, TIsoCommand& command) {
   if (!valid(index)) return false;
+  // The length pass gives the message's own length; a short message is padded to a whole frame.
   const uint16_t length = isoCommandLength(command);
   if (length == 0) return false;
+  const uint16_t room = length < kFrame ? kFrame : length;
   uint8_t local[kLocalBuffer];
   std::unique_ptr<uint8_t[]> heap;
   uint8_t* bytes = local;
-  if (length > kLocalBuffer) {
-    heap.reset(new (std::nothrow) uint8_t[length]);
+  if (room > kLocalBuffer) {
+    heap.reset(new (std::nothrow) uint8_t[room]);
     if (!heap) return false;
     bytes = heap.get();
   }
-  const uint16_t written = isoCommandEncode(command, bytes, length);
+  const uint16_t written = isoCommandEncode(command, bytes, room);
   if (written == 0) return false;
   return conmanwsIsobusMux::conmanwsSendToVt(index, written, flag, bytes, 0);
 }
