@@ -107,17 +107,25 @@ struct Sent {
   bool report;
 };
 
+// Whether the next link made finds the daemon.
+inline bool& nextSocketUp() {
+  static bool up = true;
+  return up;
+}
+
 class FakeLink : public TWsmLink {
 public:
-  explicit FakeLink(const TWsmLinkConfig& c) : config(c), preferred(c.preferred) {}
+  explicit FakeLink(const TWsmLinkConfig& c) : config(c), socketUp(nextSocketUp()), preferred(c.preferred) {}
   ~FakeLink() override {
     for (TMuxPacket* p : inbox) delete p;
   }
 
   TWsmLinkConfig config;
-  bool socketUp = true;
+  bool socketUp;
   bool registered = false;
   int registrations = 0;
+  TIsoName registeredName;
+  uint8_t registeredAddress = 0;
   std::vector<uint32_t> accepted;
   std::deque<TMuxPacket*> inbox;
   std::vector<Sent> sent;
@@ -170,7 +178,9 @@ public:
   bool connectSocket() override { return socketUp; }
   void reopenSocket() override {}
   bool isRegistered() const override { return registered; }
-  bool registerCf(const TIsoName&, uint8_t) override {
+  bool registerCf(const TIsoName& name, uint8_t address) override {
+    registeredName = name;
+    registeredAddress = address;
     ++registrations;
     return true;
   }
@@ -523,6 +533,7 @@ struct Client {
     queue() = Queue();
     app() = App();
     vtclientSetQueue({recordPost, recordTimerStart, recordTimerStop});
+    nextSocketUp() = true;
     REQUIRE(datastoreInitEx(2) == DS_OK);
     xlateSetBasePath("");
     conmanwsIsobusMux::conmanwsSetLinkFactory(makeFakeLink);
