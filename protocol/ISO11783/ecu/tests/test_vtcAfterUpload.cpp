@@ -59,7 +59,7 @@ TEST_SUITE("vtclient") {
     CHECK(c.vt.stores[0].substr(5) == "en");
   }
 
-  TEST_CASE("a new language on the VT brings a language pool; other settings only their events") {
+  TEST_CASE("a new language on the VT brings a language pool - other settings only their events") {
     Client c;
     GermanTexts german;
     c.connect();
@@ -135,7 +135,7 @@ TEST_SUITE("vtclient") {
     CHECK(c.link->count(IsoVtCode::kEndOfObjectPool) == 2);
   }
 
-  TEST_CASE("language forwarders hear every attribute at connection and at the upload, changes after") {
+  TEST_CASE("language forwarders hear every attribute at connection and at the upload - changes after") {
     IsoVtCmd::LangCommandForwarder forwarder;
     IsoVtCmd::LangCommandHandler handler(TIsoLanguageInfo::kLanguageCode | TIsoLanguageInfo::kDecimalSymbol);
     int heard = 0;
@@ -165,7 +165,7 @@ TEST_SUITE("vtclient") {
     CHECK(heard == 3);
   }
 
-  TEST_CASE("objects made after the upload travel as one sub pool, ended like the pool") {
+  TEST_CASE("objects made after the upload travel as one sub pool - ended like the pool") {
     Client c;
     c.connect();
     ObjectPool* pool = op_ctrlGetObjectPool();

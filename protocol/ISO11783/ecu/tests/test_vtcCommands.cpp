@@ -149,7 +149,7 @@ TEST_SUITE("vtclient") {
     }
   }
 
-  TEST_CASE("the report flag goes with exactly the next sending call, sent or not") {
+  TEST_CASE("the report flag goes with exactly the next sending call - sent or not") {
     Bare c;
     commandSetSendFlag();
     CHECK(commandGetSendFlag() == 1);
@@ -175,7 +175,7 @@ TEST_SUITE("vtclient") {
     CHECK(app().txDone == std::vector<uint32_t>{kToVt});
   }
 
-  TEST_CASE("geometry is scaled to the VT by the object's area, and a scaled move must still fit its byte") {
+  TEST_CASE("geometry is scaled to the VT by the object's area - and a scaled move must still fit its byte") {
     Client c;
     c.connect();  // the pool is drawn for 240 dots, the VT has 480; the keys keep their 60 dots
     const struct {
@@ -219,7 +219,7 @@ TEST_SUITE("vtclient") {
     CHECK(r.changeSize.width == 50);
   }
 
-  TEST_CASE("mask changes: the hook's phases, its veto, the history and the alarm mask") {
+  TEST_CASE("mask changes: the hook's phases - its veto - the history and the alarm mask") {
     Client c;
     c.connect();
     hookCalls().clear();
@@ -297,7 +297,7 @@ TEST_SUITE("vtclient") {
     CHECK_FALSE(commandPushDataMask(1));
   }
 
-  TEST_CASE("queue control reaches the working-set master; without a client everything is 0") {
+  TEST_CASE("queue control reaches the working-set master - without a client everything is 0") {
     Bare c;
     c.link->lowCount = 7;
     c.link->lowFree = 1993;

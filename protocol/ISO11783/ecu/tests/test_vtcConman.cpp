@@ -85,7 +85,7 @@ TEST_SUITE("vtclient") {
     CHECK(linkSlot() == nullptr);
   }
 
-  TEST_CASE("connecting: nothing without the daemon, then the registration, sent again every 20 calls") {
+  TEST_CASE("connecting: nothing without the daemon - then the registration - sent again every 20 calls") {
     Table t;
     nextSocketUp() = false;
     CHECK_FALSE(conmanwsConnect(0));
@@ -142,7 +142,7 @@ TEST_SUITE("vtclient") {
     CHECK(link->config.members[1].getWord(0) == 0x3);
   }
 
-  TEST_CASE("the receive step: one message per call, Requests nobody answers are refused") {
+  TEST_CASE("the receive step: one message per call - Requests nobody answers are refused") {
     Table t;
     Table::current() = &t;
     REQUIRE(conmanwsGetClient(0) != nullptr);
@@ -198,7 +198,7 @@ TEST_SUITE("vtclient") {
     Table::current() = nullptr;
   }
 
-  TEST_CASE("sending: the data or a buffer handle's buffer, the handle freed whatever happens") {
+  TEST_CASE("sending: the data or a buffer handle's buffer - the handle freed whatever happens") {
     Table t;
     REQUIRE(conmanwsGetClient(0) != nullptr);
     FakeLink& link = *linkSlot();
@@ -226,7 +226,7 @@ TEST_SUITE("vtclient") {
     CHECK(bufferHandleGetPtr(handle) == nullptr);
   }
 
-  TEST_CASE("the VT in use: its id and NAME, its state with the active working set as an ECU id, its settings") {
+  TEST_CASE("the VT in use: its id and NAME - its state with the active working set as an ECU id - its settings") {
     Table t;
     REQUIRE(conmanwsGetClient(0) != nullptr);
     FakeLink& link = *linkSlot();
@@ -268,7 +268,7 @@ TEST_SUITE("vtclient") {
     CHECK(link.switches == 1);
   }
 
-  TEST_CASE("the preferred-VT list: flags per entry, comparison and copies padded with empty entries") {
+  TEST_CASE("the preferred-VT list: flags per entry - comparison and copies padded with empty entries") {
     Table t;
     std::vector<uint32_t> pref;
     entry(0x11, 0x22, 5000, 0, pref);

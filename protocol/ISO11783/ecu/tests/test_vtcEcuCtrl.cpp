@@ -34,7 +34,7 @@ const Bytes kKeyPressed = {0, 1, 0xA1, 0x0F, 0xA0, 0x0F, 1, 0xFF};  // soft key 
 }  // namespace
 
 TEST_SUITE("vtclient") {
-  TEST_CASE("start-up composes the NAME from the identity, maker and stored instances, and names the working set") {
+  TEST_CASE("start-up composes the NAME from the identity - maker and stored instances - and names the working set") {
     Client c(false);
     SUBCASE("first run: the defaults are stored") {
       REQUIRE(ecu_ctrlInitExt2(true, 0, kEcuCtrlUpperNameWord, 0xFFE12345u, 0x123, "Maker text"));
@@ -78,7 +78,7 @@ TEST_SUITE("vtclient") {
     }
   }
 
-  TEST_CASE("VT messages: pool answers to the pool control, the rest to the forwarders in order, then the application") {
+  TEST_CASE("VT messages: pool answers to the pool control - the rest to the forwarders in order - then the application") {
     Client c;
     c.connect();
     IsoVtCmd::CommandForwarder first, second;
@@ -172,7 +172,7 @@ TEST_SUITE("vtclient") {
     ecu_ctrlUnregisterHandler(forwarder);
   }
 
-  TEST_CASE("protocol events: the master's notices count, progress reports and other groups do not") {
+  TEST_CASE("protocol events: the master's notices count - progress reports and other groups do not") {
     Client c;
     c.vtArrives();
     c.settle();
@@ -202,7 +202,7 @@ TEST_SUITE("vtclient") {
     CHECK((c.flags() & ~OPCTRL_SF_KEEP_MASK) == 0);
   }
 
-  TEST_CASE("the pool-ready event counts only for the newest pool, and a fallback pool is never loaded") {
+  TEST_CASE("the pool-ready event counts only for the newest pool - and a fallback pool is never loaded") {
     Client c;
     c.vt.answering = false;
     c.vtArrives();

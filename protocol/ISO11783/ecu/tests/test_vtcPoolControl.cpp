@@ -20,7 +20,7 @@ std::string digestOf(const TIsoName& vt) {
 }  // namespace
 
 TEST_SUITE("vtclient") {
-  TEST_CASE("a first connection uploads the pool, its language pool, ends it and stores it, phase by phase") {
+  TEST_CASE("a first connection uploads the pool - its language pool - ends it and stores it - phase by phase") {
     Client c;
     c.vtArrives();
     c.vt.answering = false;
@@ -122,7 +122,7 @@ TEST_SUITE("vtclient") {
     CHECK(app().screenInit == 2);
   }
 
-  TEST_CASE("a changed pool under the same label is uploaded, and its digest is kept only once the VT stored it") {
+  TEST_CASE("a changed pool under the same label is uploaded - and its digest is kept only once the VT stored it") {
     Client c;
     c.connect();
     const std::string first = digestOf(c.link->vtName);
@@ -181,7 +181,7 @@ TEST_SUITE("vtclient") {
     CHECK((c.flags() & OPCTRL_SF_INIT_COMPLETED) != 0);
   }
 
-  TEST_CASE("stored labels of another program or other texts go, those of another language stay") {
+  TEST_CASE("stored labels of another program or other texts go - those of another language stay") {
     Client c;
     c.connect();
     char now[8];
@@ -218,7 +218,7 @@ TEST_SUITE("vtclient") {
     CHECK(c.link->sent.size() == before);
   }
 
-  TEST_CASE("a Get Versions response cut short is ignored, one whose labels are missing counts as none") {
+  TEST_CASE("a Get Versions response cut short is ignored - one whose labels are missing counts as none") {
     Client c;
     c.vt.stored = {"AAAAAAA"};
     c.vt.nullLabels = true;
@@ -393,7 +393,7 @@ TEST_SUITE("vtclient") {
     CHECK((c.flags() & OPCTRL_SF_INIT_COMPLETED) != 0);
   }
 
-  TEST_CASE("a VT too small for every built-in pool gets none, and the client stays quiet") {
+  TEST_CASE("a VT too small for every built-in pool gets none - and the client stays quiet") {
     Client c(true, 5);
     c.connect();
     CHECK(op_ctrlGetObjectPool() == nullptr);

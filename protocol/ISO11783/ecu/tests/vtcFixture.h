@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +20,8 @@
 #include <vector>
 
 #include "base/src/datastore/datastore.h"
+#include "platform/linux/base/src/files/storageDirs.h"
+#include "protocol/ISO11783/base/src/names/isoName.h"
 #include "protocol/ISO11783/base/src/muxclient/muxStatus.h"
 #include "protocol/ISO11783/base/src/muxproto/muxProtocol.h"
 #include "protocol/ISO11783/base/src/vt/isoCommand.h"
@@ -535,6 +538,11 @@ struct Client {
     vtclientSetQueue({recordPost, recordTimerStart, recordTimerStop});
     nextSocketUp() = true;
     REQUIRE(datastoreInitEx(2) == DS_OK);
+    // Each test starts without a pool digest kept for its VT.
+    std::error_code ignored;
+    std::filesystem::remove(clStorageCfgDir() + "/PersistentStringMD5hash_objpool_UT_" +
+                                nameToHex(TIsoName(0x00001D00u, 0x12345678u)),
+                            ignored);
     xlateSetBasePath("");
     conmanwsIsobusMux::conmanwsSetLinkFactory(makeFakeLink);
     conmanwsIsobusMux::conmanwsCreate(1);

@@ -49,7 +49,9 @@ void loadVersionResponse(const TIsoCommand& r) {
   if (!anyFlag(OPCTRL_SF_LOAD_REQUESTED)) return;
   clearFlags(OPCTRL_SF_LOAD_REQUESTED | OPCTRL_SF_VERSION_MATCH);
   if (r.version.errorCode == 0) {
-    clearFlags(OPCTRL_SF_STORE_AFTER_UPLOAD);
+    // The VT runs the stored pool: only its Working Set object goes. A main upload still marked
+    // from the previous connection (its digest had changed then) is no longer due.
+    clearFlags(OPCTRL_SF_STORE_AFTER_UPLOAD | OPCTRL_SF_MAIN_POOL_PENDING);
     setFlags(OPCTRL_SF_WS_OBJECT_PENDING);
   } else {
     CDEBUG_LOGF(LEV_WARNING, kCategory, "Load Version failed: error %u", r.version.errorCode);
