@@ -328,7 +328,7 @@ TEST_SUITE("objpool") {
 
   TEST_CASE("the sample language files load with their own characters") {
     Module module;
-    const std::string data = std::filesystem::path(__FILE__).parent_path().parent_path().string() + "/data";
+    const std::string data = std::string(NOZZLE_SOURCE_DIR) + "/protocol/ISO11783/objpool/data";
     xlateSetBasePath(data);
     ObjectPool pool(0, 10, true);
     auto* workingSet = new isoobjWorkingSet(&pool, 0, 1000, 1, true);
