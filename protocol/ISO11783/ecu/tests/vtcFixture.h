@@ -424,7 +424,7 @@ struct TestPool {
   uint32_t softKeyArea = 0;
   TObjPoolDescriptor descriptor{};
 
-  explicit TestPool(uint16_t minVtVersion = 3) {
+  explicit TestPool(uint16_t minimumVtVersion = 3) {
     using pooltest::Rec;
     std::vector<Bytes> records;
     records.push_back(Rec(ids::kWorkingSet, 0).u8(1).u8(1).u16(ids::kDataMask).u8(0).u8(0).u8(0));
@@ -448,11 +448,11 @@ struct TestPool {
     records.push_back(Rec(ids::kMoreKey, 5).u8(0).u8(100).u8(0).u8(0));
     records.push_back(Rec(ids::kFillKey, 5).u8(0).u8(101).u8(0).u8(0));
     bytes = pooltest::poolOf(records);
-    descriptor.minVtVersion = minVtVersion;
-    descriptor.minGraphicType = 0;
-    descriptor.designedSoftKeyWidth = 60;
-    descriptor.designedSoftKeyHeight = 60;
-    descriptor.designedMaskSize = 240;
+    descriptor.minimumVtVersion = minimumVtVersion;
+    descriptor.minimumGraphicType = 0;
+    descriptor.softKeyWidth = 60;
+    descriptor.softKeyHeight = 60;
+    descriptor.maskSize = 240;
     descriptor.poolSize = static_cast<uint32_t>(bytes.size());
     descriptor.poolData = bytes.data();
     descriptor.objectCount = static_cast<uint32_t>(records.size());
@@ -532,7 +532,7 @@ struct Client {
   FakeVt vt;
   FakeLink* link = nullptr;
 
-  explicit Client(bool start = true, uint16_t minVtVersion = 3) : pool(minVtVersion) {
+  explicit Client(bool start = true, uint16_t minimumVtVersion = 3) : pool(minimumVtVersion) {
     queue() = Queue();
     app() = App();
     vtclientSetQueue({recordPost, recordTimerStart, recordTimerStop});

@@ -61,9 +61,9 @@ TIsoFontSupport fontSupportFor(uint8_t vtVersion, const TIsoName& vtName) {
 
 void CreateObjectPool(const TObjPoolDescriptor* d, const DorezuDezez::TVtCapabilityRecord& c, const TIsoName& vtName) {
   TModule& m = state();
-  CDEBUG_LOGF(LEV_DEBUG, kCategory, "Check: (%u >= %u) && (%u >= %u)", c.vtVersion, d != nullptr ? d->minVtVersion : 0,
-              c.graphicType, d != nullptr ? d->minGraphicType : 0);
-  if (d == nullptr || c.vtVersion < d->minVtVersion || c.graphicType < d->minGraphicType) return;
+  CDEBUG_LOGF(LEV_DEBUG, kCategory, "Check: (%u >= %u) && (%u >= %u)", c.vtVersion, d != nullptr ? d->minimumVtVersion : 0,
+              c.graphicType, d != nullptr ? d->minimumGraphicType : 0);
+  if (d == nullptr || c.vtVersion < d->minimumVtVersion || c.graphicType < d->minimumGraphicType) return;
   CDEBUG_LOG(LEV_DEBUG, kCategory, "Begin");
 
   bool ok = true;
@@ -89,7 +89,7 @@ void CreateObjectPool(const TObjPoolDescriptor* d, const DorezuDezez::TVtCapabil
   ok = made != 0 || d->objectCount == 0;
   step("Pool unpack : ", ok);
   if (ok && m.UnpackHook != nullptr) m.UnpackHook();
-  if (ok) ok = pool.ScalePool(d->designedMaskSize, d->designedSoftKeyWidth, d->designedSoftKeyHeight);
+  if (ok) ok = pool.ScalePool(d->maskSize, d->softKeyWidth, d->softKeyHeight);
   step("Resize done : ", ok);
   if (ok) ok = pool.MergeNewObjects();
   step("Obj accepted: ", ok);
