@@ -55,11 +55,11 @@ enum : uint32_t {
   kEvPoolReady = 87,
   kEvPoolUploaded = 88,
   kEvVersionTimeout = 89,
-  kEvLanguageChanged = 90,
+  kEvLanguageChanged = 91,
   kEvDecimal = 92,
   kEvTimeDate = 93,
   kEvUnits = 94,
-  kEvMemoryTimeout = 95,
+  kEvMemoryTimeout = 100,
 };
 
 inline TVtClientEvents testEvents() {
