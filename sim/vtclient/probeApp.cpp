@@ -196,11 +196,9 @@ bool subPool(std::string& answer) {
   }
   new isoobjFontAttrib(pool, id, 4, 1, 0, 0);
   pool->MergeNewObjects();
-  if (!op_ctrlUploadObjects(&id, 1)) {
-    answer = "the sub pool waits (another transfer runs)";
-    return true;
-  }
-  answer = "sub pool with object " + std::to_string(id);
+  // Sent with the next 500 ms step, as objects a screen makes at run time.
+  pool->AddPendingUploadId(id);
+  answer = "object " + std::to_string(id) + " waits for the next sub pool";
   return true;
 }
 
@@ -360,7 +358,7 @@ const char* probeCommandHelp() {
          "  softkeys MASK KEYS | esc | beep\n"
          "  report                      the next command's transmission is reported\n"
          "  batch N ID                  N numeric values in one low-priority block\n"
-         "  subpool                     a new object sent as a sub pool\n"
+         "  subpool                     a new object, sent with the next sub pool\n"
          "  delete-versions             forget the VTs the pool was completed on\n"
          "  next                        move on to the next VT\n"
          "  quit\n";

@@ -46,6 +46,8 @@ void usage(const char* program) {
       "  --pool-mask N      the data-mask size the pool file was drawn for (default 200)\n"
       "  --pool-keys WxH    its soft-key size (default 60x32)\n"
       "  --pool-key-area N  offset of its soft-key area (default: its first working set, mask or key)\n"
+      "  --title TEXT       the built-in pool's title (another title makes another pool)\n"
+      "  --extra-texts N    N more texts of 40 bytes in the built-in pool (the size of a real pool)\n"
       "  --no-load          the finalisation never allows loading a stored version\n"
       "  --first-run        start with the data store's defaults\n"
       "  --seconds N        stop after N seconds (default: run until quit or a signal)\n"
@@ -120,7 +122,8 @@ void handleEvent(uint32_t event, uint32_t parameter) {
 int main(int argc, char** argv) {
   long port = 41264, identity = 0x5A5A, seconds = 0, mask = 200, keyArea = 0;
   long keyWidth = 60, keyHeight = 32;
-  std::string host = "127.0.0.1", state, languages, poolFile;
+  std::string host = "127.0.0.1", state, languages, poolFile, title = "sim-vtclient";
+  long extraTexts = 0;
   bool allowLoad = true, firstRun = false;
   for (int i = 1; i < argc; ++i) {
     const std::string opt = argv[i];
@@ -153,6 +156,10 @@ int main(int argc, char** argv) {
       if (std::sscanf(text, "%ldx%ld", &keyWidth, &keyHeight) != 2 || keyWidth < 1 || keyHeight < 1 ||
           keyWidth > 500 || keyHeight > 500)
         return bad();
+    } else if (opt == "--extra-texts") {
+      if (!number(argv[++i], 0, 20000, extraTexts)) return bad();
+    } else if (opt == "--title") {
+      title = argv[++i];
     } else if (opt == "--host") {
       host = argv[++i];
     } else if (opt == "--state") {
@@ -174,7 +181,7 @@ int main(int argc, char** argv) {
 
   probe::TProbePool pool;
   if (poolFile.empty()) {
-    probe::buildDemoPool(pool);
+    probe::buildDemoPool(pool, title, static_cast<uint32_t>(extraTexts));
   } else {
     std::string error;
     if (!probe::loadPoolFile(pool, poolFile, static_cast<uint16_t>(mask), static_cast<uint16_t>(keyWidth),

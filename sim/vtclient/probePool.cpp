@@ -38,6 +38,8 @@ constexpr uint16_t kSecondTitle = 1102;
 constexpr uint16_t kAlarmText = 1103;
 constexpr uint16_t kFirstLabel = 5201;
 constexpr uint16_t kMoreLabel = 5219;
+constexpr uint16_t kBulkMask = 1004;
+constexpr uint16_t kFirstBulk = 10000;
 
 Rec outputString(uint16_t id, uint16_t width, uint16_t height, uint16_t font, const std::string& text) {
   Rec r(id, 11);
@@ -70,14 +72,14 @@ void finish(TProbePool& out, uint32_t softKeyArea, uint32_t objects, uint16_t ma
 
 }  // namespace
 
-void buildDemoPool(TProbePool& out) {
+void buildDemoPool(TProbePool& out, const std::string& title, uint32_t extraTexts) {
   using namespace pool;
   std::vector<Rec> masks, keys;
   masks.push_back(Rec(kHomeMask, 1).u8(0).u16(kHomeKeys).u8(3).u8(0).child(kTitle, 10, 10).child(kNumber, 10, 50)
                       .child(kBox, 10, 100));
   masks.push_back(Rec(kSecondMask, 1).u8(2).u16(kSecondKeys).u8(1).u8(0).child(kSecondTitle, 10, 10));
   masks.push_back(Rec(kAlarmMask, 2).u8(12).u16(0xFFFF).u8(1).u8(0).u8(1).u8(0).child(kAlarmText, 10, 80));
-  masks.push_back(outputString(kTitle, 180, 20, kFont, "sim-vtclient"));
+  masks.push_back(outputString(kTitle, 180, 20, kFont, title));
   masks.push_back(outputString(kSecondTitle, 180, 20, kFont, "second mask"));
   masks.push_back(outputString(kAlarmText, 180, 20, kFont, "alarm"));
   masks.push_back(Rec(kNumber, 12).u16(100).u16(20).u8(1).u16(kFont).u8(0).u16(0xFFFF).u32(0).u32(0).u32(0x3F800000)
@@ -86,6 +88,18 @@ void buildDemoPool(TProbePool& out) {
   masks.push_back(Rec(kFont, 23).u8(0).u8(2).u8(0).u8(0).u8(0));
   masks.push_back(Rec(kSmallFont, 23).u8(0).u8(0).u8(0).u8(0).u8(0));
   masks.push_back(Rec(kLine, 24).u8(0).u8(1).u16(0xFFFF).u8(0));
+  if (extraTexts > 0) {
+    // A third mask holding the extra texts, ids from 10000 on.
+    const uint32_t count = extraTexts > 20000 ? 20000 : extraTexts;
+    Rec bulk(kBulkMask, 1);
+    bulk.u8(0).u16(0xFFFF).u8(static_cast<uint32_t>(count > 255 ? 255 : count)).u8(0);
+    for (uint32_t i = 0; i < count && i < 255; ++i)
+      bulk.child(static_cast<uint16_t>(kFirstBulk + i), 0, static_cast<int16_t>(i % 180));
+    masks.push_back(bulk);
+    for (uint32_t i = 0; i < count; ++i)
+      masks.push_back(outputString(static_cast<uint16_t>(kFirstBulk + i), 180, 16, kSmallFont,
+                                   "text " + std::to_string(i) + std::string(30, '.')));
+  }
 
   // The soft-key area: the working set, the soft-key masks, their keys and labels.
   keys.push_back(Rec(kWorkingSet, 0).u8(1).u8(1).u16(kHomeMask).u8(0).u8(0).u8(0));

@@ -31,8 +31,10 @@ struct TProbePool {
   TObjPoolDescriptor descriptor{};
 };
 
-// The built-in pool, drawn for a 200-dot mask and 60 x 32 soft keys.
-void buildDemoPool(TProbePool& out);
+// The built-in pool, drawn for a 200-dot mask and 60 x 32 soft keys, with the given title on its
+// first mask and, for a pool of the size of a real one, extra texts of 40 bytes each on a third
+// data mask.
+void buildDemoPool(TProbePool& out, const std::string& title = "sim-vtclient", uint32_t extraTexts = 0);
 
 // A packed pool from a file (the leading transfer code 17 is added when missing), drawn for the
 // given mask size and soft keys. The soft-key area starts at softKeyArea when it is not 0, else

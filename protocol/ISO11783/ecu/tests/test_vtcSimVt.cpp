@@ -108,7 +108,9 @@ struct TClientRig {
   }
   std::string vtLog() const { return vt->output(); }
   void startProbe(std::vector<std::string> options = {}) {
-    options.insert(options.end(), {"--port", std::to_string(rig.terminal.port()), "--state", rig.folder.file("state")});
+    if (std::find(options.begin(), options.end(), "--state") == options.end())
+      options.insert(options.end(), {"--state", rig.folder.file("state")});
+    options.insert(options.end(), {"--port", std::to_string(rig.terminal.port())});
     probe.reset(new TProbeProcess(options, rig.folder.file("probe" + std::to_string(++probes) + ".out")));
     REQUIRE(probe->waitOutput("vtclient: connected\n"));
   }
@@ -217,5 +219,97 @@ TEST_SUITE("e2e") {
     REQUIRE(c.probe->command("status"));
     CHECK(c.probe->count("vtclient: event pool-uploaded") == 0);
     CHECK(occurrences(c.vtLog(), "fc=17 Object Pool Transfer") == 0);
+  }
+  TEST_CASE("the VT switches to German and gets the German texts as a language pool") {
+    TClientRig c;
+    c.startProbe({"--languages", std::string(NOZZLE_SOURCE_DIR) + "/protocol/ISO11783/objpool/data"});
+    REQUIRE(c.probe->waitOutput("vtclient: event pool-uploaded\n"));
+    REQUIRE(c.probe->waitOutput("vtclient: event language-changed\n"));
+    const size_t before = c.vtLog().size();
+    REQUIRE(c.vt->command("language de"));
+    REQUIRE(waitUntil([&] { return c.probe->count("vtclient: event language-changed\n") == 2; }, 10000));
+    const std::string after = c.vtLog().substr(before);
+    CHECK(occurrences(after, "fc=17 Object Pool Transfer") == 1);
+    CHECK(occurrences(after, "): accepted") == 1);
+    REQUIRE(c.probe->command("status"));
+    CHECK(c.probe->waitOutput(" language de "));
+    CHECK(c.probe->count("vtclient: event pool-uploaded") == 1);
+  }
+  TEST_CASE("a changed pool is uploaded in full and a working set that forgot the VT has its versions deleted") {
+    TClientRig c;
+    c.startProbe();
+    REQUIRE(c.probe->waitOutput("vtclient: event pool-uploaded\n"));
+    REQUIRE(c.vt->waitOutput("': done"));
+    CHECK(c.probe->stop());
+
+    // Another title: the same label, another digest.
+    size_t before = c.vtLog().size();
+    c.startProbe({"--title", "another title"});
+    REQUIRE(c.probe->waitOutput("vtclient: event pool-uploaded\n"));
+    CHECK(c.probe->waitOutput("MD5 hash has changed: "));
+    REQUIRE(waitUntil([&] { return occurrences(c.vtLog().substr(before), "-- Store Version '") == 1; }, 10000));
+    std::string after = c.vtLog().substr(before);
+    CHECK(occurrences(after, "fc=209 Load Version") == 0);
+    CHECK(occurrences(after, "fc=17 Object Pool Transfer") == 2);
+    CHECK(c.probe->stop());
+
+    // A working set whose data store is new has never completed its pool on this VT.
+    before = c.vtLog().size();
+    c.startProbe({"--title", "another title", "--state", c.rig.folder.file("fresh-state")});
+    REQUIRE(c.probe->waitOutput("vtclient: event pool-uploaded\n"));
+    REQUIRE(waitUntil([&] { return occurrences(c.vtLog().substr(before), "-- Store Version '") == 1; }, 10000));
+    after = c.vtLog().substr(before);
+    CAPTURE(after);
+    CHECK(occurrences(after, "fc=210 Delete Version") == 1);
+    CHECK(occurrences(after, "fc=223 Get Versions") == 2);
+    CHECK(occurrences(after, "fc=209 Load Version") == 0);
+    CHECK(occurrences(after, "fc=17 Object Pool Transfer") == 2);
+  }
+
+  TEST_CASE("a transfer cut on the bus is sent again after a new Get Memory") {
+    TClientRig c;
+    c.startProbe();
+    // The next transport connection on the bus (the pool's) loses its request to send.
+    REQUIRE(c.rig.hub.command("can0", "drop 1 match 0x00EC0000/0x00FF0000"));
+    REQUIRE(c.probe->waitOutput("vtclient: event pool-uploaded\n", 20000));
+    CHECK(c.rig.hub.count("can0", "dropped") == 1);
+    const std::string log = c.vtLog();
+    CHECK(occurrences(log, "fc=17 Object Pool Transfer") == 2);
+    CHECK(occurrences(log, "fc=192 Get Memory memory=5") == 2);
+    CHECK(c.probe->count(" main-sending") == 2);
+  }
+
+  TEST_CASE("a rejected pool is logged with its codes and ids and the client moves to the next VT") {
+    TClientRig c;
+    REQUIRE(c.vt->command("eoop 1 1101 1001 4"));
+    c.startProbe();
+    REQUIRE(c.probe->waitOutput("Pool rejected: Error 1, Object Id 1101, Parent Object Id 1001, Object Pool Error 4"));
+    REQUIRE(waitUntil([&] { return c.probe->count("vtclient: hook pool-deleted\n") >= 2; }, 10000));
+    CHECK(c.probe->count("vtclient: event pool-uploaded") == 0);
+    CHECK(occurrences(c.vtLog(), "fc=208 Store Version") == 0);
+  }
+
+  TEST_CASE("an unanswered Get Versions is asked again 1500 ms later") {
+    TClientRig c;
+    // The test VT drops by the function code of its answer.
+    REQUIRE(c.vt->command("drop 224 1"));
+    c.startProbe();
+    REQUIRE(c.probe->waitOutput("vtclient: event versions-timeout\n"));
+    REQUIRE(c.probe->waitOutput("vtclient: event pool-uploaded\n"));
+    CHECK(occurrences(c.vtLog(), "fc=223 Get Versions") == 2);
+  }
+
+  TEST_CASE("an object made after the upload leaves as a sub pool at the next tick") {
+    TClientRig c;
+    c.startProbe();
+    REQUIRE(c.probe->waitOutput("vtclient: event pool-uploaded\n"));
+    REQUIRE(c.vt->waitOutput("): accepted"));
+    const size_t before = c.vtLog().size();
+    REQUIRE(c.probe->command("subpool"));
+    REQUIRE(waitUntil([&] { return occurrences(c.vtLog().substr(before), "): accepted") == 1; }, 10000));
+    const std::string after = c.vtLog().substr(before);
+    CHECK(occurrences(after, "fc=17 Object Pool Transfer") == 1);
+    CHECK(occurrences(after, "fc=192 Get Memory") == 1);
+    CHECK(c.probe->count("vtclient: event pool-uploaded") == 1);
   }
 }
