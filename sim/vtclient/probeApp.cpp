@@ -1,6 +1,7 @@
 // The probe's application: printed hooks and events, the more key and the sub-pool step, and the line commands.
 #include "sim/vtclient/probeApp.h"
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -325,12 +326,16 @@ bool probeCommand(const std::string& line, std::string& answer, bool& quit) {
   if (word == "beep") return sent(commandControlAudioSignal(1, 1000, 100, 0));
   if (word == "batch" && numbers(in, n, 2, 1, kId)) {
     g_batchDrains = commandGetLowQueueDrainCount();
+    const auto start = std::chrono::steady_clock::now();
     commandBeginLowPriority();
     long taken = 0;
     for (long i = 0; i < n[0]; ++i) taken += commandChangeNumericValue(u16(n[1]), static_cast<uint32_t>(i)) ? 1 : 0;
     commandEndLowPriority();
+    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
     g_batchRunning = taken > 0;
-    answer = std::to_string(taken) + " of " + std::to_string(n[0]) + " queued";
+    char text[96];
+    std::snprintf(text, sizeof text, "%ld of %ld queued in %.1f us", taken, n[0], us);
+    answer = text;
     return true;
   }
   if (word == "subpool") return subPool(answer);
