@@ -40,7 +40,7 @@ TEST_CASE("fault delay: every answer comes that much later") {
   CHECK(f.take(192).size() == 1);
 }
 
-TEST_CASE("fault noresponse: on leaves change commands unanswered, all leaves everything unanswered") {
+TEST_CASE("fault noresponse: on leaves change commands unanswered and all leaves everything unanswered") {
   TFaulty f;
   f.fault("noresponse on");
   f.send(kSize);
@@ -85,7 +85,7 @@ TEST_CASE("fault wrong: paced commands come back with another function code") {
   CHECK(f.take(192).size() == 1);
 }
 
-TEST_CASE("faults memory, loadversion and eoop answer with the codes asked for") {
+TEST_CASE("faults memory and loadversion and eoop answer with the codes asked for") {
   TFaulty f;
   f.fault("memory refuse");
   f.send(kGetMemory);
@@ -130,7 +130,7 @@ TEST_CASE("fault busy: End of Object Pool is answered after the time with busy p
   CHECK(f.answer(18)[1] == 0);
 }
 
-TEST_CASE("fault silent stops VT Status until talk, a restart is quiet for its time and forgets the working sets") {
+TEST_CASE("fault silent stops VT Status until talk and a restart is quiet for its time and forgets the working sets") {
   TFaulty f;
   f.advance(1000);
   CHECK(f.statuses() >= 1);
@@ -153,7 +153,7 @@ TEST_CASE("fault silent stops VT Status until talk, a restart is quiet for its t
   CHECK(after[0][1] == 0xFF);  // no working set known
 }
 
-TEST_CASE("fault commands: each takes its words in range, and the faults in force are described") {
+TEST_CASE("fault commands: each takes its words in range and the faults in force are described") {
   TVtFaults faults;
   std::string error;
   for (const char* bad : {"delay", "delay -1", "delay 60001", "noresponse maybe", "drop 256", "drop 168 x", "wrong yes",
