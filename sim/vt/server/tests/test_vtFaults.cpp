@@ -70,6 +70,9 @@ TEST_CASE("fault drop: the next N messages of one function code go unanswered") 
   f.send({223, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
   f.send({223, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
   CHECK(f.take(224).size() == 1);
+  f.fault("drop 224");  // by the answer's code as well
+  f.send({223, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+  CHECK(f.take(224).empty());
   CHECK(f.vt->faults().drop.empty());
 }
 
