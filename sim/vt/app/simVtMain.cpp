@@ -31,7 +31,7 @@ void usage(const char* program) {
       "  --KEY VALUE       one property, after the profile (for example --version 3 --mask 200)\n"
       "  --versions DIR    stored versions (default $HOME/.sim-vt)\n"
       "  --log FILE        the message log (default standard output)\n"
-      "  --png-dir DIR     a picture of the screen on every change of the shown mask\n"
+      "  --png-dir DIR     a picture of the screen on every change of the shown mask or soft keys\n"
       "  --control PATH    a Unix socket taking the line commands (answers 'ok N' and N lines, or 'error: ...')\n"
       "  --script FILE     line commands at given times: lines 'MS COMMAND', MS after the VT is on the bus\n"
       "  --delay MS, --wrong-code, --no-response, --low-memory, --silent   faults from the start\n"
