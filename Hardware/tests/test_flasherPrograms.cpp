@@ -308,7 +308,7 @@ TEST_CASE("eskdale's messages against a running fenwold") {
       {{"-u", firmwareFolder(), "-a", "5", "-p", p}, 1, "", "Unable to find specified file\n"},
       {{"-u", folder / "outside.hex", "-a", "5", "-p", p}, 1, "", "The hex file must lie in the firmware folder"},
       {{"-u", hex, "-a", "5", "-p", std::to_string(freePort())}, 1, "", "Unable to start server application\n"},
-      {{"-u", bad, "-a", "5", "-p", p}, 0, "    state    Error! The hex file is incorrectly formatted.\x1b[0K\n", ""},
+      {{"-u", bad, "-a", "5", "-p", p}, 1, "    state    Error! The hex file is incorrectly formatted.\x1b[0K\n", ""},
   }, folder);
 }
 
@@ -322,7 +322,7 @@ TEST_CASE("eskdale on a fenwold whose port no module answers: the table ends in 
   {
     std::string out;
     std::string err;
-    CHECK(runProgram({eskdale, "-u", hex, "-a", "5", "-p", p}, folder.path(), "eskdale", &out, &err, {}, 20000) == 0);
+    CHECK(runProgram({eskdale, "-u", hex, "-a", "5", "-p", p}, folder.path(), "eskdale", &out, &err, {}, 20000) == 1);
     CAPTURE(err);
     CAPTURE(out);
     CHECK(contains(out, "    state    Searching for device\x1b[0K\n"));
@@ -330,30 +330,37 @@ TEST_CASE("eskdale on a fenwold whose port no module answers: the table ends in 
   }
 }
 
-TEST_CASE("eskdale on a fenwold locked by another client shows Locked and ends") {
+TEST_CASE("eskdale's exit status tells a script the outcome that its table shows") {
+  // Done ends with 0 (the first test of this file); every other ending says what happened.
+  enum class Ending { BadFile, Locked, Interrupt, Terminate };
+  struct Case {
+    Ending ending;
+    int status;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {Ending::BadFile, 1, "    state    Error! The hex file is incorrectly formatted.\x1b[0K\n"},
+      {Ending::Locked, 1, "    state    Locked\x1b[0K\n"},
+      {Ending::Interrupt, 128 + SIGINT, "Eskdale: handleShutDownSignal( 2 )\n"},
+      {Ending::Terminate, 128 + SIGTERM, "Eskdale: handleShutDownSignal( 15 )\n"},
+  };
   TestFolder folder;
-  NullServer null(folder.path());
-  REQUIRE(null.ready);
   const std::string hex = firmwareFile("fw.hex", hextest::image(64));
-  const std::string eskdale = binPath("eskdale");
-  const std::string p = std::to_string(null.port);
-  {
-    null.holder.setFlag(true);
-    std::string out;
-    CHECK(runProgram({eskdale, "-u", hex, "-a", "5", "-p", p}, folder.path(), "eskdale", &out) == 0);
-    CHECK(contains(out, "Upload state:\x1b[0K\n    mode     ISO Style\x1b[0K\n    state    Locked\x1b[0K\n"));
+  const std::string bad = firmwareFile("bad.hex", hextest::data(0, {1, 2}) + "\n");
+  for (const Case& c : cases) {
+    CAPTURE(c.status);
+    NullServer null(folder.path());
+    REQUIRE(null.ready);
+    if (c.ending == Ending::Locked) null.holder.setFlag(true);
+    Program eskdale({binPath("eskdale"), "-u", c.ending == Ending::BadFile ? bad : hex, "-a", "5", "-p",
+                     std::to_string(null.port)},
+                    folder.path(), "eskdale");
+    if (c.ending == Ending::Interrupt || c.ending == Ending::Terminate) {
+      REQUIRE(SimCanHub::waitUntil([&] { return contains(eskdale.out(), "Searching for device"); }, 10000));
+      eskdale.signal(c.ending == Ending::Interrupt ? SIGINT : SIGTERM);
+    }
+    CHECK(eskdale.wait() == c.status);
+    CHECK(contains(eskdale.out(), c.shown));
   }
-}
-
-TEST_CASE("eskdale interrupted during an upload ends with status 0") {
-  TestFolder folder;
-  NullServer null(folder.path());
-  REQUIRE(null.ready);
-  const std::string hex = firmwareFile("fw.hex", hextest::image(64));
-  Program eskdale({binPath("eskdale"), "-u", hex, "-a", "5", "-p", std::to_string(null.port)}, folder.path(), "eskdale");
-  REQUIRE(SimCanHub::waitUntil([&] { return contains(eskdale.out(), "Searching for device"); }, 10000));
-  eskdale.signal(SIGINT);
-  CHECK(eskdale.wait() == 0);
-  CHECK(contains(eskdale.out(), "Eskdale: handleShutDownSignal( 2 )\n"));
 }
 }
