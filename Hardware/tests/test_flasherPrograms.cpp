@@ -208,6 +208,29 @@ TEST_CASE("fenwold signalled while idle stops in order and -q and -f do nothing 
   }
 }
 
+TEST_CASE("fenwold whose last client is killed during an upload finishes it on the module before it stops") {
+  SimCanHub hub({"can0"});
+  REQUIRE(hub.running());
+  TestFolder folder;
+  Program module({binPath("sim-bootloader"), "--address", "0x17", "--image", folder / "image.bin", "can0"},
+                 folder.path(), "module");
+  REQUIRE(participants(hub, "can0", 1));
+  const int port = freePort();
+  Program server({binPath("fenwold"), "-n", "-i", "0", "-p", std::to_string(port)}, folder.path(), "server");
+  REQUIRE(runs(server));
+  const std::string hex = firmwareFile("fw.hex", hextest::image(12000));
+  Program eskdale({binPath("eskdale"), "-u", hex, "-a", "0x17", "-p", std::to_string(port)}, folder.path(), "eskdale");
+  REQUIRE(SimCanHub::waitUntil([&] { return contains(eskdale.out(), "    state    Programming\x1b[0K\n"); }, 15000));
+  eskdale.kill(SIGKILL);
+  // The module gets its whole image, then the server stops by itself.
+  const std::vector<uint8_t> image = hextest::imageBytes(12000);
+  CHECK(SimCanHub::waitUntil([&] { return readText(folder / "image.bin") == std::string(image.begin(), image.end()); },
+                             30000));
+  CHECK(server.wait(15000) == 0);
+  CHECK(contains(server.out(), "stopping once it has ended\n"));
+  CHECK(contains(server.out(), "Fenwold is shutting down\n"));
+}
+
 TEST_CASE("fenwold detached logs into its folder under the detached process's id and stops after its client") {
   TestFolder folder;
   const std::string fenwold = binPath("fenwold");
