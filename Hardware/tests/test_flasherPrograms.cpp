@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Hardware/src/client/canFlasherClient.h"
+#include "Hardware/src/protocol/firmwareFolder.h"
 #include "Hardware/tests/flasherRig.h"
 #include "Hardware/tests/hexRecords.h"
 #include "Hardware/tests/programRunner.h"
@@ -231,6 +232,27 @@ TEST_CASE("fenwold whose last client is killed during an upload finishes it on t
   CHECK(contains(server.out(), "Fenwold is shutting down\n"));
 }
 
+TEST_CASE("eskdale flashes a HEX file from a USB stick, outside the controller's firmware folder") {
+  SimCanHub hub({"can0"});
+  REQUIRE(hub.running());
+  TestFolder folder;
+  Program module({binPath("sim-bootloader"), "--address", "0x17", "--image", folder / "image.bin", "can0"},
+                 folder.path(), "module");
+  REQUIRE(participants(hub, "can0", 1));
+  const int port = freePort();
+  Program server({binPath("fenwold"), "-n", "-i", "0", "-p", std::to_string(port)}, folder.path(), "server");
+  REQUIRE(runs(server));
+  const std::string stick = folder / "media/usb0";
+  REQUIRE(makeDirectoryPath(stick));
+  writeText(stick + "/fw.hex", hextest::image(2000));
+  std::string out, err;
+  CHECK(runProgram({binPath("eskdale"), "-u", stick + "/fw.hex", "-a", "0x17", "-p", std::to_string(port)},
+                   folder.path(), "eskdale", &out, &err, {}, 30000) == 0);
+  CAPTURE(err);
+  CHECK(contains(out, "    state    Done\x1b[0K\n"));
+  CHECK(SimCanHub::waitUntil([&] { return imageIs(folder / "image.bin", hextest::imageBytes(2000)); }, 10000));
+}
+
 TEST_CASE("fenwold detached logs into its folder under the detached process's id and stops after its client") {
   TestFolder folder;
   const std::string fenwold = binPath("fenwold");
@@ -321,7 +343,9 @@ TEST_CASE("eskdale's messages against a running fenwold") {
   REQUIRE(null.ready);
   const std::string hex = firmwareFile("fw.hex", hextest::image(64));
   const std::string bad = firmwareFile("bad.hex", hextest::data(0, {1, 2}) + "\n");
-  writeText(folder / "outside.hex", hextest::image(64));
+  REQUIRE(::mkfifo((folder / "fw.fifo").c_str(), 0600) == 0);
+  writeText(folder / "huge.hex", "");
+  REQUIRE(::truncate((folder / "huge.hex").c_str(), static_cast<off_t>(kMaxFirmwareFileBytes + 1)) == 0);
   REQUIRE(makeDirectoryPath(folder / "bin"));
   writeScript(folder / "bin/start-stop-daemon", "exit 1\n");
   const std::string p = std::to_string(null.port);
@@ -329,7 +353,8 @@ TEST_CASE("eskdale's messages against a running fenwold") {
       {{"-u", hex, "-p", p}, 1, "", "Invalid address\n"},
       {{"-u", "/no/such.hex", "-a", "5", "-p", p}, 1, "", "Unable to find specified file\n"},
       {{"-u", firmwareFolder(), "-a", "5", "-p", p}, 1, "", "Unable to find specified file\n"},
-      {{"-u", folder / "outside.hex", "-a", "5", "-p", p}, 1, "", "The hex file must lie in the firmware folder"},
+      {{"-u", folder / "fw.fifo", "-a", "5", "-p", p}, 1, "", "Unable to find specified file\n"},
+      {{"-u", folder / "huge.hex", "-a", "5", "-p", p}, 1, "", "The hex file is larger than any firmware image"},
       {{"-u", hex, "-a", "5", "-p", std::to_string(freePort())}, 1, "", "Unable to start server application\n"},
       {{"-u", bad, "-a", "5", "-p", p}, 1, "    state    Error! The hex file is incorrectly formatted.\x1b[0K\n", ""},
   }, folder);

@@ -214,7 +214,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "Unable to locate server application: '%s\n", viewer->serverApplicationPath().c_str());
       break;
     default:
-      std::fprintf(stderr, "The hex file must lie in the firmware folder '%s'\n", CANFlasher::firmwareFolder().c_str());
+      std::fprintf(stderr, "The hex file is larger than any firmware image (%llu bytes at most)\n",
+                   static_cast<unsigned long long>(CANFlasher::kMaxFirmwareFileBytes));
       break;
   }
   if (result != CANFlasher::CANFlasherClient::FlashStarted) {

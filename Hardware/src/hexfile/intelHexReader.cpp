@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "Hardware/src/protocol/firmwareFolder.h"
 #include "Hardware/src/protocol/flasherProtocol.h"
 
 namespace CANFlasher {
@@ -178,6 +179,12 @@ THexReadResult readHexFile(const std::string& path, std::vector<TCanFrame>& fram
     if (fd >= 0) ::close(fd);
     result.state = StateErrorFileOpen;
     result.error = "cannot be opened as a file";
+    return result;
+  }
+  if (static_cast<uint64_t>(st.st_size) > kMaxFirmwareFileBytes) {
+    ::close(fd);
+    result.state = StateErrorFileOpen;
+    result.error = "larger than any firmware image";
     return result;
   }
   FILE* file = ::fdopen(fd, "r");
