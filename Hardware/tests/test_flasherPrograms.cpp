@@ -232,7 +232,7 @@ TEST_CASE("fenwold whose last client is killed during an upload finishes it on t
   CHECK(contains(server.out(), "Fenwold is shutting down\n"));
 }
 
-TEST_CASE("eskdale flashes a HEX file from a USB stick, outside the controller's firmware folder") {
+TEST_CASE("eskdale flashes a HEX file from a USB stick outside the controller's firmware folder") {
   SimCanHub hub({"can0"});
   REQUIRE(hub.running());
   TestFolder folder;

@@ -175,7 +175,7 @@ TEST_SUITE("objpool") {
     CHECK(out.size() == 1 + 10 + 6 * 255);
   }
 
-  TEST_CASE("a pool meant for a VT is refused while it holds a Graphics Context or a Colour Map, naming it") {
+  TEST_CASE("a pool meant for a VT is refused while it holds a Graphics Context or a Colour Map and the refusal names it") {
     const std::vector<Bytes> records = everyTypeRecords(100);
     std::vector<Bytes> uploadable;
     Bytes colourMap, graphicsContext;
