@@ -76,8 +76,21 @@ public:
   bool waitOutput(const std::string& text, int timeoutMs = 15000) const {
     return TGlenrick::waitText(m_output, text, timeoutMs);
   }
+  std::string output() const { return readText(m_output); }
+  // Asks for the status until its line holds the text, or no longer holds it when !present (the
+  // VT's state arrives with its VT Status, once a second).
+  bool waitStatus(const std::string& text, int timeoutMs = 5000, bool present = true) {
+    return waitUntil(
+        [&] {
+          if (!command("status")) return false;
+          const std::string all = output();
+          const size_t at = all.rfind("vtclient: status\n");
+          return at != std::string::npos && (all.find(text, at) != std::string::npos) == present;
+        },
+        timeoutMs);
+  }
   size_t count(const std::string& text) const {
-    const std::string all = readText(m_output);
+    const std::string all = output();
     size_t n = 0;
     for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
     return n;
@@ -107,7 +120,9 @@ struct TClientRig {
     vt = rig.startVt(1, kVtAddress, vtOptions);
   }
   std::string vtLog() const { return vt->output(); }
-  void startProbe(std::vector<std::string> options = {}) {
+  // The probe with its own small pool unless builtIn: the terminal's pool.
+  void startProbe(std::vector<std::string> options = {}, bool builtIn = false) {
+    if (!builtIn) options.push_back("--demo-pool");
     if (std::find(options.begin(), options.end(), "--state") == options.end())
       options.insert(options.end(), {"--state", rig.folder.file("state")});
     options.insert(options.end(), {"--port", std::to_string(rig.terminal.port())});
@@ -158,6 +173,32 @@ TEST_SUITE("e2e") {
     REQUIRE(c.probe->command("back"));
     CHECK(c.probe->waitOutput("vtclient: hook mask 1001 phase 6\n"));
     CHECK(c.vt->waitOutput("mask=1001"));
+  }
+
+  TEST_CASE("the operator's soft keys reach the application and the more key pages round the soft-key mask") {
+    TClientRig c({"--virtual-keys", "6"});
+    c.startProbe();
+    REQUIRE(c.probe->waitOutput("vtclient: event pool-uploaded\n"));
+    // Eight keys and a VT that shows six on a mask: five keys and the more key a page. The
+    // client pages from the VT's state in its VT Status.
+    REQUIRE(c.probe->waitStatus(" shown-mask 1001 shown-keys 4001 "));
+    REQUIRE(c.vt->command("softkey 5101"));
+    CHECK(c.probe->waitOutput("vtclient: input soft-key 5101 code 1 mask 1001\n"));
+    CHECK(c.probe->waitOutput("vtclient: input soft-key 5101 code 0 mask 1001\n"));
+    size_t before = c.vtLog().size();
+    REQUIRE(c.vt->command("softkey 5019"));
+    REQUIRE(waitUntil([&] { return occurrences(c.vtLog().substr(before), "fc=174 Change Soft Key Mask") == 1; }, 5000));
+    REQUIRE(c.probe->waitStatus(" shown-keys 4001 ", 5000, false));
+    CHECK(c.probe->waitStatus(" shown-mask 1001 "));
+    // A key of the second page; the more key of that page leads back to the first, on press only.
+    REQUIRE(c.vt->command("softkey 5108"));
+    CHECK(c.probe->waitOutput("vtclient: input soft-key 5108 code 0 mask 1001\n"));
+    before = c.vtLog().size();
+    REQUIRE(c.vt->command("softkey 5019"));
+    REQUIRE(waitUntil([&] { return occurrences(c.vtLog().substr(before), "fc=174 Change Soft Key Mask") == 1; }, 5000));
+    CHECK(c.probe->waitStatus(" shown-mask 1001 shown-keys 4001 "));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    CHECK(occurrences(c.vtLog().substr(before), "fc=174 Change Soft Key Mask") == 1);  // the release pages not
   }
 
   TEST_CASE("a low-priority batch leaves one command at a time and its drain is reported") {
@@ -220,21 +261,47 @@ TEST_SUITE("e2e") {
     CHECK(c.probe->count("vtclient: event pool-uploaded") == 0);
     CHECK(occurrences(c.vtLog(), "fc=17 Object Pool Transfer") == 0);
   }
-  TEST_CASE("the VT switches to German and gets the German texts as a language pool") {
+  TEST_CASE("the terminal's pool: accepted and stored - German as a language pool - then stored and loaded per language") {
     TClientRig c;
-    c.startProbe({"--languages", std::string(NOZZLE_SOURCE_DIR) + "/protocol/ISO11783/objpool/data"});
-    REQUIRE(c.probe->waitOutput("vtclient: event pool-uploaded\n"));
-    REQUIRE(c.probe->waitOutput("vtclient: event language-changed\n"));
-    const size_t before = c.vtLog().size();
+    c.startProbe({}, true);
+    REQUIRE(c.probe->waitOutput("vtclient: event pool-uploaded\n", 30000));
+    REQUIRE(c.vt->waitOutput("': done"));
+    CHECK(occurrences(c.vtLog(), "fc=17 Object Pool Transfer") == 2);  // the pool and its English texts
+    CHECK(occurrences(c.vtLog(), "): accepted") == 1);
+    CHECK(c.probe->waitOutput("vtclient: event language-changed\n"));
+    size_t before = c.vtLog().size();
     REQUIRE(c.vt->command("language de"));
     REQUIRE(waitUntil([&] { return c.probe->count("vtclient: event language-changed\n") == 2; }, 10000));
-    const std::string after = c.vtLog().substr(before);
+    std::string after = c.vtLog().substr(before);
     CHECK(occurrences(after, "fc=17 Object Pool Transfer") == 1);
     CHECK(occurrences(after, "): accepted") == 1);
     REQUIRE(c.probe->command("status"));
     CHECK(c.probe->waitOutput(" language de "));
     CHECK(c.probe->count("vtclient: event pool-uploaded") == 1);
+    CHECK(c.probe->stop());
+
+    // A version is stored per language: the English one stays, a German one is made and stored.
+    before = c.vtLog().size();
+    c.startProbe({}, true);
+    REQUIRE(c.probe->waitOutput("vtclient: event pool-uploaded\n", 30000));
+    REQUIRE(waitUntil([&] { return occurrences(c.vtLog().substr(before), "-- Store Version '") == 1; }, 10000));
+    after = c.vtLog().substr(before);
+    const size_t at = after.find("-- Store Version '");
+    const std::string label = after.substr(at + 18, 7);
+    CHECK(label.substr(5) == "de");
+    CHECK(occurrences(after, "fc=209 Load Version") == 0);
+    CHECK(occurrences(after, "fc=210 Delete Version") == 0);
+    CHECK(c.probe->stop());
+
+    // And loaded the next time, in German straight away.
+    before = c.vtLog().size();
+    c.startProbe({}, true);
+    REQUIRE(c.probe->waitOutput("vtclient: event pool-uploaded\n"));
+    after = c.vtLog().substr(before);
+    CHECK(occurrences(after, "fc=209 Load Version label='" + label + "'") == 1);
+    CHECK(occurrences(after, "fc=208 Store Version") == 0);
   }
+
   TEST_CASE("a changed pool is uploaded in full and a working set that forgot the VT has its versions deleted") {
     TClientRig c;
     c.startProbe();

@@ -42,8 +42,10 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr uint16_t kOwnHandle = 0;
 constexpr uint16_t kVtHandle = 5;
-// The network management's ECU identifier of a foreign handle: the table length (1) plus the handle.
-constexpr uint16_t kVtEcu = 1 + kVtHandle;
+// The link's ECU identifiers: the handle plus a base, so that no identifier equals a working-set index.
+constexpr uint16_t kEcuIdBase = 3;
+constexpr uint16_t kOwnEcu = kEcuIdBase + kOwnHandle;
+constexpr uint16_t kVtEcu = kEcuIdBase + kVtHandle;
 constexpr uint32_t kToVt = 0xE700;
 constexpr uint32_t kFromVt = 0xE600;
 
@@ -199,8 +201,9 @@ public:
   }
   uint16_t toEcuId(uint16_t handle) const override {
     if (handle == IsoHandle::kNone || handle == IsoHandle::kGlobal) return handle;
-    return handle == kOwnHandle ? 0 : static_cast<uint16_t>(1 + handle);
+    return static_cast<uint16_t>(kEcuIdBase + handle);
   }
+  uint16_t getOwnHandle() const override { return kOwnHandle; }
   IsobusMuxClient* muxClient() override { return nullptr; }
   bool sendParameterGroupToVt(uint32_t length, const uint8_t* data, bool report) override {
     if (!vtPresent || refuseSends) return false;
