@@ -263,7 +263,9 @@ void probeAfterEvent() {
     g_lastFlags = flags;
     say("state 0x%x%s", flags, flagText(flags).c_str());
   }
-  if (g_batchRunning && commandGetLowQueueDrainCount() != g_batchDrains) {
+  // The counter may tick while the batch is still being queued (the forwarding thread took the
+  // first command before the second was in): the batch is through when the queue is empty too.
+  if (g_batchRunning && commandGetLowQueueDrainCount() != g_batchDrains && commandGetLowQueueCount() == 0) {
     g_batchRunning = false;
     say("batch drained");
   }
