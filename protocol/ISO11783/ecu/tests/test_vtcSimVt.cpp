@@ -1,6 +1,9 @@
 // The VT client end to end: sim-vtclient on the terminal's glenrick uploads, stores and loads its pool on sim-vt over the simulated bus, sends paced commands, and lives through the VT's faults and restarts.
 #include <doctest/doctest.h>
 
+#include <filesystem>
+
+#include "platform/linux/base/src/files/storageDirs.h"
 #include "protocol/ISO11783/ecu/tests/simVtRig.h"
 #include "protocol/ISO11783/ecu/tests/vtcProbeProcess.h"
 
@@ -10,6 +13,16 @@ using vtctest::TProbeProcess;
 namespace {
 
 constexpr uint8_t kVtAddress = 0x26;
+
+// The files below the folder (none when it is missing) whose names start with the prefix.
+std::vector<std::string> filesStarting(const std::string& folder, const std::string& prefix) {
+  std::vector<std::string> out;
+  std::error_code e;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, e);
+       !e && it != std::filesystem::recursive_directory_iterator(); it.increment(e))
+    if (it->is_regular_file(e) && it->path().filename().string().rfind(prefix, 0) == 0) out.push_back(it->path());
+  return out;
+}
 
 size_t occurrences(const std::string& all, const std::string& text) {
   size_t n = 0;
@@ -53,6 +66,14 @@ TEST_SUITE("e2e") {
     const std::string first = c.vtLog();
     CHECK(occurrences(first, "fc=17 Object Pool Transfer") == 2);  // the pool and its language pool
     CHECK(occurrences(first, "fc=208 Store Version") == 1);
+    // The digest of the stored pool, kept under the VT's NAME, and the version in the VT's folder.
+    REQUIRE(waitUntil([&] { return !filesStarting(clBaseDir(), "PersistentStringMD5hash_objpool_UT_").empty(); }, 5000));
+    const auto digests = filesStarting(clBaseDir(), "PersistentStringMD5hash_objpool_UT_");
+    CHECK(digests.size() == 1);
+    const std::string digest = readText(digests[0]);
+    CHECK(digest.size() >= 32);
+    CHECK(digest.find_first_not_of("0123456789abcdef\n") == std::string::npos);
+    CHECK(filesStarting(c.rig.folder.file("versions"), "").size() == 1);
     CHECK(c.probe->stop());
 
     c.startProbe();
@@ -263,6 +284,19 @@ TEST_SUITE("e2e") {
     REQUIRE(waitUntil([&] { return c.probe->count("vtclient: hook pool-deleted\n") >= 2; }, 10000));
     CHECK(c.probe->count("vtclient: event pool-uploaded") == 0);
     CHECK(occurrences(c.vtLog(), "fc=208 Store Version") == 0);
+  }
+
+  TEST_CASE("an End of Object Pool never answered is sent four times and then the next VT is tried") {
+    TClientRig c;
+    REQUIRE(c.vt->command("drop 18 4"));
+    c.startProbe();
+    REQUIRE(c.probe->waitOutput("vtclient: state 0x114a ", 10000));  // waiting for the answer
+    // Three VT Statuses between sendings; then the connection starts again with the same VT.
+    REQUIRE(waitUntil([&] { return c.probe->count("vtclient: hook pool-deleted\n") == 2; }, 25000));
+    CHECK(occurrences(c.vtLog(), "fc=18 End of Object Pool") == 4);
+    REQUIRE(c.probe->waitOutput("vtclient: event pool-uploaded\n", 20000));
+    CHECK(c.probe->count("vtclient: event pool-uploaded\n") == 1);
+    CHECK(occurrences(c.vtLog(), "fc=18 End of Object Pool") == 5);
   }
 
   TEST_CASE("an unanswered Get Versions is asked again 1500 ms later") {
