@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
   };
 
   // ---- first contact: the client waits, then the VT appears
-  auto probe = std::make_unique<vtctest::TProbeProcess>(probeArgs(), folder.file("probe1.out"));
+  auto probe = std::make_unique<vtctest::TProbeProcess>(probeArgs(), folder.file("probe1.out"), folder.file("probe.home"));
   if (!probe->waitOutput("vtclient: connected\n")) {
     std::fprintf(stderr, "vtclient_upload_bench: the probe did not connect\n");
     return 1;
@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
 
   // ---- the restart: the stored version is loaded
   const Clock::time_point restart = Clock::now();
-  probe = std::make_unique<vtctest::TProbeProcess>(probeArgs(), folder.file("probe2.out"));
+  probe = std::make_unique<vtctest::TProbeProcess>(probeArgs(), folder.file("probe2.out"), folder.file("probe.home"));
   Clock::time_point loaded;
   if (!waitPrinted(*probe, "vtclient: event pool-uploaded\n", 30000, loaded) ||
       probe->output().find("loading") == std::string::npos) {

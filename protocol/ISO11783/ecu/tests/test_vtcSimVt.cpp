@@ -3,7 +3,6 @@
 
 #include <filesystem>
 
-#include "platform/linux/base/src/files/storageDirs.h"
 #include "protocol/ISO11783/ecu/tests/simVtRig.h"
 #include "protocol/ISO11783/ecu/tests/vtcProbeProcess.h"
 
@@ -48,7 +47,8 @@ struct TClientRig {
     if (std::find(options.begin(), options.end(), "--state") == options.end())
       options.insert(options.end(), {"--state", rig.folder.file("state")});
     options.insert(options.end(), {"--port", std::to_string(rig.terminal.port())});
-    probe.reset(new TProbeProcess(options, rig.folder.file("probe" + std::to_string(++probes) + ".out")));
+    probe.reset(new TProbeProcess(options, rig.folder.file("probe" + std::to_string(++probes) + ".out"),
+                                  rig.folder.file("probe.home")));
     REQUIRE(probe->waitOutput("vtclient: connected\n"));
   }
 };
@@ -67,8 +67,9 @@ TEST_SUITE("e2e") {
     CHECK(occurrences(first, "fc=17 Object Pool Transfer") == 2);  // the pool and its language pool
     CHECK(occurrences(first, "fc=208 Store Version") == 1);
     // The digest of the stored pool, kept under the VT's NAME, and the version in the VT's folder.
-    REQUIRE(waitUntil([&] { return !filesStarting(clBaseDir(), "PersistentStringMD5hash_objpool_UT_").empty(); }, 5000));
-    const auto digests = filesStarting(clBaseDir(), "PersistentStringMD5hash_objpool_UT_");
+    const std::string home = c.probe->home();
+    REQUIRE(waitUntil([&] { return !filesStarting(home, "PersistentStringMD5hash_objpool_UT_").empty(); }, 5000));
+    const auto digests = filesStarting(home, "PersistentStringMD5hash_objpool_UT_");
     CHECK(digests.size() == 1);
     const std::string digest = readText(digests[0]);
     CHECK(digest.size() >= 32);

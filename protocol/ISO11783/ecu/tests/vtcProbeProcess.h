@@ -12,15 +12,19 @@
 #include <thread>
 #include <vector>
 
+#include "apps/glenrick/tests/childHome.h"
 #include "apps/glenrick/tests/glenrickProcess.h"
 
 namespace vtctest {
 
-// sim-vtclient as a child process: its input a pipe for line commands, its output a file;
-// stopped with "quit" (then SIGTERM, then SIGKILL) and reaped whatever happens.
+// sim-vtclient as a child process: its input a pipe for line commands, its output a file, its
+// own HOME and device root (home; a later start with the same home finds what this one kept, the
+// pool's digest among it); stopped with "quit" (then SIGTERM, then SIGKILL) and reaped whatever
+// happens.
 class TProbeProcess {
 public:
-  TProbeProcess(std::vector<std::string> args, const std::string& output) : m_output(output) {
+  TProbeProcess(std::vector<std::string> args, const std::string& output, const std::string& home)
+      : m_output(output), m_home(home) {
     args.insert(args.begin(), std::string(NOZZLE_BIN_DIR) + "/sim-vtclient");
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(&a[0]);
@@ -38,7 +42,8 @@ public:
         ::dup2(out, STDOUT_FILENO);
         ::dup2(out, STDERR_FILENO);
       }
-      ::execv(argv[0], argv.data());
+      m_home.enter();
+      ::execve(argv[0], argv.data(), m_home.environment());
       ::_exit(127);
     }
     ::close(fds[0]);
@@ -101,8 +106,11 @@ public:
     return n;
   }
 
+  const std::string& home() const { return m_home.path(); }
+
 private:
   std::string m_output;
+  TChildHome m_home;
   pid_t m_pid = -1;
   int m_input = -1;
 };
