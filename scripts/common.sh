@@ -68,9 +68,9 @@ stage_summary() {
   if [ ${#stage_names[@]} -gt 0 ]; then
     echo "--- stage times (min:s):"
     for i in "${!stage_names[@]}"; do
-      printf '  %-44s %6s\n' "${stage_names[$i]}" "$(stage_format "${stage_seconds[$i]}")"
+      printf '  %-56s %6s\n' "${stage_names[$i]}" "$(stage_format "${stage_seconds[$i]}")"
     done
-    printf '  %-44s %6s\n' "total" "$(stage_format $((SECONDS - stage_script_started)))"
+    printf '  %-56s %6s\n' "total" "$(stage_format $((SECONDS - stage_script_started)))"
   fi
   return "$rc"
 }
