@@ -50,7 +50,6 @@ stage_seconds=()
 stage_current=""
 stage_started=0
 stage_script_started=$SECONDS
-stage_on_exit=""  # a command the exit runs first (stops what a script left running)
 
 stage_close() {
   [ -n "$stage_current" ] || return 0
@@ -65,7 +64,6 @@ stage_format() { printf '%d:%02d' $(($1 / 60)) $(($1 % 60)); }
 
 stage_summary() {
   local rc=$? i
-  if [ -n "$stage_on_exit" ]; then "$stage_on_exit"; fi
   if [ "$rc" -ne 0 ]; then stage_close failed; else stage_close; fi
   if [ ${#stage_names[@]} -gt 0 ]; then
     echo "--- stage times (min:s):"
