@@ -189,6 +189,17 @@ private:
   }
 
   void softKeyMasks() {
+    // A font lying in the data-mask area scales with the masks: a key's text in it would outgrow
+    // its key on a large VT, so the soft-key area has fonts of its own.
+    for (const auto& o : d.objects) {
+      if (!o->softKeyArea) continue;
+      const Attribute* a = o->attr("font_attributes");
+      if (!a) continue;
+      const Object* font = d.find(static_cast<uint16_t>(num(*o, "font_attributes", 65535)));
+      if (font && font->type == 23 && !font->softKeyArea)
+        error(a->where, typeName(o->type) + std::string(" ") + std::to_string(o->id) + " of the soft-key area takes font " +
+                            std::to_string(font->id) + ", which lies in the data-mask area and scales with the masks");
+    }
     for (const auto& o : d.objects) {
       if (o->shownWith == 0xFFFF) continue;
       const Object* mask = d.find(o->shownWith);

@@ -134,6 +134,10 @@ TEST_SUITE("objpool") {
         {"acknowledge key outside an alarm mask", "",
          "  <softkeymask id=\"4001\"><key id=\"5002\" key_code=\"0\" acknowledge=\"yes\"/></softkeymask>\n", "",
          "only on the soft-key masks of alarm masks", 8},
+        {"key text in a data-mask font", "",
+         "  <key id=\"5002\" key_code=\"2\">\n    <outputstring id=\"11003\" width=\"58\" height=\"8\" font_attributes=\"23003\""
+         " value=\"x\"/>\n  </key>\n",
+         "", "lies in the data-mask area", 9},
         {"soft-key mask shown with no mask", "", "  <softkeymask id=\"4001\" shown_with=\"4000\"/>\n", "",
          "no data or alarm mask", 8},
         {"soft-key mask without the home pointer first", "", "  <objectpointer id=\"27013\" value=\"5001\"/>\n",
@@ -180,14 +184,15 @@ TEST_SUITE("objpool") {
 
   TEST_CASE("wrapped texts fit by lines of whole words") {
     Fixture f;
-    const std::string wrapped =
-        "    <stringvariable id=\"22003\" slot=\"3\" value=\"one two\"/>\n"
-        "    <outputstring id=\"11002\" width=\"30\" height=\"16\" font_attributes=\"23003\" options=\"2\" variable_reference=\"22003\"/>\n";
+    std::string pool = group("    <outputstring id=\"11002\" width=\"30\" height=\"16\" font_attributes=\"23003\" options=\"2\""
+                             " variable_reference=\"22003\"/>\n");
+    pool.insert(pool.find("  <datamask"), "  <stringvariable id=\"22003\" slot=\"3\" value=\"one two\"/>\n");
     // Two lines of at most five characters hold "one two", not three words.
-    Errors errors = f.compile(group("", wrapped), "", "font_type: 0\ntexts:\n2\tHallo\n3\teins zwei drei\n");
+    Errors errors = f.compile(pool, "", "font_type: 0\ntexts:\n2\tHallo\n3\teins zwei drei\n");
     REQUIRE_MESSAGE(errors.size() == 1, listed(errors));
     CHECK(errors[0].message.find("(de) takes 3 lines") != std::string::npos);
-    CHECK(f.compile(group("", wrapped), "", "font_type: 0\ntexts:\n2\tHallo\n3\teins zwei\n").empty());
+    errors = f.compile(pool, "", "font_type: 0\ntexts:\n2\tHallo\n3\teins zwei\n");
+    CHECK_MESSAGE(errors.empty(), listed(errors));
   }
 
   TEST_CASE("malformed XML and bad repeats are reported at their line") {
