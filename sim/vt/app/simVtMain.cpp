@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 
 #include "sim/vt/node/simVtNode.h"
 #include "sim/vt/node/vtConsole.h"
+#include "sim/vt/node/vtControl.h"
 
 namespace {
 
@@ -26,6 +28,8 @@ void usage(const char* program) {
       "  --KEY VALUE       one property, after the profile (for example --version 3 --mask 200)\n"
       "  --versions DIR    stored versions (default $HOME/.sim-vt)\n"
       "  --log FILE        the message log (default standard output)\n"
+      "  --png-dir DIR     a picture of the screen on every change of the shown mask\n"
+      "  --control PATH    a Unix socket taking the line commands (answers 'ok N' and N lines, or 'error: ...')\n"
       "  --delay MS, --wrong-code, --no-response, --low-memory, --silent   faults from the start\n"
       "Profile keys:\n%s"
       "%s",
@@ -48,7 +52,7 @@ void runLine(TVtConsole& console, const std::string& line) {
 int main(int argc, char** argv) {
   SimVt::TVtProfile profile;
   long port = 41264;
-  std::string versions, logFile, error;
+  std::string versions, logFile, pngDir, controlPath, error;
   const char* home = std::getenv("HOME");
   versions = std::string(home && *home ? home : ".") + "/.sim-vt";
   std::vector<std::string> startFaults;
@@ -81,6 +85,10 @@ int main(int argc, char** argv) {
       versions = value();
     } else if (opt == "--log") {
       logFile = value();
+    } else if (opt == "--control") {
+      controlPath = value();
+    } else if (opt == "--png-dir") {
+      pngDir = value();
     } else if (opt == "--delay") {
       startFaults.push_back("delay " + value());
     } else if (opt == "--wrong-code") {
@@ -114,6 +122,16 @@ int main(int argc, char** argv) {
   }
   TSimVtNode vt(static_cast<int>(port), nullptr, profile, versions, log);
   TVtConsole console(vt, g_stop);
+  TVtControl control(console);
+  if (!controlPath.empty() && !control.open(controlPath, error)) {
+    std::fprintf(stderr, "sim-vt: %s\n", error.c_str());
+    return 2;
+  }
+  if (!pngDir.empty()) {
+    std::error_code made;
+    std::filesystem::create_directories(pngDir, made);
+    vt.setPngDir(pngDir);
+  }
   for (const std::string& fault : startFaults) {
     std::string answer;
     if (!console.execute(fault, answer)) {

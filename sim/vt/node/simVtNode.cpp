@@ -2,6 +2,9 @@
 #include "sim/vt/node/simVtNode.h"
 
 #include <chrono>
+#include <cstdio>
+
+#include "sim/vt/node/vtScreens.h"
 
 using namespace DorezuDezez;
 
@@ -45,15 +48,40 @@ void TSimVtNode::withServer(const std::function<void(SimVt::TVtServer&, int64_t)
     const int64_t now = nowMs();
     fn(server_, now);
     server_.tick(now);
+    pictureOnChange(now);
   }
   wake_.notify_all();
+}
+
+void TSimVtNode::setPngDir(const std::string& dir) {
+  std::lock_guard<std::mutex> lock(lock_);
+  pngDir_ = dir;
+}
+
+void TSimVtNode::pictureOnChange(int64_t now) {
+  if (pngDir_.empty()) return;
+  const SimVt::TWsSession* s = server_.activeSession();
+  const uint32_t shown = s == nullptr ? 0xFFFFFFFFu : static_cast<uint32_t>(s->ws.address) << 16 | server_.shownMask();
+  if (shown == lastShown_) return;
+  lastShown_ = shown;
+  if ((shown & 0xFFFF) == 0xFFFF) return;
+  char name[64];
+  std::snprintf(name, sizeof name, "/%04u-mask-%u.png", ++pictures_, shown & 0xFFFF);
+  std::string error;
+  if (SimVt::writeShownPng(server_, pngDir_ + name, error))
+    server_.log().note(now, std::string("picture ") + (name + 1));
+  else
+    server_.log().note(now, "picture not written: " + error);
 }
 
 void TSimVtNode::run() {
   std::unique_lock<std::mutex> lock(lock_);
   while (!stop_) {
     const int64_t now = nowMs();
-    if (isRegistered()) server_.tick(now);
+    if (isRegistered()) {
+      server_.tick(now);
+      pictureOnChange(now);
+    }
     int64_t wait = isRegistered() ? server_.msUntilDue(nowMs()) : 50;
     if (wait > 200) wait = 200;
     wake_.wait_for(lock, std::chrono::milliseconds(wait > 0 ? wait : 1));

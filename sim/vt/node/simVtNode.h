@@ -25,6 +25,8 @@ public:
   void start();
   // Runs fn with the state machine under the node's lock; wakes the timing thread afterwards.
   void withServer(const std::function<void(SimVt::TVtServer&, int64_t nowMs)>& fn);
+  // Writes DIR/NNNN-mask-ID.png whenever the shown mask changes ("" stops it).
+  void setPngDir(const std::string& dir);
   // Milliseconds since the node was made (the state machine's clock).
   int64_t nowMs() const;
 
@@ -38,11 +40,15 @@ protected:
 private:
   void run();
   SimVt::TWsIdentity identityOf(uint16_t source) const;
+  void pictureOnChange(int64_t now);  // under the lock
 
   const int64_t startUs_;
   std::mutex lock_;
   std::condition_variable wake_;
   SimVt::TVtServer server_;
   bool stop_ = false;
+  std::string pngDir_;
+  uint32_t lastShown_ = 0xFFFFFFFFu;  // working-set address and shown mask of the last picture
+  unsigned pictures_ = 0;
   std::thread worker_;
 };

@@ -212,10 +212,6 @@ TPoolVerdict checkPool(const TObjectPool& pool, const TCheckOptions& options) {
 
 TPoolVerdict loadPool(const uint8_t* data, size_t length, const TCheckOptions& options, TObjectPool& pool) {
   pool.clear();
-  if (length > 0 && data[0] == 17) {
-    ++data;
-    --length;
-  }
   std::vector<TPoolObject> objects;
   TPoolVerdict v = parseRecords(data, length, options, objects);
   if (!v.ok()) return v;

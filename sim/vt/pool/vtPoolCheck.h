@@ -48,7 +48,7 @@ TPoolVerdict parseRecords(const uint8_t* data, size_t length, const TCheckOption
 // Checks a whole pool as it would become active: references, macros, one Working Set.
 TPoolVerdict checkPool(const TObjectPool& pool, const TCheckOptions& options);
 
-// Parses and checks a stream of records (optionally led by the transfer code 17) into a pool.
+// Parses and checks records one after the other (without the transfer code 17) into a pool.
 TPoolVerdict loadPool(const uint8_t* data, size_t length, const TCheckOptions& options, TObjectPool& pool);
 
 // The length of one command in a macro's command list (0 when it cannot be one there).

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace SimVt {
 
@@ -44,6 +45,18 @@ struct TParsedMessage {
 
 // Reads one ECU-to-VT message; never reads past length.
 TParsedMessage parseMessage(const uint8_t* data, size_t length);
+
+// A message of 8 bytes: the function code, the rest 0xFF (reserved) until filled in.
+inline std::vector<uint8_t> filledMessage(uint8_t code) {
+  std::vector<uint8_t> m(8, 0xFF);
+  m[0] = code;
+  return m;
+}
+// A 16-bit value, low byte first, at a message offset.
+inline void putU16(std::vector<uint8_t>& m, size_t at, uint32_t v) {
+  m[at] = static_cast<uint8_t>(v);
+  m[at + 1] = static_cast<uint8_t>(v >> 8);
+}
 
 // True for the commands that a working set paces (one outstanding, answered with the same code).
 bool isPacedCommand(uint8_t code);

@@ -8,7 +8,7 @@ namespace SimVt {
 
 struct TVtLanguage {
   char code[2] = {'e', 'n'};
-  uint8_t decimalSymbol = 0;  // 0 comma, 1 point
+  uint8_t decimalSymbol = 1;  // 0 comma, 1 point
   uint8_t timeFormat = 0;     // 0 24 h, 1 12 h
   uint8_t dateFormat = 0;     // 0 ddmmyyyy ...
   uint8_t distance = 0, area = 0, volume = 0, mass = 0;  // 0 metric, 1 imperial, 2 US

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "sim/vt/server/vtCommands.h"
 #include "sim/vt/server/vtMessages.h"
 
 namespace SimVt {
@@ -14,11 +15,6 @@ constexpr int64_t kMaintenanceTimeoutMs = 3000;
 constexpr uint8_t kPriorityResponse = 5;
 constexpr uint8_t kPriorityStatus = 6;
 
-std::vector<uint8_t> filled(uint8_t code, size_t length = 8) {
-  std::vector<uint8_t> m(length, 0xFF);
-  m[0] = code;
-  return m;
-}
 
 }  // namespace
 
@@ -89,6 +85,7 @@ void TVtServer::dropPool(TWsSession& s, int64_t nowMs, const char* why) {
   s.inputOpen = false;
   s.maskLocked = false;
   s.colourMap = 0xFFFF;
+  s.pressed = 0xFFFF;
 }
 
 void TVtServer::emit(uint16_t destination, uint32_t pgn, uint8_t priority, std::vector<uint8_t> data, int64_t dueMs) {
@@ -242,8 +239,9 @@ void TVtServer::finishEndOfPool(TWsSession& s, int64_t nowMs) {
       for (TPoolObject& o : added) s.shadow.put(std::move(o));
     }
     s.hasPool = true;
+    if (fresh) poolShown(s);
   }
-  std::vector<uint8_t> m = filled(Fc::EndOfObjectPool);
+  std::vector<uint8_t> m = filledMessage(Fc::EndOfObjectPool);
   m[1] = verdict.errorCodes;
   m[2] = static_cast<uint8_t>(verdict.parentId);
   m[3] = static_cast<uint8_t>(verdict.parentId >> 8);
@@ -254,7 +252,7 @@ void TVtServer::finishEndOfPool(TWsSession& s, int64_t nowMs) {
 }
 
 void TVtServer::onQuery(TWsSession& s, const uint8_t* data, size_t length, int64_t nowMs) {
-  std::vector<uint8_t> m = filled(data[0]);
+  std::vector<uint8_t> m = filledMessage(data[0]);
   switch (data[0]) {
     case Fc::GetMemory: {
       const uint32_t required = static_cast<uint32_t>(data[2]) | static_cast<uint32_t>(data[3]) << 8 |
@@ -355,6 +353,7 @@ void TVtServer::onVersionCommand(TWsSession& s, const uint8_t* data, size_t leng
             s.accepted = pool;
             s.shadow = std::move(pool);
             s.hasPool = true;
+            poolShown(s);
           }
         }
       }
@@ -365,25 +364,33 @@ void TVtServer::onVersionCommand(TWsSession& s, const uint8_t* data, size_t leng
   }
   log_.note(nowMs, std::string(messageSpec(data[0])->name) + " '" + (printable ? label : std::string("?")) + "': " +
                        (error == 0 ? std::string("done") : "error " + std::to_string(error) + " " + why));
-  std::vector<uint8_t> m = filled(data[0]);
+  std::vector<uint8_t> m = filledMessage(data[0]);
   m[5] = error;
   respond(s, std::move(m), nowMs);
 }
 
 void TVtServer::onCommand(TWsSession& s, const uint8_t* data, size_t length, int64_t nowMs) {
-  // Answered as done, with the object id the command carries.
-  std::vector<uint8_t> m = filled(data[0]);
   if (data[0] == Fc::DeleteObjectPool) {
     dropPool(s, nowMs, "Delete Object Pool");
+    std::vector<uint8_t> m = filledMessage(Fc::DeleteObjectPool);
     m[1] = 0;
-  } else {
-    if (length >= 3) {
-      m[1] = data[1];
-      m[2] = data[2];
-    }
-    m[3] = 0;
+    respond(s, std::move(m), nowMs);
+    return;
   }
-  respond(s, std::move(m), nowMs);
+  // Without a pool the shadow is empty and every command names an object that does not exist.
+  TEventList events;
+  std::vector<uint8_t> m = executeCommand(s, data, length, profile_.version, events);
+  if (!m.empty()) respond(s, std::move(m), nowMs);
+  runEventMacros(s, events, profile_.version);
+}
+
+void TVtServer::poolShown(TWsSession& s) {
+  const TPoolObject* ws = s.shadow.workingSet();
+  if (ws == nullptr) return;
+  TEventList events;
+  events.emplace_back(ws->id(), Event::OnActivate);
+  maskChangeEvents(s, 0xFFFF, static_cast<uint16_t>(ws->get("active mask", 0xFFFF)), events);
+  runEventMacros(s, events, profile_.version);
 }
 
 void TVtServer::onLanguageRequest(const TWsIdentity& from, int64_t nowMs) {

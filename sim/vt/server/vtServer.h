@@ -55,6 +55,7 @@ struct TWsSession {
   bool inputOpen = false;
   bool maskLocked = false;
   uint16_t colourMap = 0xFFFF;
+  uint16_t pressed = 0xFFFF;      // a key or button the operator holds down
 
   size_t memoryUsed() const { return accepted.byteSize() + pendingBytes; }
   bool parsing() const { return !transfers.empty() || eoopPending; }
@@ -92,6 +93,23 @@ public:
   uint16_t shownSoftKeyMask() const;
   const std::map<uint16_t, TWsSession>& sessions() const { return sessions_; }
 
+  // Operator input on the active working set's screen, as a person at the VT would give it; each
+  // sends its messages to the working set and runs the macros of its events. False with the
+  // reason when the VT would not take it (nothing shown, an object not on the screen, disabled,
+  // a value out of range). Activation codes: 0 released, 1 pressed, 2 held, 3 aborted.
+  bool operatorKey(uint16_t keyId, uint8_t code, int64_t nowMs, std::string& why);
+  bool operatorButton(uint16_t buttonId, uint8_t code, int64_t nowMs, std::string& why);
+  // A touch at x, y of the data mask; touch state 0 released, 1 pressed, 2 held.
+  bool operatorPoint(int x, int y, uint8_t touch, int64_t nowMs, std::string& why);
+  // Moves the focus to an input field, button or key (open: opens the input field for editing).
+  bool operatorSelect(uint16_t id, bool open, int64_t nowMs, std::string& why);
+  // ESC: the open input field is closed without a new value.
+  bool operatorEsc(int64_t nowMs, std::string& why);
+  // A value entered into an Input Number (its raw value), Input List (an index) or Input Boolean;
+  // a text into an Input String.
+  bool operatorNumber(uint16_t id, uint32_t value, int64_t nowMs, std::string& why);
+  bool operatorString(uint16_t id, const std::string& text, int64_t nowMs, std::string& why);
+
   // One VT Status now (also sent by tick every second).
   void sendStatus(int64_t nowMs);
 
@@ -119,7 +137,14 @@ private:
   void onQuery(TWsSession& s, const uint8_t* data, size_t length, int64_t nowMs);
   void onVersionCommand(TWsSession& s, const uint8_t* data, size_t length, int64_t nowMs);
   void onCommand(TWsSession& s, const uint8_t* data, size_t length, int64_t nowMs);
+  // A pool becomes visible: the macros of the working set's activation and its mask's showing run.
+  void poolShown(TWsSession& s);
   size_t memoryFree(const TWsSession& s) const;
+  // The active session with a shown mask, or null with the reason.
+  TWsSession* operatorSession(std::string& why);
+  void toWorkingSet(const TWsSession& s, std::vector<uint8_t> message, int64_t nowMs);
+  // Focus on an object (deselecting the previous one), with its messages and events.
+  void moveFocus(TWsSession& s, uint16_t id, bool open, int64_t nowMs, std::vector<std::pair<uint16_t, uint8_t>>& events);
   TCheckOptions checkOptions() const;
 
   TVtProfile profile_;

@@ -3,6 +3,7 @@
 
 #include <doctest/doctest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,23 @@ public:
 private:
   TVtRig& rig_;
 };
+
+// sim-vt started in the rig with these options and chosen by the working set, its properties read.
+inline std::unique_ptr<TSimVtProcess> startChosenVt(TVtRig& rig, uint8_t address, const std::vector<std::string>& options) {
+  auto vt = rig.startVt(1, address, options);
+  REQUIRE(rig.waitSelected(simVtName(1), 8000));
+  REQUIRE(rig.waitNotification(WsmNotifyVtPropertiesComplete, 10000));
+  return vt;
+}
+
+// A pool (with its transfer code) uploaded and accepted.
+inline void uploadAccepted(TWsPeer& ws, const Bytes& stream) {
+  REQUIRE(ws.sendWhole(stream));
+  REQUIRE(ws.send({18, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+  TIsoCommand r;
+  REQUIRE(ws.waitDecoded(18, r));
+  REQUIRE(r.endOfObjectPool.errorCode == 0);
+}
 
 inline Bytes labelCommand(uint8_t code, const std::string& text) {
   Bytes m{code};

@@ -17,7 +17,15 @@ TPoolVerdict check(const Bytes& stream, uint8_t version = 4, bool strict = true)
   options.vtVersion = version;
   options.strictChildren = strict;
   TObjectPool pool;
-  return loadPool(stream.data(), stream.size(), options, pool);
+  REQUIRE((!stream.empty() && stream[0] == 17));  // the transfer code the test streams carry
+  return loadPool(stream.data() + 1, stream.size() - 1, options, pool);
+}
+
+// The small pool with its Working Set under another id.
+Bytes withWorkingSetId(uint16_t id) {
+  std::vector<Bytes> records = P().records();
+  records[0] = workingSet(id, P::kMask, {{P::kText, 0, 0}});
+  return join(records);
 }
 
 // The small pool with one record replaced (by id) or added.
@@ -97,6 +105,7 @@ TEST_CASE("the pool check: a table of broken pools gives the End of Object Pool 
       {"a key in a data mask", with(P::kMask2, dataMask(P::kMask2, 0xFFFF, 2, {{P::kKey, 0, 0}})), 4, PoolFault::kOther,
        P::kKey, P::kMask2},
       {"an input field in a container in a key", join(inKey), 4, PoolFault::kOther, P::kInput, 600},
+      {"a first record with id 17, the transfer code's value", withWorkingSetId(17), 4, 0, 0, 0},
       {"a value out of range", with(P::kFill, Rec(P::kFill, 25).u8(7).u8(1).u16(0xFFFF).u8(0)), 4, PoolFault::kOther,
        P::kFill, 0xFFFF},
       {"picture data shorter than its rows", with(900, picture(900, 8, 8, 2, 0, 0, {0xFF})), 4, PoolFault::kOther, 900,
