@@ -140,9 +140,9 @@ private:
                             typeName(o->type));
     }
     for (uint16_t id : c.preScaled)
-      if (!d.find(id)) error(c.where, "pre-scaled object " + std::to_string(id) + " is missing");
+      if (!d.find(id)) error(c.listedWhere.at(id), "pre-scaled object " + std::to_string(id) + " is missing");
     for (uint16_t id : c.neverScaled)
-      if (!d.find(id)) error(c.where, "never-scaled object " + std::to_string(id) + " is missing");
+      if (!d.find(id)) error(c.listedWhere.at(id), "never-scaled object " + std::to_string(id) + " is missing");
     for (uint16_t id : c.uncompressed) {
       const Object* o = d.find(id);
       if (o && o->type == 20 && ((num(*o, "options", 0) & 4) || num(*o, "format", 0) != 0))
@@ -410,19 +410,21 @@ void checkSlots(const Description& d, const Contract& c, Errors& errors) {
   for (const auto& [slot, id] : c.slotRows) {
     auto it = objectSlots.find(slot);
     if (it == objectSlots.end() || it->second->id != id)
-      errors.push_back({c.where, "slot " + std::to_string(slot) + " must name String Variable " + std::to_string(id)});
+      errors.push_back({c.slotWhere.count(slot) ? c.slotWhere.at(slot) : c.where,
+                        "slot " + std::to_string(slot) + " must name String Variable " + std::to_string(id)});
   }
   for (uint16_t id : c.mustBeSlots) {
     const Object* o = d.find(id);
     if (!o || o->type != 22 || o->slot == 0)
-      errors.push_back({o ? o->where : c.where, "String Variable " + std::to_string(id) + " needs a language slot"});
+      errors.push_back({o ? o->where : c.lineOf("must-be-slots"), "String Variable " + std::to_string(id) + " needs a language slot"});
   }
   for (int slot : c.rowsWithoutObject)
     if (slot > 0 && !textSlots.count(slot))
-      errors.push_back({c.where, "slot " + std::to_string(slot) + " needs its built-in text (<text slot=\"" +
+      errors.push_back({c.slotWhere.count(slot) ? c.slotWhere.at(slot) : c.where,
+                        "slot " + std::to_string(slot) + " needs its built-in text (<text slot=\"" +
                                      std::to_string(slot) + "\">)"});
   if (c.slotObjectCount && static_cast<int>(objectSlots.size()) != c.slotObjectCount)
-    errors.push_back({c.where, std::to_string(objectSlots.size()) + " slots name String Variables; the table has " +
+    errors.push_back({c.lineOf("slot-objects"), std::to_string(objectSlots.size()) + " slots name String Variables; the table has " +
                                    std::to_string(c.slotObjectCount) + " such rows"});
 }
 
