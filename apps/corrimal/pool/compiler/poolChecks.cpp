@@ -344,6 +344,10 @@ private:
   }
 
   void bounds() {
+    // A line runs corner to corner of its box: a box 0 high or wide slants it by a pixel.
+    for (const auto& o : d.objects)
+      if (o->type == 13 && (num(*o, "width", 1) == 0 || num(*o, "height", 1) == 0))
+        error(o->where, "Output Line " + std::to_string(o->id) + " has a box 0 pixels wide or high: a straight line is 1");
     for (const auto& o : d.objects) {
       if (o->type == 4 || o->type == 10) continue;  // keys and list items have no position
       int pw = 0, ph = 0;

@@ -112,6 +112,8 @@ TEST_SUITE("objpool") {
          "", "has no attribute colour", 6},
         {"object outside its parent", "    <container id=\"3001\" pos_x=\"150\" pos_y=\"0\" width=\"60\" height=\"10\"/>\n",
          "", "", "lies outside Data Mask 1001", 6},
+        {"line box without height", "    <outputline id=\"13001\" width=\"10\" height=\"0\" line_attributes=\"24005\"/>\n",
+         "  <lineattributes id=\"24005\"/>\n", "", "a straight line is 1", 6},
         {"type beyond version 2", "    <outputlist id=\"3001\"/>\n", "", "", "needs VT version 4", 6},
         {"a macro of the design's own", "    <macro id=\"3001\"/>\n", "", "", "no macros", 6},
         {"vertical justification", "    <outputstring id=\"11002\" width=\"6\" height=\"8\" font_attributes=\"23003\" justification=\"4\" value=\"x\"/>\n",
