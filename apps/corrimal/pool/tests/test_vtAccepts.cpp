@@ -18,9 +18,9 @@ TEST_SUITE("app") {
       SimVt::TCheckOptions options;
       options.vtVersion = version;
       SimVt::TObjectPool pool;
-      // The records after the transfer code, as the VT keeps them.
-      const SimVt::TPoolVerdict verdict =
-          SimVt::loadPool(descriptor().poolData + 1, descriptor().poolSize - 1, options, pool);
+      // The packed pool leads with the transfer code 17; the check takes the records after it.
+      REQUIRE(descriptor().poolData[0] == 17);
+      const SimVt::TPoolVerdict verdict = SimVt::loadPool(descriptor().poolData + 1, descriptor().poolSize - 1, options, pool);
       CHECK_MESSAGE(verdict.ok(), SimVt::verdictText(verdict));
       CHECK(pool.size() == descriptor().objectCount);
       REQUIRE(pool.workingSet() != nullptr);
