@@ -222,7 +222,7 @@ TEST_SUITE("e2e") {
   }
   TEST_CASE("the VT switches to German and gets the German texts as a language pool") {
     TClientRig c;
-    c.startProbe({"--languages", std::string(NOZZLE_SOURCE_DIR) + "/protocol/ISO11783/objpool/data"});
+    c.startProbe({"--languages", NOZZLE_LANGUAGE_DIR});
     REQUIRE(c.probe->waitOutput("vtclient: event pool-uploaded\n"));
     REQUIRE(c.probe->waitOutput("vtclient: event language-changed\n"));
     const size_t before = c.vtLog().size();
