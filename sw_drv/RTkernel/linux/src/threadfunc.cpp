@@ -161,8 +161,44 @@ TThreadHandle ThreadCreate(uint32_t priority, TThreadFunction function, void* ar
   return handle;
 }
 
+std::string osThreadName(const std::string& name) {
+  constexpr size_t kKept = 15;
+  if (name.size() <= kKept) return name;
+  size_t cut = kKept;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return name.substr(0, cut);
+}
+
+namespace {
+
+void nameInSystem(const std::string& name) {
+  if (!name.empty()) pthread_setname_np(pthread_self(), osThreadName(name).c_str());
+}
+
+}  // namespace
+
+void setThreadName(const std::string& name) {
+  if (name.empty()) return;
+  nameInSystem(name);
+  detail::ThreadTable& table = detail::threadTable();
+  table.lock.lock();
+  TThreadInfo& record = table.records[pthread_self()];
+  // A record left by an earlier thread with the same handle is started afresh.
+  if (record.threadId != threadTid()) {
+    record = TThreadInfo();
+    record.handle = pthread_self();
+    record.processId = processId();
+    record.threadId = threadTid();
+    record.priority = threadPriority();
+  }
+  record.name = name;
+  detail::setOwnThreadRecord(&record);
+  table.lock.unlock();
+}
+
 void* threadStart(void* startRecord) {
   auto* start = static_cast<TThreadStart*>(startRecord);
+  nameInSystem(start->name);
   threadSignalSetup(start->priority);
 
   TThreadInfo info;
