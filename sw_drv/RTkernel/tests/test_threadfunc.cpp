@@ -105,6 +105,7 @@ TEST_CASE("every thread carries its runtime name in the operating system, cut to
       {"fifteen_bytes15", "fifteen_bytes15"},
       {"port_41364_processRx", "port_41364_proc"},
       {accented, "abcdefghijklmn"},
+      {"/usr/local/cache/InitAdr_updateThread", "InitAdr_updateT"},
   };
   for (const Case& c : cases) {
     CAPTURE(c.name);

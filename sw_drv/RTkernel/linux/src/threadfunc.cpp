@@ -163,10 +163,12 @@ TThreadHandle ThreadCreate(uint32_t priority, TThreadFunction function, void* ar
 
 std::string osThreadName(const std::string& name) {
   constexpr size_t kKept = 15;
-  if (name.size() <= kKept) return name;
+  const size_t slash = name.rfind('/');
+  const std::string shown = slash == std::string::npos || slash + 1 == name.size() ? name : name.substr(slash + 1);
+  if (shown.size() <= kKept) return shown;
   size_t cut = kKept;
-  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-  return name.substr(0, cut);
+  while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;
+  return shown.substr(0, cut);
 }
 
 namespace {

@@ -61,7 +61,8 @@ TThreadHandle ThreadCreate(uint32_t priority, TThreadFunction function, void* ar
                            const std::string& file, int32_t line, const std::string& name);
 // The name the operating system shows for a thread of this runtime name (top -H, ps -L, gdb,
 // perf): the kernel keeps 15 bytes, so a longer name is cut there (never inside a UTF-8
-// character).
+// character). Names made from a file path (the writers of stored files) start after its last
+// "/", where the file's own name tells the threads apart.
 std::string osThreadName(const std::string& name);
 // Gives the calling thread its name: in the thread table (as ThreadCreate does) and in the
 // operating system. For threads not started through ThreadCreate; an empty name changes nothing.
