@@ -136,11 +136,16 @@ TEST_CASE("every thread carries its runtime name in the operating system, cut to
   CHECK(fromStd == "plain_worker");
   CHECK(inTable == "plain_worker");
 
-  // Without a name (the kernel layer's tasks) a thread keeps the program's.
+  // Without a name (the kernel layer's tasks) a thread shows where it was started: the file's
+  // name, cut so that the line fits.
   std::string unnamed;
+  const int line = __LINE__ + 1;
   threadfunc::threadJoin(threadfunc::ThreadCreate(threadfunc::threadPriorityMain(), &recordKernelName, &unnamed, 0,
-                                                  __FILE__, __LINE__, ""));
-  CHECK(unnamed == ownKernelName());
+                                                  __FILE__, line, ""));
+  const std::string where = ":" + std::to_string(line);
+  CHECK(unnamed == std::string("test_threadfunc").substr(0, 15 - where.size()) + where);
+  CHECK(threadfunc::osThreadName("", "src/events/evTimer.cpp", 136) == "evTimer:136");
+  CHECK(threadfunc::osThreadName("named", "evTimer.cpp", 136) == "named");
 }
 
 TEST_CASE("library priorities map onto round-robin real time or normal scheduling") {

@@ -171,17 +171,29 @@ std::string osThreadName(const std::string& name) {
   return shown.substr(0, cut);
 }
 
+std::string osThreadName(const std::string& name, const std::string& file, int32_t line) {
+  if (!name.empty() || file.empty()) return osThreadName(name);
+  const size_t slash = file.rfind('/');
+  std::string stem = slash == std::string::npos ? file : file.substr(slash + 1);
+  const size_t dot = stem.find('.');
+  if (dot != std::string::npos && dot > 0) stem.resize(dot);
+  const std::string where = ":" + std::to_string(line);
+  constexpr size_t kKept = 15;
+  if (where.size() >= kKept) return osThreadName(stem);
+  return osThreadName(osThreadName(stem).substr(0, kKept - where.size()) + where);
+}
+
 namespace {
 
 void nameInSystem(const std::string& name) {
-  if (!name.empty()) pthread_setname_np(pthread_self(), osThreadName(name).c_str());
+  if (!name.empty()) pthread_setname_np(pthread_self(), name.c_str());
 }
 
 }  // namespace
 
 void setThreadName(const std::string& name) {
   if (name.empty()) return;
-  nameInSystem(name);
+  nameInSystem(osThreadName(name));
   detail::ThreadTable& table = detail::threadTable();
   table.lock.lock();
   TThreadInfo& record = table.records[pthread_self()];
@@ -200,7 +212,7 @@ void setThreadName(const std::string& name) {
 
 void* threadStart(void* startRecord) {
   auto* start = static_cast<TThreadStart*>(startRecord);
-  nameInSystem(start->name);
+  nameInSystem(osThreadName(start->name, start->file, start->line));
   threadSignalSetup(start->priority);
 
   TThreadInfo info;

@@ -64,6 +64,10 @@ TThreadHandle ThreadCreate(uint32_t priority, TThreadFunction function, void* ar
 // character). Names made from a file path (the writers of stored files) start after its last
 // "/", where the file's own name tells the threads apart.
 std::string osThreadName(const std::string& name);
+// The same for a thread started with that name at that place of the source: a thread without a
+// name (the kernel layer's tasks) shows its source file's name and the line, as "evTimer:136", so
+// that it too can be told apart from the program's main thread.
+std::string osThreadName(const std::string& name, const std::string& file, int32_t line);
 // Gives the calling thread its name: in the thread table (as ThreadCreate does) and in the
 // operating system. For threads not started through ThreadCreate; an empty name changes nothing.
 void setThreadName(const std::string& name);
