@@ -20,7 +20,7 @@ if [ ! -d "$ardmoor_cfg" ]; then
   printf '11|11|10|\n' >"$ardmoor_cfg/PersistentArdmoor_A_LocationsPerSection"
 fi
 HOME="$state/ardmoor" NOZZLE_SYSROOT="$ardmoor_root" \
-  start_bg ardmoor "$bin/ardmoor" -n -i l1 -i r2 -p 41270
+  start_bg ardmoor "$bin/ardmoor" -n -i l1 -i r2 -p 41270 -m 3
 sleep 1.5
 start_bg dunmere-probe "$bin/sim-dunmere-probe" --port 41270 --connect-timeout 10000 \
   -e "send 1001 -" -e "send 1018 00" -e "send 1021 00" -e "send 1105 -" -e "send 1138 00" \

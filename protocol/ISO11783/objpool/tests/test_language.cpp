@@ -328,8 +328,7 @@ TEST_SUITE("objpool") {
 
   TEST_CASE("the sample language files load with their own characters") {
     Module module;
-    const std::string data = std::filesystem::path(__FILE__).parent_path().parent_path().string() + "/data";
-    xlateSetBasePath(data);
+    xlateSetBasePath(NOZZLE_LANGUAGE_DIR);
     ObjectPool pool(0, 10, true);
     auto* workingSet = new isoobjWorkingSet(&pool, 0, 1000, 1, true);
     // Greek needs font type 7: a VT with only 0 and 1 gets English and German.

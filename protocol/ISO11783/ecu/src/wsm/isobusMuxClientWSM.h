@@ -100,6 +100,8 @@ public:
   bool clearPrefVtFlags(size_t i, uint32_t bits);
   void setVtManufacturerFilter(int32_t filter);
   uint16_t getCurrentVt() const;
+  // Sends the Working Set Master message and one Working Set Member message per member.
+  bool announceWorkingSet();
 
   // ---- VT commands ----
   bool sendParameterGroupToVt(uint32_t length, const uint8_t* data, uint8_t status);
@@ -110,6 +112,12 @@ public:
   int32_t getTxQueueFree();
   int32_t getLowQueueCount();
   int32_t getLowQueueFree();
+  // How often a queue's forwarding handed on a command that left that queue empty (from 0 at
+  // construction, never decreasing, wrapping at 2^32), and the largest backlog left behind.
+  uint32_t getStdQueueDrainCount() const { return stdDrainCount_.load(); }
+  uint32_t getLowQueueDrainCount() const { return lowDrainCount_.load(); }
+  uint32_t getStdQueueHighWater() const { return stdHighWater_.load(); }
+  uint32_t getLowQueueHighWater() const { return lowHighWater_.load(); }
   // Whether a function code is answered by a response of the same code (and so paced).
   static bool isResponseMatched(uint8_t functionCode);
 
@@ -149,7 +157,6 @@ private:
   bool handleVtStatus(uint16_t source, uint32_t length, const uint8_t* data);
   void selectVtLocked(uint16_t vt, bool fromStatus);
   void handlePrefVtListLocked();
-  bool announceWorkingSet();
   bool setVtInfoBit(uint32_t bit);
   void resetVtRecordsLocked(uint16_t vt);
   void sendLocalNotification(uint8_t code, uint16_t value);
@@ -174,6 +181,8 @@ private:
   void processAuxInputDeviceAlive(int position);
   void processTxCommand();
   TMuxPacket* takeNextCommand();
+  // Counts a command taken from a queue: a drain when none is left, else the backlog's high water.
+  static void noteTaken(TMuxPacketQueue& queue, std::atomic<uint32_t>& drains, std::atomic<uint32_t>& highWater);
 
   const std::string name_;
   std::atomic<bool> stop_{false};
@@ -210,6 +219,10 @@ private:
   threadfunc::semaphore commandsQueued_;
   threadfunc::queue_template<int> responseQueue_;
   threadfunc::timer_template<int> responseTimer_;
+  std::atomic<uint32_t> stdDrainCount_{0};
+  std::atomic<uint32_t> lowDrainCount_{0};
+  std::atomic<uint32_t> stdHighWater_{0};
+  std::atomic<uint32_t> lowHighWater_{0};
 
   // Auxiliary inputs.
   mutable threadfunc::mutex auxDeviceMutex_;

@@ -108,9 +108,27 @@ bool IsobusMuxClientWSM::sendParameterGroupToVt(uint32_t length, const uint8_t* 
 // one waits.
 TMuxPacket* IsobusMuxClientWSM::takeNextCommand() {
   TMuxPacket* packet = nullptr;
-  if (stdQueue_.tryPop(&packet)) return packet;
-  if (lowQueue_.tryPop(&packet)) return packet;
+  if (stdQueue_.tryPop(&packet)) {
+    noteTaken(stdQueue_, stdDrainCount_, stdHighWater_);
+    return packet;
+  }
+  if (lowQueue_.tryPop(&packet)) {
+    noteTaken(lowQueue_, lowDrainCount_, lowHighWater_);
+    return packet;
+  }
   return nullptr;
+}
+
+void IsobusMuxClientWSM::noteTaken(TMuxPacketQueue& queue, std::atomic<uint32_t>& drains,
+                                   std::atomic<uint32_t>& highWater) {
+  const int32_t left = queue.count();
+  if (left <= 0) {
+    drains.fetch_add(1);
+    return;
+  }
+  uint32_t seen = highWater.load();
+  while (static_cast<uint32_t>(left) > seen && !highWater.compare_exchange_weak(seen, static_cast<uint32_t>(left))) {
+  }
 }
 
 void IsobusMuxClientWSM::processTxCommand() {

@@ -195,7 +195,7 @@ public:
   void EmitSignal(uint32_t value) { mValueSignal.emit(value); }
 
   // Scaling (objectPoolScale.cpp).
-  bool ScalePool(uint16_t designedMaskSize, uint16_t designedKeyWidth, uint16_t designedKeyHeight);
+  bool ScalePool(uint16_t maskSize, uint16_t designedKeyWidth, uint16_t designedKeyHeight);
   bool ScaleObjects();
   bool ResizeNewObjects(const std::vector<uint16_t>& ids, const TIsoMaskSize& designed, const TIsoMaskSize& actual,
                         uint16_t flags);

@@ -53,8 +53,8 @@ void ObjectPool::SetScaleRecords(const TScale& dataMask, const TScale& softKey) 
   mScale[1] = softKey;
 }
 
-bool ObjectPool::ScalePool(uint16_t designedMaskSize, uint16_t designedKeyWidth, uint16_t designedKeyHeight) {
-  const TIsoMaskSize designed(TIsoSize(designedMaskSize), TIsoSize(designedKeyWidth, designedKeyHeight));
+bool ObjectPool::ScalePool(uint16_t maskSize, uint16_t designedKeyWidth, uint16_t designedKeyHeight) {
+  const TIsoMaskSize designed(TIsoSize(maskSize), TIsoSize(designedKeyWidth, designedKeyHeight));
   const TIsoMaskSize actual(TIsoSize(mVtInfo.dataMaskWidth, mVtInfo.dataMaskHeight),
                             TIsoSize(mVtInfo.softKeyWidth, mVtInfo.softKeyHeight));
   ComputeScaleRecords(designed, actual, mScalingFlags, mScale);

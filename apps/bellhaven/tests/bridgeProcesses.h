@@ -1,0 +1,128 @@
+// Test rig of the bridge as a program: a home folder with the suite version and debug-log rules
+// the tests read, the test OEM controller driven through the file it follows, and the checks
+// on its record.
+#pragma once
+
+#include <doctest/doctest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "controller/service/tests/programs.h"
+#include "sim/can/canHubFixture.h"
+#include "tests/support/testFolder.h"
+
+namespace bridgetest {
+
+constexpr int kArdmoorPort = 41270;
+
+inline int freeTcpPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  int port = 0;
+  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  if (fd >= 0) ::close(fd);
+  return port;
+}
+
+// Nothing listens on the loopback port (the controller service's fixed one, say).
+inline bool portFree(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  int on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  const bool free = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  if (fd >= 0) ::close(fd);
+  return free;
+}
+
+inline bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
+  return SimCanHub::waitUntil(condition, timeoutMs);
+}
+
+inline std::size_t count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+// The programs' home: the bridge's storage with the suite version "1.40a" and debug-log rules
+// that show the bridge's main and server lines on its console.
+class TBridgeHome {
+public:
+  TBridgeHome() {
+    namespace fs = std::filesystem;
+    const std::string base = folder / ".velmora";
+    fs::create_directories(base + "/system");
+    std::ofstream(base + "/system/suite_version.txt") << "CORRIMA-Ver-1_40a\n";
+    const std::string config = base + "/storage/bellhaven/config";
+    fs::create_directories(config);
+    std::ofstream(config + "/cdebug.cnf") << "debug=1\ninfo=1\n";
+    std::ofstream(config + "/cdebug.ini") << "[rules]\ncMain.info=true\ncMain.debug=true\n"
+                                             "cIsoFriendlyOem2Server.debug=true\ncIsoFriendlyCommon.debug=true\n";
+  }
+  std::map<std::string, std::string> environment() const { return {{"HOME", folder.path()}}; }
+  std::string file(const std::string& name) const { return folder / name; }
+
+  TestFolder folder;
+};
+
+// sim-oem on can0, its commands appended to the file it follows, its record read back.
+class TOemController {
+public:
+  explicit TOemController(const TBridgeHome& home, const std::string& name = "oem")
+      : m_commands(home.file(name + ".commands")), m_record(home.file(name + ".record")) {
+    std::ofstream(m_commands).flush();
+    m_program.reset(new Program("sim-oem",
+                                {"-i", "0", "--record", m_record, "--follow", m_commands, "--exit-after", "120000"},
+                                home.file(name + ".out"), home.environment()));
+  }
+  void command(const std::string& line) { std::ofstream(m_commands, std::ios::app) << line << "\n"; }
+  std::string record() const { return readText(m_record); }
+  // Lines of the record that hold the text.
+  std::vector<std::string> lines(const std::string& part) const {
+    std::vector<std::string> out;
+    std::istringstream in(record());
+    for (std::string line; std::getline(in, line);)
+      if (line.find(part) != std::string::npos) out.push_back(line);
+    return out;
+  }
+  bool waitLines(const std::string& part, std::size_t n, int timeoutMs = 10000) const {
+    return waitFor([&] { return lines(part).size() >= n; }, timeoutMs);
+  }
+  // A mark in the record, and the record's text after the last one of that name.
+  void mark(const std::string& name) {
+    command("mark " + name);
+    waitLines("mark " + name, 1, 5000);
+  }
+  std::string since(const std::string& name) const {
+    const std::string text = record();
+    const std::size_t at = text.rfind("mark " + name);
+    return at == std::string::npos ? std::string() : text.substr(at);
+  }
+  Program& program() { return *m_program; }
+
+private:
+  std::string m_commands;
+  std::string m_record;
+  std::unique_ptr<Program> m_program;
+};
+
+}  // namespace bridgetest

@@ -1,0 +1,68 @@
+// The object-pool control's module state, shared by its files (state, upload, responses, creation, finalisation, labels, languages).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "protocol/ISO11783/ecu/src/op_ctrl/op_ctrl.h"
+#include "protocol/ISO11783/ecu/src/wsm/isobusMuxClientWSM.h"
+#include "protocol/ISO11783/objpool/src/pool/objectPool.h"
+
+namespace opctrl {
+
+constexpr uint16_t kWs = 0;  // the working set and encoder instance of the program
+constexpr const char* kCategory = "cOpCtrl";
+constexpr uint32_t kRequestTimeoutMs = 1500;
+
+struct TModule {
+  uint32_t StateFlags = 0;
+  std::unique_ptr<ObjectPool> ObjPool;
+  std::unique_ptr<ObjectPool> LangPool;
+  std::unique_ptr<ObjectPool> WsObjPool;
+  std::unique_ptr<ObjectPool> SubPool;
+  std::vector<uint8_t> PrepackBuffer;
+  DorezuDezez::TVtLanguageRecord VtLanguageRecord;
+  DorezuDezez::TVtCapabilityRecord VtPropertiesRecord;
+  uint32_t PreferredVtList[kOpCtrlPreferredVtCount * kOpCtrlEntryWords] = {};
+  uint16_t UploadedLanguageCode = 0;
+  uint32_t PendingSubPoolNumber = 0;
+  uint32_t EoopStatusCount = 0;
+  uint32_t EoopResendsLeft = 0;
+  char PoolVersionLabel[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', '\0'};
+  uint8_t PoolCreationCount = 0;
+  uint16_t PoolDescriptorIndex = 0;
+  bool PoolInfoLoaded = false;
+  void (*UnpackHook)() = nullptr;
+  bool (*LanguagePoolHook)(ObjectPool*, uint16_t) = nullptr;
+  const TObjPoolDescriptor* descriptors = nullptr;
+  uint16_t descriptorCount = 0;
+
+  // The pool digest that a stored version of this pool will carry: written to the VT's digest
+  // file only once the VT has stored the pool.
+  std::string pendingDigest;
+  std::string pendingDigestName;  // the persistent string's name
+  // The VT the running transfer goes to, and reports still to come for transfers to a VT that
+  // is no longer in use (such a report counts for nothing).
+  uint16_t transferVt = 65534;
+  uint32_t staleReports = 0;
+  uint16_t staleVt = 65534;
+};
+
+TModule& state();
+
+// Read-modify-write of the word.
+inline void setFlags(uint32_t bits) { state().StateFlags |= bits; }
+inline void clearFlags(uint32_t bits) { state().StateFlags &= ~bits; }
+inline bool anyFlag(uint32_t bits) { return (state().StateFlags & bits) != 0; }
+inline bool allFlags(uint32_t bits) { return (state().StateFlags & bits) == bits; }
+
+// "StateFlags: " and the word in hexadecimal, at debug level.
+void logFlags(const char* function);
+// Two letters of a language code, first letter (low byte) first.
+std::string languageLetters(uint16_t code);
+// Forgets the running transfer: a report still to come for it is dropped (new VT, pool deleted).
+void forgetTransfer();
+
+}  // namespace opctrl

@@ -1,0 +1,60 @@
+// A screen of the test VT drawn from a pool: the shown data or alarm mask, beside it the working-set designator and the soft-key mask's keys, in the VT's colours; as pixels and as PNG.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/vt/pool/vtObjectPool.h"
+
+namespace SimVt {
+
+// What the VT's screen is like.
+struct TScreen {
+  uint16_t maskWidth = 480;
+  uint16_t maskHeight = 480;
+  uint8_t softKeyWidth = 60;
+  uint8_t softKeyHeight = 32;
+  uint8_t physicalSoftKeys = 6;
+  uint8_t graphicType = 2;  // 0 monochrome, 1 16 colours, 2 256 colours
+  uint8_t version = 4;
+  char decimalSymbol = '.';
+};
+
+// What is shown at the moment of the picture.
+struct TShownState {
+  uint16_t mask = 0xFFFF;           // 0xFFFF: the Working Set's active mask
+  uint16_t selectedInput = 0xFFFF;  // framed
+  bool inputOpen = false;           // framed twice as thick
+  uint16_t colourMap = 0xFFFF;      // a Colour Map object selected with Select Colour Map
+  uint16_t pressed = 0xFFFF;        // a key or button held down by the operator
+};
+
+// Where the parts of the picture lie.
+struct TScreenLayout {
+  int maskX = 0, maskY = 0;
+  int keysX = 0;
+  int designatorY = 0;  // the working-set designator, a soft key's size
+  int firstKeyY = 0;    // soft key i at firstKeyY + i * keyStep
+  int keyStep = 0;
+};
+
+struct TImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;  // 0x00RRGGBB, row by row
+  TScreenLayout layout;
+  uint32_t at(int x, int y) const {
+    return x < 0 || y < 0 || x >= width || y >= height ? 0xFFFFFFFFu : pixels[static_cast<size_t>(y) * width + x];
+  }
+};
+
+// Draws the screen; false (with the reason) when the pool has no such mask. Objects the renderer
+// does not draw (window masks, key groups, auxiliary objects, animations, external pointers,
+// version 6 graphics) leave their area empty.
+bool renderScreen(const TObjectPool& pool, const TScreen& screen, const TShownState& shown, TImage& image,
+                  std::string& error);
+
+bool writePng(const TImage& image, const std::string& path, std::string& error);
+
+}  // namespace SimVt
