@@ -1,5 +1,6 @@
 // The glenrick program as a child process of a test: its standard output and error in files of
-// a test folder, signals, the wait for its end, and its removal whatever happens.
+// a test folder, its own HOME and device root there, signals, the wait for its end, and its
+// removal whatever happens.
 #pragma once
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "apps/glenrick/tests/childHome.h"
 #include "tests/support/testFolder.h"
 
 // A TCP port of loopback that was free a moment ago (bound to port 0 and released), so that
@@ -37,9 +39,12 @@ inline int freeTcpPort() {
 class TGlenrick {
 public:
   // Without a -p of its own the daemon gets a free port (appended, so that options that end the
-  // start earlier still see the default).
-  TGlenrick(const TestFolder& folder, std::vector<std::string> arguments, const std::string& name = "glenrick")
-      : m_out(folder.file(name + ".out")), m_err(folder.file(name + ".err")) {
+  // start earlier still see the default). Its HOME is <name>.home in the folder unless home names
+  // another (a later start of the same node keeps what the earlier one persisted).
+  TGlenrick(const TestFolder& folder, std::vector<std::string> arguments, const std::string& name = "glenrick",
+            const std::string& home = "")
+      : m_out(folder.file(name + ".out")), m_err(folder.file(name + ".err")),
+        m_home(home.empty() ? folder.file(name + ".home") : home) {
     bool hasPort = false;
     for (const std::string& a : arguments) hasPort = hasPort || a.compare(0, 2, "-p") == 0;
     if (!hasPort) {
@@ -63,7 +68,8 @@ public:
       const int err = ::open(m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (out >= 0) ::dup2(out, STDOUT_FILENO);
       if (err >= 0) ::dup2(err, STDERR_FILENO);
-      ::execv(argv[0], argv.data());
+      m_home.enter();
+      ::execve(argv[0], argv.data(), m_home.environment());
       ::_exit(127);
     }
   }
@@ -101,6 +107,8 @@ public:
   }
   std::string out() const { return readText(m_out); }
   std::string err() const { return readText(m_err); }
+  // Its HOME (the device root is root below it).
+  const std::string& home() const { return m_home.path(); }
   // Waits until the standard output holds text.
   bool waitOutput(const std::string& text, int timeoutMs = 5000) const { return waitText(m_out, text, timeoutMs); }
 
@@ -116,6 +124,7 @@ public:
 private:
   std::string m_out;
   std::string m_err;
+  TChildHome m_home;
   int m_port = 0;
   pid_t m_pid = -1;
   int m_status = 0;
@@ -123,11 +132,12 @@ private:
   std::vector<pid_t> m_daemons;
 };
 
-// Any program as a child of the test, its standard output and error in one file, killed and
-// reaped at the end.
+// Any program as a child of the test, its standard output and error in one file, its own HOME
+// and device root (<output>.home unless home names another), killed and reaped at the end.
 class TChild {
 public:
-  TChild(std::vector<std::string> arguments, const std::string& output) {
+  TChild(std::vector<std::string> arguments, const std::string& output, const std::string& home = "")
+      : m_home(home.empty() ? output + ".home" : home) {
     std::vector<char*> argv;
     for (std::string& a : arguments) argv.push_back(&a[0]);
     argv.push_back(nullptr);
@@ -141,7 +151,8 @@ public:
         ::dup2(out, STDOUT_FILENO);
         ::dup2(out, STDERR_FILENO);
       }
-      ::execv(argv[0], argv.data());
+      m_home.enter();
+      ::execve(argv[0], argv.data(), m_home.environment());
       ::_exit(127);
     }
   }
@@ -160,6 +171,7 @@ public:
   pid_t pid() const { return m_pid; }
 
 private:
+  TChildHome m_home;
   pid_t m_pid = -1;
 };
 

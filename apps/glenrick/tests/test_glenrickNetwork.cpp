@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "apps/glenrick/tests/glenrickClients.h"
 #include "apps/glenrick/tests/glenrickProcess.h"
 #include "protocol/ISO11783/base/tests/muxTestClient.h"
 #include "sim/can/canHubFixture.h"
@@ -20,16 +21,6 @@ namespace {
 const TIsoName kLow(0x80001900u, 0x00400010u);   // self-configurable, the lower NAME
 const TIsoName kHigh(0x80001900u, 0x00400020u);  // self-configurable, higher
 
-bool connectTo(TMuxTestClient& client) {
-  return SimCanHub::waitUntil(
-      [&] {
-        if (client.connectSocket()) return true;
-        client.closeSocket(true);
-        return false;
-      },
-      5000);
-}
-
 Mux::Message message(uint32_t pgn, uint16_t source, uint16_t destination, size_t length, uint8_t status) {
   Mux::Message m;
   m.pgn = pgn;
@@ -39,17 +30,6 @@ Mux::Message message(uint32_t pgn, uint16_t source, uint16_t destination, size_t
   m.status = status;
   for (size_t i = 0; i < length; ++i) m.data.push_back(static_cast<uint8_t>(i * 7 + 1));
   return m;
-}
-
-// The handle under which a client sees a NAME in its address table, or -1.
-int handleOfName(TMuxTestClient& client, const TIsoName& name, uint8_t address) {
-  Mux::AdrTableInformation found;
-  const ProprietarySocketPacket* p = client.waitFor([&](const ProprietarySocketPacket& p) {
-    Mux::AdrTableInformation info;
-    return p.command() == Mux::CmdAdrTableInformation && Mux::decode(p, info) && info.name == name &&
-           info.state == 3 && info.address == address;
-  });
-  return p != nullptr && Mux::decode(*p, found) ? found.handle : -1;
 }
 
 }  // namespace
@@ -88,7 +68,8 @@ TEST_CASE("two glenrick daemons on one bus: claims in conflict and transfers bet
   b.send(Mux::AcceptPGN{0xE700});
   b.send(Mux::AcceptPGN{0xFE40});
   a.send(Mux::AcceptPGN{0xE600});
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  REQUIRE(b.sync(static_cast<uint16_t>(hb), 0xE700));
+  REQUIRE(a.sync(static_cast<uint16_t>(ha), 0xE600));
 
   // TP to one destination, with a confirmation.
   const Mux::Message tp = message(0xE700, 0, static_cast<uint16_t>(bOnA), 100, 1);
@@ -114,8 +95,9 @@ TEST_CASE("two glenrick daemons on one bus: claims in conflict and transfers bet
   CHECK(b.waitMessage([](const Mux::Message& m) { return m.pgn == 0xE600 && m.status == 2; }));
 
   // A client killed in the middle of a transfer leaves both daemons serving.
+  const uint64_t framesBefore = hub.count("can0", "frames");
   b.send(message(0xE600, 0, static_cast<uint16_t>(aOnB), 20000, 1));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  REQUIRE(SimCanHub::waitUntil([&] { return hub.count("can0", "frames") > framesBefore + 2; }));
   b.closeSocket(false);
   TMuxTestClient c(second.port());
   REQUIRE(connectTo(c));
@@ -146,7 +128,7 @@ TEST_CASE("the peer node claims its address through its own glenrick and restart
   }
   // A new start of the node: the peer asks for 0x92 and gets 0x91, the address it held last.
   watcher.clear();
-  TGlenrick node(folder, {"-n", "-i", "0"}, "node2");
+  TGlenrick node(folder, {"-n", "-i", "0"}, "node2", folder.file("node.home"));
   REQUIRE(node.waitOutput("DOREZU Dezez is running\n"));
   TChild peer({std::string(NOZZLE_BIN_DIR) + "/sim-isopeer", "-p", std::to_string(node.port()), "-a", "0x92"},
               folder.file("peer2.out"));

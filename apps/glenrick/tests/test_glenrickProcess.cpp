@@ -71,7 +71,18 @@ TEST_CASE("glenrick starts on the bus and takes its frames and stops on SIGTERM 
   REQUIRE(peer->write(f) == libbase::TCanResult::Ok);
   // glenrick's own request for address claimed at start-up is the fifth frame.
   CHECK(SimCanHub::waitUntil([&] { return hub.count("can0", "frames") == 5; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // ... and glenrick has read all four of ours.
+  CHECK(SimCanHub::waitUntil([&] {
+    for (const auto& p : hub.participants("can0")) {
+      const auto pid = p.find("pid");
+      const auto received = p.find("received");
+      const auto queued = p.find("rx_queued");
+      if (pid != p.end() && std::atol(pid->second.c_str()) == glenrick.pid() && received != p.end() &&
+          queued != p.end())
+        return received->second == "4" && queued->second == "0";
+    }
+    return false;
+  }));
 
   glenrick.signal(SIGTERM);
   int code = -1;

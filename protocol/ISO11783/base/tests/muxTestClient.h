@@ -111,6 +111,34 @@ public:
     std::lock_guard<std::mutex> guard(m_lock);
     m_packets.clear();
   }
+  // Returns once the server has handled every command this client sent before (1002s have no
+  // answer): a message to its own control function, which the server takes after them, has come
+  // back through glenrick's local loop. The echo is not kept. The control function must hold its
+  // address and take pgn, and pgn must be none that glenrick answers or keeps itself (network
+  // management, identification).
+  bool sync(uint16_t ownHandle, uint32_t pgn, int timeoutMs = 5000) {
+    static const std::vector<uint8_t> marker = {0x5E, 0x4C, 0x0F, 0x5E, 0x4C, 0x0F, 0x5E, 0x4C};
+    Isobus::Mux::Message echo;
+    echo.pgn = pgn;
+    echo.sourceHandle = ownHandle;
+    echo.destinationHandle = ownHandle;
+    echo.data = marker;
+    if (!send(echo)) return false;
+    auto isEcho = [&](const TPacket& p) {
+      Isobus::Mux::Message m;
+      return p.command() == Isobus::Mux::CmdMessage && Isobus::Mux::decode(p, m) && m.pgn == pgn &&
+             m.sourceHandle == ownHandle && m.data == marker;
+    };
+    if (waitFor(isEcho, timeoutMs) == nullptr) return false;
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (auto it = m_packets.begin(); it != m_packets.end(); ++it) {
+      if (isEcho(**it)) {
+        m_packets.erase(it);
+        break;
+      }
+    }
+    return true;
+  }
 
 private:
   std::mutex m_lock;

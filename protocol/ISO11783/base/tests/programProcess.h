@@ -1,6 +1,6 @@
 // Test support: a program of the build (glenrick, sim-fileserver) as a child process with its
-// output in files, stopped with SIGTERM (then SIGKILL) when the test ends or the test dies; and a
-// free loopback port for a daemon of a test.
+// output in files and its own HOME and device root, stopped with SIGTERM (then SIGKILL) when the
+// test ends or the test dies; and a free loopback port for a daemon of a test.
 #pragma once
 
 #include <fcntl.h>
@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "apps/glenrick/tests/childHome.h"
 
 namespace fctest {
 
@@ -35,8 +37,10 @@ inline int freeTcpPort() {
 class ProgramProcess {
 public:
   // program: a name in the build's bin folder; output goes to outputFile (standard output and
-  // standard error both).
-  ProgramProcess(const std::string& program, const std::vector<std::string>& arguments, const std::string& outputFile) {
+  // standard error both); HOME is <outputFile>.home unless home names another.
+  ProgramProcess(const std::string& program, const std::vector<std::string>& arguments, const std::string& outputFile,
+                 const std::string& home = "")
+      : m_home(home.empty() ? outputFile + ".home" : home) {
     std::vector<std::string> words{std::string(NOZZLE_BIN_DIR) + "/" + program};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -55,7 +59,8 @@ public:
         ::dup2(out, STDOUT_FILENO);
         ::dup2(out, STDERR_FILENO);
       }
-      ::execv(argv[0], argv.data());
+      m_home.enter();
+      ::execve(argv[0], argv.data(), m_home.environment());
       ::_exit(127);
     }
   }
@@ -76,6 +81,7 @@ public:
   bool running() const { return m_pid > 0 && ::kill(m_pid, 0) == 0; }
 
 private:
+  TChildHome m_home;
   pid_t m_pid = -1;
 };
 

@@ -422,6 +422,31 @@ TEST_CASE("address table: updates and listeners and look-ups") {
   CHECK(client.findIndexByName(TIsoName(5, 5)) == IsoHandle::kNone);
 }
 
+TEST_CASE("members waiting for their NAME stay bounded however often a master announces them") {
+  TRecordingClient client(1);
+  client.injectEntry(10, 0x80, TIsoName(0x1000, 1), 3);
+  // A master that announces one member more than it sends never completes its working set.
+  auto announce = [&](uint32_t first, uint32_t count, bool complete = true) {
+    const uint8_t members = static_cast<uint8_t>(count + (complete ? 1 : 2));
+    client.injectPg(0xFE0D, 10, {members, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+    for (uint32_t i = 0; i < count; ++i) {
+      const auto d = TIsoName(0x2000, first + i).data();
+      client.injectPg(0xFE0C, 10, std::vector<uint8_t>(d.begin(), d.end()));
+    }
+  };
+  // The same members, announced again and again, wait once.
+  for (int round = 0; round < 20; ++round) announce(1, 3);
+  CHECK(client.getPendingWsMemberCount() == 3);
+  CHECK(client.getPendingWsDropped() == 0);
+  // A master announcing ever new NAMEs that never appear: the oldest are dropped and counted.
+  for (uint32_t round = 0; round < 10; ++round) announce(100 + round * 200, 200, false);
+  CHECK(client.getPendingWsMemberCount() == DorezuDezez::IsobusMuxClient::kPendingWsLimit);
+  CHECK(client.getPendingWsDropped() > 0);
+  // The newest still resolve when their NAME gets an address.
+  client.injectEntry(20, 0x90, TIsoName(0x2000, 100 + 9 * 200 + 199), 3);
+  CHECK(client.getWsIndex(20) == 0);
+}
+
 TEST_CASE("working sets: announcement and members and pending members and leavers") {
   TRecordingClient client(1);
   const TIsoName master(0x1000, 1), a(0x1000, 2), b(0x1000, 3), c(0x1000, 4);

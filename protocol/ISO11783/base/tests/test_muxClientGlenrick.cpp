@@ -24,6 +24,9 @@ const TIsoName kOtherName(0xA0820000u, static_cast<uint32_t>(ISO_DEFAULT_OWN_MAN
 const TIsoName kPeerName(0xA0001900u, 0x155u << 21 | 0x77u);
 constexpr uint8_t kOwnAddress = 0x80;
 constexpr uint8_t kPeerAddress = 0x90;
+// A parameter group that nobody on the bus uses: the clients send it to themselves to learn
+// that glenrick has handled what they sent before.
+constexpr uint32_t kSyncPgn = 0xE300;
 
 template <typename F>
 bool waitUntil(F done, int timeoutMs = 5000) {
@@ -91,7 +94,10 @@ struct Rig {
     peerHandle = peer->registerName(kPeerName, kPeerAddress);
     REQUIRE(peerHandle >= 0);
     REQUIRE(peer->waitEntry(static_cast<uint16_t>(peerHandle), true, nullptr, 8000));
+    peer->send(Mux::AcceptPGN{kSyncPgn});
   }
+  // Returns once the peer's glenrick has handled everything the peer sent before.
+  bool syncPeer() { return peer->sync(static_cast<uint16_t>(peerHandle), kSyncPgn); }
   // The handle under which the peer's glenrick knows a NAME, once it is claimed.
   uint16_t peerSees(const TIsoName& name) {
     Mux::AdrTableInformation info;
@@ -114,7 +120,7 @@ struct Rig {
   // The peer asks the control function it knows as target for a parameter group; the answer.
   bool request(uint16_t target, uint32_t pgn, Mux::Message* answer) {
     peer->send(Mux::AcceptPGN{pgn});
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!syncPeer()) return false;
     Mux::Message m;
     m.pgn = 0xEA00;
     m.sourceHandle = static_cast<uint16_t>(peerHandle);
@@ -136,6 +142,21 @@ struct Rig {
     peer->send(m);
   }
 };
+
+// Returns once our glenrick has handled everything c sent before: c's message to itself has
+// come back through glenrick's local loop.
+bool syncOwn(TClient& c) {
+  c.acceptPgn(kSyncPgn);
+  size_t before = 0;
+  for (const Mux::Message& m : c.received()) before += m.pgn == kSyncPgn ? 1 : 0;
+  const uint8_t marker[1] = {0x5E};
+  if (!c.send(6, c.getCfHandle(), kSyncPgn, 1, marker, 0, false)) return false;
+  return waitUntil([&] {
+    size_t n = 0;
+    for (const Mux::Message& m : c.received()) n += m.pgn == kSyncPgn ? 1 : 0;
+    return n > before;
+  });
+}
 
 std::vector<uint8_t> pattern(size_t length) {
   std::vector<uint8_t> out(length);
@@ -162,7 +183,7 @@ TEST_CASE("multiplexer client through glenrick: registration and the address tab
   c.acceptPgn(0xE600);
   const uint16_t usOnPeer = rig.peerSees(kOwnName);
   REQUIRE(usOnPeer != IsoHandle::kNone);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  REQUIRE(syncOwn(c));
 
   // Peer to us: one frame, a transfer, a global one into the queue; a PGN we did not accept stays away.
   rig.peerSend(0xE400, usOnPeer, {1, 2, 3, 4, 5, 6, 7, 8});
@@ -193,7 +214,7 @@ TEST_CASE("multiplexer client through glenrick: registration and the address tab
   rig.peer->send(Mux::AcceptPGN{0xE700});
   rig.peer->send(Mux::AcceptPGN{0xFE40});
   rig.peer->send(Mux::AcceptPGN{0xE800});
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  REQUIRE(rig.syncPeer());
   const std::vector<uint8_t> one = {0xA8, 1, 2, 3, 4, 5, 6, 7};
   REQUIRE(c.send(5, peerIndex, 0xE700, 8, one.data(), 0, false));
   const std::vector<uint8_t> big = pattern(300);
@@ -232,7 +253,7 @@ TEST_CASE("multiplexer client through glenrick: what it publishes before and aft
   REQUIRE(c.sendCfFlag(1));
   const uint16_t us = rig.peerSees(kOwnName);
   REQUIRE(us != IsoHandle::kNone);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  REQUIRE(syncOwn(c));
 
   auto textOf = [](const Mux::Message& m) { return std::string(m.data.begin(), m.data.end()); };
   Mux::Message a;

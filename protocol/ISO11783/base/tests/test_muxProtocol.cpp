@@ -148,6 +148,37 @@ TEST_CASE("every command decodes what its encoder wrote") {
   CHECK(scan.periodSeconds == 5);
 }
 
+TEST_CASE("every length an encoder writes counts the bytes it appends") {
+  // A text past what a 16-bit length counts is cut at its last field end, and what follows it
+  // still decodes.
+  AdrTableInformation info;
+  info.handle = 41;
+  info.state = 3;
+  std::string huge;
+  while (huge.size() < 70000) huge += "part-7*";
+  info.ecuIdentification = huge;
+  info.productIdentification = "code*brand*model*";
+  const Bytes bytes = bytesOf(info);
+  AdrTableInformation back;
+  REQUIRE(decode(bytes.data(), bytes.size(), back));
+  CHECK(back.ecuIdentification.size() <= 0xFFFF);
+  CHECK(back.ecuIdentification.size() > 0xFFFF - 7);
+  CHECK(back.ecuIdentification.back() == '*');
+  CHECK(huge.compare(0, back.ecuIdentification.size(), back.ecuIdentification) == 0);
+  CHECK(back.productIdentification == "code*brand*model*");
+  CHECK(bytes.size() == 12 + 2 + back.ecuIdentification.size() + 2 + 2 + 17);
+
+  // A header without data says so.
+  MessageHeader h;
+  h.pgn = 0xEF00;
+  h.length = 5;
+  libbase::TData out;
+  encode(h, nullptr, out);
+  MessageHeader decoded;
+  REQUIRE(decode(out.data(), out.size(), decoded));
+  CHECK(decoded.length == 0);
+}
+
 TEST_CASE("short payloads and lengths past the payload are refused") {
   struct Case {
     const char* what;

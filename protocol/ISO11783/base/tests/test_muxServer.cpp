@@ -144,7 +144,7 @@ TEST_CASE("a registered NAME is claimed on the bus and reported and parameter gr
   CHECK(remote.name == kPeer);
   a.client.send(Mux::AcceptPGN{0xE700});
   a.client.send(Mux::AcceptPGN{0xFE10});
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  REQUIRE(a.client.sync(static_cast<uint16_t>(a.handle), 0xE700));
   peer.send(0x18E78030u, {1, 2, 3});
   peer.send(0x18FE1030u, {4, 5});
   Mux::Message got;
@@ -179,7 +179,8 @@ TEST_CASE("two clients of one node exchange parameter groups without the bus") {
   b.client.send(Mux::AcceptPGN{0xE700});
   b.client.send(Mux::AcceptPGN{0xFE20});
   a.client.send(Mux::AcceptPGN{0xFE20});
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  REQUIRE(b.client.sync(static_cast<uint16_t>(b.handle), 0xE700));
+  REQUIRE(a.client.sync(static_cast<uint16_t>(a.handle), 0xFE20));
   const uint64_t before = hub.count("can0", "frames");
   a.client.send(message(0xE700, static_cast<uint16_t>(a.handle), static_cast<uint16_t>(b.handle), {1, 2}, 1));
   Mux::Message got;
@@ -192,7 +193,9 @@ TEST_CASE("two clients of one node exchange parameter groups without the bus") {
   a.client.send(message(0xFE20, static_cast<uint16_t>(a.handle), 0xFFFF, {3}));
   CHECK(b.client.waitMessage([](const Mux::Message& m) { return m.pgn == 0xFE20; }));
   CHECK(SimCanHub::waitUntil([&] { return hub.count("can0", "frames") == before + 1; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The sender's own message to itself comes after the loop's copy of the one to all: had that
+  // copy reached the sender, it would be here by now.
+  REQUIRE(a.client.sync(static_cast<uint16_t>(a.handle), 0xFE20));
   CHECK(a.client.countMessages(0xFE20) == 0);
 }
 
@@ -210,7 +213,7 @@ TEST_CASE("a second client with a registered NAME mirrors it and the control fun
   REQUIRE(mirror.waitEntry(30, true));
   // The mirror's accept list reaches the shared control function at once.
   mirror.send(Mux::AcceptPGN{0xE700});
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  REQUIRE(mirror.sync(static_cast<uint16_t>(main->handle), 0xE700));
   peer.send(0x18E78030u, {1});
   CHECK(mirror.waitMessage([](const Mux::Message& m) { return m.pgn == 0xE700; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -220,7 +223,7 @@ TEST_CASE("a second client with a registered NAME mirrors it and the control fun
   CHECK(peer.waitFrame(0x00E53080u));
 
   main.reset();  // the main client goes; its control function keeps its address for the mirror
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  REQUIRE(SimCanHub::waitUntil([&] { return !node.server().isClientConnected(0); }));
   CHECK(node.netman().addressOf(0) == 0x80);
   peer.send(0x18E78030u, {2});
   CHECK(mirror.waitMessage([](const Mux::Message& m) { return m.pgn == 0xE700 && m.data[0] == 2; }));
@@ -245,7 +248,7 @@ TEST_CASE("identification requested on the bus is answered from what the client 
     return e.getProductIdentification().length == 5 && e.getDiagnosticProtocol() == 5;
   }));
   peer.claim(0x30, kPeer);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  REQUIRE(a.client.waitEntry(30, true));
   can_frame f;
   peer.send(0x18EA8030u, {0x8D, 0xFC, 0x00});  // product identification
   REQUIRE(peer.waitFrame(0x00FC8D80u, 3000, &f));
@@ -263,6 +266,30 @@ TEST_CASE("identification requested on the bus is answered from what the client 
   CHECK(f.len == 6);
 }
 
+TEST_CASE("answers that wait for their requester's claim are bounded in number and in time") {
+  SimCanHub hub({"can0"}, {"--no-pacing"});
+  REQUIRE(hub.running());
+  TestFolder cache;
+  TRawPeer peer;
+  TMuxNode node("can0", cache.path());
+  Registered a(node, kName, 0x80);
+  a.client.send(Mux::AcceptPGN{0xE700});
+  peer.claim(0x30, kPeer);
+  REQUIRE(a.client.waitEntry(30, true));
+  // 40 DM3 requests from 0x55, which never claimed, then a message of the known peer: once it
+  // has arrived, every request before it went through the receive path.
+  for (int i = 0; i < 40; ++i) peer.send(0x18EA8055u, {0xCC, 0xFE, 0x00});
+  peer.send(0x18E78030u, {1});
+  REQUIRE(a.client.waitMessage([](const Mux::Message& m) { return m.pgn == 0xE700 && m.sourceAddress == 0x30; }));
+  const TNetman::Stats waiting = node.netman().stats();
+  CHECK(waiting.asideWaiting == 32);
+  CHECK(waiting.asideDropped == 8);
+  // Nobody claims 0x55 in time: all of them are given up, and none is sent.
+  CHECK(SimCanHub::waitUntil([&] { return node.netman().stats().asideDropped == 40; }, 3000));
+  CHECK(node.netman().stats().asideWaiting == 0);
+  CHECK(peer.count(0x00E85580u) == 0);
+}
+
 TEST_CASE("a restarted node claims the address its NAME held last") {
   SimCanHub hub({"can0"}, {"--no-pacing"});
   REQUIRE(hub.running());
@@ -271,7 +298,8 @@ TEST_CASE("a restarted node claims the address its NAME held last") {
     TMuxNode node("can0", cache.path());
     Registered a(node, kName, 0x81);
     CHECK(a.entry.address == 0x81);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    CHECK(SimCanHub::waitUntil(
+        [&] { return std::filesystem::exists(cache.path() + "/PersistentInitialAdr_" + nameToHex(kName)); }));
   }
   CHECK(std::filesystem::exists(cache.path() + "/PersistentInitialAdr_" + nameToHex(kName)));
   TMuxNode node("can0", cache.path());
@@ -335,16 +363,17 @@ TEST_CASE("a 1012 sent before the registration takes effect after it") {
   REQUIRE(handle == 0);
   REQUIRE(client.waitEntry(0, true));
   client.send(Mux::AcceptPGN{0xEF00});
+  client.send(Mux::AcceptPGN{0xE500});  // only for the sync: proprietary echoes are filtered
+  REQUIRE(client.sync(0, 0xE500));
   peer.claim(0x30, kPeer);  // manufacturer 0x003 (word 0 >> 21)
   peer.claim(0x31, TIsoName(0x00002000u, 0x100u << 21));
   REQUIRE(client.waitEntry(31, true));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   peer.send(0x18EF8030u, {1});
   peer.send(0x18EF8031u, {2});
   Mux::Message got;
   REQUIRE(client.waitMessage([](const Mux::Message& m) { return m.pgn == 0xEF00; }, &got));
+  // The refused one came first on the bus and through the one receive path.
   CHECK(got.sourceAddress == 0x31);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   CHECK(client.countMessages(0xEF00) == 1);
 }
 

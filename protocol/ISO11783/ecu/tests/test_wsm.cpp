@@ -122,7 +122,11 @@ TEST_CASE("pacing: one command outstanding and standard before low and 0xC7 at o
   f.client.endLowPriority();  // one more changes nothing
   REQUIRE(send(cmd(0xA8, 4)));
   REQUIRE(send(cmd(0xC7, 5)));  // not paced: overtakes
-  REQUIRE(Fixture::waitUntil([&] { return tagsOf(0xC7).size() == 1; }));
+  // The master sends a Get Hardware (0xC7) of its own while it learns the VT: wait for ours.
+  REQUIRE(Fixture::waitUntil([&] {
+    const auto tags = tagsOf(0xC7);
+    return std::count(tags.begin(), tags.end(), 5) == 1;
+  }));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   CHECK(tagsOf(0xA8) == std::vector<uint8_t>{1});  // nothing else while the first waits
   CHECK(tagsOf(0xA0).empty());
@@ -143,9 +147,13 @@ TEST_CASE("pacing: one command outstanding and standard before low and 0xC7 at o
   f.notifications();
   REQUIRE(send(cmd(0xA8, 6)));
   REQUIRE(send(cmd(0xA8, 7)));
-  REQUIRE(Fixture::waitUntil([&] { return f.client.getVtAddress() == IsoHandle::kNone; }, 6000));
-  const auto n = f.notifications();
-  CHECK(std::find(n.begin(), n.end(), WsmNotifyVtDropped) != n.end());
+  // The drop is told to the application a moment after the VT is gone: wait for both.
+  std::vector<uint8_t> told;
+  REQUIRE(Fixture::waitUntil([&] {
+    for (uint8_t code : f.notifications()) told.push_back(code);
+    return f.client.getVtAddress() == IsoHandle::kNone &&
+           std::find(told.begin(), told.end(), WsmNotifyVtDropped) != told.end();
+  }, 6000));
   CHECK(f.client.getTxQueueCount() == 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const auto sent = tagsOf(0xA8);

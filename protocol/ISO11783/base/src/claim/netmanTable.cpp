@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 using Isobus::AdrTableEntry;
@@ -24,6 +25,17 @@ void TNetmanTable::start(int64_t nowMs) {
 void TNetmanTable::action(TNetmanAction::Kind kind, uint16_t source, uint16_t destination, const TIsoName& name,
                           uint32_t pgn, uint8_t address) {
   m_actions.push_back(TNetmanAction{kind, source, destination, name, pgn, address});
+}
+
+void TNetmanTable::note(const std::string& text) {
+  // Bounded: notes are for the log, and a caller that never takes them must not grow the table.
+  if (m_notes.size() < 32) m_notes.push_back(text);
+}
+
+std::vector<std::string> TNetmanTable::takeNotes() {
+  std::vector<std::string> out;
+  out.swap(m_notes);
+  return out;
 }
 
 std::vector<TNetmanAction> TNetmanTable::takeActions() {
@@ -73,8 +85,8 @@ void TNetmanTable::setEntryState(uint16_t handle, uint32_t state, uint16_t addre
     notify = notify || e.getState() == AdrTableEntry::StateValid;
     if (oldAddress < NETMAN_TABLE_SIZE && m_addressMap[oldAddress] == handle) m_addressMap[oldAddress] = NETMAN_HANDLE_NONE;
     e.setAddress(address);
-    if (address < AdrTableEntry::kAddressNone) m_addressMap[address] = handle;
   }
+  if (address < AdrTableEntry::kAddressNone) takeSlot(handle, static_cast<uint8_t>(address), nowMs);
   if (!notify) return;
   if (handle >= m_local) {
     requestIdentification(handle, e.getState() == AdrTableEntry::StateValid, true, nowMs);
@@ -90,6 +102,40 @@ void TNetmanTable::setEntryState(uint16_t handle, uint32_t state, uint16_t addre
     }
   }
   changed(handle);
+}
+
+// One control function per address. A free slot goes to whoever names the address. A held one
+// goes only to an entry that claims it (states 2 and 3), after its caller settled the contention
+// by NAME; a control function that is only waiting to claim keeps the address it wants and meets
+// the holder in the arbitration of its claim step.
+void TNetmanTable::takeSlot(uint16_t handle, uint8_t address, int64_t nowMs) {
+  const uint16_t holder = m_addressMap[address];
+  if (holder == handle) return;
+  if (holder >= NETMAN_TABLE_SIZE) {
+    m_addressMap[address] = handle;
+    return;
+  }
+  const uint32_t state = m_entries[handle].getState();
+  if (state != AdrTableEntry::StateClaimSent && state != AdrTableEntry::StateValid) return;
+  const uint32_t held = m_entries[holder].getState();
+  if (held == AdrTableEntry::StateClaimSent || held == AdrTableEntry::StateValid) {
+    // Every caller settles this before; should one not, the holder still does not stay valid
+    // on an address that another control function now holds.
+    loseAddress(holder, m_entries[handle].getName(), nowMs);
+  }
+  m_addressMap[address] = handle;
+}
+
+void TNetmanTable::loseAddress(uint16_t loser, const TIsoName& winner, int64_t nowMs) {
+  Entry& e = m_entries[loser];
+  if (loser < m_local) {
+    const uint32_t s = e.getState();
+    if ((s == AdrTableEntry::StateClaimSent || s == AdrTableEntry::StateValid) && e.getAddress() < AdrTableEntry::kAddressNone) {
+      action(TNetmanAction::LinkRemove, loser, loser, e.getName(), 0, static_cast<uint8_t>(e.getAddress()));
+    }
+    scheduleClaim(loser, nowMs + contentionDelayMs(winner));
+  }
+  setEntryState(loser, AdrTableEntry::StateWaitToClaim, AdrTableEntry::kAddressNone, nowMs);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -163,9 +209,17 @@ void TNetmanTable::claimStep(uint16_t h, int64_t nowMs) {
     uint16_t a = e.getAddress();
     const uint16_t holder = a < NETMAN_TABLE_SIZE ? m_addressMap[a] : NETMAN_HANDLE_NONE;
     if (e.getName().isSelfConfigurable()) {
+      // A self-configurable control function does not contend: it takes an address the table
+      // shows free.
       if (holder != h) a = freeAddressFrom(static_cast<uint8_t>(a > 255 ? 254 : a));
-    } else if (holder < NETMAN_TABLE_SIZE && holder != h && m_entries[holder].getName() < e.getName()) {
-      a = AdrTableEntry::kAddressNone;
+    } else if (holder < NETMAN_TABLE_SIZE && holder != h) {
+      // Its own address or none: the lower NAME wins. The loser moves on (self-configurable) or
+      // cannot claim, at its own next claim step.
+      if (m_entries[holder].getName() < e.getName()) {
+        a = AdrTableEntry::kAddressNone;
+      } else {
+        loseAddress(holder, e.getName(), nowMs);
+      }
     }
     const bool claim = a < AdrTableEntry::kAddressNone;
     setEntryState(h, claim ? AdrTableEntry::StateClaimSent : AdrTableEntry::StateCannotClaim, a, nowMs);
@@ -293,11 +347,7 @@ void TNetmanTable::onAddressClaimed(uint8_t s, const TIsoName& n, int64_t nowMs)
     if (x < NETMAN_TABLE_SIZE) {
       const TIsoName holderName = m_entries[x].getName();
       if (n < holderName) {
-        if (x < m_local) {
-          action(TNetmanAction::LinkRemove, x, x, holderName, 0, s);
-          scheduleClaim(x, nowMs + contentionDelayMs(n));
-        }
-        setEntryState(x, AdrTableEntry::StateWaitToClaim, AdrTableEntry::kAddressNone, nowMs);
+        loseAddress(x, n, nowMs);
       } else if (n > holderName) {
         if (x < m_local) {
           defending = x;
@@ -318,7 +368,7 @@ void TNetmanTable::onAddressClaimed(uint8_t s, const TIsoName& n, int64_t nowMs)
     }
     sender = y;
   }
-  if (sender < NETMAN_TABLE_SIZE) m_entries[sender].refreshMark = false;
+  if (sender < NETMAN_TABLE_SIZE) m_entries[sender].lastClaimMs = nowMs;
   if (defending != NETMAN_HANDLE_NONE) {
     action(TNetmanAction::SendClaim, defending, NETMAN_HANDLE_ALL, m_entries[defending].getName(),
            NETMAN_PGN_ADDRESS_CLAIMED, static_cast<uint8_t>(m_entries[defending].getAddress()));
@@ -330,18 +380,30 @@ void TNetmanTable::onCommandedAddress(const TIsoName& n, uint8_t c, int64_t nowM
   if (c >= AdrTableEntry::kAddressNone) return;
   const uint16_t h = findCfByName(n);
   if (!(h < m_local) || !isValidHandle(h) || m_entries[h].getAddress() == c) return;
-  const uint16_t o = handleOfAddress(c);
-  if (o < NETMAN_TABLE_SIZE) {
-    if (o < m_local) {
-      action(TNetmanAction::LinkRemove, o, o, m_entries[o].getName(), 0, c);
-      scheduleClaim(o, nowMs + contentionDelayMs(n));
+  // Taking the new address is a claim like any other: a holder with a lower NAME keeps it, and
+  // the command is not obeyed (announcing it would only lose the contention on the bus).
+  const uint16_t o = m_addressMap[c];
+  if (o < NETMAN_TABLE_SIZE && o != h) {
+    if (m_entries[o].getName() < n) {
+      char text[96];
+      std::snprintf(text, sizeof text, "commanded address 0x%02X for %s not taken: a lower NAME holds it", c,
+                    nameToHex(n).c_str());
+      note(text);
+      return;
     }
-    setEntryState(o, AdrTableEntry::StateWaitToClaim, AdrTableEntry::kAddressNone, nowMs);
+    loseAddress(o, n, nowMs);
   }
   const uint16_t old = m_entries[h].getAddress();
-  if (old < AdrTableEntry::kAddressNone) action(TNetmanAction::LinkRemove, h, h, n, 0, static_cast<uint8_t>(old));
-  setEntryState(h, m_entries[h].getState(), c, nowMs);
-  action(TNetmanAction::LinkAdd, h, h, n, 0, c);
+  if (m_entries[h].getState() == AdrTableEntry::StateValid) {
+    if (old < AdrTableEntry::kAddressNone) action(TNetmanAction::LinkRemove, h, h, n, 0, static_cast<uint8_t>(old));
+    setEntryState(h, AdrTableEntry::StateValid, c, nowMs);
+    action(TNetmanAction::LinkAdd, h, h, n, 0, c);
+  } else {
+    // A control function that could not claim gets an address it can use: it claims it and
+    // holds it after the contention time, as any claim does.
+    setEntryState(h, AdrTableEntry::StateClaimSent, c, nowMs);
+    m_locals[h].claimDue = nowMs + m_timing.contentionMs;
+  }
   action(TNetmanAction::SendClaim, h, NETMAN_HANDLE_ALL, n, NETMAN_PGN_ADDRESS_CLAIMED, c);
 }
 
@@ -363,24 +425,46 @@ void TNetmanTable::onRequestForAddressClaimed(uint8_t destination) {
   if (h < m_local) answer(h);
 }
 
+uint32_t TNetmanTable::boundBusText(uint16_t sender, const char* what, const char* text, uint32_t length,
+                                    uint32_t limit) {
+  const uint32_t kept = AdrTableEntry::fieldCut(text, length, limit);
+  if (kept < length) {
+    char line[160];
+    std::snprintf(line, sizeof line, "%s of %s at 0x%02X cut from %u to %u bytes", what,
+                  nameToHex(m_entries[sender].getName()).c_str(), static_cast<unsigned>(m_entries[sender].getAddress()),
+                  static_cast<unsigned>(length), static_cast<unsigned>(kept));
+    note(line);
+  }
+  return kept;
+}
+
 bool TNetmanTable::onIdentification(uint16_t sender, uint32_t pgn, const uint8_t* data, uint32_t length) {
   if (!isValidHandle(sender)) return false;
   Entry& e = m_entries[sender];
   const char* text = reinterpret_cast<const char*>(data);
+  if (text == nullptr) length = 0;
   uint8_t bit = 0;
   bool changedText = false;
+  // What another node sends may be of any size (up to what the transport carries): the table
+  // keeps a bounded text, cut at a field end.
   switch (pgn) {
     case NETMAN_PGN_ECU_ID:
       bit = 1;
-      changedText = e.setEcuIdentification(text, length);
+      changedText = e.setEcuIdentification(text, boundBusText(sender, "ECU identification", text, length,
+                                                              NETMAN_BUS_TEXT_LIMIT));
       break;
     case NETMAN_PGN_SOFTWARE_ID:
       bit = 2;
-      if (length > 0) changedText = e.setSoftwareIdentification(text + 1, length - 1, false);
+      if (length > 0) {
+        const uint32_t kept = boundBusText(sender, "software identification", text + 1, length - 1,
+                                           AdrTableEntry::kSoftwareIdLimit);
+        changedText = e.setSoftwareIdentification(text + 1, kept, false);
+      }
       break;
     case NETMAN_PGN_PRODUCT_ID:
       bit = 4;
-      changedText = e.setProductIdentification(text, length);
+      changedText = e.setProductIdentification(text, boundBusText(sender, "product identification", text, length,
+                                                                  NETMAN_BUS_TEXT_LIMIT));
       break;
     case NETMAN_PGN_DIAGNOSTIC_PROTOCOL:
       bit = 8;
@@ -443,11 +527,21 @@ void TNetmanTable::setRefresh(uint8_t mode, uint32_t seconds, int64_t nowMs) {
       m_refreshDue = -1;
       break;
     case 1: refresh(nowMs); break;
-    case 2:
-      m_refreshPeriodMs = seconds * 1000u;
+    case 2: {
+      // Every period asks all nodes for their claims; a period shorter than their answer time
+      // floods the bus and leaves no time to tell who left.
+      const uint64_t wanted = static_cast<uint64_t>(seconds) * 1000u;
+      m_refreshPeriodMs = static_cast<uint32_t>(std::max<uint64_t>(wanted, m_timing.refreshMinimumMs));
+      if (wanted < m_timing.refreshMinimumMs) {
+        char text[96];
+        std::snprintf(text, sizeof text, "refresh period of %u s raised to %u ms", static_cast<unsigned>(seconds),
+                      static_cast<unsigned>(m_refreshPeriodMs));
+        note(text);
+      }
       m_refreshPeriodic = true;
       refresh(nowMs);
       break;
+    }
     default: break;
   }
 }
@@ -457,12 +551,24 @@ void TNetmanTable::refresh(int64_t nowMs) {
     m_refreshDue = nowMs + m_timing.sourceWaitMs;
     return;
   }
-  for (uint16_t h = m_local; h < NETMAN_TABLE_SIZE; ++h) {
-    if (isValidHandle(h)) m_entries[h].refreshMark = true;
-  }
   action(TNetmanAction::SendRequest, m_source, NETMAN_HANDLE_ALL, TIsoName(), NETMAN_PGN_ADDRESS_CLAIMED, 0);
-  m_refreshCheckDue = nowMs + m_timing.refreshAnswerMs;
-  m_refreshDue = m_refreshPeriodic ? nowMs + std::max<uint32_t>(m_refreshPeriodMs, 1) : -1;
+  // Each request has its own answer time, which a later request does not move: who has not
+  // claimed since this request when it is over has left. A refresh while the list is full is
+  // covered by the checks already waiting.
+  if (m_refreshChecks.size() < kRefreshChecks) m_refreshChecks.push_back(nowMs);
+  m_refreshDue = m_refreshPeriodic ? nowMs + m_refreshPeriodMs : -1;
+}
+
+void TNetmanTable::ageRemoteEntries(int64_t nowMs) {
+  while (!m_refreshChecks.empty() && m_refreshChecks.front() + m_timing.refreshAnswerMs <= nowMs) {
+    const int64_t asked = m_refreshChecks.front();
+    m_refreshChecks.pop_front();
+    for (uint16_t h = m_local; h < NETMAN_TABLE_SIZE; ++h) {
+      if (isValidHandle(h) && m_entries[h].lastClaimMs < asked) {
+        setEntryState(h, AdrTableEntry::StateOffline, AdrTableEntry::kAddressNone, nowMs);
+      }
+    }
+  }
 }
 
 void TNetmanTable::poll(int64_t nowMs) {
@@ -491,15 +597,7 @@ void TNetmanTable::poll(int64_t nowMs) {
       e.identificationDue = -1;
     }
   }
-  if (m_refreshCheckDue >= 0 && m_refreshCheckDue <= nowMs) {
-    m_refreshCheckDue = -1;
-    for (uint16_t h = m_local; h < NETMAN_TABLE_SIZE; ++h) {
-      if (m_entries[h].refreshMark) {
-        m_entries[h].refreshMark = false;
-        setEntryState(h, AdrTableEntry::StateOffline, AdrTableEntry::kAddressNone, nowMs);
-      }
-    }
-  }
+  ageRemoteEntries(nowMs);
   if (m_refreshDue >= 0 && m_refreshDue <= nowMs) refresh(nowMs);
 }
 
@@ -511,7 +609,7 @@ int64_t TNetmanTable::nextDueMs() const {
   for (uint16_t h = m_local; h < NETMAN_TABLE_SIZE; ++h) {
     if (m_entries[h].identificationDue >= 0) next = std::min(next, m_entries[h].identificationDue);
   }
-  if (m_refreshCheckDue >= 0) next = std::min(next, m_refreshCheckDue);
+  if (!m_refreshChecks.empty()) next = std::min(next, m_refreshChecks.front() + m_timing.refreshAnswerMs);
   if (m_refreshDue >= 0) next = std::min(next, m_refreshDue);
   return next;
 }

@@ -16,7 +16,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "protocol/ISO11783/base/src/names/adrTableEntry.h"
@@ -72,11 +74,15 @@ constexpr uint32_t NETMAN_PGN_DIAGNOSTIC_PROTOCOL = 0xFD32;
 // The accepted manufacturer codes of one control function are kept without duplicates, and
 // no more than this many.
 constexpr size_t NETMAN_MANUFACTURER_CAP = 16;
+// The ECU and product identification of a remote control function are kept up to this many
+// bytes, cut at a field end.
+constexpr uint32_t NETMAN_BUS_TEXT_LIMIT = 400;
 
 struct TNetmanTiming {
   int32_t startupMs = 1250;     // no claim step before this long after start
   int32_t contentionMs = 250;   // claim sent until the address is held
-  int32_t refreshAnswerMs = 1500;
+  int32_t refreshAnswerMs = 1500;     // after a refresh request, who has not claimed since has left
+  uint32_t refreshMinimumMs = 2000;   // the shortest period of the periodic refresh
   int32_t identificationDelayMs = 500;
   int32_t identificationRetryMs = 200;
   int32_t sourceWaitMs = 100;   // requests wait in these steps while there is no source
@@ -135,7 +141,9 @@ public:
 
   // ---- switches ----
   void setIdentificationRequests(bool enabled, int64_t nowMs);
-  // 0 stop the periodic refresh, 1 refresh once, 2 refresh now and every period.
+  // 0 stop the periodic refresh, 1 refresh once, 2 refresh now and every period (a period below
+  // the timing's minimum is raised to it, with a note). Each request ages the remote entries on
+  // its own: those that have not claimed within the answer time after it go offline.
   void setRefresh(uint8_t mode, uint32_t seconds, int64_t nowMs);
   uint32_t refreshPeriodMs() const { return m_refreshPeriodMs; }
 
@@ -144,6 +152,9 @@ public:
   int64_t nextDueMs() const;
 
   std::vector<TNetmanAction> takeActions();
+  // Lines for the log about what the engine decided against its input (a command not obeyed,
+  // a setting raised, a text cut), since the last call.
+  std::vector<std::string> takeNotes();
   // The handles that changed since the last call, or every handle up to the highest when a
   // report of all was asked for or the marks were lost.
   std::vector<uint16_t> takeChanges();
@@ -175,7 +186,7 @@ public:
 
 private:
   struct Entry : Isobus::AdrTableEntry {
-    bool refreshMark = false;
+    int64_t lastClaimMs = -1;  // when its last address claim arrived
     uint8_t pending = 0;       // identification bits: 1 ECU, 2 software, 4 product, 8 diagnostic
     uint32_t attemptsLeft = 3;
     int64_t identificationDue = -1;
@@ -189,11 +200,19 @@ private:
   };
 
   void setEntryState(uint16_t handle, uint32_t state, uint16_t address, int64_t nowMs);
+  void takeSlot(uint16_t handle, uint8_t address, int64_t nowMs);
+  // The control function lost its address to winner: waiting to claim again, without an
+  // address; a local one claims again after the pseudo-random delay.
+  void loseAddress(uint16_t loser, const TIsoName& winner, int64_t nowMs);
+  void note(const std::string& text);
+  // The part of a text from the bus that the table keeps (noted when it is cut).
+  uint32_t boundBusText(uint16_t sender, const char* what, const char* text, uint32_t length, uint32_t limit);
   void requestIdentification(uint16_t handle, bool valid, bool delayed, int64_t nowMs);
   void claimStep(uint16_t handle, int64_t nowMs);
   void scheduleClaim(uint16_t handle, int64_t dueMs);
   uint16_t newRemoteEntry(const TIsoName& name, int64_t nowMs);
   void refresh(int64_t nowMs);
+  void ageRemoteEntries(int64_t nowMs);
   void changed(uint16_t handle);
   void action(TNetmanAction::Kind kind, uint16_t source, uint16_t destination, const TIsoName& name, uint32_t pgn,
               uint8_t address);
@@ -210,8 +229,11 @@ private:
   int64_t m_claimsOpenAt = 0;
   int64_t m_refreshDue = -1;        // a refresh waits for a source, or the next periodic one
   bool m_refreshPeriodic = false;
-  int64_t m_refreshCheckDue = -1;   // when the marked entries that did not answer go offline
+  // The times of the refresh requests whose answer time runs (oldest first).
+  static constexpr size_t kRefreshChecks = 8;
+  std::deque<int64_t> m_refreshChecks;
   std::vector<TNetmanAction> m_actions;
+  std::vector<std::string> m_notes;
   bool m_changed[NETMAN_TABLE_SIZE] = {};
   bool m_anyChanged = false;
   bool m_allChanged = false;

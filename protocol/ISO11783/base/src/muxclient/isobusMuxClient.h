@@ -174,6 +174,12 @@ public:
   bool isWsMaster(uint32_t ws, uint16_t index) const;
   TIsoName getWsMasterName(uint32_t ws) const;
   uint32_t getWsMemberCount(uint32_t ws) const;
+  // Members announced before their NAME is in the table wait in two lists (committed and
+  // collecting) of at most kPendingWsLimit each, without duplicates; when one is full its
+  // oldest goes and is counted here.
+  static constexpr size_t kPendingWsLimit = 256;
+  size_t getPendingWsMemberCount() const;
+  uint64_t getPendingWsDropped() const { return pendingDropped_; }
 
   // Messages that a full receiver queue could not take (the reader thread never waits for a
   // consumer: one slow module must not hold up every other message, VT status included).
@@ -199,6 +205,7 @@ private:
   // Sends a control-function command at once, or holds it until registration when hold is set.
   bool sendCfCommand(TMuxPacket* packet, bool hold);
   void checkWsComplete(uint16_t ws);
+  void addPendingWsMember(std::vector<TPendingWsMember>& list, const TPendingWsMember& member);
   void resolvePendingWsMembers();
   uint16_t findIndexByNameLocked(const TIsoName& name, const TIsoName* mask) const;
 
@@ -215,6 +222,7 @@ private:
   std::vector<TPendingWsMember> pendingCommitted_;
   std::vector<TPendingWsMember> pendingCollecting_;
   std::vector<TWsRecord> wsRecords_;
+  std::atomic<uint64_t> pendingDropped_{0};
 
   std::atomic<uint8_t> registered_{0};
 

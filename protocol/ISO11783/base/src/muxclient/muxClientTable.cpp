@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "base/src/debuglog/cdebug.h"
 #include "platform/linux/base/src/util/timeHelpers.h"
 #include "protocol/ISO11783/base/src/muxclient/isobusMuxClient.h"
 
@@ -244,8 +245,8 @@ void IsobusMuxClient::handleWsMessage(uint16_t source, uint32_t pgn, uint32_t le
       TPendingWsMember pending;
       pending.name = member;
       pending.ws = ws;
-      pendingCommitted_.push_back(pending);
-      pendingCollecting_.push_back(pending);
+      addPendingWsMember(pendingCommitted_, pending);
+      addPendingWsMember(pendingCollecting_, pending);
     } else {
       table_[idx].wsCommitted = ws;
       table_[idx].wsCollecting = ws;
@@ -253,6 +254,25 @@ void IsobusMuxClient::handleWsMessage(uint16_t source, uint32_t pgn, uint32_t le
   }
   wsRecords_[ws].seen += 1;
   checkWsComplete(ws);
+}
+
+// Caller holds the working-set mutex. Every announcement repeats its members: one that waits
+// already is not added again, and a list of members that never appear cannot grow for good.
+void IsobusMuxClient::addPendingWsMember(std::vector<TPendingWsMember>& list, const TPendingWsMember& member) {
+  for (const TPendingWsMember& p : list)
+    if (p == member) return;
+  if (list.size() >= kPendingWsLimit) {
+    list.erase(list.begin());
+    if (++pendingDropped_ == 1)
+      CDEBUG_LOGF(LEV_WARNING, "cDefault", "IsobusMuxClient: more than %u working-set members wait for their NAME, the oldest are dropped",
+                  static_cast<unsigned>(kPendingWsLimit));
+  }
+  list.push_back(member);
+}
+
+size_t IsobusMuxClient::getPendingWsMemberCount() const {
+  std::lock_guard<threadfunc::mutex> lock(wsMutex_);
+  return pendingCommitted_.size();
 }
 
 // Caller holds the working-set mutex.

@@ -1,6 +1,8 @@
 // Encoding and checked decoding of the multiplexer commands 1000 to 1013.
 #include "protocol/ISO11783/base/src/muxproto/muxProtocol.h"
 
+#include "protocol/ISO11783/base/src/names/adrTableEntry.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -78,14 +80,15 @@ void encode(const AcceptPGN& m, libbase::TData& out) { out.putU32LE(m.pgn); }
 void encode(const MessageHeader& h, const uint8_t* data, libbase::TData& out) {
   out.reserve(out.size() + kMessageHeaderSize + h.length);
   out.putU32LE(h.pgn);
-  out.putU32LE(h.length);
+  // The length is what follows: no data, no length.
+  out.putU32LE(data != nullptr ? h.length : 0);
   out.putU16LE(h.sourceHandle);
   out.putU16LE(h.destinationHandle);
   out.putU8LE(h.sourceAddress);
   out.putU8LE(h.destinationAddress);
   out.putU8LE(h.priority);
   out.putU8LE(h.status);
-  if (h.length > 0 && data != nullptr) out.append(data, h.length);
+  if (data != nullptr) out.append(data, h.length);
 }
 
 void encode(const Message& m, libbase::TData& out) {
@@ -99,9 +102,12 @@ void encode(const AdrTableInformation& m, libbase::TData& out) {
   out.putU8LE(m.address);
   putName(m.name, out);
   out.putU8LE(m.state);
+  // Each text's 16-bit length counts exactly the bytes that follow it: a longer text is cut at
+  // its last field end that fits.
   for (const std::string* text : {&m.ecuIdentification, &m.softwareIdentification, &m.productIdentification}) {
-    out.putU16LE(static_cast<uint16_t>(text->size()));
-    out.append(*text);
+    const uint32_t length = Isobus::AdrTableEntry::fieldCut(text->data(), static_cast<uint32_t>(text->size()), 0xFFFF);
+    out.putU16LE(static_cast<uint16_t>(length));
+    out.append(reinterpret_cast<const uint8_t*>(text->data()), length);
   }
 }
 

@@ -27,6 +27,15 @@ bool AdrTableEntry::assignText(std::string& text, const char* data, uint32_t len
   return true;
 }
 
+uint32_t AdrTableEntry::fieldCut(const char* data, uint32_t length, uint32_t limit) {
+  if (data == nullptr) return 0;
+  if (length <= limit) return length;
+  for (uint32_t end = limit; end > 0; --end) {
+    if (data[end - 1] == '*') return end;
+  }
+  return limit;
+}
+
 bool AdrTableEntry::assignFields(std::string& text, const char* const* fields, int count) {
   std::string next;
   for (int i = 0; i < count; ++i) {

@@ -78,6 +78,9 @@ public:
 
   // Stores a raw text (trailing NULs dropped); true when it changed.
   static bool assignText(std::string& text, const char* data, uint32_t length);
+  // How much of a text to keep within limit bytes: all of it when it fits, else up to and with
+  // the last '*' inside the limit (the limit itself when no field ends there).
+  static uint32_t fieldCut(const char* data, uint32_t length, uint32_t limit);
 
 private:
   static Text textOf(const std::string& text, uint32_t skip);

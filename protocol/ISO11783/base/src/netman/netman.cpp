@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/linux/base/src/util/timeHelpers.h"
+
 using Isobus::AdrTableEntry;
 
 namespace {
@@ -147,9 +149,18 @@ bool TNetman::putOrStop(TRtkMailbox* box, IsoMsgHandle message, int32_t limitMs)
 
 void TNetman::afterTableCall() {
   std::vector<TNetmanAction> actions = m_table.takeActions();
+  const std::vector<std::string> notes = m_table.takeNotes();
   m_wake.notifyAll();
   m_lock.unlock();
+  logNotes(notes);
   execute(actions);
+}
+
+void TNetman::logNotes(const std::vector<std::string>& notes) {
+  for (const std::string& n : notes) {
+    std::printf("%6.3f netman: %s\n", timeToHhmmss(timeGetTimeOfDay()), n.c_str());
+  }
+  if (!notes.empty()) std::fflush(stdout);
 }
 
 void TNetman::init(TTableCallback callback) {
@@ -233,7 +244,7 @@ void TNetman::execute(const std::vector<TNetmanAction>& actions) {
         if (a.source == NETMAN_HANDLE_NONE) {
           buildAndSend(6, a.destination, a.source, NETMAN_PGN_REQUEST, 3, false, bytes, true);
         } else {
-          sendWhenValid(6, a.destination, a.source, NETMAN_PGN_REQUEST, 3, false, bytes, true);
+          sendAside(TAsideSend{6, a.destination, 254, a.source, NETMAN_PGN_REQUEST, {bytes, bytes + 3}, false, 0});
         }
         break;
       }
@@ -293,6 +304,57 @@ bool TNetman::sendWhenValid(uint8_t priority, uint16_t destination, uint16_t sou
     if (!valid || m_stopping) return false;
   }
   return buildAndSend(priority, destination, source, pgn, length, confirm, data, wait);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sends that wait aside for their ends to hold addresses
+
+bool TNetman::resolveAside(TAsideSend& send) const {
+  if (send.destination == NETMAN_HANDLE_NONE && send.destinationAddress < 254) {
+    const uint16_t h = m_table.handleOfAddress(send.destinationAddress);
+    if (h < NETMAN_TABLE_SIZE && m_table.isValidHandle(h)) send.destination = h;
+  }
+  if (!m_table.isValidHandle(send.source)) return false;
+  if (send.destination != NETMAN_HANDLE_ALL && !m_table.isValidHandle(send.destination)) return false;
+  if (send.ackAddress && send.data.size() > 4) send.data[4] = m_table.sendAddressOf(send.destination);
+  return true;
+}
+
+void TNetman::sendAside(TAsideSend send) {
+  {
+    std::lock_guard<threadfunc::mutex> guard(m_lock);
+    if (m_stopping) return;
+    if (!resolveAside(send)) {
+      // Never the caller waits (the receive and claim threads serve the bus meanwhile): the
+      // send waits here, bounded in number and time, and the claim thread sends it once both
+      // ends hold their addresses.
+      if (m_aside.size() >= kAsideLimit) {
+        m_aside.pop_front();
+        ++m_asideDropped;
+      }
+      send.deadline = rtkTimeMs64() + kValidWaitMs;
+      m_aside.push_back(std::move(send));
+      m_wake.notifyAll();
+      return;
+    }
+  }
+  buildAndSend(send.priority, send.destination, send.source, send.pgn, static_cast<uint32_t>(send.data.size()), false,
+               send.data.data(), true);
+}
+
+// With the lock held: takes out what can go now (into ready) and what waited too long.
+void TNetman::takeReadyAside(int64_t nowMs, std::vector<TAsideSend>& ready) {
+  for (auto it = m_aside.begin(); it != m_aside.end();) {
+    if (resolveAside(*it)) {
+      ready.push_back(std::move(*it));
+      it = m_aside.erase(it);
+    } else if (it->deadline <= nowMs) {
+      ++m_asideDropped;
+      it = m_aside.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 bool TNetman::sendRequest(uint16_t destination, uint16_t source, uint32_t pgn, bool wait) {
@@ -394,14 +456,23 @@ void TNetman::serveClaims() {
   while (!m_stopping) {
     m_table.poll(rtkTimeMs64());
     std::vector<TNetmanAction> actions = m_table.takeActions();
+    const std::vector<std::string> notes = m_table.takeNotes();
+    std::vector<TAsideSend> ready;
+    takeReadyAside(rtkTimeMs64(), ready);
     if (m_table.hasChanges()) m_wake.notifyAll();
-    if (!actions.empty()) {
+    if (!actions.empty() || !notes.empty() || !ready.empty()) {
       lock.unlock();
+      logNotes(notes);
       execute(actions);
+      for (const TAsideSend& a : ready) {
+        buildAndSend(a.priority, a.destination, a.source, a.pgn, static_cast<uint32_t>(a.data.size()), false,
+                     a.data.data(), true);
+      }
       lock.lock();
       continue;
     }
-    const int64_t next = m_table.nextDueMs();
+    int64_t next = m_table.nextDueMs();
+    for (const TAsideSend& a : m_aside) next = std::min(next, a.deadline);
     const int64_t now = rtkTimeMs64();
     if (next <= now) continue;
     const int64_t waitMs = next == INT64_MAX ? 1000 : std::min<int64_t>(next - now, 1000);
@@ -536,9 +607,19 @@ void TNetman::dispatch(IsoMsgHandle message) {
   }
 }
 
+void TNetman::sendAckAside(uint8_t control, uint16_t destination, uint8_t destinationAddress, uint16_t source,
+                           uint8_t groupFunction, uint32_t pgn) {
+  if (pgn == NETMAN_PGN_ACK) return;
+  sendAside(TAsideSend{6, destination, destinationAddress, source, NETMAN_PGN_ACK,
+                       {control, groupFunction, 0xFF, 0xFF, 254, static_cast<uint8_t>(pgn), static_cast<uint8_t>(pgn >> 8),
+                        static_cast<uint8_t>(pgn >> 16)},
+                       true, 0});
+}
+
 bool TNetman::answerRequest(IsoMsg* m, uint32_t requested) {
   const uint16_t target = m->destinationHandle;
   const uint16_t requester = m->sourceHandle;
+  const uint8_t requesterAddress = m->source;
   if (requested == NETMAN_PGN_ADDRESS_CLAIMED) {
     const uint8_t destination = m->destination;
     withTable([&](TNetmanTable& t) {
@@ -603,7 +684,7 @@ bool TNetman::answerRequest(IsoMsg* m, uint32_t requested) {
       }
     }
     if (requested == PGN_DM3) {
-      if (target != NETMAN_HANDLE_ALL) sendAck(0, requester, h, 0xFF, PGN_DM3, true);
+      if (target != NETMAN_HANDLE_ALL) sendAckAside(0, requester, requesterAddress, h, 0xFF, PGN_DM3);
       continue;
     }
     if (bytes.empty()) continue;
@@ -614,6 +695,7 @@ bool TNetman::answerRequest(IsoMsg* m, uint32_t requested) {
 
 void TNetman::routeToCfs(uint16_t d, uint16_t s, IsoMsgHandle message, bool check) {
   const uint32_t pgn = isoMsg(message)->pgn;
+  const uint8_t sourceAddress = isoMsg(message)->source;
   struct Candidate {
     uint16_t handle;
     std::shared_ptr<TNetmanClient> client;
@@ -665,7 +747,7 @@ void TNetman::routeToCfs(uint16_t d, uint16_t s, IsoMsgHandle message, bool chec
     return;
   }
   isoMsgFree(message);
-  if (pgn != NETMAN_PGN_ACK) sendAck(1, s, d, 0xFF, pgn, true);
+  sendAckAside(1, s, sourceAddress, d, 0xFF, pgn);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -684,6 +766,11 @@ TNetman::Stats TNetman::stats() {
   s.lostSends = m_lostSends;
   s.lostLocalDeliveries = m_lostLocal;
   s.droppedForBus = m_droppedForBus;
+  s.asideDropped = m_asideDropped;
+  {
+    std::lock_guard<threadfunc::mutex> guard(m_lock);
+    s.asideWaiting = static_cast<uint32_t>(m_aside.size());
+  }
   return s;
 }
 

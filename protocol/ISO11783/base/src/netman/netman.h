@@ -10,6 +10,9 @@
 //
 // Further threads: the claim thread that runs the engine's timed steps (claims, refresh,
 // identification requests) and the notifier that reports changed entries to the table callback.
+// Network management's own requests and acknowledgements whose ends do not hold addresses yet
+// (a request from a sender that has not claimed) wait aside, at most 32 and 750 ms each, and
+// the claim thread sends them once the addresses are there: no thread waits for a claim.
 // Nothing is called back with the lock held, and nothing waits for a consumer under it: changes
 // are marks that the notifier collects. Waiting puts between the threads give up when the
 // object stops; a local delivery into a full Rx waits a bounded time and is then dropped, so the
@@ -21,8 +24,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "protocol/ISO11783/base/src/buffers/isoMsg.h"
 #include "protocol/ISO11783/base/src/claim/netmanTable.h"
@@ -49,6 +54,8 @@ public:
     uint16_t lostSends;
     uint32_t lostLocalDeliveries;
     uint32_t droppedForBus;
+    uint32_t asideWaiting;   // own sends waiting for their ends to hold addresses
+    uint32_t asideDropped;   // own sends given up (waited too long, or too many waited)
   };
 
   // Makes the mailboxes, brings the data link up on them and starts the threads.
@@ -102,7 +109,8 @@ public:
   bool buildAndSend(uint8_t priority, uint16_t destination, uint16_t source, uint32_t pgn, uint32_t length,
                     bool confirm, const uint8_t* data, bool wait);
   // Waits (at most 750 ms, on the table's changes, not polling) until the source and, unless it
-  // is all, the destination hold their addresses or cannot claim; then builds and sends.
+  // is all, the destination hold their addresses or cannot claim; then builds and sends. For
+  // callers of their own threads: network management's threads leave such sends aside instead.
   bool sendWhenValid(uint8_t priority, uint16_t destination, uint16_t source, uint32_t pgn, uint32_t length,
                      bool confirm, const uint8_t* data, bool wait);
   bool sendRequest(uint16_t destination, uint16_t source, uint32_t pgn, bool wait);
@@ -126,13 +134,38 @@ private:
   void serveClaims();
   void serveNotifier();
 
+  // One of network management's own sends (a request, an acknowledgement) whose source or
+  // destination does not hold an address yet. A destination of none with an address is the
+  // sender of a message that was not known when it came: it is found by that address.
+  struct TAsideSend {
+    uint8_t priority;
+    uint16_t destination;
+    uint8_t destinationAddress;
+    uint16_t source;
+    uint32_t pgn;
+    std::vector<uint8_t> data;
+    bool ackAddress;  // data byte 4 is the destination's address (acknowledgements)
+    int64_t deadline;
+  };
+  static constexpr size_t kAsideLimit = 32;
+  static constexpr int64_t kValidWaitMs = 750;
+
   void afterTableCall();  // with the lock held: takes the actions, releases the lock, runs them
   void execute(const std::vector<TNetmanAction>& actions);
+  // The engine's notes as log lines on standard output, with the time of day.
+  static void logNotes(const std::vector<std::string>& notes);
   // Waits for room (sleeping between tries); frees the message and answers false once stopping,
   // or after limitMs (negative: no limit).
   bool putOrStop(TRtkMailbox* box, IsoMsgHandle message, int32_t limitMs = -1);
   bool putOrStop(TMsgRing& box, IsoMsgHandle message);
   void raise(std::atomic<uint16_t>& mark, int16_t count);
+  // Sends at once when both ends hold their addresses, else leaves the send aside for the claim
+  // thread; never waits for the addresses itself.
+  void sendAside(TAsideSend send);
+  void sendAckAside(uint8_t control, uint16_t destination, uint8_t destinationAddress, uint16_t source,
+                    uint8_t groupFunction, uint32_t pgn);
+  bool resolveAside(TAsideSend& send) const;  // with the lock held
+  void takeReadyAside(int64_t nowMs, std::vector<TAsideSend>& ready);
   void dispatch(IsoMsgHandle message);
   bool answerRequest(IsoMsg* m, uint32_t requested);
   void routeToCfs(uint16_t destination, uint16_t source, IsoMsgHandle message, bool check);
@@ -159,6 +192,8 @@ private:
   std::atomic<uint16_t> m_lostSends{0};
   std::atomic<uint32_t> m_lostLocal{0};
   std::atomic<uint32_t> m_droppedForBus{0};
+  std::deque<TAsideSend> m_aside;   // guarded by m_lock
+  std::atomic<uint32_t> m_asideDropped{0};
 
   threadfunc::TThreadHandle m_threads[5] = {};
   bool m_stopped = false;
