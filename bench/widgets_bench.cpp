@@ -166,9 +166,10 @@ TEST_CASE("2000 changes over 50 widgets against a VT that answers after 5 ms") {
     }
     allRefresh(all);
   };
-  REQUIRE(rig.runUntil([&] {
-    return round == 40 && std::none_of(boxes.begin(), boxes.end(), [](UtWidgetCustomRectangle* b) { return b->isChanged(); });
-  }, 120000));
+  // After the last round, until every widget has handed on what it holds (a colour change does not
+  // mark a widget changed: only its fill record knows), then until the VT answered it all.
+  REQUIRE(rig.runUntil([&] { return round == 40; }, 120000));
+  for (UtWidgetCustomRectangle* b : boxes) REQUIRE(rig.settle(*b, 120000));
   REQUIRE(rig.sync(60000));
   rig.onTick = nullptr;
   const std::vector<TLogLine> lines = logLines(rig.vt->output().substr(before));
