@@ -299,8 +299,11 @@ TEST_SUITE("widgets") {
     // The text reaches the log as data: format directives stay as they are.
     Cdebug::getInstance().setRuleLevel("cUtwMenuItemString", LEV_DEBUG, true);
     CHECK(logged([&] { item.setValue("Failed %s%n"); }, "'Failed %s%n'") == 1);
+    // ... and a line break in it cannot start a log line of its own.
+    CHECK(logged([&] { item.setValue("a\n[2026-01-01 W] forged\\"); }, "'a\\n[2026-01-01 W] forged\\\\'") == 1);
+    CHECK(logged([&] { item.setValue("a\n[2026-01-01 W] forged"); }, "\n[2026-01-01 W] forged") == 0);
     Cdebug::getInstance().setRuleLevel("cUtwMenuItemString", LEV_DEBUG, false);
-    CHECK(item.getValue() == "Failed %s%n");
+    CHECK(item.getValue() == "a\n[2026-01-01 W] forged");  // shown as given
 
     item.addInput();
     UtWidgetCustomContainer* input = item.getInputContainer();
