@@ -64,12 +64,16 @@ struct TTraffic {
   size_t answers = 0;
   double first = -1;
   double last = -1;
+  // From a command to its answer (the VT and the bus) and from an answer to the next command
+  // (the bus, both daemons and the VT client).
+  std::vector<double> atVt, between;
   size_t uploadBytes = 0;
   double uploadStart = -1;
   double uploadEnd = -1;
 };
 TTraffic trafficOf(const std::string& log) {
   TTraffic t;
+  double lastCommand = -1;
   size_t at = 0;
   while (at < log.size()) {
     size_t end = log.find('\n', at);
@@ -77,8 +81,10 @@ TTraffic trafficOf(const std::string& log) {
     const std::string line = log.substr(at, end - at);
     at = end + 1;
     const double seconds = std::strtod(line.c_str(), nullptr);
+    // sim-vt logs a transfer once it has all of it: the upload starts with the answer to the
+    // Get Memory before the first transfer.
+    if (t.uploadBytes == 0 && line.find(" tx 80 pgn=E600 fc=192 ") != std::string::npos) t.uploadStart = seconds;
     if (line.find(" rx 80 fc=17 ") != std::string::npos) {
-      if (t.uploadStart < 0) t.uploadStart = seconds;
       const size_t b = line.find("bytes=");
       if (b != std::string::npos) t.uploadBytes += std::strtoul(line.c_str() + b + 6, nullptr, 10);
       continue;
@@ -91,9 +97,12 @@ TTraffic trafficOf(const std::string& log) {
     if (command) {
       ++t.commands;
       if (t.first < 0) t.first = seconds;
+      if (t.last >= 0) t.between.push_back((seconds - t.last) * 1e3);
+      lastCommand = seconds;
     } else if (answer) {
       ++t.answers;
       t.last = seconds;
+      if (lastCommand >= 0) t.atVt.push_back((seconds - lastCommand) * 1e3);
     }
   }
   return t;
@@ -167,7 +176,7 @@ TEST_CASE("menu page change against sim-vt") {
 
   const double frame = frameMs();
   std::vector<size_t> commands;
-  std::vector<double> ratios, times;
+  std::vector<double> ratios, times, atVt, between;
   for (int change = 0; change < 30; ++change) {
     const size_t before = screens.rig.vt->output().size();
     menu->nextPage();
@@ -178,6 +187,8 @@ TEST_CASE("menu page change against sim-vt") {
     const double ms = (t.last - t.first) * 1e3 + frame;  // the last answer's own frame
     const double bus = static_cast<double>(t.commands + t.answers) * frame;
     times.push_back(ms);
+    atVt.insert(atVt.end(), t.atVt.begin(), t.atVt.end());
+    between.insert(between.end(), t.between.begin(), t.between.end());
     ratios.push_back(bus > 0 ? ms / bus : 0);
   }
   CHECK(screens.settledDiff() == "");
@@ -191,7 +202,13 @@ TEST_CASE("menu page change against sim-vt") {
               kItems, rows, commands.size(), commands.front(), commands[commands.size() / 2], commands.back(),
               2 * rows + 4, times[times.size() / 2], times[times.size() * 9 / 10], frame, ratios[ratios.size() / 2],
               ratios[ratios.size() * 9 / 10]);
-  std::printf("upload of that pool: %zu bytes, first transfer to End of Object Pool %.0f ms (%.1f kB/s)\n",
+  std::sort(atVt.begin(), atVt.end());
+  std::sort(between.begin(), between.end());
+  if (!atVt.empty() && !between.empty())
+    std::printf("page change: median command to its answer %.1f ms, answer to the next command %.1f ms (sim-vt's "
+                "log has millisecond stamps)\n",
+                atVt[atVt.size() / 2], between[between.size() / 2]);
+  std::printf("upload of that pool: %zu bytes, Get Memory to End of Object Pool %.0f ms (%.1f kB/s)\n",
               upload.uploadBytes, (upload.uploadEnd - upload.uploadStart) * 1e3,
               upload.uploadEnd > upload.uploadStart
                   ? static_cast<double>(upload.uploadBytes) / (upload.uploadEnd - upload.uploadStart) / 1e3
@@ -222,11 +239,13 @@ TEST_CASE("objects and packed bytes of menu items and masks") {
        static_cast<double>(switches.bytes - mask.bytes) / kRows);
   line("per text row", static_cast<double>(texts.objects - mask.objects) / kRows,
        static_cast<double>(texts.bytes - mask.bytes) / kRows);
-  const double menu13 = static_cast<double>(mask.bytes - bare.bytes) +
-                        (9.0 * static_cast<double>(switches.bytes - mask.bytes) +
-                         4.0 * static_cast<double>(texts.bytes - mask.bytes)) /
-                            kRows;
-  line("menu of 9 + 4 rows", 0, menu13);
+  auto menuOf = [&](size_t TSize::*field) {
+    return static_cast<double>(mask.*field - bare.*field) +
+           (9.0 * static_cast<double>(switches.*field - mask.*field) +
+            4.0 * static_cast<double>(texts.*field - mask.*field)) /
+               kRows;
+  };
+  line("menu of 9 + 4 rows", menuOf(&TSize::objects), menuOf(&TSize::bytes));
 }
 
 TEST_CASE("diagnostics screen update after one error change") {
@@ -244,7 +263,7 @@ TEST_CASE("diagnostics screen update after one error change") {
   };
   const TCase cases[] = {
       {"start terminator on", [&] { page.setStartTerminatorError(true, true, false); }},
-      {"start terminator off", [&] { page.setStartTerminatorError(false, true, true); }},
+      {"start terminator off", [&] { page.setStartTerminatorError(false, true, false); }},
       {"voltage low, module 7", [&] { page.setVoltageError(true, 7, true, true); }},
       {"voltage off", [&] { page.setVoltageError(false, 7, true, true); }},
       {"camera system lost", [&] { page.setCameraSystemLost(true); }},
