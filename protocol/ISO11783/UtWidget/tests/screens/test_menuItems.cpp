@@ -381,4 +381,22 @@ TEST_SUITE("widgets") {
     }
     std::filesystem::remove(file);
   }
+  TEST_CASE("a pool without a free id: the rows make nothing under 0xFFFF and can still be used") {
+    icontest::designFactory();
+    TScreenVt vt;
+    while (vt.pool.GetFreeObjectId() != 0xFFFF) {
+    }
+    const size_t before = vt.pool.GetNewObjectTotal();
+    UtWidgetMenuItemBoolOnOff toggle(vt.pool, "Menu", "Full", {}, {}, false);
+    UtWidgetMenuItemString text(vt.pool, "Menu", "FullText", {}, {}, 0xFFFF, false);
+    text.addInput();
+    CHECK(vt.pool.GetNewObjectTotal() == before);
+    CHECK(vt.pool.getObject<isobaseObj>(0xFFFF) == nullptr);
+    toggle.setState(true);
+    CHECK(toggle.getState());
+    text.setValue("kept");
+    CHECK(text.getValue() == "kept");
+    vt.upload();
+    CHECK(vt.pool.getObject<isobaseObj>(0xFFFF) == nullptr);
+  }
 }
