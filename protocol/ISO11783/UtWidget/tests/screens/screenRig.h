@@ -18,6 +18,7 @@
 #include "protocol/ISO11783/UtWidget/src/softkey/UtWidgetCustomSoftkey.h"
 #include "protocol/ISO11783/UtWidget/src/storage/UtWidgetStorage.h"
 #include "protocol/ISO11783/UtWidget/src/styleguide/UtObjStyleGuide.h"
+#include "protocol/ISO11783/UtWidget/src/styleguidePulsara/UtObjStyleGuidePulsara.h"
 #include "protocol/ISO11783/UtWidget/tests/screens/screenUnit.h"
 #include "protocol/ISO11783/UtWidget/tests/widgetRig.h"
 #include "protocol/ISO11783/ecu/src/vtcmd/commands.h"
@@ -115,7 +116,8 @@ private:
   }
 
   void buildScreens(ObjectPool& pool, const TBuild& build) {
-    style = new UtObjPool::UtObjStyleGuide(pool);
+    // The product's menu style: dark menus with light captions.
+    style = new UtObjPool::UtObjStyleGuidePulsara(pool);
     style->setup();
     storage.reset(new UtObjPool::UtWidgetStorage(pool));
     for (const char* name : screenunit::kSharedKeys) {
