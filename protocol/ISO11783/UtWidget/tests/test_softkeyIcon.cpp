@@ -1,10 +1,11 @@
-// The soft key with icon: the variant that fits the key's content box, centred; unknown and empty icons; a key built too late; the icon refreshed with the key whatever the key's own result.
+// The soft key with icon: the variant that fits the key's content box, centred; unknown and empty icons; a key built too late; the icon refreshed with the key whatever the key's own result; both content keys in a pool without free ids.
 #include <doctest/doctest.h>
 
 #include <string>
 #include <vector>
 
 #include "protocol/ISO11783/UtWidget/src/softkeyIcon/UtWidgetSoftkeyIcon.h"
+#include "protocol/ISO11783/UtWidget/src/softkeyText/UtWidgetSoftkeyText.h"
 #include "protocol/ISO11783/UtWidget/src/styleguide/UtObjStyleGuide.h"
 #include "protocol/ISO11783/UtWidget/tests/iconSupport.h"
 #include "protocol/ISO11783/UtWidget/tests/widgetUnit.h"
@@ -140,5 +141,25 @@ TEST_SUITE("widgets") {
     from = vt.mark();
     CHECK(key.sendChanges());
     CHECK(vt.since(from) == std::vector<Bytes>{hideShow(icon.getObjectId(), true)});
+  }
+
+  TEST_CASE("keys with an icon or a caption in a pool without free ids make nothing under 65535") {
+    icontest::designFactory();
+    TKeyVt vt(60, 60);
+    while (vt.pool.GetFreeObjectId() != kNoId) {
+    }
+    logOf([&] {
+      UtWidgetSoftkeyIcon icon(vt.pool, "Menu", "skNextPage", kIconNextPage, 255);
+      UtWidgetSoftkeyText text(vt.pool, "Menu", "skExit", "Exit", 1);
+      CHECK(icon.getKeyId() == kNoId);
+      CHECK(icon.getIcon().getPicture() == nullptr);
+      CHECK(text.getKeyId() == kNoId);
+      CHECK(vt.pool.getObject<isobaseObj>(kNoId) == nullptr);
+      icon.hide();
+      text.getCaption().setValue("Quit");
+      CHECK(icon.refresh(true));
+      CHECK(text.refresh(true));
+    });
+    CHECK(vt.pool.getObject<isobaseObj>(kNoId) == nullptr);
   }
 }
