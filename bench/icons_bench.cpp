@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "protocol/ISO11783/UtWidget/src/icons/UtIconTable.h"
 #include "protocol/ISO11783/UtWidget/src/objectpointer/UtWidgetCustomObjectPointer.h"
 #include "protocol/ISO11783/UtWidget/src/polyline/UtWidgetCustomPolyLine.h"
+#include "protocol/ISO11783/UtWidget/src/popupInfo/UtWidgetPopupInfo.h"
 #include "protocol/ISO11783/UtWidget/src/softkeyIcon/UtWidgetSoftkeyIcon.h"
 #include "protocol/ISO11783/UtWidget/src/softkeyText/UtWidgetSoftkeyText.h"
 #include "protocol/ISO11783/UtWidget/src/styleguidePulsara/UtObjStyleGuidePulsara.h"
@@ -113,7 +115,8 @@ TPoolFigures figuresOf(const ObjectPool& pool) {
 
 // One menu page of the 2020 design: six rows, each an object pointer over its row showing one of
 // the row's two prepared items (an icon with the row's symbol, or its on/off switch), the
-// headline's underline and the page arrow as polylines, and the page's four soft keys.
+// headline's underline and the page arrow as polylines, the page's four soft keys and an
+// information pop-up with its explanation on the bottom line.
 void menuPage(uint16_t maskSize, uint8_t keySize) {
   ObjectPool pool{1000, 400, true};
   TIsoVtInfo info;
@@ -133,33 +136,63 @@ void menuPage(uint16_t maskSize, uint8_t keySize) {
   const TPoolFigures guide = figuresOf(pool);
 
   std::vector<std::unique_ptr<UtWidgetBase>> widgets;
+  // Objects and bytes by kind of widget, in the order first built.
+  std::vector<std::pair<std::string, TPoolFigures>> byKind;
+  auto add = [&](const std::string& kind, const std::function<std::unique_ptr<UtWidgetBase>()>& make) {
+    const TPoolFigures before = figuresOf(pool);
+    widgets.push_back(make());
+    const TPoolFigures after = figuresOf(pool);
+    auto at = std::find_if(byKind.begin(), byKind.end(), [&](const auto& k) { return k.first == kind; });
+    if (at == byKind.end()) at = byKind.insert(byKind.end(), {kind, TPoolFigures()});
+    at->second.objects += after.objects - before.objects;
+    at->second.bytes += after.bytes - before.bytes;
+    return widgets.back().get();
+  };
   const uint16_t W = maskSize;
   const uint16_t rowHeight = static_cast<uint16_t>(W / 8);
   const UtIconId symbols[] = {kIconBoom, kIconSections, kIconTank, kIconFlow, kIconPwm, kIconTurn};
   for (int row = 0; row < 6; ++row) {
     const std::string name = "row" + std::to_string(row);
-    auto pointer = std::make_unique<UtWidgetCustomObjectPointer>(pool, "Menu", name, W, rowHeight);
-    auto symbol =
-        std::make_unique<UtWidgetIcon>(pool, "Menu", name + "Symbol", rowHeight, rowHeight, symbols[row], 4, false);
-    auto toggle = std::make_unique<UtWidgetIcon>(pool, "Menu", name + "Switch", static_cast<uint16_t>(rowHeight * 2),
-                                                 rowHeight, kIconSwitchOn, 4, false);
-    pointer->showWidget(symbol.get(), true);
-    widgets.push_back(std::move(pointer));
-    widgets.push_back(std::move(symbol));
-    widgets.push_back(std::move(toggle));
+    auto* pointer = static_cast<UtWidgetCustomObjectPointer*>(add("object pointer", [&] {
+      return std::make_unique<UtWidgetCustomObjectPointer>(pool, "Menu", name, W, rowHeight);
+    }));
+    UtWidgetBase* symbol = add("icon", [&] {
+      return std::make_unique<UtWidgetIcon>(pool, "Menu", name + "Symbol", rowHeight, rowHeight, symbols[row], 4,
+                                            false);
+    });
+    add("icon", [&] {
+      return std::make_unique<UtWidgetIcon>(pool, "Menu", name + "Switch", static_cast<uint16_t>(rowHeight * 2),
+                                            rowHeight, kIconSwitchOn, 4, false);
+    });
+    pointer->showWidget(symbol, true);
   }
   const int16_t w = static_cast<int16_t>(W - 1);
-  widgets.push_back(std::make_unique<UtWidgetCustomPolyLine>(
-      pool, "Menu", "underline", W, 4, ISO_COLOUR{145}, UtWidgetCustomPolyLine::kNoColour, 2,
-      std::vector<TIsoPos>{TIsoPos(0, 1), TIsoPos(w, 1), TIsoPos(w, 2)}));
+  add("polyline", [&] {
+    return std::make_unique<UtWidgetCustomPolyLine>(pool, "Menu", "underline", W, 4, ISO_COLOUR{145},
+                                                    UtWidgetCustomPolyLine::kNoColour, 2,
+                                                    std::vector<TIsoPos>{TIsoPos(0, 1), TIsoPos(w, 1), TIsoPos(w, 2)});
+  });
   const int16_t a = static_cast<int16_t>(rowHeight / 2);
-  widgets.push_back(std::make_unique<UtWidgetCustomPolyLine>(
-      pool, "Menu", "pageArrow", rowHeight / 2, rowHeight, ISO_COLOUR{145}, ISO_COLOUR{145}, 1,
-      std::vector<TIsoPos>{TIsoPos(0, 0), TIsoPos(a, a), TIsoPos(0, static_cast<int16_t>(2 * a))}));
-  widgets.push_back(std::make_unique<UtWidgetSoftkeyIcon>(pool, "Menu", "skNextPage", kIconNextPage, 255));
-  widgets.push_back(std::make_unique<UtWidgetSoftkeyIcon>(pool, "Menu", "skHome", kIconHome, 1));
-  widgets.push_back(std::make_unique<UtWidgetSoftkeyIcon>(pool, "Menu", "skBack", kIconBack, 2));
-  widgets.push_back(std::make_unique<UtWidgetSoftkeyText>(pool, "Menu", "skExit", "Exit", 3));
+  add("polyline", [&] {
+    return std::make_unique<UtWidgetCustomPolyLine>(
+        pool, "Menu", "pageArrow", rowHeight / 2, rowHeight, ISO_COLOUR{145}, ISO_COLOUR{145}, 1,
+        std::vector<TIsoPos>{TIsoPos(0, 0), TIsoPos(a, a), TIsoPos(0, static_cast<int16_t>(2 * a))});
+  });
+  const struct {
+    const char* name;
+    UtIconId icon;
+    uint8_t code;
+  } keys[] = {{"skNextPage", kIconNextPage, 255}, {"skHome", kIconHome, 1}, {"skBack", kIconBack, 2}};
+  for (const auto& k : keys)
+    add("soft key with icon", [&] { return std::make_unique<UtWidgetSoftkeyIcon>(pool, "Menu", k.name, k.icon, k.code); });
+  add("caption soft key", [&] { return std::make_unique<UtWidgetSoftkeyText>(pool, "Menu", "skExit", "Exit", 3); });
+  add("information pop-up", [&] {
+    return std::make_unique<UtWidgetPopupInfo>(
+        pool, "Menu", "info",
+        UtWidgetPopupBase::kHeader | UtWidgetPopupBase::kExplanation | UtWidgetPopupBase::kInfo |
+            UtWidgetPopupBase::kOk,
+        TIsoSize(static_cast<uint16_t>(W * 3 / 4), static_cast<uint16_t>(W / 2)));
+  });
 
   const TPoolFigures all = figuresOf(pool);
   const size_t objects = all.objects - guide.objects, bytes = all.bytes - guide.bytes;
@@ -167,6 +200,10 @@ void menuPage(uint16_t maskSize, uint8_t keySize) {
               "(style guide before it: %zu objects, %zu bytes)\n",
               static_cast<unsigned>(maskSize), widgets.size(), objects, bytes,
               1000.0 * static_cast<double>(bytes) / kPoolBytesPerSecond, guide.objects, guide.bytes);
+  for (const auto& k : byKind)
+    std::printf("menu_page_%u_%s: %zu objects, %zu bytes, %.0f ms\n", static_cast<unsigned>(maskSize),
+                k.first.c_str(), k.second.objects, k.second.bytes,
+                1000.0 * static_cast<double>(k.second.bytes) / kPoolBytesPerSecond);
   // The pictures' share.
   size_t pictureBytes = 0;
   for (const isobaseObj* o : pool.NewObjects())
