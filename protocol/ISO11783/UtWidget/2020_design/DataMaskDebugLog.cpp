@@ -3,17 +3,12 @@
 
 #include <cstdio>
 
-#include "protocol/ISO11783/UtWidget/src/styleguide/UtObjStyleGuide.h"
-
 namespace UtObjPool {
 
 namespace {
 
 constexpr size_t kIdentifierLimit = 64;
 constexpr size_t kIdentifierKeep = 55;
-// The exit key's caption: fitted to four characters on one line, in the middle of the key.
-constexpr unsigned int kExitColumns = 4;
-constexpr unsigned int kMiddleCentre = 4;
 
 libbase::TParam<unsigned short> widthOf(const TIsoSize& size) { return libbase::TParam<unsigned short>(size.width); }
 libbase::TParam<unsigned short> heightOf(const TIsoSize& size) { return libbase::TParam<unsigned short>(size.height); }
@@ -69,13 +64,7 @@ DataMaskDebugLog::DataMaskDebugLog(ObjectPool& pool, const stdlibHelpers::TStrin
           [this](unsigned int a, unsigned int b, unsigned int c, bool enable) { onExportProgress(a, b, c, enable); }),
       m_logState(pool, getName(), "LogState", widthOf(getItemSize()), heightOf(getItemSize()), true),
       m_export(pool, getName(), "LogState", widthOf(getItemSize()), heightOf(getItemSize()), 0xFFFF, true),
-      m_skExit(pool, getName(), "skExit", 255),
-      m_skExitCaption(pool, getName(), UtWidgetBase::makeObjectName("skExit", "Caption", ""), m_skExit.getInnerWidth(),
-                      m_skExit.getInnerHeight(), UtObjStyleGuide::get(pool).getDefaultFontColour(), kExitColumns, 1,
-                      kNoId) {
-  m_skExitCaption.setJustification(kMiddleCentre);
-  m_skExitCaption.setValue("Exit");
-  m_skExit.addInnerChildWidget(m_skExitCaption, 0, 0);
+      m_skExit(pool, getName(), "skExit", "Exit", 255) {
   setHeadline("Debug log");
   m_logState.setCaption("Log active");
   m_logState.m_sigState.connect(&m_sigLogActive);
@@ -119,7 +108,6 @@ void DataMaskDebugLog::onExportProgress(unsigned int a, unsigned int b, unsigned
 
 bool DataMaskDebugLog::refresh() {
   bool r = DataMaskMenuBase::refresh();
-  m_skExitCaption.refresh(true);
   if (r) r = m_logState.refresh(true);
   if (r) r = m_export.refresh(true);
   for (RecordTypeData* entry : m_recordTypes) {

@@ -18,8 +18,7 @@
 #include "protocol/ISO11783/UtWidget/2020_design/DataMaskMenuBase.h"
 #include "protocol/ISO11783/UtWidget/2020_design/UtWidgetMenuItemBool.h"
 #include "protocol/ISO11783/UtWidget/2020_design/UtWidgetMenuItemString.h"
-#include "protocol/ISO11783/UtWidget/src/softkey/UtWidgetCustomSoftkey.h"
-#include "protocol/ISO11783/UtWidget/src/string/UtWidgetCustomStringValue.h"
+#include "protocol/ISO11783/UtWidget/src/softkeyText/UtWidgetSoftkeyText.h"
 
 namespace UtObjPool {
 
@@ -63,16 +62,13 @@ public:
   UtWidgetMenuItemBoolOnOff& getLogState() { return m_logState; }
   UtWidgetMenuItemString& getExport() { return m_export; }
   const std::vector<RecordTypeData*>& getRecordTypes() const { return m_recordTypes; }
-  UtWidgetSoftkey& getExitSoftkey() { return m_skExit; }
-  UtWidgetCustomStringValue& getExitCaption() { return m_skExitCaption; }
+  UtWidgetSoftkeyText& getExitSoftkey() { return m_skExit; }
 
 private:
   UtWidgetMenuItemBoolOnOff m_logState;
   UtWidgetMenuItemString m_export;
   std::vector<RecordTypeData*> m_recordTypes;
-  // The "Exit" key and its face, the caption centred in the key's inner container.
-  UtWidgetSoftkey m_skExit;
-  UtWidgetCustomStringValue m_skExitCaption;
+  UtWidgetSoftkeyText m_skExit;
 };
 
 }  // namespace UtObjPool

@@ -14,9 +14,6 @@ namespace {
 
 constexpr const char* kCategory = "cDmMenuBase";
 
-// The icon widget's alignment code for the middle of its room.
-constexpr uint32_t kIconCentred = 4;
-
 int32_t truncated(double value) { return static_cast<int32_t>(value); }
 // A size that cannot be negative.
 uint16_t unsignedSize(double value) { return value <= 0.0 ? 0 : static_cast<uint16_t>(static_cast<int32_t>(value)); }
@@ -73,14 +70,11 @@ DataMaskMenuBase::DataMaskMenuBase(ObjectPool& pool, const std::string& name, Me
                      static_cast<uint16_t>(m_rowHeight * m_rows), false, false, false),
       m_itemSize(m_clientBackgr.getInnerWidth(), static_cast<uint16_t>(m_rowHeight)),
       m_rowsPerPage(static_cast<unsigned int>(m_rows)),
-      m_skNextPage(pool, name, "skNextPage", 255),
-      m_skNextPageIcon(pool, name, UtWidgetBase::makeObjectName("skNextPage", "Icon", ""), m_skNextPage.getInnerWidth(),
-                       m_skNextPage.getInnerHeight(), kIconNextPage, kIconCentred, false),
+      m_skNextPage(pool, name, "skNextPage", kIconNextPage, 255),
       m_rowRefreshesItem(has(flags, MBVF_ROW_REFRESHES_ITEM)),
       m_resetPageOnEnter(!has(flags, MBVF_KEEP_PAGE)) {
   const uint16_t W = maskW(pool);
   const uint16_t H = maskH(pool);
-  m_skNextPage.addInnerChildWidget(m_skNextPageIcon, 0, 0);
   m_headline.setJustification(4);
   m_pageNumBackgr.addInnerChildWidget(m_pageNumber, 0, 0);
   m_pageNumBackgr.hide();
@@ -342,7 +336,6 @@ bool DataMaskMenuBase::refresh() {
   r = m_clientBackgr.refresh(true) && r;
   r = m_pageNumBackgr.refresh(true) && r;
   for (UtWidgetCustomObjectPointer* row : m_rowPointers) r = row->refresh(true) && r;
-  m_skNextPageIcon.refresh(true);
   if (m_pSubHeadline) m_pSubHeadline->refresh(true);
   if (m_pAlertBackgr) m_pAlertBackgr->refresh(true);
   if (m_pAlertSeparator) m_pAlertSeparator->refresh(true);

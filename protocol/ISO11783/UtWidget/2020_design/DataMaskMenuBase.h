@@ -23,8 +23,8 @@
 #include "protocol/ISO11783/UtWidget/src/objectpointer/UtWidgetCustomObjectPointer.h"
 #include "protocol/ISO11783/UtWidget/src/polyline/UtWidgetCustomPolyLine.h"
 #include "protocol/ISO11783/UtWidget/src/ratio/UtWidgetCustomRatio.h"
-#include "protocol/ISO11783/UtWidget/src/icon/UtWidgetIcon.h"
 #include "protocol/ISO11783/UtWidget/src/softkey/UtWidgetCustomSoftkey.h"
+#include "protocol/ISO11783/UtWidget/src/softkeyIcon/UtWidgetSoftkeyIcon.h"
 #include "protocol/ISO11783/UtWidget/src/string/UtWidgetCustomStringValue.h"
 
 namespace UtObjPool {
@@ -119,8 +119,7 @@ public:
   UtWidgetMenuBackground& getClientBackground() { return m_clientBackgr; }
   UtWidgetMenuBackground* getAlertBackground() const { return m_pAlertBackgr.get(); }
   UtWidgetCustomPolyLine* getAlertSeparator() const { return m_pAlertSeparator.get(); }
-  UtWidgetSoftkey& getNextPageSoftkey() { return m_skNextPage; }
-  UtWidgetIcon& getNextPageIcon() { return m_skNextPageIcon; }
+  UtWidgetSoftkeyIcon& getNextPageSoftkey() { return m_skNextPage; }
 
 private:
   void onRefresh() { updatePage(); }
@@ -147,9 +146,7 @@ private:
   std::vector<UtWidgetCustomObjectPointer*> m_rowPointers;
   unsigned int m_page = 0;
   unsigned int m_rowsPerPage;
-  // The next-page key and its face, the next-page icon centred in the key's inner container.
-  UtWidgetSoftkey m_skNextPage;
-  UtWidgetIcon m_skNextPageIcon;
+  UtWidgetSoftkeyIcon m_skNextPage;
   std::map<unsigned int, unsigned short> m_reservedSoftkeys;
   bool m_rowRefreshesItem;
   bool m_resetPageOnEnter;
