@@ -96,6 +96,9 @@ TEST_CASE("a profile change of NozzleStatus: commands, frames and the time to th
   const uint8_t vt = widgetrig::kVtAddress;
 
   std::vector<double> toSwap, onBus, ratio, fromFirst;
+  // Where the time goes: from a command to its answer (bus, both daemons, sim-vt), from an answer
+  // to the next command (bus, both daemons, the VT client and the widgets).
+  std::vector<double> vtTurn, ourTurn;
   std::vector<size_t> commands, frames, drawn;
   size_t unanswered = 0;
   for (int change = 1; change <= 12; ++change) {
@@ -123,7 +126,7 @@ TEST_CASE("a profile change of NozzleStatus: commands, frames and the time to th
     const Clock::time_point answered = all[swapAt].at;
     size_t sent = 0, answers = 0, count = 0;
     double bus = 0;
-    Clock::time_point firstFrame = answered;
+    Clock::time_point firstFrame = answered, lastCommand, lastAnswer;
     for (size_t i = framesBefore; i <= swapAt; ++i) {
       const simvtrig::TBusFrame& f = all[i];
       const bool toVt = (f.pgn == kPgnToVt || f.pgn == kPgnTpData || f.pgn == kPgnTpControl) && f.destination == vt;
@@ -132,8 +135,16 @@ TEST_CASE("a profile change of NozzleStatus: commands, frames and the time to th
       if (!f.data.empty() && f.data[0] == 0xFF && f.pgn != kPgnTpData) continue;  // maintenance, not of the change
       if (count++ == 0) firstFrame = f.at;
       bus += busMs(f);
-      if (f.pgn == kPgnToVt) ++sent;
-      if (f.pgn == kPgnFromVt) ++answers;
+      if (f.pgn == kPgnToVt) {
+        ++sent;
+        if (lastAnswer != Clock::time_point()) ourTurn.push_back(ms(f.at - lastAnswer));
+        lastCommand = f.at;
+      }
+      if (f.pgn == kPgnFromVt) {
+        ++answers;
+        if (lastCommand != Clock::time_point()) vtTurn.push_back(ms(f.at - lastCommand));
+        lastAnswer = f.at;
+      }
     }
     unanswered += sent - std::min(sent, answers);
     const double t = ms(answered - start);
@@ -157,6 +168,13 @@ TEST_CASE("a profile change of NozzleStatus: commands, frames and the time to th
               *std::max_element(toSwap.begin(), toSwap.end()), median(onBus), median(ratio),
               *std::min_element(ratio.begin(), ratio.end()), *std::max_element(ratio.begin(), ratio.end()),
               median(fromFirst));
+  std::printf("  command to its answer median %.2f ms, answer to the next command median %.2f ms (p90 %.2f ms); "
+              "bus time of one command and its answer %.2f ms\n",
+              median(vtTurn), median(ourTurn), ourTurn.empty() ? 0.0 : [&] {
+                std::vector<double> v = ourTurn;
+                std::sort(v.begin(), v.end());
+                return v[v.size() * 9 / 10];
+              }(), median(onBus) / static_cast<double>(std::max<size_t>(1, median(commands))));
   CHECK(unanswered == 0);
 }
 
