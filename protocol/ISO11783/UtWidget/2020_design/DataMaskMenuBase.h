@@ -6,7 +6,9 @@
 // headline band 0.117 H, rows of 0.134 H (seven rows: 0.117 H). Every widget and object is made
 // while the pool is being built; afterwards only values, visibility and the rows' targets change.
 //
-// The menu items belong to the derived mask, which must keep them alive while they are listed.
+// The menu items belong to the derived mask, which must keep them alive while they are listed,
+// and refresh them in its own refresh (as the debug-log page does): a row on a page not shown yet
+// would otherwise hand its build-time records to the VT the first time it is shown.
 // Main event thread only; the connections carry no thread context.
 #pragma once
 

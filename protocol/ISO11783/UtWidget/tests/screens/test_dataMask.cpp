@@ -49,7 +49,7 @@ TVtMaskChange notice(uint32_t phase) {
 }  // namespace
 
 TEST_SUITE("widgets") {
-  TEST_CASE("masks are registered by their mask id until they are deleted, and deleteAll empties the registry") {
+  TEST_CASE("masks are registered by their mask id until they are deleted - and deleteAll empties the registry") {
     TScreenVt vt;
     auto* a = new TRecordingMask(vt.pool, "A");
     auto* b = new TRecordingMask(vt.pool, "B");
@@ -70,7 +70,7 @@ TEST_SUITE("widgets") {
     CHECK(DataMaskBase::registeredCount() == 0);
   }
 
-  TEST_CASE("a VT message reaches onCommand only and a notice onMaskChange first, then its phase") {
+  TEST_CASE("a VT message reaches onCommand only and a notice onMaskChange first - then its phase") {
     TScreenVt vt;
     auto* m = new TRecordingMask(vt.pool, "Home");
     TIsoCommand key;
@@ -98,7 +98,7 @@ TEST_SUITE("widgets") {
     CHECK_FALSE(vt.key("skMore")->m_pressedSignal.isConnected());
   }
 
-  TEST_CASE("phase 6 gives the mask the more key, phase 5 takes it away") {
+  TEST_CASE("phase 6 gives the mask the more key - phase 5 takes it away") {
     TScreenVt vt;
     auto* m = new TRecordingMask(vt.pool, "Home");
     m->ensureSoftkeyPages(3);
@@ -116,7 +116,7 @@ TEST_SUITE("widgets") {
     CHECK(m->getCurrentPage() == 1);
   }
 
-  TEST_CASE("activate, back and closeAlarm by the kind of mask") {
+  TEST_CASE("activate - back and closeAlarm by the kind of mask") {
     TScreenVt vt;
     auto* data = new TRecordingMask(vt.pool, "Data");
     auto* alarm = new TRecordingMask(vt.pool, "Alarm", true);
@@ -136,7 +136,7 @@ TEST_SUITE("widgets") {
     CHECK_FALSE(alarm->isActive());
   }
 
-  TEST_CASE("construction bookkeeping: names without blanks, a second constructDone only says so") {
+  TEST_CASE("construction bookkeeping: names without blanks - a second constructDone only says so") {
     TScreenVt vt;
     const uint32_t depth = DataMaskBase::getNestingDepth();
     auto* m = new TRecordingMask(vt.pool, "  Padded name ");

@@ -74,7 +74,7 @@ TEST_SUITE("widgets") {
     }
   }
 
-  TEST_CASE("keys on the first page: one page of six slots, the free ones showing the blank key") {
+  TEST_CASE("keys on the first page: one page of six slots - the free ones showing the blank key") {
     TScreenVt vt(6);
     DataMaskBase& m = newMask(vt);
     for (unsigned short i = 0; i < 4; ++i) CHECK(m.assignSoftkey(vt.key("skHome"), TIndex(i)));
@@ -89,7 +89,7 @@ TEST_SUITE("widgets") {
     CHECK(vt.pool.getObject<isoobjDataMask>(m.getMaskId())->GetSoftKeyMask() == m.getPageId(0));
   }
 
-  TEST_CASE("a key beyond the first page adds a page, both ending with the more key") {
+  TEST_CASE("a key beyond the first page adds a page - both ending with the more key") {
     TScreenVt vt(6);
     DataMaskBase& m = newMask(vt);
     CHECK(m.assignSoftkey(vt.key("skBack"), TIndex(7)));
@@ -198,7 +198,7 @@ TEST_SUITE("widgets") {
     delete key;
   }
 
-  TEST_CASE("a VT without soft keys: modes 2 and 3 give no index, nothing is assigned, no page made") {
+  TEST_CASE("a VT without soft keys: modes 2 and 3 give no index - nothing is assigned - no page made") {
     TScreenVt vt(0);
     DataMaskBase& m = newMask(vt);
     TestFolder folder;

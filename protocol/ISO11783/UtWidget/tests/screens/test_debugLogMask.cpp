@@ -35,7 +35,7 @@ std::vector<std::string> rowNames(DataMaskDebugLog& mask) {
 }  // namespace
 
 TEST_SUITE("widgets") {
-  TEST_CASE("the debug-log rows: the two fixed rows, then one per log type, over as many pages as they need") {
+  TEST_CASE("the debug-log rows: the two fixed rows - then one per log type - over as many pages as they need") {
     icontest::designFactory();
     {
       TScreenVt vt;
@@ -73,7 +73,7 @@ TEST_SUITE("widgets") {
     }
   }
 
-  TEST_CASE("the slots show the service's state, and the switches' changes go out on the signals") {
+  TEST_CASE("the slots show the service's state - and the switches' changes go out on the signals") {
     TScreenVt vt;
     auto* mask = new DataMaskDebugLog(vt.pool, {"Spray", "Gps", "Spray"});
     std::vector<std::string> seen;
@@ -116,7 +116,7 @@ TEST_SUITE("widgets") {
     CHECK(seen == std::vector<std::string>{"export", "Gps 1", "active 0"});
   }
 
-  TEST_CASE("the exit key goes back, and on a VT whose index 2 is reserved it is not placed") {
+  TEST_CASE("the exit key goes back - and on a VT whose index 2 is reserved it is not placed") {
     {
       TScreenVt vt;
       auto* menu = new DataMaskDebugLog(vt.pool, {});
@@ -136,7 +136,7 @@ TEST_SUITE("widgets") {
     for (uint32_t i = 0; i < mask->getSlotCount(); ++i) CHECK(mask->getSlotWidget(i) != &mask->getExitSoftkey());
   }
 
-  TEST_CASE("a log-type name that is no identifier: a checked widget name, the caption as received, a readable id list") {
+  TEST_CASE("a log-type name that is no identifier: a checked widget name - the caption as received - a readable id list") {
     struct TCase {
       const char* name;
       const char* identifier;

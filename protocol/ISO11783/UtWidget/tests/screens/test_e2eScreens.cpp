@@ -84,7 +84,7 @@ std::string tag(const TScreenVtOptions& o) {
 }  // namespace
 
 TEST_SUITE("e2e") {
-  TEST_CASE("from mask A to mask B on sim-vt: A is left, B entered and given the more key and its soft-key mask") {
+  TEST_CASE("from mask A to mask B on sim-vt: A is left - B entered and given the more key and its soft-key mask") {
     TPhaseMask* a = nullptr;
     TPhaseMask* b = nullptr;
     UtWidgetSoftkey* own = nullptr;
@@ -122,7 +122,7 @@ TEST_SUITE("e2e") {
     CHECK(screens.rig.picture("screens-mask-b-page1") != "");
   }
 
-  TEST_CASE("soft-key pages on sim-vt: the more key steps through them, skipping an empty one; a late index is refused") {
+  TEST_CASE("soft-key pages on sim-vt: the more key steps through them - skipping an empty one a late index is refused") {
     DataMaskBase* mask = nullptr;
     TScreenRig screens([&](ObjectPool& pool) {
       mask = new DataMaskBase(pool, "Keys", false, false);
@@ -155,7 +155,7 @@ TEST_SUITE("e2e") {
     CHECK(screens.settledDiff() == "");
   }
 
-  TEST_CASE("a menu on sim-vt: thirteen rows on six, the next-page key counts the pages, a switch row toggles once") {
+  TEST_CASE("a menu on sim-vt: thirteen rows on six - the next-page key counts the pages - a switch row toggles once") {
     icontest::designFactory();
     for (const TScreenVtOptions options : {TScreenVtOptions{480, 6, 480}, TScreenVtOptions{240, 10, 200}}) {
       CAPTURE(tag(options));

@@ -55,7 +55,7 @@ size_t logged(const std::function<void()>& body, const std::string& text) {
 }  // namespace
 
 TEST_SUITE("widgets") {
-  TEST_CASE("a row's size, margins and line centres follow the data mask") {
+  TEST_CASE("a row's size - margins and line centres follow the data mask") {
     struct TCase {
       uint16_t mask;
       bool single;
@@ -142,7 +142,7 @@ TEST_SUITE("widgets") {
     CHECK_FALSE(item.getActivationIcon().isVisible());
   }
 
-  TEST_CASE("the caption icon shifts caption and separator, and icon 0 takes them back") {
+  TEST_CASE("the caption icon shifts caption and separator - and icon 0 takes them back") {
     icontest::designFactory();
     TScreenVt vt;
     TPlainItem item(vt.pool, "Row", false);
@@ -175,7 +175,7 @@ TEST_SUITE("widgets") {
     CHECK(vt.since(m).empty());
   }
 
-  TEST_CASE("a row's parts after the upload: colours, separator and the failure of one part") {
+  TEST_CASE("a row's parts after the upload: colours - separator and the failure of one part") {
     TScreenVt vt;
     TPlainItem item(vt.pool, "Row", false);
     item.setCaption("Rate");
@@ -220,7 +220,7 @@ TEST_SUITE("widgets") {
     CHECK(sent.back() == attribute(font, 1, 5));
   }
 
-  TEST_CASE("a boolean row: icon sizes and places, state changes and presses") {
+  TEST_CASE("a boolean row: icon sizes and places - state changes and presses") {
     struct TCase {
       bool single;
       uint16_t iconH;
@@ -288,7 +288,7 @@ TEST_SUITE("widgets") {
     CHECK(vt.since(m) == std::vector<Bytes>{hideShow(on, true), hideShow(off, false)});
   }
 
-  TEST_CASE("a text row: the shown text, the input over the row and the user value") {
+  TEST_CASE("a text row: the shown text - the input over the row and the user value") {
     TScreenVt vt;
     UtWidgetMenuItemString item(vt.pool, "Menu", "Name", {}, {}, 0xFFFF, false);
     UtWidgetCustomStringValue& value = item.getValueWidget();
@@ -348,7 +348,7 @@ TEST_SUITE("widgets") {
     CHECK(sent[1] == changeSize(input->getObjectId(), 300, 64));
   }
 
-  TEST_CASE("a persistent text row shows its stored text after a restart, its default when nothing is stored") {
+  TEST_CASE("a persistent text row shows its stored text after a restart - its default when nothing is stored") {
     const std::string file = clStorageCfgDir() + "/PersistentMenu_Stored";
     std::filesystem::remove(file);
     {

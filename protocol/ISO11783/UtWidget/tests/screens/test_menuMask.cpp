@@ -70,7 +70,7 @@ std::pair<int64_t, int64_t> ratio(int64_t a, int64_t b) { return {a, b}; }
 }  // namespace
 
 TEST_SUITE("widgets") {
-  TEST_CASE("the menu's headline, counter box, client area and rows on 480 and 240 pixels") {
+  TEST_CASE("the menu's headline - counter box - client area and rows on 480 and 240 pixels") {
     struct TCase {
       uint16_t mask;
       MenuBaseViewFlag flags;
@@ -127,7 +127,7 @@ TEST_SUITE("widgets") {
     CHECK(seven->getRowPointers().size() == 7);
   }
 
-  TEST_CASE("thirteen items on six rows: three pages, the counter, wrapping both ways") {
+  TEST_CASE("thirteen items on six rows: three pages - the counter - wrapping both ways") {
     TScreenVt vt;
     auto* menu = new TMenu(vt.pool, "Menu", MBVF_NEXT_PAGE, 13);
     CHECK(menu->shown() == std::vector<int>{0, 1, 2, 3, 4, 5});
@@ -170,7 +170,7 @@ TEST_SUITE("widgets") {
     CHECK(menu->getPage() == 0);
   }
 
-  TEST_CASE("one page hides the counter and puts the blank key on the next-page index, a second page the next-page key") {
+  TEST_CASE("one page hides the counter and puts the blank key on the next-page index - a second page the next-page key") {
     TScreenVt vt;
     auto* menu = new TMenu(vt.pool, "Menu", MBVF_NEXT_PAGE, 6);
     const unsigned short next = menu->getReservedSoftkeys().at(MBVF_NEXT_PAGE);
@@ -196,7 +196,7 @@ TEST_SUITE("widgets") {
     UtObjPool::DataMaskBase::deleteAll();  // before seventh goes
   }
 
-  TEST_CASE("no visible item: page 0, no counter box, every row cleared, the counter 1 and 0") {
+  TEST_CASE("no visible item: page 0 - no counter box - every row cleared - the counter 1 and 0") {
     TScreenVt vt;
     auto* menu = new TMenu(vt.pool, "Menu", MBVF_NONE, 2);
     menu->row(0).hide();
@@ -224,7 +224,7 @@ TEST_SUITE("widgets") {
     CHECK(menu->pages.size() == 2);
   }
 
-  TEST_CASE("the reserved soft-key indices by the VT's keys, and keys refused on them") {
+  TEST_CASE("the reserved soft-key indices by the VT's keys - and keys refused on them") {
     struct TCase {
       uint8_t keys;
       int home, back, next, master;  // -1: none
@@ -281,7 +281,7 @@ TEST_SUITE("widgets") {
     }
   }
 
-  TEST_CASE("the alert band covers the client area until it is given rows; sub-headline and band only while building") {
+  TEST_CASE("the alert band covers the client area until it is given rows sub-headline and band only while building") {
     TScreenVt vt;
     auto* menu = new TMenu(vt.pool, "Menu", MBVF_NONE, 3);
     menu->setAlertRows(2);  // no band yet: nothing

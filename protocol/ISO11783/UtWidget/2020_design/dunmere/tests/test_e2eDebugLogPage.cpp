@@ -30,7 +30,7 @@ std::vector<std::string> linesOf(const std::string& path) {
 }  // namespace
 
 TEST_SUITE("e2e") {
-  TEST_CASE("the debug-log page follows the service through the Dunmere client, and presses on the VT become requests") {
+  TEST_CASE("the debug-log page follows the service through the Dunmere client - and presses on the VT become requests") {
     icontest::designFactory();
     TestFolder folder;
     // 1199 (a spot-spray log status request) is the test's marker between the script's steps.

@@ -157,7 +157,7 @@ TEST_SUITE("widgets") {
     CHECK(t.vt.since(again).empty());
   }
 
-  TEST_CASE("the boom interface modules follow overview and details, a double change twice") {
+  TEST_CASE("the boom interface modules follow overview and details - a double change twice") {
     TPage t(2, true);
     t.page.setBimPresent(true, true);
     t.page.setBimMissing(true, true, false);
