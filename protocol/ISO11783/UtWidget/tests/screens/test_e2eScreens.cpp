@@ -62,6 +62,11 @@ public:
     constructDone();
   }
   UtWidgetMenuItemBase& row(unsigned i) { return *m_rows.at(i); }
+  bool refresh() override {
+    bool r = DataMaskMenuBase::refresh();
+    for (auto& row : m_rows) r = row->refresh(true) && r;
+    return r;
+  }
 
 private:
   std::vector<std::unique_ptr<UtWidgetMenuItemBase>> m_rows;
