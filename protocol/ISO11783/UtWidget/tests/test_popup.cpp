@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "base/tests/logCapture.h"
 #include "protocol/ISO11783/UtWidget/src/base/UtPoolObjects.h"
 #include "protocol/ISO11783/UtWidget/src/popup/UtWidgetPopup.h"
 #include "protocol/ISO11783/UtWidget/src/styleguide/UtObjStyleGuide.h"
@@ -13,6 +14,7 @@
 #include "protocol/ISO11783/objpool/src/objects/isoobjContainer.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjDataMask.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjNumberVariable.h"
+#include "tests/support/testFolder.h"
 
 using namespace UtObjPool;
 using namespace widgetunit;
@@ -284,5 +286,50 @@ TEST_SUITE("widgets") {
     bar.showNumbers();
     CHECK(bar.getNormalNumbers().isVisible());
     CHECK(bar.getInvertedNumbers().isVisible());
+  }
+
+  TEST_CASE("without free object ids a pop-up makes no part of its own and logs nothing beyond its frame") {
+    TPopupVt vt;
+    while (vt.pool.GetFreeObjectId() != kNoId) {
+    }
+    const auto misses = [](const std::string& log) {
+      size_t lines = 0;
+      for (size_t at = log.find("No free"); at != std::string::npos; at = log.find("No free", at + 1)) ++lines;
+      return lines;
+    };
+    TestFolder folder;
+    size_t frameLines = 0;
+    {
+      StdoutCapture capture(folder.file("frame.txt"));
+      const UtObjStyleGuide& guide = UtObjStyleGuide::get(vt.pool);
+      UtWidgetCustomRectangle frame(vt.pool, "M", "frame", 200, 100, guide.getPopupColour(), guide.getPopupCorners(),
+                                    guide.getPopupBorder(), 0);
+      frameLines = misses(capture.finish());
+    }
+    REQUIRE(frameLines > 0);
+    struct TCase {
+      const char* what;
+      bool progress;
+    };
+    for (const TCase c : {TCase{"OK/Cancel", false}, TCase{"progress", true}}) {
+      CAPTURE(c.what);
+      StdoutCapture capture(folder.file(std::string(c.what) + ".txt"));
+      std::unique_ptr<UtWidgetPopupBase> p;
+      if (c.progress) p = std::make_unique<UtWidgetPopupProgress>(vt.pool, "M", "noIdsProgress", false);
+      else p = std::make_unique<UtWidgetPopupOkCancel>(vt.pool, "M", "noIds", TIsoSize(200, 100), true);
+      const std::string log = capture.finish();
+      // The progress bar is a member and tries its own objects; the header, the explanation, the
+      // buttons and the number variables are not even asked for.
+      if (!c.progress) CHECK(misses(log) <= frameLines);
+      CHECK(log.find("progress current") == std::string::npos);
+      CHECK(p->getObjectId() == kNoId);
+      CHECK(p->getHeader() == nullptr);
+      CHECK(p->getExplanation() == nullptr);
+      CHECK(vt.pool.getObject<isobaseObj>(kNoId) == nullptr);
+      CHECK_FALSE(p->showIn(kNoId, -1, -1));
+      p->setHeader("nothing");
+      p->show();
+      CHECK(p->refresh(true));
+    }
   }
 }

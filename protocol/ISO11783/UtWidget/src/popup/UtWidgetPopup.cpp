@@ -46,6 +46,7 @@ UtWidgetPopupBase::UtWidgetPopupBase(ObjectPool& pool, const std::string& maskNa
 UtWidgetPopupBase::~UtWidgetPopupBase() = default;
 
 void UtWidgetPopupBase::addHeader() {
+  if (getMainObject() == nullptr) return;  // no free id (logged): nothing more is made
   const UtObjStyleGuide& guide = getStyleGuide();
   TIsoPos p = getLocation();
   p.x = static_cast<int16_t>(p.x + m_margin);
@@ -67,7 +68,7 @@ void UtWidgetPopupBase::addHeader() {
 }
 
 void UtWidgetPopupBase::addExplanation() {
-  if (m_pExplanation) return;
+  if (m_pExplanation || getMainObject() == nullptr) return;
   const TIsoPos l = getLocation();
   const TIsoSize inner = getInnerSize();
   m_pExplanation = std::make_unique<UtWidgetCustomStringValue>(
@@ -144,6 +145,7 @@ UtWidgetPopupOkCancel::UtWidgetPopupOkCancel(ObjectPool& pool, const std::string
                                              const std::string& widgetName, int baseFlags, TIsoSize size, int buttons,
                                              int arrangeFlags)
     : UtWidgetPopupBase(pool, maskName, widgetName, baseFlags, withDefaults(pool, size)) {
+  if (getMainObject() == nullptr) return;  // no free id (logged): no buttons either
   const TIsoSize button = getStyleGuide().getButtonStyle().size;
   if ((buttons & kOk) != 0)
     m_pOk = std::make_unique<UtWidgetButton>(pool, maskName, widgetName + "_OK", button.width, button.height, 1);
@@ -228,6 +230,7 @@ UtWidgetProgressBar::UtWidgetProgressBar(ObjectPool& pool, const std::string& ma
   const TIsoPos l = getLocation();
   addChildWidgetAt(m_valueNormal, l.x, l.y, false);
   addInnerChildWidget(m_valueInverted, 0, 0);
+  if (getMainObject() == nullptr) return;  // no free id (logged): no numbers either
   m_firstVarId = takeObjectId(pool, "progress current");
   m_secondVarId = m_firstVarId != kNoId ? takeObjectId(pool, "progress total") : kNoId;
   if (m_secondVarId == kNoId) return;  // logged: numbers without variables
