@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "protocol/ISO11783/objpool/src/objects/isoobjContainer.h"
+#include "protocol/ISO11783/objpool/src/helpers/poolHelpers.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjPictureGraphic.h"
 #include "protocol/ISO11783/objpool/src/pool/objectPool.h"
 

@@ -4,7 +4,8 @@
 // entry, so one description serves every size from 10 x 10 keys to 64 x 64 ones; the large
 // banner pictures and the tall ones stretch their description to the whole entry. Monochrome
 // entries draw in black on white; colour entries in palette colours on white, or on colour 147
-// where the icon selection shows them with that colour transparent.
+// where the icon selection shows them with that colour transparent. The entries that only the
+// second icon set uses are drawn inside a key outline, so the two sets can be told apart.
 #include <array>
 #include <vector>
 
@@ -31,6 +32,7 @@ struct TIconDescription {
   bool runLength = false;
   TSymbol symbol = TSymbol::Neutral;
   uint8_t ground = Colour::White;
+  bool secondSet = false;  // only the second icon set shows it: drawn inside a key outline
 };
 
 // Entries by index. Entries that no selection names hold a plain neutral icon.
@@ -102,6 +104,8 @@ std::array<TIconDescription, kIsowsIconBitmapCount> descriptions() {
   set({69}, 395, 143, 0, true, TSymbol::Banner);
   set({68}, 180, 64, 0, false, TSymbol::Banner);
   set({32}, 60, 37, 0, false, TSymbol::Logo);
+  for (uint32_t i : {2, 3, 4, 11, 12, 13, 15, 16, 17, 19, 20, 21, 27, 28, 29, 30, 34, 35, 36, 75, 76, 77, 84, 85, 86})
+    d[i].secondSet = true;
   return d;
 }
 
@@ -262,6 +266,15 @@ void drawSymbol(TIsowsCanvas& canvas, const TIconDescription& d) {
     case TSymbol::Neutral:
       pen.ring(0.5, 0.5, 0.3, 0.08, inks(Colour::Grey, 0, 0).main, 0.0, 360.0);
       break;
+  }
+  if (d.secondSet) {
+    // The outline of a key, one pixel inside the entry's edge.
+    const uint8_t c = inks(Colour::DarkGrey, 0, 0).main;
+    const double w = canvas.width(), h = canvas.height();
+    canvas.fillRect(1, 1, w - 2, 1, c);
+    canvas.fillRect(1, h - 2, w - 2, 1, c);
+    canvas.fillRect(1, 1, 1, h - 2, c);
+    canvas.fillRect(w - 2, 1, 1, h - 2, c);
   }
 }
 
