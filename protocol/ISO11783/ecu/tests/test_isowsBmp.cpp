@@ -77,7 +77,7 @@ TEST_SUITE("vtclient") {
     }
   }
 
-  TEST_CASE("BMP headers this reader refuses: the Part's header dump with the values it read") {
+  TEST_CASE("BMP headers this reader refuses: a dump of the header values it read") {
     struct TCase {
       const char* what;
       void (*change)(TBmp&);

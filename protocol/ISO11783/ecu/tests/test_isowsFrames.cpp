@@ -99,7 +99,7 @@ TEST_SUITE("vtclient") {
     }
   }
 
-  TEST_CASE("panels: the rectangle first, below what the container had; plain ones with the fill given") {
+  TEST_CASE("panels: the rectangle first, below what the container had, plain ones with the fill given") {
     TFrameRig plain(2, 479);
     REQUIRE(isowsBuildPanelFrameB(plain.get(), 3001, nullptr, nullptr, 4567));
     auto c = plain.children(3001);
@@ -128,7 +128,7 @@ TEST_SUITE("vtclient") {
     CHECK(at == std::vector<std::vector<int>>{{0, 88}, {188, 88}, {0, 0}, {188, 0}});
   }
 
-  TEST_CASE("three-dimensional frames share their corner pictures until the reset; the alternative chart makes its own") {
+  TEST_CASE("three-dimensional frames share their corner pictures until the reset, the alternative chart makes its own") {
     const uint16_t xs[] = {250, 750, 0};
     const uint16_t ys[] = {500, 0};
     SUBCASE("chart: four corners and a tick head at each x tick, shared by the next chart") {
@@ -177,7 +177,7 @@ TEST_SUITE("vtclient") {
     }
   }
 
-  TEST_CASE("a container that is not there gives false at once; a refused corner is made again by the next frame") {
+  TEST_CASE("a container that is not there gives false at once, a refused corner is made again by the next frame") {
     TFrameRig rig;
     const size_t before = rig.pool->GetNewObjectTotal();
     for (const TNamedBuilder& b : builders()) {

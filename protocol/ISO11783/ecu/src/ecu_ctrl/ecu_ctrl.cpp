@@ -64,7 +64,6 @@ libbase::SlotRef<const IsoVtCmd::CommandForwarder&>& removalSlot() {
 
 uint16_t item16(uint32_t item) { return datastoreGetUint16(item); }
 
-// The first bytes of a message as text, never more than the message holds.
 // A secret typed on the VT: the value of a VT Change Numeric Value for the masked input.
 bool isSecretValue(uint32_t pgn, uint32_t length, const uint8_t* data, uint32_t i) {
   const uint16_t masked = state().maskedInput;
@@ -72,6 +71,7 @@ bool isSecretValue(uint32_t pgn, uint32_t length, const uint8_t* data, uint32_t 
          data[0] == IsoVtCode::kVtChangeNumericValue && (data[1] | data[2] << 8) == masked && i >= 4;
 }
 
+// The first bytes of a message as text, never more than the message holds.
 std::string firstBytes(uint32_t pgn, uint32_t length, const uint8_t* data) {
   std::string text;
   char byte[8];
