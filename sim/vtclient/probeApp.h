@@ -40,5 +40,7 @@ void probeAfterEvent();
 // One line command; false with the reason for a line it cannot run. "quit" sets quit.
 bool probeCommand(const std::string& line, std::string& answer, bool& quit);
 const char* probeCommandHelp();
+// Those and the menu's, frames', pictures' and icons' commands.
+std::string probeCommandHelpText();
 
 }  // namespace probe

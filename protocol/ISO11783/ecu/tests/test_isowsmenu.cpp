@@ -74,7 +74,7 @@ struct MenuRig : Client {
     link = linkSlot();
     REQUIRE(link != nullptr);
     link->registered = true;
-    if (ownMakersVt) link->vtName = TIsoName((uint32_t{isoOwnManufacturerCode()} << 21) | 0x1D00u, 0x12345678u);
+    if (ownMakersVt) link->vtName = TIsoName(0xA0001D00u, (uint32_t{isoOwnManufacturerCode()} << 21) | 0x1234u);
     TVtCapabilityRecord caps = vtCaps(vtVersion);
     caps.maskWidth = caps.maskHeight = maskSize;
     vtArrives(vtLanguage(), caps);
@@ -561,6 +561,11 @@ TEST_SUITE("vtclient") {
   }
 
   TEST_CASE("the maker's own VT below version 4 puts the menu into touch mode for the run") {
+    {
+      MenuRig other(3, 200, false);  // another maker's VT of version 3
+      other.open();
+      CHECK(other.status().mode == 0);
+    }
     MenuRig rig(3, 200, true);
     // The first visit's page was built in mode 0; entering the mask switches.
     Lines lines = rig.after([&] { rig.open(); });

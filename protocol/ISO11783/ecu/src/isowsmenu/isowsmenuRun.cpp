@@ -242,7 +242,7 @@ void isowsmenuSetMode(uint32_t mode) {
   if (m.pool != nullptr && m.pool->getVtVersion() < 4) {
     uint32_t words[2] = {0, 0};
     conmanwsIsobusMux::conmanwsGetVtAddress(0, words);
-    if (TIsoName(words[0], words[1]).isOwnManufacturer()) mode = 1;
+    if (TIsoName(words).isOwnManufacturer()) mode = 1;  // word 0 first
   }
   m.mode = mode;
   const bool touch = mode == 1;
