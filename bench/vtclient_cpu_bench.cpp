@@ -12,6 +12,7 @@
 
 #include "apps/corrimal/pool/corrimalPool.h"
 #include "base/src/datastore/datastore.h"
+#include "base/src/debuglog/cdebug.h"
 #include "bench/benchStorage.h"
 #include "protocol/ISO11783/ecu/src/conmanws/conmanwsIsobusMux.h"
 #include "protocol/ISO11783/ecu/src/ecu_ctrl/ecu_ctrl.h"
@@ -61,6 +62,9 @@ int main(int argc, char** argv) {
   benchstorage::enterPrivateStorage(argc, argv);
   TestFolder folder;
   benchstorage::keepStorageAside(folder.path());
+  // Each creation logs that the digest changed: the figures alone on standard output.
+  Cdebug::getInstance().disableAll();
+  for (int32_t level = 0; level <= 5; ++level) Cdebug::getInstance().setRuleLevel("cOpCtrl", level, false);
 
   vtclientSetQueue({recordPost, recordTimerStart, recordTimerStop});
   if (datastoreInitEx(2) != DS_OK) return 1;
