@@ -112,7 +112,10 @@ bool onFinalize() {
   return g_options.allowLoad;
 }
 
-void onScreenInit() { say("hook screen-init"); }
+void onScreenInit() {
+  say("hook screen-init");
+  if (g_options.openMenu) menuOpenOnStart();
+}
 
 uint32_t onEvent(uint32_t event, uint32_t) {
   if (event == kEv500ms) op_ctrlUploadPendingSubpool();

@@ -27,6 +27,7 @@ enum : uint32_t {
 
 struct TProbeOptions {
   bool allowLoad = true;  // the finalisation's answer
+  bool openMenu = false;  // the working-set menu shown once the pool is on the VT
 };
 
 // The hooks and events table (valid for the life of the program).

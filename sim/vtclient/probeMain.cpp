@@ -56,6 +56,7 @@ void usage(const char* program) {
       "  --first-run        start with the data store's defaults\n"
       "  --seconds N        stop after N seconds (default: run until quit or a signal)\n"
       "  --access-code N    the working-set menu's access code (data-store item 97; 0: none)\n"
+      "  --menu             show the working-set menu once the pool is on the VT\n"
       "%s",
       program, probe::probeCommandHelpText().c_str());
 }
@@ -129,7 +130,7 @@ int main(int argc, char** argv) {
   long keyWidth = 60, keyHeight = 32;
   std::string host = "127.0.0.1", state, languages, poolFile, title = "sim-vtclient";
   long extraTexts = 0, accessCode = -1;
-  bool allowLoad = true, firstRun = false, demoPool = false;
+  bool allowLoad = true, firstRun = false, demoPool = false, openMenu = false;
   for (int i = 1; i < argc; ++i) {
     const std::string opt = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -146,6 +147,8 @@ int main(int argc, char** argv) {
       firstRun = true;
     } else if (opt == "--demo-pool") {
       demoPool = true;
+    } else if (opt == "--menu") {
+      openMenu = true;
     } else if (!hasValue) {
       return bad();
     } else if (opt == "--port") {
@@ -227,6 +230,7 @@ int main(int argc, char** argv) {
   op_ctrlSetPoolDescriptors(descriptors, descriptorCount);
   probe::TProbeOptions options;
   options.allowLoad = allowLoad;
+  options.openMenu = openMenu;
   ecu_ctrlSetApplication(probe::probeApplication(options));
   if (!ecu_ctrlInit(firstRun, static_cast<uint32_t>(identity))) {
     std::fprintf(stderr, "sim-vtclient: the VT client did not start\n");

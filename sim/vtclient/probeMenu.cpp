@@ -210,6 +210,12 @@ void menuFinalize(ObjectPool* pool) {
   say(std::string("menu set up ") + (isowsmenuSetupPool(pool) ? "ok" : "failed"));
 }
 
+void menuOpenOnStart() {
+  ObjectPool* pool = op_ctrlGetObjectPool();
+  if (pool != nullptr && isoobjGetObject(pool, kIsowsMenuMask, kIsoAnyType) != nullptr && isowsmenuOpen(kIsowsMenuMain))
+    say("menu opened");
+}
+
 void menuMaskNotice(uint16_t mask, const TVtMaskChange& notice) {
   if (mask == kIsowsMenuMask) isowsmenuHandleInput(isowsmenuMaskChangeRecord(notice.phase));
 }

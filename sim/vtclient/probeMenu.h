@@ -16,6 +16,8 @@ namespace probe {
 void menuStart(long accessCode);
 // The menu into a pool that has its data mask (the built-in one); prints what it did.
 void menuFinalize(ObjectPool* pool);
+// The menu shown when the pool reached the VT (--menu).
+void menuOpenOnStart();
 // A mask-change notice of the encoder: the menu's mask's reach the menu.
 void menuMaskNotice(uint16_t mask, const TVtMaskChange& notice);
 // VT input while the menu's mask is shown, and the application's keys that open and leave it;

@@ -11,6 +11,7 @@
 #include "protocol/ISO11783/ecu/tests/vtcFixture.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjBaseMask.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjContainer.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjDataMask.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjPictureGraphic.h"
 
 using namespace vtctest;
@@ -291,6 +292,20 @@ TEST_SUITE("vtclient") {
     for (int i = 0; i < 50; ++i) CHECK(popped[static_cast<size_t>(i)] == ((50 - i) % 2 == 0 ? 13u : 14u));
     // Every record is dropped now: what is left reads as the marker.
     CHECK(isowsmenuPop() == kIsowsMenuNoEntry);
+    forgetMenu();
+  }
+
+  TEST_CASE("a pool without the menu's mask or its back key is refused before anything is changed") {
+    forgetMenu();
+    CHECK_FALSE(isowsmenuSetupPool(nullptr));
+    ObjectPool pool(0, 100, true);
+    pool.CreateNewObjectList(10);
+    CHECK_FALSE(isowsmenuSetupPool(&pool));  // neither
+    new isoobjDataMask(&pool, kMenuMask, kIsoNoObject, 1);
+    pool.MergeNewObjects();
+    CHECK_FALSE(isowsmenuSetupPool(&pool));  // no back key
+    CHECK(pool.GetObject(kMenuMask, kIsoAnyType) != nullptr);  // still in the object list
+    CHECK(pool.GetNewObjectTotal() == 0);
     forgetMenu();
   }
 
