@@ -3,7 +3,8 @@
 // sim-vt's control socket. For a selection move (down), a page change to Help (enter on its row)
 // and back to Main: the commands and frames the client sent after the key's release (goals: the
 // fixed counts of the menu's design) and the time from the release to the VT's last response,
-// against the bus time of those commands and their responses (goal within 1.5x).
+// against the bus time of those commands, their responses and the transport protocol's frames of
+// the longer ones (goal within 1.5x); five rounds, the median's figures.
 // link: isoecu isobase base linuxbase rtkernel
 #include <linux/can.h>
 #include <sys/socket.h>
@@ -44,8 +45,21 @@ struct TFrame {
   uint32_t pf() const { return (id >> 16) & 0xFF; }
   uint32_t ps() const { return (id >> 8) & 0xFF; }
   uint32_t sa() const { return id & 0xFF; }
-  bool command() const { return pf() == 0xE7 && sa() == kWsAddress && ps() == kVtAddress && length > 0 && data[0] >= 160; }
-  bool response() const { return pf() == 0xE6 && sa() == kVtAddress && ps() == kWsAddress && length > 0 && data[0] >= 160; }
+  bool between() const {
+    return (sa() == kWsAddress && ps() == kVtAddress) || (sa() == kVtAddress && ps() == kWsAddress);
+  }
+  // A command in one frame (the working-set maintenance message aside), or the announcement of a
+  // longer one (Change Child Position takes 9 bytes) that the transport protocol carries.
+  bool command() const {
+    if (sa() != kWsAddress || ps() != kVtAddress || length == 0) return false;
+    if (pf() == 0xE7) return data[0] >= 160 && data[0] < 0xFE;
+    return pf() == 0xEC && length == 8 && data[0] == 0x10 && data[5] == 0x00 && data[6] == 0xE7 && data[7] == 0x00;
+  }
+  bool response() const {
+    return pf() == 0xE6 && sa() == kVtAddress && ps() == kWsAddress && length > 0 && data[0] >= 160 && data[0] < 0xFE;
+  }
+  // The transport protocol's frames of a command: connection management both ways, data from the working set.
+  bool transport() const { return between() && (pf() == 0xEC || (pf() == 0xEB && sa() == kWsAddress)); }
   bool keyReleased() const {
     return pf() == 0xE6 && sa() == kVtAddress && length > 1 && data[0] == 0 && data[1] == 0;
   }
@@ -112,6 +126,7 @@ double ms(Clock::time_point a, Clock::time_point b) { return std::chrono::durati
 struct TStep {
   int commands = 0;
   int responses = 0;
+  int frames = 0;  // commands, responses and the transport protocol's frames
   double elapsedMs = 0;
   double busMs = 0;
 };
@@ -127,7 +142,7 @@ bool measure(TMonitor& monitor, const std::string& socket, uint16_t key, TStep& 
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const auto frames = monitor.frames();
     bool moved = false;
-    for (size_t i = seen; i < frames.size(); ++i) moved = moved || frames[i].command() || frames[i].response();
+    for (size_t i = seen; i < frames.size(); ++i) moved = moved || frames[i].command() || frames[i].response() || frames[i].transport();
     seen = frames.size();
     if (moved) lastSeen = Clock::now();
     if (Clock::now() - lastSeen > std::chrono::milliseconds(400)) break;
@@ -146,10 +161,15 @@ bool measure(TMonitor& monitor, const std::string& socket, uint16_t key, TStep& 
       }
       continue;
     }
-    if (f.command()) {
-      ++step.commands;
+    if (f.command()) ++step.commands;
+    if (f.transport()) {
+      ++step.frames;
+      bits += f.bits;
+    } else if (f.command()) {
+      ++step.frames;
       bits += f.bits;
     } else if (f.response()) {
+      ++step.frames;
       ++step.responses;
       bits += f.bits;
       last = f.at;
@@ -161,13 +181,27 @@ bool measure(TMonitor& monitor, const std::string& socket, uint16_t key, TStep& 
   return true;
 }
 
-void print(const char* name, const TStep& s, int expected) {
-  std::printf("vtclient_menu_%s_commands: %d count\n", name, s.commands);
+constexpr int kRounds = 5;
+
+// The figures of the round with the median time; counts that differ between rounds are printed
+// as their largest (they should not differ).
+void print(const char* name, std::vector<TStep> rounds, int expected) {
+  std::sort(rounds.begin(), rounds.end(), [](const TStep& a, const TStep& b) { return a.elapsedMs < b.elapsedMs; });
+  const TStep& s = rounds[rounds.size() / 2];
+  int commands = 0, frames = 0;
+  for (const TStep& r : rounds) {
+    commands = std::max(commands, r.commands);
+    frames = std::max(frames, r.frames);
+  }
+  std::printf("vtclient_menu_%s_commands: %d count\n", name, commands);
   std::printf("vtclient_menu_%s_commands_designed: %d count\n", name, expected);
-  std::printf("vtclient_menu_%s_frames: %d count\n", name, s.commands + s.responses);
-  std::printf("vtclient_menu_%s_release_to_last_response: %.1f ms\n", name, s.elapsedMs);
+  std::printf("vtclient_menu_%s_frames: %d count\n", name, frames);
+  std::printf("vtclient_menu_%s_release_to_last_response_median: %.1f ms\n", name, s.elapsedMs);
+  std::printf("vtclient_menu_%s_release_to_last_response_range: %.1f-%.1f ms\n", name, rounds.front().elapsedMs,
+              rounds.back().elapsedMs);
   std::printf("vtclient_menu_%s_bus_time: %.1f ms\n", name, s.busMs);
   std::printf("vtclient_menu_%s_ratio: %.2f ratio\n", name, s.busMs > 0 ? s.elapsedMs / s.busMs : 0.0);
+  std::printf("vtclient_menu_%s_per_command: %.2f ms\n", name, commands > 0 ? s.elapsedMs / commands : 0.0);
 }
 
 }  // namespace
@@ -202,15 +236,24 @@ int main(int argc, char** argv) {
   // Main: five rows, one with an access code; Help: seven rows. A page costs the title, a text
   // pointer a row (and the lock pointer of a row with a code), the first row hidden, the last
   // shown, the selection bar moved and the focus given, and the bar shown.
-  TStep down, help, main;
-  if (!measure(monitor, socket, 5013, down)) return 1;  // row 0 to row 1
-  if (!control(socket, "softkey 5018") || !control(socket, "softkey 5018")) return 1;  // row 4, "Help"
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
-  if (!measure(monitor, socket, 5014, help)) return 1;
-  if (!measure(monitor, socket, 5015, main)) return 1;
-  print("selection_move", down, 2);
-  print("page_help", help, 1 + 7 + 2 + 2 + 1);
-  print("page_main", main, 1 + 5 + 1 + 2 + 2 + 1);
+  // Each round: down (row 0 to 1 in the first, then from "Help" to row 0), up to "Help" (row 4),
+  // enter, and back to Main, where "Help" is selected again.
+  std::vector<TStep> downs, helps, mains;
+  for (int round = 0; round < kRounds; ++round) {
+    TStep down, help, main;
+    if (!measure(monitor, socket, 5013, down)) return 1;
+    for (int up = 0; up < (round == 0 ? 2 : 1); ++up)
+      if (!control(socket, "softkey 5018")) return 1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    if (!measure(monitor, socket, 5014, help)) return 1;
+    if (!measure(monitor, socket, 5015, main)) return 1;
+    downs.push_back(down);
+    helps.push_back(help);
+    mains.push_back(main);
+  }
+  print("selection_move", downs, 2);
+  print("page_help", helps, 1 + 7 + 2 + 2 + 1);
+  print("page_main", mains, 1 + 5 + 1 + 2 + 2 + 1);
   probe.stop();
   return 0;
 }
