@@ -23,6 +23,7 @@ constexpr uint32_t kAccessCodeItem = 97;
 constexpr uint16_t kHomeMask = 1002;
 constexpr uint16_t kHomeKey = 5007;  // shown through the home pointer on every mask
 constexpr uint16_t kMenuKey = 5014;  // on the other masks: opens the menu
+constexpr uint16_t kBackKey = 5015;  // on the other masks: back to the mask shown before
 constexpr uint8_t kReleased = 0;
 
 void say(const std::string& text) {
@@ -233,6 +234,11 @@ bool menuInput(const TIsoCommand& record) {
   }
   if (released(record, kMenuKey) && commandGetActiveMask() != kIsowsMenuMask) {
     isowsmenuOpen(kIsowsMenuMain);
+    return true;
+  }
+  // A screen the menu opened goes back to the menu, which then shows the entry it came from.
+  if (released(record, kBackKey) && commandGetActiveMask() != kIsowsMenuMask) {
+    commandShowPreviousMask();
     return true;
   }
   return false;

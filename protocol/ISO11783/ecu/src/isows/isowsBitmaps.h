@@ -1,6 +1,6 @@
-// The built-in bitmaps: the icon set, the chart-frame pieces and the 12 x 12 symbols, drawn once from the descriptions in their sources.
+// The built-in bitmaps: the icon set, the chart-frame pieces and the 12 x 12 symbols, drawn at build time (bitmapgen/) and held in read-only data.
 //
-// Each accessor gives the address of entry i (records and data live to the end of the program),
+// Each accessor gives the address of entry i (constant records and data),
 // or null past the end. Sizes, formats and run-length flags are fixed by the icon selection and
 // the frame builders; the pixels are colour indices of the standard palette, drawn on the colour
 // the users take as transparent.

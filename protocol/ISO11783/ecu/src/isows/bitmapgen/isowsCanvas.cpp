@@ -1,5 +1,5 @@
 // The drawing raster of the built-in bitmaps: filled shapes tested at pixel centres, and the packing into picture rows.
-#include "protocol/ISO11783/ecu/src/isows/isowsCanvas.h"
+#include "protocol/ISO11783/ecu/src/isows/bitmapgen/isowsCanvas.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-// The built-in pieces of the frame builders: chart-frame corners and tick ends, and the 12 x 12 panel corners, drawn once from their edge colours.
+// The built-in pieces of the frame builders: chart-frame corners and tick ends, and the 12 x 12 panel corners, drawn from their edge colours by the build-time generator.
 //
 // A corner continues the frame's edge lines round a quarter circle: each edge is a list of line
 // colours from the outside in, exactly as the builders draw the straight edges, and a pixel takes
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "protocol/ISO11783/ecu/src/isows/isowsBitmaps.h"
-#include "protocol/ISO11783/ecu/src/isows/isowsCanvas.h"
+#include "protocol/ISO11783/ecu/src/isows/bitmapgen/isowsCanvas.h"
 
 namespace {
 

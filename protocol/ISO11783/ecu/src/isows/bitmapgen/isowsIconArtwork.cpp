@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "protocol/ISO11783/ecu/src/isows/isowsBitmaps.h"
-#include "protocol/ISO11783/ecu/src/isows/isowsCanvas.h"
+#include "protocol/ISO11783/ecu/src/isows/bitmapgen/isowsCanvas.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ enum class TSymbol : uint8_t {
 
 // Colours of the standard palette.
 namespace Colour {
-constexpr uint8_t Black = 0, White = 1, Green = 2, Silver = 7, Grey = 8, Blue = 9, Red = 12, Yellow = 14, Navy = 15;
+constexpr uint8_t Black = 0, White = 1, Green = 2, Grey = 8, Blue = 9, Red = 12, Navy = 15;
 constexpr uint8_t KeyTransparent = 147;  // the pale ground of the pictures shown with colour 147 transparent
 constexpr uint8_t DarkGrey = 59, Orange = 208, SkyBlue = 111;
 }  // namespace Colour
