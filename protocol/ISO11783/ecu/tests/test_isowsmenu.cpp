@@ -1,6 +1,7 @@
 // The working-set menu on the built-in pool over the stand-in VT: tables, history, the pool set-up, pages and selection, entries, access code, pointing, keys and buttons, touch mode, and the masked code in the receive log.
 #include <doctest/doctest.h>
 
+#include <algorithm>
 #include <map>
 #include <ostream>
 
@@ -12,7 +13,10 @@
 #include "protocol/ISO11783/objpool/src/objects/isoobjBaseMask.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjContainer.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjDataMask.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjObjPointer.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjOutputString.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjPictureGraphic.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjStringVariable.h"
 
 using namespace vtctest;
 
@@ -66,8 +70,10 @@ TEcuCtrlApplication menuApplication() {
 
 // The menu in the built-in pool on a VT of the given version, mask size and maker.
 struct MenuRig : Client {
-  explicit MenuRig(uint8_t vtVersion = 4, uint16_t maskSize = 200, bool ownMakersVt = false) : Client(false) {
+  explicit MenuRig(uint8_t vtVersion = 4, uint16_t maskSize = 200, bool ownMakersVt = false, bool numbering = false)
+      : Client(false) {
     forgetMenu();
+    if (numbering) isowsmenuEnable(1);
     unconsumed().clear();
     op_ctrlSetPoolDescriptors(kCorrimalPoolDescriptors, kCorrimalPoolDescriptorCount);
     ecu_ctrlSetApplication(menuApplication());
@@ -388,6 +394,54 @@ TEST_SUITE("vtclient") {
     CHECK(rig.status().entry == 2);
     CHECK(rig.status().selectedRow == 2);
     CHECK_FALSE(isowsmenuOpen(15));
+  }
+
+  TEST_CASE("numbering: each title and entry in a container of its own with the number in front, the titles' numbers realigned") {
+    MenuRig rig(4, 200, false, true);
+    ObjectPool* pool = rig.pool();
+    const isowsmenustate::TObjects& o = isowsmenustate::menu().ids;
+    struct TNumbered {
+      uint16_t container;
+      uint16_t text;  // the title or entry object (or the Output String an entry's pointer shows)
+      const char* number;
+    };
+    auto shownBy = [pool](uint16_t id) {
+      const auto* pointer = pool->getObject<isoobjObjPointer>(id);
+      return pointer != nullptr ? pointer->GetValue() : id;
+    };
+    const TNumbered cases[] = {
+        {o.numberedTitles[0], 11075, "01"},
+        {o.numberedTitles[1], 11068, "02"},
+        {o.numberedEntries[0], shownBy(11089), "10"},
+        {o.numberedEntries[3], shownBy(11092), "11"},
+        {o.numberedEntries[11], shownBy(11093), "26"},
+    };
+    for (const TNumbered& c : cases) {
+      CAPTURE(c.number);
+      const auto* box = pool->getObject<isoobjContainer>(c.container);
+      REQUIRE(box != nullptr);
+      REQUIRE(box->GetChildCount() == 2);
+      const auto* field = pool->getObject<isoobjOutputString>(box->GetChildAt(0));
+      REQUIRE(field != nullptr);
+      const auto* number = pool->getObject<isoobjStringVariable>(field->GetVariableReference());
+      REQUIRE(number != nullptr);
+      CHECK(std::string(reinterpret_cast<const char*>(number->getValue()), number->getLength()) == c.number);
+      CHECK(box->GetChildAt(1) == c.text);
+    }
+    // A page shows the numbered containers in place of the texts.
+    const Lines page = rig.after([&] { rig.open(); });
+    REQUIRE(!page.empty());
+    CHECK(page[0] == "number title " + std::to_string(o.numberedTitles[0]));
+    CHECK(std::find(page.begin(), page.end(), "number text3 " + std::to_string(o.numberedEntries[3])) != page.end());
+    // Realigning moves each title's number within its container, one command each.
+    const Lines moved = rig.after([] { isowsmenuRefreshNumbers(); });
+    REQUIRE(moved.size() == 2);
+    for (uint32_t k = 0; k < 2; ++k) {
+      const std::string prefix = "position " + std::to_string(o.numberedTitles[k]) + " " +
+                                 std::to_string(pool->getObject<isoobjContainer>(o.numberedTitles[k])->GetChildAt(0)) + " ";
+      CHECK(moved[k].rfind(prefix, 0) == 0);
+    }
+    forgetMenu();
   }
 
   TEST_CASE("an empty position hides its entry: Main without entry 1 shows four rows") {
