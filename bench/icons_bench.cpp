@@ -1,32 +1,26 @@
 // Benchmarks of the icon set and the menu widgets, in this process without a VT:
 //   1. Stored icon bytes of the whole set (420 icons x 5 variants) against their raw 8-bit bytes.
 //   2. getIcon of the largest variant against a plain copy of its stored bytes (goal within 2x).
-//   3. The objects and packed bytes that one menu page of these widgets adds to the pool of a
+//   3. The objects and packed bytes that one menu page of these widgets (bench/iconsMenuPage.h) adds to the pool of a
 //      480 x 480 VT and a 240 x 240 VT, as upload bus time at 250 kbit/s.
 //   icons_bench
 // link: utwidget isoecu isobase objpool base linuxbase rtkernel
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "protocol/ISO11783/UtWidget/src/icon/UtWidgetIcon.h"
+#include "bench/iconsMenuPage.h"
 #include "protocol/ISO11783/UtWidget/src/icons/UtIconFactoryDesign2020.h"
 #include "protocol/ISO11783/UtWidget/src/icons/UtIconTable.h"
-#include "protocol/ISO11783/UtWidget/src/objectpointer/UtWidgetCustomObjectPointer.h"
-#include "protocol/ISO11783/UtWidget/src/polyline/UtWidgetCustomPolyLine.h"
-#include "protocol/ISO11783/UtWidget/src/popupInfo/UtWidgetPopupInfo.h"
-#include "protocol/ISO11783/UtWidget/src/softkeyIcon/UtWidgetSoftkeyIcon.h"
-#include "protocol/ISO11783/UtWidget/src/softkeyText/UtWidgetSoftkeyText.h"
 #include "protocol/ISO11783/UtWidget/src/styleguidePulsara/UtObjStyleGuidePulsara.h"
 #include "protocol/ISO11783/objpool/src/base/isobaseObj.h"
 #include "protocol/ISO11783/objpool/src/pool/objectPool.h"
 
 using namespace UtObjPool;
+using benchmenu::figuresOf;
+using benchmenu::TPoolFigures;
 
 namespace {
 
@@ -99,24 +93,7 @@ void getIconAgainstCopy() {
   std::printf("icons_getIcon_to_copy: %.2fx (goal within 2x)%s\n", iconNs / copyNs, sink == 0 ? " (no data)" : "");
 }
 
-struct TPoolFigures {
-  size_t objects = 0;
-  size_t bytes = 0;
-};
-
-TPoolFigures figuresOf(const ObjectPool& pool) {
-  TPoolFigures f;
-  for (const isobaseObj* o : pool.NewObjects()) {
-    ++f.objects;
-    f.bytes += o->GetPackedSize();
-  }
-  return f;
-}
-
-// One menu page of the 2020 design: six rows, each an object pointer over its row showing one of
-// the row's two prepared items (an icon with the row's symbol, or its on/off switch), the
-// headline's underline and the page arrow as polylines, the page's four soft keys and an
-// information pop-up with its explanation on the bottom line.
+// The objects and bytes of one menu page (bench/iconsMenuPage.h) on a VT of that mask and key size.
 void menuPage(uint16_t maskSize, uint8_t keySize) {
   ObjectPool pool{1000, 400, true};
   TIsoVtInfo info;
@@ -135,65 +112,10 @@ void menuPage(uint16_t maskSize, uint8_t keySize) {
   (new UtObjStyleGuidePulsara(pool))->setup();
   const TPoolFigures guide = figuresOf(pool);
 
-  std::vector<std::unique_ptr<UtWidgetBase>> widgets;
-  // Objects and bytes by kind of widget, in the order first built.
-  std::vector<std::pair<std::string, TPoolFigures>> byKind;
-  auto add = [&](const std::string& kind, const std::function<std::unique_ptr<UtWidgetBase>()>& make) {
-    const TPoolFigures before = figuresOf(pool);
-    widgets.push_back(make());
-    const TPoolFigures after = figuresOf(pool);
-    auto at = std::find_if(byKind.begin(), byKind.end(), [&](const auto& k) { return k.first == kind; });
-    if (at == byKind.end()) at = byKind.insert(byKind.end(), {kind, TPoolFigures()});
-    at->second.objects += after.objects - before.objects;
-    at->second.bytes += after.bytes - before.bytes;
-    return widgets.back().get();
-  };
-  const uint16_t W = maskSize;
-  const uint16_t rowHeight = static_cast<uint16_t>(W / 8);
-  const UtIconId symbols[] = {kIconBoom, kIconSections, kIconTank, kIconFlow, kIconPwm, kIconTurn};
-  for (int row = 0; row < 6; ++row) {
-    const std::string name = "row" + std::to_string(row);
-    auto* pointer = static_cast<UtWidgetCustomObjectPointer*>(add("object pointer", [&] {
-      return std::make_unique<UtWidgetCustomObjectPointer>(pool, "Menu", name, W, rowHeight);
-    }));
-    UtWidgetBase* symbol = add("icon", [&] {
-      return std::make_unique<UtWidgetIcon>(pool, "Menu", name + "Symbol", rowHeight, rowHeight, symbols[row], 4,
-                                            false);
-    });
-    add("icon", [&] {
-      return std::make_unique<UtWidgetIcon>(pool, "Menu", name + "Switch", static_cast<uint16_t>(rowHeight * 2),
-                                            rowHeight, kIconSwitchOn, 4, false);
-    });
-    pointer->showWidget(symbol, true);
-  }
-  const int16_t w = static_cast<int16_t>(W - 1);
-  add("polyline", [&] {
-    return std::make_unique<UtWidgetCustomPolyLine>(pool, "Menu", "underline", W, 4, ISO_COLOUR{145},
-                                                    UtWidgetCustomPolyLine::kNoColour, 2,
-                                                    std::vector<TIsoPos>{TIsoPos(0, 1), TIsoPos(w, 1), TIsoPos(w, 2)});
-  });
-  const int16_t a = static_cast<int16_t>(rowHeight / 2);
-  add("polyline", [&] {
-    return std::make_unique<UtWidgetCustomPolyLine>(
-        pool, "Menu", "pageArrow", rowHeight / 2, rowHeight, ISO_COLOUR{145}, ISO_COLOUR{145}, 1,
-        std::vector<TIsoPos>{TIsoPos(0, 0), TIsoPos(a, a), TIsoPos(0, static_cast<int16_t>(2 * a))});
-  });
-  const struct {
-    const char* name;
-    UtIconId icon;
-    uint8_t code;
-  } keys[] = {{"skNextPage", kIconNextPage, 255}, {"skHome", kIconHome, 1}, {"skBack", kIconBack, 2}};
-  for (const auto& k : keys)
-    add("soft key with icon", [&] { return std::make_unique<UtWidgetSoftkeyIcon>(pool, "Menu", k.name, k.icon, k.code); });
-  add("caption soft key", [&] { return std::make_unique<UtWidgetSoftkeyText>(pool, "Menu", "skExit", "Exit", 3); });
-  add("information pop-up", [&] {
-    return std::make_unique<UtWidgetPopupInfo>(
-        pool, "Menu", "info",
-        UtWidgetPopupBase::kHeader | UtWidgetPopupBase::kExplanation | UtWidgetPopupBase::kInfo |
-            UtWidgetPopupBase::kOk,
-        TIsoSize(static_cast<uint16_t>(W * 3 / 4), static_cast<uint16_t>(W / 2)));
-  });
-
+  benchmenu::TMenuPage page;
+  benchmenu::buildMenuPage(pool, page);
+  const auto& widgets = page.widgets;
+  const auto& byKind = page.byKind;
   const TPoolFigures all = figuresOf(pool);
   const size_t objects = all.objects - guide.objects, bytes = all.bytes - guide.bytes;
   std::printf("menu_page_%u: %zu widgets, %zu objects, %zu packed bytes, upload %.0f ms at 250 kbit/s "
