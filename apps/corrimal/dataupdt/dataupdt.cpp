@@ -336,3 +336,13 @@ void dataupdtResetAll() {
 }
 
 void dataupdtSetBoomConfigRejected(bool rejected) { g_boomConfigRejected = rejected; }
+
+void dataupdtResetPasses() {
+  for (TSet& s : g_sets) {
+    s.resume = 0;
+    s.drainAtStart = 0;
+    s.started = false;
+  }
+  g_oneDecimal = false;
+  g_boomConfigRejected = false;
+}

@@ -27,6 +27,9 @@ void dataupdtResetAll();
 // The ISOBUS client's boom configuration was refused for too many sections (cleared when the
 // client goes).
 void dataupdtSetBoomConfigRejected(bool rejected);
+// The passes back to their start: every set resumes at its first entry, no pass seen (tests; the
+// program keeps them for its whole life).
+void dataupdtResetPasses();
 
 // ---- the pure parts, for the tests ----
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "apps/corrimal/main/corrimalSignals.h"
@@ -47,8 +48,12 @@ void moveFolder(const std::string& oldFolder, const std::string& newFolder, cons
   std::fflush(stdout);
 }
 
-// Standard error first, then standard output, into "<folder>/<argv0>_<pid>.err" and ".log".
-void redirectOutput(const std::string& folder, const char* programWord) {
+// Standard error first, then standard output, into "<folder>/<program>_<pid>.err" and ".log".
+// The program is the last part of the first command-line word: a program started by its path
+// ("/usr/bin/corrimal") would otherwise name a file in folders that do not exist.
+void redirectOutput(const std::string& folder, const char* firstWord) {
+  const char* slash = std::strrchr(firstWord, '/');
+  const char* programWord = slash != nullptr && slash[1] != '\0' ? slash + 1 : firstWord;
   const int pid = static_cast<int>(::getpid());
   char path[4096];
   const int e = std::snprintf(path, sizeof path, "%s/%s_%04i.err", folder.c_str(), programWord, pid);
@@ -131,7 +136,11 @@ int runApplication(int argc, char** argv, TCorrimalSettings& s) {
   // The data-store version check inside the platform's start runs the application's defaults.
   dsvctrlSetApplDefaultsHook(dsvcapplSetDefaultValues);
   const uint32_t platform = platformInit(argc, argv);
-  if (platform != 0) std::fprintf(stderr, "%s: the platform did not start (code %u)\n", productGetName(), platform);
+  if (platform != 0) {
+    std::fprintf(stderr, "%s: the platform did not start (code %u)\n", productGetName(), platform);
+    // The application process still starts, but does not wait for Ardmoor: the program stops.
+    corrimalRequestStop();
+  }
   const int process = processInit(argc, argv);
   if (process != kProcessInitOk && process != kProcessInitStopped)
     std::fprintf(stderr, "%s: the application process did not start (code %d)\n", productGetName(), process);
