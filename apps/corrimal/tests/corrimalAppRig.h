@@ -254,6 +254,8 @@ inline std::string request32(uint16_t id, uint32_t value) {
 
 struct TAppRig {
   TAppRig() {
+    // The Dunmere client is made once per process, with the endpoint of the recording controller.
+    controller().clear();
     eventClearAll();
     eventSetHandler(handle);
     REQUIRE(datastoreInitEx(2) == DS_OK);
