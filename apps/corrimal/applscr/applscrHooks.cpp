@@ -115,10 +115,11 @@ void applscrPrepareNozzleStrings() {
   }
 }
 
-std::string applscrVersionText() {
-  const unsigned version = productGetVersionNumber();
+std::string applscrVersionText() { return applscrVersionTextOf(productGetVersionNumber(), productGetVersionLetter()); }
+
+std::string applscrVersionTextOf(unsigned version, char letter) {
   char text[24];
-  std::snprintf(text, sizeof text, "%2u.%02u%c", version / 100, version % 100, productGetVersionLetter());
+  std::snprintf(text, sizeof text, "%2u.%02u%c", version / 100, version % 100, letter);
   return text;
 }
 

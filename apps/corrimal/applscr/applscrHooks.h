@@ -35,3 +35,5 @@ void applscrPrepareNozzleStrings();
 
 // The program version as the About screen shows it: "%2u.%02u%c" (six characters).
 std::string applscrVersionText();
+// The same text for a version number (major x 100 + minor) and letter.
+std::string applscrVersionTextOf(unsigned version, char letter);
