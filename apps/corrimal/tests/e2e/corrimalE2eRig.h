@@ -366,6 +366,24 @@ public:
     return socket->write(frame) == libbase::TCanResult::Ok;
   }
 
+  // sim-vt's message log.
+  std::string vtLog() const { return readText(folder / "vt-messages.log"); }
+  // Whether sim-propclient printed a server message that starts with these two bytes (lines
+  // "<ms> <server> <payload>").
+  bool propClientSaw(uint8_t first, uint8_t second) const {
+    if (!propclient) return false;
+    char wanted[16];
+    std::snprintf(wanted, sizeof wanted, "%02X %02X ", first, second);
+    std::istringstream lines(propclient->output());
+    for (std::string line; std::getline(lines, line);) {
+      if (line.empty() || line[0] == '#') continue;
+      const size_t time = line.find(' ');
+      const size_t server = time == std::string::npos ? std::string::npos : line.find(' ', time + 1);
+      if (server != std::string::npos && line.compare(server + 1, std::strlen(wanted), wanted) == 0) return true;
+    }
+    return false;
+  }
+
   std::string out() const { return corrimal ? corrimal->output() : std::string(); }
   bool waitOut(const std::string& text, int timeoutMs = 30000) const {
     return corrimal && corrimal->waitOutput(text, timeoutMs);
