@@ -263,6 +263,7 @@ public:
                              folder / "dunmere", folder / "dunmere.out"));
     REQUIRE(dunmere->waitOutput("sim-dunmere: port "));
   }
+  // Later options override earlier ones: extra may name another controller port.
   void startCorrimal(std::vector<std::string> extra = {}) {
     std::vector<std::string> arguments = {"-n", "-m", std::to_string(muxPort), "-l", std::to_string(controllerPort)};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
@@ -326,11 +327,11 @@ public:
     std::sort(names.begin(), names.end());
     return names.empty() ? std::string() : pictures + "/" + names.front();
   }
-  // Keeps the start screen's and Home's pictures in the build folder as "<label>-start.png" and
+  // Keeps the start screen's and Home's pictures in the folder as "<label>-start.png" and
   // "<label>-home.png"; true when both were there.
-  bool keepPictures(const std::string& label) const {
-    const std::string kept = std::string(NOZZLE_BUILD_DIR) + "/e2e-pictures";
-    std::filesystem::create_directories(kept);
+  bool keepPictures(const std::string& kept, const std::string& label) const {
+    std::error_code made;
+    std::filesystem::create_directories(kept, made);
     bool all = true;
     for (const auto& p : {std::make_pair(kStartMask, "-start.png"), std::make_pair(kHomeMask, "-home.png")}) {
       const std::string from = picture(p.first);

@@ -16,6 +16,9 @@ using corrimale2e::waitUntil;
 
 namespace {
 
+// The pictures an operator would see, kept as artefacts of the build.
+const std::string kPictures = std::string(NOZZLE_BUILD_DIR) + "/e2e-pictures";
+
 size_t count(const std::string& text, const std::string& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
@@ -148,7 +151,7 @@ TEST_CASE("the road with Ardmoor on a 480 x 480 VT of 256 colours: upload and sc
   CHECK(count(road.out(), "processInit DONE") == 1);
   CHECK(road.out().find("applscrScreenInit start. Mask size: 480x480") != std::string::npos);
   CHECK(road.vtText(22083).compare(0, 6, applscrVersionText()) == 0);
-  CHECK(road.keepPictures("480x480-256"));
+  CHECK(road.keepPictures(kPictures, "480x480-256"));
 
   // The operator enters 90 % as the maximum duty cycle: request 1068 with 900, Ardmoor's report
   // 1067, item 133 and the VT's variable 21056.
@@ -191,7 +194,7 @@ TEST_CASE("on a 200 x 200 monochrome VT with sim-dunmere: the replies and the st
   REQUIRE(road.waitOut("processInit DONE", 60000));
   REQUIRE(waitUntil([&] { return road.shownMask() == corrimale2e::kHomeMask; }, 90000));
   CHECK(road.out().find("applscrScreenInit start. Mask size: 200x200") != std::string::npos);
-  CHECK(road.keepPictures("200x200-mono"));
+  CHECK(road.keepPictures(kPictures, "200x200-mono"));
   CHECK(road.waitRequest("1188 01"));
 
   CHECK(road.waitVtValue(21291, 2147483645));
