@@ -662,6 +662,7 @@ PULSARA_GETTER(uint16_t, getCapabilitiesHigh, static_cast<uint16_t>(m_capabiliti
 PULSARA_GETTER(uint16_t, getClientStatusWord, m_clientStatus)
 PULSARA_GETTER(uint8_t, getClientOptionByte, m_clientOptions)
 PULSARA_GETTER(uint8_t, getCapOptions, m_capOptions)
+PULSARA_GETTER(uint16_t, getServerMaxSections, m_maxSections)
 #undef PULSARA_GETTER
 
 }  // namespace IsoProp

@@ -114,6 +114,8 @@ public:
   uint16_t getClientStatusWord();
   uint8_t getClientOptionByte();
   uint8_t getCapOptions();
+  // The server's own largest section count (setServerCapabilities).
+  uint16_t getServerMaxSections();
 
 private:
   static void* toutThreadEntry(void* self);

@@ -95,6 +95,11 @@ public:
   bool startDownload(TFoundFolder found);
 
   bool isDownloading() const { return m_downloading; }
+  // The running (or last) download's bytes done and in total, all files together.
+  void getProgress(uint32_t& done, uint32_t& total) const {
+    done = m_status.getDone();
+    total = m_status.getTotal();
+  }
   const std::string& watchedFolder() const { return m_folder; }
   const std::string& filePattern() const { return m_pattern; }
   const std::string& localFolder() const { return m_localFolder; }

@@ -1,0 +1,233 @@
+// ECU control's hooks into Corrimal and the persistent nozzle strings.
+#include "apps/corrimal/applscr/applscrHooks.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "apps/corrimal/applscr/applscrEvents.h"
+#include "apps/corrimal/applscr/applscrInput.h"
+#include "apps/corrimal/applscr/applscrResponse.h"
+#include "apps/corrimal/applscr/applscrSeams.h"
+#include "apps/corrimal/applscr/applscrState.h"
+#include "apps/corrimal/dataupdt/dataupdt.h"
+#include "apps/corrimal/process/corrimalAlarms.h"
+#include "apps/corrimal/process/corrimalEvents.h"
+#include "base/src/datastore/datastore.h"
+#include "base/src/events/eventNames.h"
+#include "base/src/events/eventQueue.h"
+#include "base/src/serial/comselect.h"
+#include "base/src/version/productInfo.h"
+#include "implment/pulsara/src/catalogue/nozzleCatalogue.h"
+#include "implment/pulsara/src/dunmere/dunmereClientEvents.h"
+#include "protocol/ISO11783/base/src/fileclient/swUpdateWatcher.h"
+#include "protocol/ISO11783/base/src/vt/isoVtCmd.h"
+#include "protocol/ISO11783/ecu/src/op_ctrl/op_ctrl.h"
+#include "protocol/ISO11783/ecu/src/vtcmd/commands.h"
+#include "protocol/ISO11783/ecu/src/wsm/isobusMuxClientWSM.h"
+
+namespace {
+
+constexpr unsigned kFavoriteSlots = 5;
+// The default nozzle: the extended-range flat fan 110 of size 03 (blue), a nozzle of the
+// selection lists' first series.
+constexpr uint32_t kDefaultNozzleSeries = 1;
+constexpr const char* kDefaultNozzleSize = "03";
+
+// The VT client's mask hook hands the enter, back and leave phases to the screens.
+void maskChangeHook(uint16_t maskId, TVtMaskChange& notice) {
+  if (notice.phase < kMaskPhaseEnter || notice.phase > kMaskPhaseLeave) return;
+  TApplscrResponse record = applscrResponseOfPhase(static_cast<int32_t>(notice.phase));
+  record.cancel = notice.veto;
+  applscrResponseDispatcher(maskId, record);
+  notice.veto = record.cancel;
+}
+
+bool initHook(bool firstRun) {
+  applscrInit(firstRun ? 1 : 0);
+  return true;
+}
+
+void inputHook(TIsoCommand& message) { applscrVtInputHandler(message); }
+
+bool downloadAnswerTaken(const TApplscrResponse& record) {
+  const int32_t answer = applscrSwDownloadQuestionAnswer(record);
+  if (answer != 1 && answer != 2) return false;
+  TApplscrState& s = applscrState();
+  if (answer == 1) swUpdateWatcherObj().downloadPackage(s.pendingSwPackage);
+  else swUpdateWatcherObj().discardPackage(s.pendingSwPackage);
+  applscrHideSwDownloadQuestion();
+  s.pendingSwPackage = -1;
+  return true;
+}
+
+}  // namespace
+
+TEcuCtrlApplication applscrApplication() {
+  TEcuCtrlApplication a;
+  a.applscrInit = initHook;
+  a.applscrFinalizePool = applscrFinalizePool;
+  a.applscrScreenInit = applscrScreenInit;
+  a.applscrExecuteEvents = [](uint32_t event, uint32_t parameter) -> uint32_t {
+    applscrExecuteEvents(event, parameter);
+    return 0;
+  };
+  a.applscrVtInputHandler = inputHook;
+  a.applscrPoolDeleted = applscrPoolDeleted;
+  a.applscrPoolTxDoneHook = applscrPoolTxDoneHook;
+  a.events = Corrimal::vtClientEvents();
+  a.tractorEvents = TTecuEventNumbers{EV_ISOBUS_TECU_POWER_OFF_STATE, EV_ISOBUS_J1939_VEHICLE_SPEED_ALARM};
+  a.sysDataEvents = TIsoSysDataEvents{EV_ISOBUS_SYSDAT_IMPL_OPERATIONSW_STATE, EV_ISOBUS_ALARM_ISB_ERROR};
+  return a;
+}
+
+PersistentString& applscrFavoriteNozzles() {
+  static PersistentString favorites("Applscr_FavoriteNozzles", 100, 10000);
+  return favorites;
+}
+
+PersistentString& applscrSelectedNozzle() {
+  static PersistentString selected("Applscr_SelectedNozzle", 100, 10000);
+  return selected;
+}
+
+std::string applscrDefaultNozzle() {
+  const uint32_t first = Pulsara::seriesFirstIndex(kDefaultNozzleSeries);
+  const uint32_t count = Pulsara::seriesCount(kDefaultNozzleSeries);
+  for (uint32_t i = first; i < first + count; ++i) {
+    const Pulsara::TNozzleCatalogueEntry& entry = Pulsara::nozzleCatalogueGet(static_cast<int32_t>(i));
+    if (entry.sizeText.compare(0, std::strlen(kDefaultNozzleSize), kDefaultNozzleSize) == 0)
+      return entry.data.getShortName();
+  }
+  return Pulsara::nozzleCatalogueGet(static_cast<int32_t>(first)).data.getShortName();
+}
+
+void applscrPrepareNozzleStrings() {
+  const std::string nozzle = applscrDefaultNozzle();
+  PersistentString& selected = applscrSelectedNozzle();
+  if (selected.getString(0).empty()) selected.setString(nozzle, 0);
+  PersistentString& favorites = applscrFavoriteNozzles();
+  while (favorites.lineCount() < kFavoriteSlots) favorites.setString(nozzle, static_cast<unsigned>(favorites.lineCount()));
+  TApplscrState& s = applscrState();
+  for (unsigned i = 0; i < favorites.lineCount(); ++i) {
+    if (favorites.getString(i).empty()) favorites.setString(nozzle, i);
+    if (s.selectedFavoriteIndex < 0 && favorites.getString(i) == selected.getString(0))
+      s.selectedFavoriteIndex = static_cast<int32_t>(i);
+  }
+}
+
+std::string applscrVersionText() { return applscrVersionTextOf(productGetVersionNumber(), productGetVersionLetter()); }
+
+std::string applscrVersionTextOf(unsigned version, char letter) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%2u.%02u%c", version / 100, version % 100, letter);
+  return text;
+}
+
+void applscrInit(uint32_t) {
+  std::printf(" applscrInit Start\n");
+  ecu_ctrlRegisterHandler(IsoVtCmd::CommandForwarder::instance());
+  commandSetMaskChangeHook(maskChangeHook);
+  isowsmenuInit();
+  applscrNozzleLists(23, false);
+  objpoolFinalizeRegisterLanguageHook();
+  op_ctrlSetLanguageHook(objpoolFinalizePrepareScaling);
+  applscrPrepareNozzleStrings();
+  applscrState().turnCompVisualEnabled = datastoreGetBool(40) != 0;
+  std::fflush(stdout);
+}
+
+void applscrScreenInit() {
+  DorezuDezez::TVtCapabilityRecord vt;
+  std::memcpy(&vt, op_ctrlGetVtInfo(), sizeof vt);
+  comselectPrintf(0, "applscrScreenInit start. Mask size: %ux%u\n\r", static_cast<unsigned>(vt.maskWidth),
+                  static_cast<unsigned>(vt.maskHeight));
+  TApplscrState& s = applscrState();
+  s.screensReady = true;
+  commandChangeStringValue(22083, applscrVersionText().c_str());
+  const uint8_t shown = CorrimalAlarm::shown();
+  commandSetAlarmMask(shown != 0 ? applscrAlarmMaskOfSlot(shown) : 65535);
+  dataupdtResetAll();
+  datastoreSetUint16(158, vt.maskWidth);
+  datastoreSetUint16(159, vt.graphicType);
+  datastoreSetUint16(160, vt.physicalSoftKeys);
+  datastoreSetUint16(161, vt.softKeyWidth);
+  datastoreSetUint16(162, vt.softKeyHeight);
+  datastoreSetBool(163, (vt.hardware & 0x01) != 0);
+  eventPost(Corrimal::kEventPriority, EV_GetIsobusTime, 0);
+  if (dunmereClientObj().getPulsaraReadyStatus() == 0) {
+    std::printf("applscrScreenInit() : Ardmoor not ready\n");
+    s.finalizePending = true;
+  } else {
+    std::printf("applscrScreenInit() : Ardmoor ready\n");
+    s.finalizePending = false;
+    finalizeInit(true, false);
+  }
+  std::fflush(stdout);
+}
+
+void applscrPoolTxDoneHook(uint16_t, uint16_t, uint16_t, uint32_t, uint32_t, const uint8_t*) {
+  TApplscrState& s = applscrState();
+  if (!s.screensReady || s.finalizePending || s.startDone) return;
+  s.startDone = finalizeInit(false, false);
+  if (!s.startDone) return;
+  applscrSaveGuiObjectIds();
+  applscrNozzleStatusSections();
+  if (s.pendingSwPackage != -1) applscrShowSwUpdateQuestion();
+  eventPost(Corrimal::kEventPriority, EV_IsoVtConnectedAndReady, 0);
+}
+
+uint8_t applscrVtInputHandler(TIsoCommand& message) {
+  if (message.functionCode > 8) return 0;
+  TApplscrResponse record = applscrResponseFromVt(message);
+  uint8_t taken = 0;
+  if (message.functionCode == kApplscrSoftKey) {
+    if (record.keyCode == 0) {
+      if (record.activationCode == 1) applscrAcknowledgeAlarmMask(record.maskId);
+    } else if (record.objectId == 5019) {
+      op_ctrlSyncSoftKeyMask(0, record.maskId, record.activationCode);
+    } else {
+      taken = applscrResponseDispatcher(record.maskId, record) ? 1 : 0;
+    }
+  } else if (message.functionCode == kApplscrButton && downloadAnswerTaken(record)) {
+    taken = 0;
+  } else {
+    if (message.functionCode == kApplscrNumericValue) changeNumericValueHandler(record);
+    if (message.functionCode == kApplscrStringValue) changeStringValueHandler(record);
+    taken = applscrResponseDispatcher(commandGetActiveMask(), record) ? 1 : 0;
+  }
+  applscrResponseReleaseText(record);
+  return taken;
+}
+
+void applscrPoolDeleted() {
+  TApplscrState& s = applscrState();
+  s.screensReady = false;
+  s.startDone = false;
+  s.mainScreenShown = false;
+  applscrScreenCommand(1019, 3, 0);
+  dunmereClientObj().setGuiReady(0);
+  if (op_ctrlGetObjectPool() == nullptr || !op_ctrlIsPoolCreated()) applscrDeletePoolObjects();
+  objpoolFinalizeRegisterLanguageHook();
+  isowsResetChartFrameIds();
+  isowsResetFrameIds();
+  dataupdtResetAll();
+  applscrRequestOperationMode(0);
+  applscrPageBim(0, 1, 1, 1);
+  applscrPageStartTerminator(0, 1, 1, 1);
+  applscrPageEndTerminator(0, 1, 1, 1);
+  comselectPrintf(0, "ObjPool deleted - safe state!!\r\n");
+}
+
+void applscrAlarmState() {
+  TApplscrState& s = applscrState();
+  if (!s.startDone) return;
+  dataupdtNumericValue(kDataupdtSetZero);
+  const bool active = CorrimalAlarm::countActive() != 0;
+  if (active && !s.alarmLogged) {
+    s.alarmLogged = true;
+    comselectPrintf(0, "Alarm Active %u\n\r", static_cast<unsigned>(CorrimalAlarm::shown()));
+  } else if (!active && s.alarmLogged) {
+    s.alarmLogged = false;
+    comselectPrintf(0, "No Alarm Active\n\r");
+  }
+}

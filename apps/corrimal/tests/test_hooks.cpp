@@ -1,0 +1,129 @@
+// ECU control's hooks into Corrimal: the nozzle strings, the version text, the routing of VT
+// input, the start completion after completed transmissions, and the loss of the pool.
+#include <doctest/doctest.h>
+
+#include <filesystem>
+
+#include "apps/corrimal/applscr/applscrHooks.h"
+#include "apps/corrimal/applscr/applscrSeams.h"
+#include "apps/corrimal/applscr/applscrState.h"
+#include "apps/corrimal/main/corrimalStartup.h"
+#include "apps/corrimal/tests/corrimalAppRig.h"
+#include "base/src/datastore/datastore.h"
+#include "base/src/events/eventNames.h"
+#include "implment/pulsara/src/dunmere/dunmereMessages.h"
+#include "platform/linux/base/src/util/applicationName.h"
+#include "tests/support/testFolder.h"
+
+using corrimaltest::controller;
+using corrimaltest::request32;
+using corrimaltest::TAppRig;
+namespace Msg = Dunmere::Msg;
+
+TEST_SUITE("app") {
+
+TEST_CASE("the favourites get five slots with none empty and the active nozzle's slot is found once") {
+  // The strings are read from their files once per process: this is their only test.
+  setApplicationName("corrimal");
+  std::filesystem::create_directories(persistentObjectFolder());
+  const std::string kept = "KEPT-NOZZLE";
+  writeText(persistentObjectFolder() + "/PersistentStringApplscr_FavoriteNozzles", kept + "\n\n");
+  applscrResetState();
+
+  applscrPrepareNozzleStrings();
+  const std::string nozzle = applscrDefaultNozzle();
+  CHECK_FALSE(nozzle.empty());
+  PersistentString& favorites = applscrFavoriteNozzles();
+  REQUIRE(favorites.lineCount() == 5);
+  CHECK(favorites.getString(0) == kept);
+  for (unsigned i = 1; i < 5; ++i) CHECK(favorites.getString(i) == nozzle);
+  // No active nozzle was stored: the default, found in slot 1.
+  CHECK(applscrSelectedNozzle().getString(0) == nozzle);
+  CHECK(applscrState().selectedFavoriteIndex == 1);
+
+  // The active nozzle in slots 2 and 4: the first of them; a slot already known stays.
+  favorites.setString("OTHER", 1);
+  favorites.setString("ACTIVE", 2);
+  favorites.setString("ACTIVE", 4);
+  applscrSelectedNozzle().setString("ACTIVE", 0);
+  applscrResetState();
+  applscrPrepareNozzleStrings();
+  CHECK(applscrState().selectedFavoriteIndex == 2);
+  applscrState().selectedFavoriteIndex = 3;
+  applscrPrepareNozzleStrings();
+  CHECK(applscrState().selectedFavoriteIndex == 3);
+}
+
+TEST_CASE("the version text has six characters") {
+  CHECK(applscrVersionTextOf(221, 'a') == " 2.21a");
+  CHECK(applscrVersionTextOf(1405, 'c') == "14.05c");
+  CHECK(applscrVersionText().size() == 6);
+}
+
+TEST_CASE("VT input: numeric values reach their row while held keys without a code and other messages do nothing") {
+  TAppRig rig;
+  auto& ardmoor = controller();
+  TIsoCommand number;
+  number.functionCode = kApplscrNumericValue;
+  number.vtChangeNumericValue.objectId = 21056;
+  number.vtChangeNumericValue.value = 95;
+  applscrVtInputHandler(number);
+  CHECK(ardmoor.waitFor(request32(Msg::setMaxDutyCycle, 950)));
+
+  TIsoCommand held;
+  held.functionCode = kApplscrSoftKey;
+  held.keyActivation.objectId = 5001;
+  held.keyActivation.activationCode = 2;
+  held.keyActivation.parentObjectId = 1002;
+  held.keyActivation.keyNumber = 0;
+  CHECK(applscrVtInputHandler(held) == 0);
+
+  TIsoCommand other;
+  other.functionCode = 9;
+  CHECK(applscrVtInputHandler(other) == 0);
+  CHECK(rig.link().commands.empty());
+}
+
+TEST_CASE("the start completion runs on completed transmissions only once the screens are up and Ardmoor is ready") {
+  TAppRig rig;
+  auto& ardmoor = controller();
+  TApplscrState& s = applscrState();
+  auto txDone = [] { applscrPoolTxDoneHook(0, 0, 0, 0xE700, 8, nullptr); };
+
+  finalizeInit(true, false);  // the first step, as the screens' set-up runs it
+  txDone();                   // before the screens are up
+  s.screensReady = true;
+  s.finalizePending = true;
+  txDone();                   // Ardmoor not ready yet
+  CHECK_FALSE(s.startDone);
+  s.finalizePending = false;
+  txDone();
+  CHECK(s.startDone);
+  CHECK(ardmoor.waitFor("1188 01"));
+  const auto events = rig.pump();
+  CHECK(std::count(events.begin(), events.end(), std::make_pair<uint32_t, uint32_t>(EV_IsoVtConnectedAndReady, 0)) == 1);
+  ardmoor.clear();
+  txDone();  // done: nothing more
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  CHECK(ardmoor.requests(Msg::setGuiReady).empty());
+}
+
+TEST_CASE("the loss of the pool puts the application in its safe state and every value is sent again") {
+  TAppRig rig;
+  auto& ardmoor = controller();
+  TApplscrState& s = applscrState();
+  s.screensReady = true;
+  s.startDone = true;
+  s.mainScreenShown = true;
+  dataupdtSingleDataSet(4);
+  rig.link().commands.clear();
+  applscrPoolDeleted();
+  CHECK(ardmoor.waitFor("1188 00"));
+  CHECK_FALSE(s.screensReady);
+  CHECK_FALSE(s.startDone);
+  CHECK_FALSE(s.mainScreenShown);
+  dataupdtSingleDataSet(4);
+  CHECK(rig.link().commands.size() == 8);
+}
+
+}  // TEST_SUITE
