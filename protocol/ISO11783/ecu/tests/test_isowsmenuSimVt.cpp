@@ -89,8 +89,14 @@ struct TMenuRig {
   size_t mark() const { return probe->output().size(); }
   // Operator input on the VT, and the menu's state after it.
   TMenuState input(const std::string& line) {
-    const size_t at = mark();
+    size_t at = mark();
     REQUIRE(vt->command(line));
+    // A key's press is taken without effect: the state that counts is the one after its release.
+    if (line.rfind("softkey ", 0) == 0) {
+      const std::string released = "input soft-key " + line.substr(8) + " code 0 ";
+      REQUIRE(waitUntil([&] { return probe->output().find(released, at) != std::string::npos; }, 5000));
+      at = probe->output().find(released, at);
+    }
     TMenuState s;
     REQUIRE(waitMenu(at, [](const TMenuState&) { return true; }, s));
     return s;
