@@ -89,8 +89,15 @@ struct TMenuRig {
   size_t mark() const { return probe->output().size(); }
   // Operator input on the VT, and the menu's state after it.
   TMenuState input(const std::string& line) {
-    const size_t at = mark();
+    INFO("operator input: " << line);
+    size_t at = mark();
     REQUIRE(vt->command(line));
+    // A key's press is taken without effect: the state that counts is the one after its release.
+    if (line.rfind("softkey ", 0) == 0) {
+      const std::string released = "input soft-key " + line.substr(8) + " code 0 ";
+      REQUIRE(waitUntil([&] { return probe->output().find(released, at) != std::string::npos; }, 5000));
+      at = probe->output().find(released, at);
+    }
     TMenuState s;
     REQUIRE(waitMenu(at, [](const TMenuState&) { return true; }, s));
     return s;
@@ -173,9 +180,12 @@ TEST_SUITE("e2e") {
     const std::string popupShown = "fc=160 Hide/Show Object object=" + std::to_string(s.codePopup) + " show=1";
     REQUIRE(c.vtGot(vtMark, popupShown));
     c.picture("menu-code.png");
+    vtMark = c.vtLog().size();
     s = c.input("number " + std::to_string(s.codeInput) + " 1111");
     CHECK(s.popup == 0);
     CHECK(c.status().menu == 13);
+    // The menu's keys are back on the VT once it hid the pop-up (the soft-key mask goes first).
+    REQUIRE(c.vtGot(vtMark, "fc=160 Hide/Show Object object=" + std::to_string(s.codePopup) + " show=0"));
     vtMark = c.vtLog().size();
     s = c.input("softkey 5014");
     REQUIRE(s.popup == 1);
