@@ -4,4 +4,8 @@
 # on sim-vt move through it ("$bin/sim-vtctl" "$state/sim-vt.sock" softkey 5013, 5018, 5014, 5015).
 # Its data store stays in $state/sim-vtclient between runs. Here its input is empty; started by
 # hand it takes line commands (sim-vtclient --help lists them).
-start_bg sim-vtclient "$bin/sim-vtclient" --state "$state/sim-vtclient" --menu </dev/null
+# Only on request (RUN_VTCLIENT=1): the VT shows the first working set it maintains, and the
+# terminal's own working set is corrimal's (90-corrimal.sh), whose screens the probe would hide.
+if [ "${RUN_VTCLIENT:-0}" = 1 ]; then
+  start_bg sim-vtclient "$bin/sim-vtclient" --state "$state/sim-vtclient" --menu </dev/null
+fi
