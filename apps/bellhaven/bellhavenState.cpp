@@ -17,6 +17,7 @@ bool extPressureReceived = false;
 bool locationStatusRequested = false;
 bool missingSolenoidIgnored = false;
 bool clientCapabilitiesPending = true;
+std::set<uint16_t> voltsAmpsRequested;
 TLogTimes logTimes;
 
 bool rateLimited(int32_t& logTime, int32_t level, const char* text) {
@@ -36,6 +37,7 @@ void resetState() {
   locationStatusRequested = false;
   missingSolenoidIgnored = false;
   clientCapabilitiesPending = true;
+  voltsAmpsRequested.clear();
   logTimes = TLogTimes();
 }
 
