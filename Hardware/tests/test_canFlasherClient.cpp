@@ -82,7 +82,9 @@ TEST_CASE("startFlash refuses what the server could not flash") {
   server.startServer(false);
   const std::string hex = firmwareFile("fw.hex", hextest::image(16));
   TestFolder outside;
-  writeText(outside / "fw.hex", hextest::image(16));
+  REQUIRE(::mkfifo((outside / "fw.fifo").c_str(), 0600) == 0);
+  writeText(outside / "huge.hex", "");
+  REQUIRE(::truncate((outside / "huge.hex").c_str(), static_cast<off_t>(kMaxFirmwareFileBytes + 1)) == 0);
   struct Case {
     std::string path;
     uint32_t address;
@@ -94,7 +96,8 @@ TEST_CASE("startFlash refuses what the server could not flash") {
       {hex, 255, CANFlasherClient::FlashInvalidAddress},
       {firmwareFolder(), 0x17, CANFlasherClient::FlashFileNotFound},
       {"/dev/null", 0x17, CANFlasherClient::FlashFileNotFound},
-      {outside / "fw.hex", 0x17, CANFlasherClient::FlashOutsideFirmware},
+      {outside / "fw.fifo", 0x17, CANFlasherClient::FlashFileNotFound},
+      {outside / "huge.hex", 0x17, CANFlasherClient::FlashFileTooLarge},
   };
   CANFlasherClient client(server.getPort());
   for (const Case& c : cases) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Hardware/src/client/canFlasherClient.h"
+#include "Hardware/src/protocol/firmwareFolder.h"
 #include "Hardware/tests/flasherRig.h"
 #include "Hardware/tests/hexRecords.h"
 #include "Hardware/tests/programRunner.h"
@@ -208,6 +209,50 @@ TEST_CASE("fenwold signalled while idle stops in order and -q and -f do nothing 
   }
 }
 
+TEST_CASE("fenwold whose last client is killed during an upload finishes it on the module before it stops") {
+  SimCanHub hub({"can0"});
+  REQUIRE(hub.running());
+  TestFolder folder;
+  Program module({binPath("sim-bootloader"), "--address", "0x17", "--image", folder / "image.bin", "can0"},
+                 folder.path(), "module");
+  REQUIRE(participants(hub, "can0", 1));
+  const int port = freePort();
+  Program server({binPath("fenwold"), "-n", "-i", "0", "-p", std::to_string(port)}, folder.path(), "server");
+  REQUIRE(runs(server));
+  const std::string hex = firmwareFile("fw.hex", hextest::image(12000));
+  Program eskdale({binPath("eskdale"), "-u", hex, "-a", "0x17", "-p", std::to_string(port)}, folder.path(), "eskdale");
+  REQUIRE(SimCanHub::waitUntil([&] { return contains(eskdale.out(), "    state    Programming\x1b[0K\n"); }, 15000));
+  eskdale.kill(SIGKILL);
+  // The module gets its whole image, then the server stops by itself.
+  const std::vector<uint8_t> image = hextest::imageBytes(12000);
+  CHECK(SimCanHub::waitUntil([&] { return readText(folder / "image.bin") == std::string(image.begin(), image.end()); },
+                             30000));
+  CHECK(server.wait(15000) == 0);
+  CHECK(contains(server.out(), "stopping once it has ended\n"));
+  CHECK(contains(server.out(), "Fenwold is shutting down\n"));
+}
+
+TEST_CASE("eskdale flashes a HEX file from a USB stick outside the controller's firmware folder") {
+  SimCanHub hub({"can0"});
+  REQUIRE(hub.running());
+  TestFolder folder;
+  Program module({binPath("sim-bootloader"), "--address", "0x17", "--image", folder / "image.bin", "can0"},
+                 folder.path(), "module");
+  REQUIRE(participants(hub, "can0", 1));
+  const int port = freePort();
+  Program server({binPath("fenwold"), "-n", "-i", "0", "-p", std::to_string(port)}, folder.path(), "server");
+  REQUIRE(runs(server));
+  const std::string stick = folder / "media/usb0";
+  REQUIRE(makeDirectoryPath(stick));
+  writeText(stick + "/fw.hex", hextest::image(2000));
+  std::string out, err;
+  CHECK(runProgram({binPath("eskdale"), "-u", stick + "/fw.hex", "-a", "0x17", "-p", std::to_string(port)},
+                   folder.path(), "eskdale", &out, &err, {}, 30000) == 0);
+  CAPTURE(err);
+  CHECK(contains(out, "    state    Done\x1b[0K\n"));
+  CHECK(SimCanHub::waitUntil([&] { return imageIs(folder / "image.bin", hextest::imageBytes(2000)); }, 10000));
+}
+
 TEST_CASE("fenwold detached logs into its folder under the detached process's id and stops after its client") {
   TestFolder folder;
   const std::string fenwold = binPath("fenwold");
@@ -298,7 +343,9 @@ TEST_CASE("eskdale's messages against a running fenwold") {
   REQUIRE(null.ready);
   const std::string hex = firmwareFile("fw.hex", hextest::image(64));
   const std::string bad = firmwareFile("bad.hex", hextest::data(0, {1, 2}) + "\n");
-  writeText(folder / "outside.hex", hextest::image(64));
+  REQUIRE(::mkfifo((folder / "fw.fifo").c_str(), 0600) == 0);
+  writeText(folder / "huge.hex", "");
+  REQUIRE(::truncate((folder / "huge.hex").c_str(), static_cast<off_t>(kMaxFirmwareFileBytes + 1)) == 0);
   REQUIRE(makeDirectoryPath(folder / "bin"));
   writeScript(folder / "bin/start-stop-daemon", "exit 1\n");
   const std::string p = std::to_string(null.port);
@@ -306,9 +353,10 @@ TEST_CASE("eskdale's messages against a running fenwold") {
       {{"-u", hex, "-p", p}, 1, "", "Invalid address\n"},
       {{"-u", "/no/such.hex", "-a", "5", "-p", p}, 1, "", "Unable to find specified file\n"},
       {{"-u", firmwareFolder(), "-a", "5", "-p", p}, 1, "", "Unable to find specified file\n"},
-      {{"-u", folder / "outside.hex", "-a", "5", "-p", p}, 1, "", "The hex file must lie in the firmware folder"},
+      {{"-u", folder / "fw.fifo", "-a", "5", "-p", p}, 1, "", "Unable to find specified file\n"},
+      {{"-u", folder / "huge.hex", "-a", "5", "-p", p}, 1, "", "The hex file is larger than any firmware image"},
       {{"-u", hex, "-a", "5", "-p", std::to_string(freePort())}, 1, "", "Unable to start server application\n"},
-      {{"-u", bad, "-a", "5", "-p", p}, 0, "    state    Error! The hex file is incorrectly formatted.\x1b[0K\n", ""},
+      {{"-u", bad, "-a", "5", "-p", p}, 1, "    state    Error! The hex file is incorrectly formatted.\x1b[0K\n", ""},
   }, folder);
 }
 
@@ -322,7 +370,7 @@ TEST_CASE("eskdale on a fenwold whose port no module answers: the table ends in 
   {
     std::string out;
     std::string err;
-    CHECK(runProgram({eskdale, "-u", hex, "-a", "5", "-p", p}, folder.path(), "eskdale", &out, &err, {}, 20000) == 0);
+    CHECK(runProgram({eskdale, "-u", hex, "-a", "5", "-p", p}, folder.path(), "eskdale", &out, &err, {}, 20000) == 1);
     CAPTURE(err);
     CAPTURE(out);
     CHECK(contains(out, "    state    Searching for device\x1b[0K\n"));
@@ -330,30 +378,37 @@ TEST_CASE("eskdale on a fenwold whose port no module answers: the table ends in 
   }
 }
 
-TEST_CASE("eskdale on a fenwold locked by another client shows Locked and ends") {
+TEST_CASE("eskdale's exit status tells a script the outcome that its table shows") {
+  // Done ends with 0 (the first test of this file); every other ending says what happened.
+  enum class Ending { BadFile, Locked, Interrupt, Terminate };
+  struct Case {
+    Ending ending;
+    int status;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {Ending::BadFile, 1, "    state    Error! The hex file is incorrectly formatted.\x1b[0K\n"},
+      {Ending::Locked, 1, "    state    Locked\x1b[0K\n"},
+      {Ending::Interrupt, 128 + SIGINT, "Eskdale: handleShutDownSignal( 2 )\n"},
+      {Ending::Terminate, 128 + SIGTERM, "Eskdale: handleShutDownSignal( 15 )\n"},
+  };
   TestFolder folder;
-  NullServer null(folder.path());
-  REQUIRE(null.ready);
   const std::string hex = firmwareFile("fw.hex", hextest::image(64));
-  const std::string eskdale = binPath("eskdale");
-  const std::string p = std::to_string(null.port);
-  {
-    null.holder.setFlag(true);
-    std::string out;
-    CHECK(runProgram({eskdale, "-u", hex, "-a", "5", "-p", p}, folder.path(), "eskdale", &out) == 0);
-    CHECK(contains(out, "Upload state:\x1b[0K\n    mode     ISO Style\x1b[0K\n    state    Locked\x1b[0K\n"));
+  const std::string bad = firmwareFile("bad.hex", hextest::data(0, {1, 2}) + "\n");
+  for (const Case& c : cases) {
+    CAPTURE(c.status);
+    NullServer null(folder.path());
+    REQUIRE(null.ready);
+    if (c.ending == Ending::Locked) null.holder.setFlag(true);
+    Program eskdale({binPath("eskdale"), "-u", c.ending == Ending::BadFile ? bad : hex, "-a", "5", "-p",
+                     std::to_string(null.port)},
+                    folder.path(), "eskdale");
+    if (c.ending == Ending::Interrupt || c.ending == Ending::Terminate) {
+      REQUIRE(SimCanHub::waitUntil([&] { return contains(eskdale.out(), "Searching for device"); }, 10000));
+      eskdale.signal(c.ending == Ending::Interrupt ? SIGINT : SIGTERM);
+    }
+    CHECK(eskdale.wait() == c.status);
+    CHECK(contains(eskdale.out(), c.shown));
   }
-}
-
-TEST_CASE("eskdale interrupted during an upload ends with status 0") {
-  TestFolder folder;
-  NullServer null(folder.path());
-  REQUIRE(null.ready);
-  const std::string hex = firmwareFile("fw.hex", hextest::image(64));
-  Program eskdale({binPath("eskdale"), "-u", hex, "-a", "5", "-p", std::to_string(null.port)}, folder.path(), "eskdale");
-  REQUIRE(SimCanHub::waitUntil([&] { return contains(eskdale.out(), "Searching for device"); }, 10000));
-  eskdale.signal(SIGINT);
-  CHECK(eskdale.wait() == 0);
-  CHECK(contains(eskdale.out(), "Eskdale: handleShutDownSignal( 2 )\n"));
 }
 }

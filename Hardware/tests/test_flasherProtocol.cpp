@@ -2,6 +2,7 @@
 #include "Hardware/src/protocol/flasherProtocol.h"
 
 #include <doctest/doctest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -58,6 +59,40 @@ TEST_CASE("mode and state names") {
   CHECK(modeFromOptionName("NewModule") == 2);
   CHECK(modeFromOptionName("newmodule") == 0);
   CHECK(std::string(modeOptionName(9)).empty());
+}
+
+TEST_CASE("a HEX file for the flasher programs may lie anywhere but must be a regular file of bounded size") {
+  TestFolder folder;
+  REQUIRE(makeDirectoryPath(folder / "media/usb0"));
+  writeText(folder / "media/usb0/fw.hex", ":00000001FF\n");
+  REQUIRE(::symlink((folder / "media/usb0/fw.hex").c_str(), (folder / "link.hex").c_str()) == 0);
+  REQUIRE(::mkfifo((folder / "fw.fifo").c_str(), 0600) == 0);
+  writeText(folder / "largest.hex", "");
+  REQUIRE(::truncate((folder / "largest.hex").c_str(), static_cast<off_t>(kMaxFirmwareFileBytes)) == 0);
+  writeText(folder / "huge.hex", "");
+  REQUIRE(::truncate((folder / "huge.hex").c_str(), static_cast<off_t>(kMaxFirmwareFileBytes + 1)) == 0);
+  struct Case {
+    std::string path;
+    TFirmwarePath result;
+  };
+  const std::vector<Case> cases = {
+      {folder / "media/usb0/fw.hex", TFirmwarePath::Ok},
+      {folder / "link.hex", TFirmwarePath::Ok},
+      {folder / "largest.hex", TFirmwarePath::Ok},
+      {folder / "huge.hex", TFirmwarePath::TooLarge},
+      {folder / "media/usb0", TFirmwarePath::NotRegular},
+      {folder / "fw.fifo", TFirmwarePath::NotRegular},
+      {"/dev/null", TFirmwarePath::NotRegular},
+      {folder / "media/usb0/missing.hex", TFirmwarePath::Missing},
+      {"", TFirmwarePath::Missing},
+  };
+  for (const Case& c : cases) {
+    CAPTURE(c.path);
+    CHECK(checkFirmwareFile(c.path, nullptr) == c.result);
+  }
+  std::string resolved;
+  CHECK(checkFirmwareFile(folder / "link.hex", &resolved) == TFirmwarePath::Ok);
+  CHECK(resolved == realPath(folder / "media/usb0/fw.hex"));
 }
 
 TEST_CASE("a requested HEX path must resolve to a regular file inside the firmware folder") {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Hardware/src/protocol/firmwareFolder.h"
 #include "Hardware/src/protocol/flasherProtocol.h"
 #include "Hardware/tests/hexRecords.h"
 #include "tests/support/testFolder.h"
@@ -67,7 +68,17 @@ TEST_CASE("good HEX files give page selects and data frames of up to 4 bytes and
        {"000000C4#04FFFF0000000000", "000000C4#05FC3F0401020304", kPage0, kEndFrame}},
       {"CR LF, LF CR and lower-case digits", ":0100000001fe\r\n" + kEnd + "\n\r",
        {kPage0, "000000C4#0500000101000000", kPage0, kEndFrame}},
-      {"lines after the end record are not read", kEnd + "\nnot a record\n", {kPage0, kEndFrame}},
+      {"blank lines after the end record", kEnd + "\n\n  \t\r\n\x1a", {kPage0, kEndFrame}},
+      {"a record under a segment base wraps within the segment", ":020000021000EC\n" + data(0xFFFE, {1, 2, 3, 4}) + "\n" + kEnd,
+       {"000000C4#0407000000000000", "000000C4#05FE3F0201020000", "000000C4#0404000000000000",
+        "000000C4#0500000203040000", kPage0, kEndFrame}},
+      {"a record under a linear base runs on", linear(1) + "\n" + data(0xFFFE, {1, 2, 3, 4}) + "\n" + kEnd,
+       {"000000C4#0407000000000000", "000000C4#05FE3F0201020000", "000000C4#0408000000000000",
+        "000000C4#0500000203040000", kPage0, kEndFrame}},
+      {"a linear base after a segment base no longer wraps",
+       ":020000021000EC\n" + linear(1) + "\n" + data(0xFFFE, {1, 2, 3, 4}) + "\n" + kEnd,
+       {"000000C4#0407000000000000", "000000C4#05FE3F0201020000", "000000C4#0408000000000000",
+        "000000C4#0500000203040000", kPage0, kEndFrame}},
   };
   for (const Case& c : cases) {
     const std::string name = c.name;
@@ -98,6 +109,12 @@ TEST_CASE("bad HEX files are refused as a whole") {
       {"segment address without its bytes", record(0x02, 0, {}) + "\n" + kEnd},
       {"address past 1 GiB", linear(0x4000) + "\n" + good + "\n" + kEnd},
       {"data running past the last page", linear(0x3FFF) + "\n" + data(0xFFFE, {1, 2, 3}) + "\n" + kEnd},
+      {"wrapping onto data of the segment's start", ":020000021000EC\n" + data(0, {1}) + "\n" + data(0xFFFF, {2, 3}) + "\n" + kEnd},
+      {"start linear address of 2 bytes", record(0x05, 0, {0, 0}) + "\n" + kEnd},
+      {"start segment address of 5 bytes", record(0x03, 0, {0, 0, 0, 0, 0}) + "\n" + kEnd},
+      {"end record with data", record(0x01, 0, {0}) + "\n"},
+      {"a record after the end record", kEnd + "\n" + good + "\n"},
+      {"text after the end record", kEnd + "\nnot a record\n"},
       {"no end record", good + "\n"},
       {"empty file", ""},
   };
@@ -109,6 +126,17 @@ TEST_CASE("bad HEX files are refused as a whole") {
     CHECK(result.state == StateErrorFileFormat);
     CHECK_FALSE(result.error.empty());
   }
+}
+
+TEST_CASE("a start address record is read as the address where the program starts") {
+  std::vector<TCanFrame> frames;
+  THexFrameBuilder builder(frames);
+  CHECK(builder.addLine(record(0x05, 0, {0x00, 0x01, 0x23, 0x45})) == THexFrameBuilder::More);
+  CHECK(builder.startAddress() == 0x00012345u);
+  CHECK(builder.addLine(record(0x03, 0, {0x10, 0x00, 0x00, 0x80})) == THexFrameBuilder::More);
+  CHECK(builder.startAddress() == 0x10000080u);
+  CHECK(frames.empty());
+  CHECK(builder.dataBytes() == 0);
 }
 
 TEST_CASE("readHexFile reads a file and refuses what cannot be opened as one") {
@@ -123,5 +151,8 @@ TEST_CASE("readHexFile reads a file and refuses what cannot be opened as one") {
   CHECK(readHexFile(folder.path(), frames).state == StateErrorFileOpen);
   REQUIRE(::symlink((folder / "fw.hex").c_str(), (folder / "link.hex").c_str()) == 0);
   CHECK(readHexFile(folder / "link.hex", frames).state == StateErrorFileOpen);
+  writeText(folder / "huge.hex", "");
+  REQUIRE(::truncate((folder / "huge.hex").c_str(), static_cast<off_t>(kMaxFirmwareFileBytes + 1)) == 0);
+  CHECK(readHexFile(folder / "huge.hex", frames).state == StateErrorFileOpen);
 }
 }

@@ -36,11 +36,21 @@ void consoleViewer::onUploadState(const TUploadState& record) {
   // Done or an error counts only for this program's own request: a finished upload of another
   // client that the server still shows is not this one's result.
   if (record.state == StateLocked || requestEnded()) {
-    if (ended_.exchange(true)) return;
+    {
+      std::lock_guard<std::mutex> guard(endLock_);
+      if (ended_) return;
+      endState_ = record;
+      ended_ = true;
+    }
     std::printf("\n");
     std::fflush(stdout);
     if (end_) end_();
   }
+}
+
+TUploadState consoleViewer::endState() const {
+  std::lock_guard<std::mutex> guard(endLock_);
+  return endState_;
 }
 
 }  // namespace CANFlasher

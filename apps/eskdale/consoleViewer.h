@@ -19,6 +19,10 @@ public:
 
   // Prints the table: room for it on the first call, then the cursor six lines up and six lines.
   void printUploadState(const TUploadState& record);
+  // Whether the upload is over (its own Done or error, or the server locked), and the record
+  // that ended it.
+  bool hasEnded() const { return ended_.load(); }
+  TUploadState endState() const;
 
 protected:
   // Draws every change; the server locked by another client, or this upload's own end (Done or an
@@ -29,6 +33,8 @@ private:
   std::mutex printLock_;
   bool firstPrint_ = true;
   std::atomic<bool> ended_{false};
+  mutable std::mutex endLock_;
+  TUploadState endState_;
   std::function<void()> end_;
 };
 

@@ -3,6 +3,7 @@
 // viewer shows the upload.
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +40,8 @@ struct TSettings {
 };
 
 TSettings settings;
+// The signal that interrupted the program, 0 while none did.
+std::atomic<int> interruptSignal{0};
 
 void printUsage(const char* program) {
   std::fprintf(stderr,
@@ -183,6 +186,7 @@ int main(int argc, char** argv) {
   CANFlasher::TSignalRelay relay([](int signal) {
     std::printf("Eskdale: handleShutDownSignal( %i )\n", signal);
     std::fflush(stdout);
+    interruptSignal.store(signal);
     evqPost(0, EV_QUIT, 0);
   });
   // The viewer ends the program from the client's receive thread through the event loop.
@@ -210,7 +214,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "Unable to locate server application: '%s\n", viewer->serverApplicationPath().c_str());
       break;
     default:
-      std::fprintf(stderr, "The hex file must lie in the firmware folder '%s'\n", CANFlasher::firmwareFolder().c_str());
+      std::fprintf(stderr, "The hex file is larger than any firmware image (%llu bytes at most)\n",
+                   static_cast<unsigned long long>(CANFlasher::kMaxFirmwareFileBytes));
       break;
   }
   if (result != CANFlasher::CANFlasherClient::FlashStarted) {
@@ -222,6 +227,11 @@ int main(int argc, char** argv) {
   while (!settings.quitRequested) {
     if (evqProcess() == 0) threadfunc::sleep(kEventPollMs);
   }
+  // A script tells the outcome from the status: 0 only for Done, 1 for a failed upload or a
+  // locked server, 128 + the signal for an interrupted one.
+  const bool ended = viewer->hasEnded();
+  const uint32_t finalState = viewer->endState().state;
   viewer.reset();
-  return 0;
+  if (!ended) return 128 + interruptSignal.load();
+  return finalState == CANFlasher::StateDone ? 0 : 1;
 }

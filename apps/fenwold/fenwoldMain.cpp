@@ -17,6 +17,7 @@
 #include "platform/linux/base/src/util/applicationName.h"
 #include "protocol/ISO11783/base/src/events/evq.h"
 #include "sw_drv/RTkernel/linux/src/rtkernel.h"
+#include "sw_drv/RTkernel/linux/src/threadTimer.h"
 
 namespace {
 
@@ -31,6 +32,8 @@ struct TSettings {
   bool quiet = false;
   bool stopWhenIdle = true;
   bool quitRequested = false;
+  // The last client left during an upload: the server stops once the upload has ended.
+  bool stopPending = false;
 };
 
 TSettings settings;
@@ -131,6 +134,35 @@ void detach() {
   }
 }
 
+// While a stop waits for the running upload, asks the main thread to look again every 200 ms.
+class StopCheck : public threadfunc::TTimerBase {
+public:
+  StopCheck() : TTimerBase(200) {}
+  ~StopCheck() override { detachTimer(); }
+  void onTimeout() override { fenwold::postEvent(fenwold::EV_CHECK_STOP); }
+};
+StopCheck* stopCheck = nullptr;
+
+// The server has no client left. A module in the middle of an upload is never left in its boot
+// loader without an image: the upload ends (Done or an error state) before the server stops,
+// unless a new client has come by then.
+void stopWhenNoClients() {
+  CANFlasher::CANFlasherServer_VLevents* server = theServer.load();
+  if (server != nullptr && CANFlasher::isBusyState(server->uploadState().state)) {
+    if (!settings.stopPending) {
+      std::printf("Fenwold: the last client has gone during an upload; stopping once it has ended\n");
+      std::fflush(stdout);
+      settings.stopPending = true;
+      if (stopCheck != nullptr) stopCheck->startPeriodic();
+    }
+    return;
+  }
+  settings.stopPending = false;
+  if (stopCheck != nullptr) stopCheck->stop();
+  if (server != nullptr && server->getClientCount() > 0) return;
+  settings.quitRequested = true;
+}
+
 // The signal handler only hands the signal to the relay thread, which prints and posts.
 void HandleControlC(int signal) { CANFlasher::TSignalRelay::relay(signal); }
 
@@ -140,7 +172,10 @@ void flasherEventHandler(uint32_t event, uint32_t parameter) {
       settings.quitRequested = true;
       return;
     case fenwold::EV_NO_CLIENTS:
-      if (settings.stopWhenIdle) settings.quitRequested = true;
+      if (settings.stopWhenIdle) stopWhenNoClients();
+      return;
+    case fenwold::EV_CHECK_STOP:
+      if (settings.stopPending) stopWhenNoClients();
       return;
     case fenwold::EV_STOP_WHEN_IDLE:
       settings.stopWhenIdle = true;
@@ -189,6 +224,8 @@ int main(int argc, char** argv) {
     fenwold::postEvent(fenwold::EV_QUIT);
   });
 
+  StopCheck check;
+  stopCheck = &check;
   auto* server = new CANFlasher::CANFlasherServer_VLevents(settings.interfaceIndex, settings.port, kClientSlots, link);
   theServer = server;
   server->startServer(false);
@@ -197,6 +234,8 @@ int main(int argc, char** argv) {
 
   while (!settings.quitRequested) evqProcess();
 
+  check.stop();
+  stopCheck = nullptr;
   // The server closes the CAN port and joins its threads before it goes.
   delete theServer.exchange(nullptr);
   std::printf("Fenwold is shutting down\n");

@@ -51,4 +51,24 @@ TEST_CASE("the event watcher posts the path's event with 1 for appeared and 0 fo
   CHECK(dispatched.back().parameter == 0);
   eventSetHandler(nullptr);
 }
+
+TEST_CASE("a watcher posts at the priority its program sets") {
+  TestFolder tmp;
+  writeText(tmp / "f", "");
+  dispatched.clear();
+  eventSetHandler(recordEvent);
+  eventPost(1, 84, 0);  // waiting before the watcher's report, one level less urgent
+  {
+    filefunc::FileSystemWatcher_VLevents watcher("priority");
+    watcher.setEventPriority(0);
+    watcher.setEventPriority(3);  // no such level: ignored
+    watcher.watchFile(tmp / "f", 85);
+    for (int i = 0; i < 500 && watcher.lookCount() == 0; ++i) usleep(10000);
+    REQUIRE(watcher.lookCount() > 0);
+  }
+  REQUIRE(dispatchUntil(84));
+  REQUIRE(dispatched.size() == 2);
+  CHECK(dispatched[0].event == 85);  // the report came later but at level 0
+  eventSetHandler(nullptr);
+}
 }

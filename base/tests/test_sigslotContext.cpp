@@ -111,6 +111,38 @@ TEST_SUITE("sigslot") {
     }
   }
 
+  TEST_CASE("scheduleOn lists an object once per call and leaves the wake-up to a caller that asks for it") {
+    SigSlotThreadContext context{TParam<SigSlotThreadHandle>()};
+    int wakeUps = 0;
+    libbase::Slot<> wake([&] { ++wakeUps; });
+    REQUIRE(context.wakeUp.connect(&wake));
+    int runs = 0;
+    libbase::Slot<int> slot([&](int) { ++runs; });
+
+    CHECK(slot.scheduleOn(nullptr));
+    bool mustWake = true;
+    CHECK(slot.scheduleOn(nullptr, &mustWake));
+    CHECK_FALSE(mustWake);
+
+    CHECK(slot.scheduleOn(&context));
+    CHECK(slot.scheduleOn(&context));
+    CHECK(context.pendingCount() == 2);
+    CHECK(wakeUps == 1);
+    context.process();  // nothing was queued on the slot: its entries run nothing
+    CHECK(runs == 0);
+    CHECK(context.pendingCount() == 0);
+
+    CHECK(slot.scheduleOn(&context, &mustWake));
+    CHECK(mustWake);
+    CHECK(wakeUps == 1);
+    CHECK(slot.scheduleOn(&context, &mustWake));
+    CHECK_FALSE(mustWake);
+    context.setPendingLimit(2);
+    CHECK_FALSE(slot.scheduleOn(&context));
+    CHECK(context.refusedCount() == 1);
+    CHECK(context.pendingCount() == 2);
+  }
+
   TEST_CASE("a context knows the thread it serves") {
     SigSlotThreadContext none{TParam<SigSlotThreadHandle>()};
     SigSlotThreadContext& main = SigSlotThreadContext::mainContext();

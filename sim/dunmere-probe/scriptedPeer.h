@@ -152,6 +152,12 @@ public:
     std::lock_guard<std::mutex> guard(m_queueLock);
     return m_closed;
   }
+  // Drops the packets received so far, so that a peer that runs for days keeps none of them.
+  void forgetReceived() {
+    std::lock_guard<std::mutex> guard(m_queueLock);
+    m_received.clear();
+    m_next = 0;
+  }
 
 private:
   bool readExact(uint8_t* out, size_t n) {

@@ -47,7 +47,7 @@ public:
         TUploadRequest request;
         if (!TUploadRequest::fromPayload(packet->data(), static_cast<uint32_t>(packet->size()), request)) break;
         log("flash " + std::to_string(request.address) + " " + request.path + " on " + interface_);
-        const bool allowed = checkFirmwarePath(request.path, firmwareFolder(), nullptr) == TFirmwarePath::Ok;
+        const bool allowed = checkFirmwareFile(request.path, nullptr) == TFirmwarePath::Ok;
         {
           std::lock_guard<std::mutex> guard(lock_);
           if (isBusyState(state_.state)) break;

@@ -145,12 +145,14 @@ void CANFlasherClient::sendCommand(uint16_t command, const std::string& payload)
 
 int CANFlasherClient::startFlash(uint32_t mode, uint32_t address, uint32_t serial, const std::string& path) {
   std::string resolved;
-  const TFirmwarePath check = checkFirmwarePath(path, firmwareFolder(), &resolved);
+  // Any regular file will do: opening the named file is the flasher's job (the controller picks
+  // its files from its own firmware folder).
+  const TFirmwarePath check = checkFirmwareFile(path, &resolved);
   if (check == TFirmwarePath::Missing) return FlashFileNotFound;
   if (address >= kNoAddress) return FlashInvalidAddress;
   // A folder or a device would be sent nothing and leave the caller waiting for ever.
-  if (check == TFirmwarePath::NotRegular) return FlashFileNotFound;
-  if (check != TFirmwarePath::Ok) return FlashOutsideFirmware;
+  if (check == TFirmwarePath::TooLarge) return FlashFileTooLarge;
+  if (check != TFirmwarePath::Ok) return FlashFileNotFound;
   {
     std::lock_guard<std::mutex> guard(stateLock_);
     request_.mode = mode;

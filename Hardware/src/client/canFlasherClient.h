@@ -31,7 +31,7 @@ public:
     FlashFileNotFound = 1,      // the path does not resolve to a regular file
     FlashInvalidAddress = 2,    // address 254 or above
     FlashNoServer = 3,          // no connection
-    FlashOutsideFirmware = 4,   // the file is not in the firmware folder, which the server refuses
+    FlashFileTooLarge = 4,      // larger than any firmware file (kMaxFirmwareFileBytes)
   };
 
   static constexpr uint32_t kThreadPriority = 30;

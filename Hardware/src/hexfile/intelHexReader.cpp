@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "Hardware/src/protocol/firmwareFolder.h"
 #include "Hardware/src/protocol/flasherProtocol.h"
 
 namespace CANFlasher {
@@ -30,7 +31,8 @@ int hexByte(const char* text) {
 
 // Splits a character stream into lines as the firmware files come (CR, LF, CR LF or LF CR end a
 // line; a line longer than the limit goes on as the next line) and hands each to the builder
-// until it has seen the end record or refused the file.
+// until the input ends or the builder has refused the file (what follows the end record is
+// checked too).
 template <typename NextChar>
 THexFrameBuilder::TLineResult feedLines(THexFrameBuilder& builder, NextChar nextChar) {
   std::string line;
@@ -47,8 +49,7 @@ THexFrameBuilder::TLineResult feedLines(THexFrameBuilder& builder, NextChar next
       const bool pair = (c == '\r' && next == '\n') || (c == '\n' && next == '\r');
       c = pair ? nextChar() : next;
     }
-    const THexFrameBuilder::TLineResult result = builder.addLine(line);
-    if (result != THexFrameBuilder::More) return result;
+    if (builder.addLine(line) == THexFrameBuilder::Bad) return THexFrameBuilder::Bad;
   }
   return builder.finish();
 }
@@ -70,9 +71,21 @@ THexFrameBuilder::TLineResult THexFrameBuilder::fail(const std::string& reason) 
   return Bad;
 }
 
+bool THexFrameBuilder::isBlank(const char* text, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    // Spaces, tabs and the end-of-text mark (Ctrl-Z) of old DOS tools.
+    if (text[i] != ' ' && text[i] != '\t' && text[i] != '\x1a') return false;
+  }
+  return true;
+}
+
 THexFrameBuilder::TLineResult THexFrameBuilder::addLine(const char* text, size_t length) {
-  if (failed_ || ended_) return Bad;
+  if (failed_) return Bad;
   ++lineNumber_;
+  if (ended_) {
+    if (isBlank(text, length)) return End;
+    return fail("characters after the end-of-file record");
+  }
   if (length < 11 || text[0] != ':') return fail("not a record (':' and at least 11 characters)");
   const int count = hexByte(text + 1);
   const int addressHigh = hexByte(text + 3);
@@ -93,11 +106,19 @@ THexFrameBuilder::TLineResult THexFrameBuilder::addLine(const char* text, size_t
   if (((sum + static_cast<unsigned>(checksum)) & 0xFFu) != 0) return fail("checksum error");
 
   switch (type) {
-    case 0x00:
-      if (!addData(base_ + static_cast<uint64_t>(addressHigh * 256 + addressLow), bytes, static_cast<uint32_t>(count)))
+    case 0x00: {
+      const uint32_t offset = static_cast<uint32_t>(addressHigh * 256 + addressLow);
+      uint32_t first = static_cast<uint32_t>(count);
+      // Under a segment base the offset wraps within the 64 KiB segment; under a linear base the
+      // data runs on into the next 64 KiB.
+      if (segmented_ && offset + first > 0x10000) first = 0x10000 - offset;
+      if (!addData(base_ + offset, bytes, first)) return Bad;
+      if (first < static_cast<uint32_t>(count) && !addData(base_, bytes + first, static_cast<uint32_t>(count) - first))
         return Bad;
       return More;
+    }
     case 0x01:
+      if (count != 0) return fail("end-of-file record with data");
       frames_.push_back(pageSelectFrame(0));
       frames_.push_back(endFrame());
       ended_ = true;
@@ -105,14 +126,22 @@ THexFrameBuilder::TLineResult THexFrameBuilder::addLine(const char* text, size_t
     case 0x02:
       if (count < 2) return fail("segment address record without its 2 bytes");
       base_ = static_cast<uint64_t>(bytes[0] * 256 + bytes[1]) * 16;
+      segmented_ = true;
+      return More;
+    case 0x03:
+    case 0x05:
+      // Where execution starts (segment and offset, or a linear address): nothing for the flash.
+      if (count != 4) return fail("start address record without exactly 4 bytes");
+      startAddress_ = static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
+                      static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
       return More;
     case 0x04:
       if (count < 2) return fail("linear address record without its 2 bytes");
       base_ = static_cast<uint64_t>(bytes[0] * 256 + bytes[1]) * 65536;
+      segmented_ = false;
       return More;
     default:
-      // 03 (start segment address), 05 (start linear address) and unknown types carry nothing
-      // that goes into the flash.
+      // Unknown types carry nothing that goes into the flash.
       return More;
   }
 }
@@ -178,6 +207,12 @@ THexReadResult readHexFile(const std::string& path, std::vector<TCanFrame>& fram
     if (fd >= 0) ::close(fd);
     result.state = StateErrorFileOpen;
     result.error = "cannot be opened as a file";
+    return result;
+  }
+  if (static_cast<uint64_t>(st.st_size) > kMaxFirmwareFileBytes) {
+    ::close(fd);
+    result.state = StateErrorFileOpen;
+    result.error = "larger than any firmware image";
     return result;
   }
   FILE* file = ::fdopen(fd, "r");

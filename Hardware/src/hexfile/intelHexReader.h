@@ -13,10 +13,12 @@
 namespace CANFlasher {
 
 // Builds the frames line by line. Record types: 00 data, 01 end of file, 02 extended segment
-// address, 04 extended linear address; 03 and every higher type are skipped. A file is refused as
-// a whole (nothing of it may be sent) when a line is malformed, a checksum does not add up, a
-// data byte would land beyond the 16-bit page range of the flash (1 GiB), two records write the
-// same address, or the end-of-file record is missing.
+// address (a data record's offset wraps within the 64 KiB segment), 04 extended linear address,
+// 03 and 05 start addresses (kept, never flashed); every higher type is skipped. A file is
+// refused as a whole (nothing of it may be sent) when a line is malformed, a checksum does not
+// add up, a data byte would land beyond the 16-bit page range of the flash (1 GiB), two records
+// write the same address, a start address is not 4 bytes long, the end-of-file record carries
+// data, is missing or is followed by anything but blank lines.
 class THexFrameBuilder {
 public:
   enum TLineResult { More, End, Bad };
@@ -26,7 +28,8 @@ public:
 
   explicit THexFrameBuilder(std::vector<TCanFrame>& frames);
 
-  // One line without its line end. After End or Bad further lines are refused (Bad).
+  // One line without its line end. After End only blank lines (spaces, tabs, Ctrl-Z) may follow
+  // (End); after Bad every line is refused.
   TLineResult addLine(const char* text, size_t length);
   TLineResult addLine(const std::string& line) { return addLine(line.data(), line.size()); }
   // The end of the input: Bad unless the end-of-file record has been read.
@@ -35,8 +38,12 @@ public:
   // Why the file was refused, with its line number; empty while nothing went wrong.
   const std::string& error() const { return error_; }
   uint64_t dataBytes() const { return dataBytes_; }
+  // The last start address record's 4 bytes, big-endian as written (segment:offset for 03); 0
+  // when there was none.
+  uint32_t startAddress() const { return startAddress_; }
 
 private:
+  static bool isBlank(const char* text, size_t length);
   TLineResult fail(const std::string& reason);
   bool addData(uint64_t address, const uint8_t* bytes, uint32_t count);
 
@@ -44,6 +51,8 @@ private:
   uint64_t base_ = 0;
   uint32_t currentPage_ = 0;
   bool havePage_ = false;
+  bool segmented_ = false;
+  uint32_t startAddress_ = 0;
   bool ended_ = false;
   bool failed_ = false;
   uint32_t lineNumber_ = 0;

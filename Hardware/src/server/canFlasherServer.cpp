@@ -102,7 +102,7 @@ void CANFlasherServer::armReplyTimer(uint32_t ms, uint32_t token) {
 void CANFlasherServer::stopReplyTimer() { replyTimer_.stop(); }
 
 TFirmwarePath CANFlasherServer::checkHexPath(const std::string& path, std::string& resolved) {
-  return checkFirmwarePath(path, firmwareFolder(), &resolved);
+  return checkFirmwareFile(path, &resolved);
 }
 
 void* CANFlasherServer::canReceiveThread(void* self) {

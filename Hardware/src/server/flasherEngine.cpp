@@ -98,10 +98,12 @@ void TFlasherEngine::handleUploadRequest(int client, const uint8_t* payload, uin
   if (check != TFirmwarePath::Ok) {
     const char* what = check == TFirmwarePath::OutsideFolder ? "File outside the firmware folder"
                        : check == TFirmwarePath::NotRegular  ? "Not a file"
+                       : check == TFirmwarePath::TooLarge    ? "File too large for a firmware image"
                                                              : "File not found";
     std::printf("handleNewPacketFromClient() CmdUploadHexFile %s (%s)\n", what, request.path.c_str());
     std::fflush(stdout);
-    setUploadState(StateErrorFileNotFound);
+    // A file too large to be an image exists but is not opened; everything else is not found.
+    setUploadState(check == TFirmwarePath::TooLarge ? StateErrorFileOpen : StateErrorFileNotFound);
     return;
   }
   hexFilePath_ = resolved;

@@ -6,8 +6,11 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <chrono>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "controller/boom/tests/boomRig.h"
@@ -218,6 +221,58 @@ TEST_CASE("A client sets mode and duty and the nozzle drivers on the boom bus re
 
   ardmoor.signal(SIGTERM);
   CHECK(ardmoor.wait(30000) == 0);
+}
+
+TEST_CASE("ardmoor on a board whose sensors sim-sensors feeds reports moving readings and warns of nothing") {
+  TestFolder folder;
+  const auto started = std::chrono::steady_clock::now();
+  // The converter is configured; the gyroscope and the accelerometer always are.
+  const std::string config = folder / ".velmora/storage/ardmoor/config";
+  std::filesystem::create_directories(config);
+  writeText(config + "/PersistentArdmoor_A_PlatformDevConfig", "1\n");
+  Program sensors("sim-sensors", {"--root", folder / "root", "--turn-period", "4"}, folder / "sensors");
+  REQUIRE(sensors.waitForOutput("a turn every"));
+  const int port = freePort();
+  Program ardmoor("ardmoor", {"-n", "-p", std::to_string(port), "-P", "vantry", "-R", "1"}, folder / "out",
+                  environmentIn(folder));
+  INFO(ardmoor.output());
+  std::unique_ptr<Client> client;
+  REQUIRE(waitUntil([&] {
+    client.reset(new Client(port));
+    return client->valid();
+  }));
+  // Report 1128: boom, then the rate x 100 of axes 0, 1, 2 and the rate in use; 1130: boom, then
+  // the acceleration of axes 0, 1, 2; 1116: the pressure.
+  const auto axis = [](const Bytes& p, int i) { return static_cast<int16_t>(p[1 + 2 * i] | p[2 + 2 * i] << 8); };
+  std::set<int> yaw, pressures;
+  bool gravity = false;
+  const bool moving = waitUntil(
+      [&] {
+        client->send(Msg::requestActualAngularRate, {0});
+        client->send(Msg::requestActualAcceleration, {0});
+        for (const auto& f : client->frames(Msg::ActualAngularRate))
+          if (f.payload.size() >= 9 && axis(f.payload, 2) != 0) yaw.insert(axis(f.payload, 2));
+        for (const auto& f : client->frames(Msg::ActualAcceleration))
+          if (f.payload.size() >= 7 && axis(f.payload, 2) > 950 && axis(f.payload, 2) < 1050) gravity = true;
+        for (const auto& f : client->frames(Msg::ActualPressure))
+          if (f.payload.size() >= 4) pressures.insert(static_cast<int>(readU32(f.payload, 0)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return yaw.size() >= 3 && gravity && pressures.size() >= 3;
+      },
+      40000);
+  CAPTURE(yaw.size());
+  CAPTURE(gravity);
+  CAPTURE(pressures.size());
+  CHECK(moving);
+  // Past the first zero-rate reset of the gyroscope (every 10 s), nothing was worth a warning.
+  std::this_thread::sleep_until(started + std::chrono::seconds(12));
+  CHECK(ardmoor.output().find(" W][") == std::string::npos);
+  CHECK(ardmoor.output().find("Gyroscope not valid") == std::string::npos);
+  ardmoor.signal(SIGTERM);
+  CHECK(ardmoor.wait(30000) == 0);
+  sensors.signal(SIGTERM);
+  CHECK(sensors.wait(10000) == 0);
+  CHECK(sensors.output().find("the gyroscope's reader has gone") != std::string::npos);
 }
 
 }  // TEST_SUITE

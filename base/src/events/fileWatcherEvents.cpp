@@ -5,10 +5,6 @@
 
 namespace filefunc {
 
-namespace {
-constexpr int32_t kEventPriority = 2;
-}  // namespace
-
 FileSystemWatcher_VLevents::FileSystemWatcher_VLevents(const std::string& name) : FileSystemWatcher(name) {}
 
 FileSystemWatcher_VLevents::~FileSystemWatcher_VLevents() { stopWatching(); }
@@ -32,13 +28,17 @@ void FileSystemWatcher_VLevents::watchDirectory(const std::string& path, uint32_
   FileSystemWatcher::watchDirectory(path);
 }
 
+void FileSystemWatcher_VLevents::setEventPriority(int32_t priority) {
+  if (priority >= 0 && priority < kEventPriorityLevels) m_priority.store(priority);
+}
+
 void FileSystemWatcher_VLevents::notify(const TWatchedPath& entry) {
   uint32_t event = 0;  // a path added without a number posts 0, which the queue ignores
   watchLock().lock();
   const auto found = m_events.find(entry.path);
   if (found != m_events.end()) event = found->second;
   watchLock().unlock();
-  eventPost(kEventPriority, event, entry.exists ? 1u : 0u);
+  eventPost(m_priority.load(), event, entry.exists ? 1u : 0u);
 }
 
 }  // namespace filefunc

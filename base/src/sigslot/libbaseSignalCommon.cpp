@@ -33,11 +33,6 @@ threadfunc::mutex& linkMutex() {
 
 bool contextIsCurrentThread(const SigSlotThreadContext& context) { return context.isCurrentThread(); }
 
-bool contextAppend(SigSlotThreadContext* context, SigSlotCommon* object, bool* wake) {
-  *wake = false;
-  return context == nullptr || context->append(object, wake);
-}
-
 void contextWake(SigSlotThreadContext* context) {
   if (context != nullptr) context->wakeUp.emit();
 }
@@ -53,6 +48,12 @@ void SigSlotUse::close() {
   if (!sigslot_detail::exitHandlerRegistered.load(std::memory_order_relaxed)) sigslot_detail::registerExitHandler();
   m_state.fetch_or(kClosed, std::memory_order_acq_rel);
   while (inUse() && !SigSlotCommon::shutdownFlag(false)) threadfunc::sleep(0, 100);
+}
+
+bool SigSlotCommon::scheduleOn(SigSlotThreadContext* context, bool* wake) {
+  if (wake != nullptr) *wake = false;
+  if (context == nullptr) return true;
+  return wake != nullptr ? context->append(this, wake) : context->schedule(this);
 }
 
 void SigSlotCommon::unscheduleFrom(SigSlotThreadContext* context, SigSlotCommon* object) {

@@ -72,6 +72,11 @@ public:
   // waits, so that the process can end while objects are torn down in any order.
   static bool shutdownFlag(bool set);
 
+  // Schedules this object on the context after a delivery was queued here: one pending entry
+  // per call, so one per queued delivery. With wake, the context is not woken: *wake tells the
+  // caller to emit its wakeUp once it holds no lock, because nothing was pending before. A null
+  // context needs no entry (true, nothing done); false while the context's pending list is full.
+  bool scheduleOn(SigSlotThreadContext* context, bool* wake = nullptr);
   // Takes `object` off the context's pending list (nothing for a null context).
   static void unscheduleFrom(SigSlotThreadContext* context, SigSlotCommon* object);
 
@@ -89,8 +94,7 @@ threadfunc::mutex& linkMutex();
 
 // True when the context serves the calling thread.
 bool contextIsCurrentThread(const SigSlotThreadContext& context);
-// SigSlotThreadContext::append (true for a null context, which needs no entry) and its wake-up.
-bool contextAppend(SigSlotThreadContext* context, SigSlotCommon* object, bool* wake);
+// Emits the context's wakeUp (nothing for a null context).
 void contextWake(SigSlotThreadContext* context);
 
 extern std::atomic<bool> exitHandlerRegistered;

@@ -86,7 +86,7 @@ public:
       // The context entry is made under the queue's lock, so the two stay in step: an entry in
       // the context always finds its delivery here.
       if (m_callQueue.size() >= m_callQueueLimit ||
-          !sigslot_detail::contextAppend(connection.context, this, &wake)) {
+          !this->scheduleOn(connection.context, &wake)) {
         refused = true;
         refusedSoFar = ++m_refused;
         if (m_refusalLogged) refusedSoFar = 0;

@@ -8,8 +8,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "base/tests/logCapture.h"
 #include "controller/base/src/datalog/dataLogging.h"
@@ -49,6 +53,11 @@ public:
       text.append(buffer, static_cast<size_t>(n));
     }
     return text;
+  }
+  // Whether something has arrived within the time, without reading it.
+  bool hasData(int timeoutMs) const {
+    pollfd p{m_master, POLLIN, 0};
+    return ::poll(&p, 1, timeoutMs) == 1;
   }
   speed_t speed() const {
     const int fd = ::open(m_terminal.c_str(), O_RDONLY | O_NOCTTY);
@@ -120,10 +129,28 @@ TEST_CASE("the serial ports are opened once and set raw at 115200 baud") {
 TEST_CASE("a port nobody reads does not keep the data log from ending") {
   DeviceRoot root;
   FakeSerialPort port(root.folder.path(), "ttyUSB0");
-  DataLogging logging;
-  logging.setSpotSprayLogDevice("/dev/ttyUSB0");
-  for (int i = 0; i < 2000; ++i) logging.log("05," + std::string(200, 'x') + "\n");
-}  // the destructor drops what is queued and returns
+  auto logging = std::make_unique<DataLogging>();
+  logging->setSpotSprayLogDevice("/dev/ttyUSB0");
+  // Far more than the terminal holds: the worker waits for room once the first lines are out.
+  for (int i = 0; i < 2000; ++i) logging->log("05," + std::string(200, 'x') + "\n");
+  REQUIRE(port.hasData(5000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The destructor drops what is queued and returns although the port is still full.
+  std::promise<void> ended;
+  std::future<void> done = ended.get_future();
+  std::thread destroyer([&ended, object = logging.release()] {
+    delete object;
+    ended.set_value();
+  });
+  const bool inTime = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  if (inTime) {
+    destroyer.join();
+  } else {
+    destroyer.detach();  // still stuck: leave it, and the object, to the end of the process
+  }
+  REQUIRE(inTime);
+  CHECK(port.read().find("05,xxx") == 0);
+}
 
 TEST_CASE("the traffic dump lines") {
   using libbase::TData;

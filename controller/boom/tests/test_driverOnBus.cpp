@@ -2,7 +2,9 @@
 // states, supervision and the peer's scripted faults.
 #include <doctest/doctest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "controller/boom/src/driver/pulsaraDriver.h"
 #include "controller/boom/tests/boomRig.h"
@@ -191,8 +193,8 @@ TEST_SUITE("e2e") {
     profile.setPwm(1, 2, 1000, 500);
     driver.setPwmParameters(profile);
     driver.setMaxDutyCycle(0);  // 30 per mille
-    REQUIRE(recorder.waitForCount(0xF8, 24, 2));
-    CHECK(last(24) == std::vector<uint8_t>{24, 1, 2, 0x00, 0x1E, 0x00, 0x0F});
+    // The two calls may share one frame: it carries the newest values either way.
+    REQUIRE(waitFor([&] { return last(24) == std::vector<uint8_t>{24, 1, 2, 0x00, 0x1E, 0x00, 0x0F}; }));
     driver.setLowVoltageLimit(99);
     driver.setHighVoltageLimit(1450);
     driver.setHighCurrentLimit(12345);
@@ -214,5 +216,71 @@ TEST_SUITE("e2e") {
     }
     CHECK(toOne == 1);
     CHECK(toTwo == 1);
+  }
+}
+
+TEST_SUITE("e2e") {
+  TEST_CASE("a stalled bus holds no caller and the current state goes out first when it returns") {
+    SimCanHub hub({"can1"}, {"--no-pacing"});
+    REQUIRE(hub.running());
+    TestFolder folder;
+    Peer chain("sim-nozzlechain", {"-i", "can1", "-m", "2", "-n", "4"}, folder / "chain.out");
+    REQUIRE(chain.waitForOutput("sim-nozzlechain ready"));
+    Recorder recorder("can1");
+    ObserverProbe probe;
+    auto driver = std::make_unique<PulsaraDriver>(&probe, "can1");
+    REQUIRE(waitForEvent(*driver, PulsaraDriver::EventDiscoveryTimeout));
+    driver->restartModuleScan(false);
+    REQUIRE(waitForEvent(*driver, PulsaraDriver::EventProbeDone));
+
+    // The cable is pulled: nothing leaves the driver's socket any more (ENOBUFS once it is full).
+    REQUIRE(hub.command("can1", "pause"));
+    // More regulation steps than the task queue holds (at 20 steps a second, well over an hour):
+    // each changes the location states and the PWM profile.
+    const int steps = static_cast<int>(PulsaraDriver::kQueueSize) + 20000;
+    auto statesOf = [](int location) {
+      BitArray states;
+      states.setSize(8);
+      states.set(static_cast<uint32_t>(location), true);
+      return states;
+    };
+    std::atomic<int> done{0};
+    std::atomic<bool> giveUp{false};  // a held caller stops once it is let go
+    std::thread worker([&] {
+      for (int step = 0; step < steps && !giveUp.load(); ++step) {
+        driver->setLocationStatus(statesOf(step + 1 == steps ? 5 : step % 3));
+        Pulsara::TPwmRangeProfile profile;
+        profile.setPwm(1, 8, 100 + step % 800, 100 + step % 800);
+        driver->setPwmParameters(profile);
+        done.store(step + 1);
+      }
+    });
+    const bool returned = waitFor([&] { return done.load() == steps; }, 60000);
+    CHECK_MESSAGE(returned, "the caller was held after " << done.load() << " steps");
+    giveUp.store(true);
+    CHECK(driver->queuedTasks() < 20);
+    threadfunc::sleep(300);
+
+    recorder.clear();
+    REQUIRE(hub.command("can1", "resume"));
+    worker.join();
+    // The last state (location 5 alone) arrives at once, behind at most what the socket held.
+    auto lastStates = [&] {
+      int value = -1;
+      for (const can_frame& f : recorder.frames()) {
+        if ((f.can_id & 0xFF) == 0xF8 && f.can_dlc == 8 && f.data[0] == 1 && f.data[1] == 0) value = f.data[2];
+      }
+      return value;
+    };
+    REQUIRE(waitFor([&] { return lastStates() == 0x20; }, 5000));
+    CHECK(recorder.count(0xF8, 1) < 2000);
+    CHECK(recorder.count(0xF8, 24) < 2000);
+
+    // Shutdown takes bounded time also right after a stall.
+    REQUIRE(hub.command("can1", "pause"));
+    for (int i = 0; i < 1000; ++i) driver->setLocationStatus(statesOf(i % 8));
+    const auto before = std::chrono::steady_clock::now();
+    driver.reset();
+    CHECK(std::chrono::steady_clock::now() - before < std::chrono::seconds(10));
   }
 }

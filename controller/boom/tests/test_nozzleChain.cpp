@@ -154,6 +154,31 @@ TEST_SUITE("ctrl") {
     CHECK_FALSE(chain.getModuleAndDriverInfo(module, node, address));
   }
 
+  TEST_CASE("status replies that outpace the worker wait once per node with their newest values") {
+    NozzleChain chain("can1", std::map<int, THexfileInfo>{});
+    number(chain, {4, 4});
+    int notifications = 0;
+    for (int round = 0; round < 10000; ++round) {
+      for (int address = 1; address <= 8; ++address) {
+        const uint8_t value = static_cast<uint8_t>(round % 200);
+        notifications += rx(chain, address, {13, 0x00, value, 0x00, static_cast<uint8_t>(address)}).notifications;
+      }
+    }
+    CHECK(chain.statusReplies.size() == 8);
+    CHECK(notifications == 8);
+    CHECK(chain.events.size() == 8);
+    TStatusPair module, node;
+    for (int expected = 1; expected <= 8; ++expected) {
+      uint16_t address = 0;
+      REQUIRE(chain.getModuleAndDriverInfo(module, node, address));
+      CHECK(address == expected);
+      CHECK(module.value == 9999 % 200 * 100);  // the newest value
+    }
+    // Once taken, a node's next reply queues it again.
+    CHECK(rx(chain, 3, {13, 0x00, 0x01, 0x00, 0x01}).notifications == 1);
+    CHECK(chain.statusReplies.size() == 1);
+  }
+
   TEST_CASE("the solenoid probe counts locations and ends at the bus-end node") {
     NozzleChain chain("can1", std::map<int, THexfileInfo>{});
     number(chain, {2, 2});

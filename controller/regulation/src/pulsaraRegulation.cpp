@@ -330,22 +330,30 @@ void PulsaraRegulation::learnK() {
 }
 
 double PulsaraRegulation::modeLaw(double now) {
-  const double dt = now - m_lastTime;
+  // A law that resumes after steps without it (no open nozzle, mode 0, a hold, the open loop)
+  // starts its time base afresh: the pause is no time over which the error was integrated, and
+  // the error from before it is no base for a derivative. Otherwise the first step after every
+  // headland turn integrates the error over the whole turn and pins the duty at its limit.
+  const bool resumed = !m_lawRan;
+  const double dt = resumed ? m_updateTimer.getInterval() / 1000.0 : now - m_lastTime;
   // Two steps less than a millisecond apart carry no rate of change: no derivative then.
-  const bool derivative = dt >= kMinimumDerivativeTime;
+  const bool derivative = !resumed && dt >= kMinimumDerivativeTime;
   const double integrationTime = std::max(dt, 0.0);
   double error = 0.0;
   double result = m_duty;
+  if (m_mode >= 1 && m_mode <= 4) {
+    if (m_mode == 1 || m_mode == 2) {
+      error = (m_activeTarget - static_cast<double>(m_actualPressure)) / 1000.0;
+    } else {
+      const double flow = m_measuredFlow >= 1 ? m_measuredFlow : m_calculatedFlow;
+      error = (m_flowTarget - flow) / 100000.0;
+    }
+    if (resumed) m_lastError = error;
+  }
   switch (m_mode) {
     case 1:
     case 3: {
       const bool pressure = m_mode == 1;
-      if (pressure) {
-        error = (m_activeTarget - static_cast<double>(m_actualPressure)) / 1000.0;
-      } else {
-        const double flow = m_measuredFlow >= 1 ? m_measuredFlow : m_calculatedFlow;
-        error = (m_flowTarget - flow) / 100000.0;
-      }
       double derivativeFactor = m_fineGain;
       if (m_duty > m_maxDuty) derivativeFactor /= 2.0;
       const double change =
@@ -358,12 +366,6 @@ double PulsaraRegulation::modeLaw(double now) {
     case 4: {
       const bool pressure = m_mode == 2;
       double& previousA = pressure ? m_previousAntiWindupPressure : m_previousAntiWindupFlow;
-      if (pressure) {
-        error = (m_activeTarget - static_cast<double>(m_actualPressure)) / 1000.0;
-      } else {
-        const double flow = m_measuredFlow >= 1 ? m_measuredFlow : m_calculatedFlow;
-        error = (m_flowTarget - flow) / 100000.0;
-      }
       const double a = m_kt * (m_rawOutput - m_duty);
       m_integral += ((m_ki * m_lastError + previousA) + (m_ki * error + a)) / 2.0 * integrationTime;
       const double d = derivative ? m_kd * (error - m_lastError) / dt : 0.0;
@@ -419,6 +421,7 @@ void PulsaraRegulation::runUpdate() {
     m_calculatedFlow = toInt32(m_fullDutyFlow * 0.001 * m_appliedDuty * m_openNozzles);
 
     // 5. The control law with its hold and jump rules.
+    bool lawRan = false;
     if (m_openNozzles == 0 || m_mode == 0) {
       m_outputDuty = 0;
       restartHold();
@@ -426,6 +429,7 @@ void PulsaraRegulation::runUpdate() {
       // While the hold lasts (modes 1 to 4) the duty keeps its value.
       if (!m_holdActive || m_mode == 5) {
         double duty = modeLaw(m_clock());
+        lawRan = m_mode >= 1 && m_mode <= 4;
         if (!std::isfinite(duty)) duty = m_duty;
         duty = libbase::clamp<double>(duty, m_minDuty, 1000.0);
         if (m_mode == 1 && m_activeTarget < m_actualPressure && m_jumpPoint != 0 && m_pressureRise > m_jumpPoint) {
@@ -438,6 +442,7 @@ void PulsaraRegulation::runUpdate() {
       }
       m_outputDuty = toUInt32(std::min(m_duty, 1000.0));
     }
+    m_lawRan = lawRan;
 
     // 6. The record.
     m_previousDuty = m_duty;

@@ -141,6 +141,8 @@ private:
   Clock m_clock;
   double m_lastTime = 0.0;
   double m_lastError = 0.0;
+  // The previous step ran a law of modes 1 to 4: its time and error are the base of this one.
+  bool m_lawRan = false;
   double m_coarseGain = 1.0;
   double m_fineGain = 1.0;
   double m_kp = 4.0, m_ki = 12.0, m_kd = 2.0;

@@ -128,13 +128,14 @@ TEST_SUITE("ctrl") {
       uint32_t duty;
     };
     // Coarse gain 100, fine gain 10, PID gains at their defaults (4, 12, 2, Kt 1); the first step
-    // comes 1 s after the start, from duty 400 and a previous duty of 0.
+    // comes 1 s after the start, from duty 400 and a previous duty of 0. A law's first step has
+    // no derivative and integrates over one update interval (50 ms), whenever it comes.
     const Case cases[] = {
-        {1, 3000, 3500, 0, 0, 55},             // 0 - (100 x -0.5 + 10 x -0.5 / 1)
+        {1, 3000, 3500, 0, 0, 50},             // 0 - 100 x -0.5
         {1, 3000, 2500, 0, 0, 0},              // would be negative: clamped to the minimum duty
-        {3, 0, 3000, 300000, 250000, 55},      // 0 + (100 x 0.5 + 10 x 0.5 / 1)
-        {2, 3000, 3500, 0, 0, 6},              // -(4 x -0.5 + 2 x -0.5 + -3)
-        {4, 0, 3000, 300000, 250000, 6},       // 4 x 0.5 + 2 x 0.5 + 3
+        {3, 0, 3000, 300000, 250000, 50},      // 0 + 100 x 0.5
+        {2, 3000, 3500, 0, 0, 2},              // -(4 x -0.5 + 12 x -0.5 x 0.05)
+        {4, 0, 3000, 300000, 250000, 2},       // 4 x 0.5 + 12 x 0.5 x 0.05
         {5, 3000, 3000, 100000, 0, 379},       // 10000 / (480.77 x sqrt 3000) x 1000
         {0, 3000, 3500, 100000, 0, 0},
     };
@@ -159,14 +160,69 @@ TEST_SUITE("ctrl") {
     loop->setPressureTargets(TParam<int32_t>(3000), TParam<int32_t>(false), TParam<int32_t>(false));
     loop->setActualPressure(3500);
     loop.open(10);
-    CHECK(loop.step(1.0) == 55);
+    CHECK(loop.step(1.0) == 50);
     loop->setActualPressure(3400);
-    CHECK(loop.step(0.05) == 75);  // 55 - (100 x -0.4 + 10 x 0.1 / 0.05)
+    CHECK(loop.step(0.05) == 70);  // 50 - (100 x -0.4 + 10 x 0.1 / 0.05)
     // Steps less than a millisecond apart: the derivative is left out, not divided by ~0.
     loop->setCoarseFineGain(1000.0, 100.0);
     loop->setActualPressure(3300);
-    CHECK(loop.step(0.0) == 105);  // 75 - 100 x -0.3
-    CHECK(loop.step(0.0005) == 135);
+    CHECK(loop.step(0.0) == 100);  // 70 - 100 x -0.3
+    CHECK(loop.step(0.0005) == 130);
+  }
+
+  TEST_CASE("after a headland turn the PID laws take up again from where they were") {
+    // A sprayer whose pressure falls and whose flow rises with the duty (500 holds the targets),
+    // the flow meter a step behind. A pass, a turn of 60 s, then the next pass: the pressure has
+    // built up in the closed line and the meter has stopped, so the first error is large.
+    enum class Turn { SectionsClosed, ModeOff, Hold };
+    struct Case {
+      int32_t mode;
+      Turn turn;
+    };
+    const Case cases[] = {{2, Turn::SectionsClosed}, {2, Turn::ModeOff}, {2, Turn::Hold},
+                          {4, Turn::SectionsClosed}, {4, Turn::ModeOff}, {4, Turn::Hold}};
+    for (const Case& c : cases) {
+      CAPTURE(c.mode);
+      CAPTURE(static_cast<int>(c.turn));
+      Loop loop;
+      loop->setPidGains(4, 12, 2);
+      loop->setRegulationMode(c.mode);
+      loop->setPressureTargets(TParam<int32_t>(3000), TParam<int32_t>(false), TParam<int32_t>(false));
+      loop.open(10);
+      loop->setFlowTarget(100000);
+      uint32_t duty = loop->getOutputDuty();
+      auto sprayerStep = [&] {
+        loop->setActualPressure(3000 + (500 - static_cast<int32_t>(duty)) * 2);
+        loop->setMeasuredFlow(static_cast<int32_t>(duty) * 200);
+        duty = loop.step();
+        return duty;
+      };
+      for (int i = 0; i < 200; ++i) sprayerStep();
+      REQUIRE(duty >= 490);
+      REQUIRE(duty <= 510);
+
+      BitArray fewer;
+      fewer.setSize(10);
+      fewer.setRange(0, 5, true);
+      if (c.turn == Turn::SectionsClosed) loop->setSectionStates(BitArray());
+      if (c.turn == Turn::ModeOff) loop->setRegulationMode(0);
+      if (c.turn == Turn::Hold) loop->setSectionStates(fewer);
+      loop->setActualPressure(3600);
+      loop->setMeasuredFlow(0);
+      for (int i = 0; i < 60; ++i) loop.step(1.0);
+
+      loop->setRegulationMode(c.mode);
+      loop.open(10);
+      std::vector<uint32_t> after{loop.step()};
+      for (int i = 0; i < 40; ++i) after.push_back(sprayerStep());
+      CAPTURE(after[0]);
+      CAPTURE(after[1]);
+      CAPTURE(after[2]);
+      // One interval's worth of integral on the first step, not the whole turn's.
+      for (size_t i = 0; i < 5; ++i) CHECK(after[i] < 1000u);
+      CHECK(after.back() >= 450u);
+      CHECK(after.back() <= 550u);
+    }
   }
 
   TEST_CASE("the jump rule opens the nozzles fully when the pressure shoots past the target") {

@@ -192,4 +192,29 @@ TEST_CASE("two cameras get location states acknowledged or sent again and speeds
   CHECK(harness.program.output().find("(sim-camera)") != std::string::npos);
 }
 
+TEST_CASE("a probe that repeats its requests watches the controller until the controller goes") {
+  Harness harness({"--ready"});
+  Program probe("sim-dunmere-probe",
+                harness.script(harness.port, {"wait 1000", "repeat 100", "send 1129 -", "wait 1128 2000"}),
+                harness.folder / "probe.log");
+  // The times of the rounds' requests.
+  const auto rounds = [&probe] {
+    std::vector<long> times;
+    std::istringstream in(probe.output());
+    for (std::string line; std::getline(in, line);)
+      if (line.find(" tx 1129 ") != std::string::npos) times.push_back(std::atol(line.c_str()));
+    return times;
+  };
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (rounds().size() < 4 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  CHECK(probe.wait(200) == -1);  // still at it
+  harness.program.stop();
+  CHECK(probe.wait(5000) >= 0);
+  const std::vector<long> times = rounds();
+  REQUIRE(times.size() >= 4);
+  CHECK(times[3] - times[0] >= 300);  // 100 ms between the rounds
+  CHECK(received(probe.output(), 1128).size() >= 3);
+}
+
 }  // TEST_SUITE

@@ -27,7 +27,7 @@ dunmeretest::RecordingServer& controller() {
     s->startServer(false);
     dunmereClientSetEndpoint(s->getPort(), "127.0.0.1");
     dunmereClientObj().connectSocket();
-    configfileSetEvents({179, 181, 182, 183, 184, 185, 186, 187});
+    // No event numbers are set: the checks below expect the module's own (the terminal program's).
     return s;
   }();
   return *server;
@@ -151,6 +151,19 @@ TEST_CASE("single keys: applied when they change and written back") {
     CHECK(configfileGetAcceptManCode() == c.code);
     CHECK(recorder.drain() == Events{{184, 0}});
   }
+}
+
+TEST_CASE("the events go out at the priority the program sets") {
+  controller();
+  writeWorkingCopy("demo mode = off\n");
+  configfileUpdateAll();
+  EventRecorder recorder;
+  eventPost(2, 9999, 0);
+  configfileSetEventPriority(0);
+  configfileSetEventPriority(7);  // no such level: ignored
+  setConfigString("demo mode", "enabled");
+  configfileSetEventPriority(2);
+  CHECK(recorder.drain() == Events{{179, 1}, {9999, 0}});
 }
 
 TEST_CASE("device lists and text helpers") {

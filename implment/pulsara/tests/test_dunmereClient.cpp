@@ -93,6 +93,31 @@ TEST_CASE("each report posts its event with its parameter") {
   CHECK(f.client.getServerSerialNumber() == "AB");
 }
 
+TEST_CASE("the process-wide client posts the terminal program's numbers unless told otherwise") {
+  // Nothing set before its first use: the table is the terminal program's.
+  CHECK(Dunmere::defaultClientEvents() == dunmeretest::terminalEvents());
+  EventRecorder events;
+  DunmereClient_VLevents& client = dunmereClientObj();
+  const struct {
+    uint16_t id;
+    const char* payload;
+    uint32_t event;
+    uint32_t parameter;
+  } cases[] = {{1000, "01", 188, 0}, {1185, "01", 259, 1}, {1145, "00 08 00 03", 257, 8}, {1049, "E8 03 00 00", 210, 0}};
+  for (const auto& c : cases) {
+    CAPTURE(c.id);
+    feed(client, c.id, c.payload);
+    CHECK(events.drain() == Events{{c.event, c.parameter}});
+  }
+  // At the priority the program sets: before an event that waited at the default level.
+  eventPost(2, 9999, 0);
+  dunmereClientSetEventPriority(0);
+  dunmereClientSetEventPriority(-1);  // no such level: ignored
+  feed(client, 1000, "02");
+  dunmereClientSetEventPriority(2);
+  CHECK(events.drain() == Events{{188, 0}, {9999, 0}});
+}
+
 TEST_CASE("a broken report changes nothing and posts nothing") {
   Fixture f;
   feed(f.client, Msg::BoomConfiguration, "00 18 00 03 00");

@@ -337,6 +337,41 @@ TEST_CASE("requests as the server reads them") {
   CHECK_FALSE(network.decode(bytesOf("00 01 03 01 02")));
 }
 
+TEST_CASE("a flow profile request keeps its nozzles counted once") {
+  // A 10-nozzle boom at 1000 with one segment: the segments that start at 0 or run backwards are
+  // skipped, the good ones applied in order.
+  struct Case {
+    const char* name;
+    const char* segment;  // first, last, rate
+    uint16_t first, last;  // the range that ends at 700 (0: none)
+  };
+  const Case cases[] = {
+      {"a good segment", "03 00 05 00 BC 02 00 00", 3, 5},
+      {"reversed", "05 00 03 00 BC 02 00 00", 0, 0},
+      {"zero-based", "00 00 04 00 BC 02 00 00", 0, 0},
+      {"from 0 to 0", "00 00 00 00 BC 02 00 00", 0, 0},
+      {"one nozzle", "07 00 07 00 BC 02 00 00", 7, 7},
+  };
+  for (const Case& c : cases) {
+    const std::string name = c.name;
+    CAPTURE(name);
+    TFlowRateProfileRequest request;
+    REQUIRE(request.decode(bytesOf(std::string("00 0A 00 E8 03 00 00 01 00 ") + c.segment)));
+    Pulsara::TFlowRateProfile expected(1000, 10, false);
+    if (c.first != 0) expected.setFlowRate(c.first, c.last, 700);
+    CHECK(request.profile == expected);
+    CHECK(request.profile.getLastNozzle() == 10);
+  }
+  // A bad segment between two good ones leaves them as they are.
+  TFlowRateProfileRequest mixed;
+  REQUIRE(mixed.decode(bytesOf("00 0A 00 E8 03 00 00 03 00 01 00 02 00 0A 00 00 00 "
+                               "08 00 02 00 14 00 00 00 09 00 0A 00 1E 00 00 00")));
+  Pulsara::TFlowRateProfile expected(1000, 10, false);
+  expected.setFlowRate(1, 2, 10);
+  expected.setFlowRate(9, 10, 30);
+  CHECK(mixed.profile == expected);
+}
+
 TEST_CASE("the start-up push in the order the clients expect") {
   const std::vector<TPushItem> push = startupPushSequence(2);
   REQUIRE(push.size() >= 20);

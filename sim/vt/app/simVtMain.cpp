@@ -4,16 +4,19 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
 #include "sim/vt/node/simVtNode.h"
 #include "sim/vt/node/vtConsole.h"
 #include "sim/vt/node/vtControl.h"
+#include "sim/vt/server/vtNumber.h"
 
 namespace {
 
@@ -28,8 +31,9 @@ void usage(const char* program) {
       "  --KEY VALUE       one property, after the profile (for example --version 3 --mask 200)\n"
       "  --versions DIR    stored versions (default $HOME/.sim-vt)\n"
       "  --log FILE        the message log (default standard output)\n"
-      "  --png-dir DIR     a picture of the screen on every change of the shown mask\n"
+      "  --png-dir DIR     a picture of the screen on every change of the shown mask or soft keys\n"
       "  --control PATH    a Unix socket taking the line commands (answers 'ok N' and N lines, or 'error: ...')\n"
+      "  --script FILE     line commands at given times: lines 'MS COMMAND', MS after the VT is on the bus\n"
       "  --delay MS, --wrong-code, --no-response, --low-memory, --silent   faults from the start\n"
       "Profile keys:\n%s"
       "%s",
@@ -47,6 +51,36 @@ void runLine(TVtConsole& console, const std::string& line) {
   std::fflush(stdout);
 }
 
+struct TScriptLine {
+  long long atMs;
+  std::string command;
+};
+
+// A script: "MS COMMAND" per line, times not decreasing, '#' starts a comment line.
+bool loadScript(const std::string& file, std::vector<TScriptLine>& script, std::string& error) {
+  std::ifstream in(file);
+  if (!in) {
+    error = "cannot read the script " + file;
+    return false;
+  }
+  int number = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++number;
+    const size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line[start] == '#') continue;
+    const size_t space = line.find_first_of(" \t", start);
+    const size_t command = space == std::string::npos ? std::string::npos : line.find_first_not_of(" \t", space);
+    long long at = 0;
+    if (command == std::string::npos || !SimVt::parseNumber(line.substr(start, space - start), 0, 86400000, at) ||
+        (!script.empty() && at < script.back().atMs)) {
+      error = file + ":" + std::to_string(number) + ": not 'MS COMMAND' with MS from 0 and not below the line before";
+      return false;
+    }
+    script.push_back({at, line.substr(command)});
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,6 +90,7 @@ int main(int argc, char** argv) {
   const char* home = std::getenv("HOME");
   versions = std::string(home && *home ? home : ".") + "/.sim-vt";
   std::vector<std::string> startFaults;
+  std::vector<TScriptLine> script;
   for (int i = 1; i < argc; ++i) {
     const std::string opt = argv[i];
     auto value = [&]() -> std::string {
@@ -85,6 +120,12 @@ int main(int argc, char** argv) {
       versions = value();
     } else if (opt == "--log") {
       logFile = value();
+    } else if (opt == "--script") {
+      const std::string file = value();
+      if (!loadScript(file, script, error)) {
+        std::fprintf(stderr, "sim-vt: %s\n", error.c_str());
+        return 2;
+      }
     } else if (opt == "--control") {
       controlPath = value();
     } else if (opt == "--png-dir") {
@@ -176,7 +217,17 @@ int main(int argc, char** argv) {
       if (pending.size() > 4096) pending.clear();  // no line is that long
     }
   });
+  // The script's commands at their times, counted from now (the VT is on the bus).
+  std::thread scripted([&console, &script] {
+    const auto start = std::chrono::steady_clock::now();
+    for (const TScriptLine& line : script) {
+      while (!g_stop && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(line.atMs)) usleep(10000);
+      if (g_stop) return;
+      runLine(console, line.command);
+    }
+  });
   while (!g_stop) usleep(50000);
   input.join();
+  scripted.join();
   return 0;
 }

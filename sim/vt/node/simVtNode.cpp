@@ -61,12 +61,15 @@ void TSimVtNode::setPngDir(const std::string& dir) {
 void TSimVtNode::pictureOnChange(int64_t now) {
   if (pngDir_.empty()) return;
   const SimVt::TWsSession* s = server_.activeSession();
-  const uint32_t shown = s == nullptr ? 0xFFFFFFFFu : static_cast<uint32_t>(s->ws.address) << 16 | server_.shownMask();
+  const uint16_t mask = server_.shownMask();
+  const uint64_t shown = s == nullptr ? ~0ull
+                                      : static_cast<uint64_t>(s->ws.address) << 32 | static_cast<uint64_t>(mask) << 16 |
+                                            server_.shownSoftKeyMask();
   if (shown == lastShown_) return;
   lastShown_ = shown;
-  if ((shown & 0xFFFF) == 0xFFFF) return;
+  if (mask == 0xFFFF) return;
   char name[64];
-  std::snprintf(name, sizeof name, "/%04u-mask-%u.png", ++pictures_, shown & 0xFFFF);
+  std::snprintf(name, sizeof name, "/%04u-mask-%u.png", ++pictures_, mask);
   std::string error;
   if (SimVt::writeShownPng(server_, pngDir_ + name, error))
     server_.log().note(now, std::string("picture ") + (name + 1));

@@ -25,7 +25,7 @@ public:
   void start();
   // Runs fn with the state machine under the node's lock; wakes the timing thread afterwards.
   void withServer(const std::function<void(SimVt::TVtServer&, int64_t nowMs)>& fn);
-  // Writes DIR/NNNN-mask-ID.png whenever the shown mask changes ("" stops it).
+  // Writes DIR/NNNN-mask-ID.png whenever the shown mask or its soft-key mask changes ("" stops it).
   void setPngDir(const std::string& dir);
   // Milliseconds since the node was made (the state machine's clock).
   int64_t nowMs() const;
@@ -48,7 +48,7 @@ private:
   SimVt::TVtServer server_;
   bool stop_ = false;
   std::string pngDir_;
-  uint32_t lastShown_ = 0xFFFFFFFFu;  // working-set address and shown mask of the last picture
+  uint64_t lastShown_ = ~0ull;  // working-set address, shown mask and soft-key mask of the last picture
   unsigned pictures_ = 0;
   std::thread worker_;
 };

@@ -52,8 +52,10 @@ void TVtLog::received(int64_t nowMs, uint8_t address, const uint8_t* data, size_
 }
 
 void TVtLog::sent(int64_t nowMs, uint8_t address, uint32_t pgn, const uint8_t* data, size_t length) {
+  // Function codes belong to the VT-to-ECU messages only (the Language command has none).
   char head[64];
-  std::snprintf(head, sizeof head, " tx %02X pgn=%04X fc=%u ", address, pgn, length ? data[0] : 0);
+  if (pgn == 0xE600) std::snprintf(head, sizeof head, " tx %02X pgn=%04X fc=%u ", address, pgn, length ? data[0] : 0);
+  else std::snprintf(head, sizeof head, " tx %02X pgn=%04X ", address, pgn);
   write(stamp(nowMs) + head + hexBytes(data, length, 24));
 }
 

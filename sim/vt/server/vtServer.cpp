@@ -99,7 +99,10 @@ void TVtServer::respond(const TWsSession& s, std::vector<uint8_t> data, int64_t 
   const uint8_t code = data[0];
   if (faults_.noResponse) return;
   if (faults_.noCommandResponse && (isPacedCommand(code) || (code >= 181 && code <= 190))) return;
-  const auto drop = faults_.drop.find(code);
+  // Dropped by the answer's function code, or by the code of the message answered (Get Versions
+  // is answered with 224).
+  auto drop = faults_.drop.find(code);
+  if (drop == faults_.drop.end() && code == Fc::GetVersionsResponse) drop = faults_.drop.find(Fc::GetVersions);
   if (drop != faults_.drop.end()) {
     log_.note(nowMs, "fault: answer to fc=" + std::to_string(code) + " dropped");
     if (--drop->second == 0) faults_.drop.erase(drop);

@@ -2,6 +2,7 @@
 // what the driver has to do about it.
 #include "controller/boom/src/driver/nozzleChain.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -99,6 +100,10 @@ void NozzleChain::handleReply(const TReply& reply, TChainActions& actions) {
       if (node == nullptr) return;
       module->statusValue = reply.word(1);
       node->statusValue = reply.word(3);
+      // A node already waiting is read with its newest values when its turn comes: replies that
+      // outpace the worker add nothing, so the list holds each node at most once.
+      if (std::find(statusReplies.begin(), statusReplies.end(), static_cast<uint8_t>(source)) != statusReplies.end())
+        return;
       statusReplies.push_back(static_cast<uint8_t>(source));
       postEvent(5, actions);
       return;

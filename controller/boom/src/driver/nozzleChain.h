@@ -36,7 +36,7 @@ public:
 
   PulsaraModuleList modules;
   std::deque<int> events;
-  std::deque<uint8_t> statusReplies;
+  std::deque<uint8_t> statusReplies;  // node addresses with new status values, each once
   bool busEndSeen = false;
   bool numberingSeen = false;
   bool probing = false;

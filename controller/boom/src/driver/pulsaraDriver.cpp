@@ -2,6 +2,7 @@
 // receive and communication time-out threads that feed the module chain.
 #include "controller/boom/src/driver/pulsaraDriver.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -43,7 +44,8 @@ PulsaraDriver::PulsaraDriver(Observer* observer, const std::string& interface)
 PulsaraDriver::~PulsaraDriver() {
   m_running.store(false);
   m_commTimeouts.push(-1);
-  m_txTasks.push(TaskWake);
+  // Never waits: a full queue wakes the transmit thread by itself.
+  m_txTasks.tryPush(TaskWake);
   if (m_rxTimeoutThread != 0) threadfunc::threadJoin(m_rxTimeoutThread);
   if (m_rxThread != 0) threadfunc::threadJoin(m_rxThread);
   if (m_txThread != 0) threadfunc::threadJoin(m_txThread);
@@ -98,7 +100,7 @@ void PulsaraDriver::setMaxDutyCycle(unsigned value) {
     std::lock_guard<threadfunc::mutex> lock(m_mutex);
     m_maxDutyCycle = clampArg(value, 30, 1000);
   }
-  m_txTasks.push(TaskPwmSegments);
+  queueTxTask(TaskPwmSegments);
 }
 
 #define PULSARA_PWM_SETTER(name, field, expr, low, high)          \
@@ -107,7 +109,7 @@ void PulsaraDriver::setMaxDutyCycle(unsigned value) {
       std::lock_guard<threadfunc::mutex> lock(m_mutex);           \
       m_pwm.field = clampArg(expr, low, high);                    \
     }                                                             \
-    if (send) m_txTasks.push(TaskPwmSettings);                    \
+    if (send) queueTxTask(TaskPwmSettings);                       \
   }
 PULSARA_PWM_SETTER(setPWMFrequency, frequency, value / 1000u, 5, 25)
 PULSARA_PWM_SETTER(setOnPulseDuration, onPulseDuration, value, 0, 128)
@@ -122,49 +124,49 @@ void PulsaraDriver::setLowVoltageLimit(unsigned hundredths) {
     std::lock_guard<threadfunc::mutex> lock(m_mutex);
     m_lowVoltageLimit = static_cast<uint8_t>(clampArg(hundredths / 100u, 0, 255));
   }
-  m_txTasks.push(TaskLimits);
+  queueTxTask(TaskLimits);
 }
 void PulsaraDriver::setHighVoltageLimit(unsigned hundredths) {
   {
     std::lock_guard<threadfunc::mutex> lock(m_mutex);
     m_highVoltageLimit = static_cast<uint8_t>(clampArg(hundredths / 100u, 0, 255));
   }
-  m_txTasks.push(TaskLimits);
+  queueTxTask(TaskLimits);
 }
 void PulsaraDriver::setLowCurrentLimit(unsigned tenths) {
   {
     std::lock_guard<threadfunc::mutex> lock(m_mutex);
     m_lowCurrentLimit = static_cast<uint16_t>(clampArg(tenths / 10u, 0, 65535));
   }
-  m_txTasks.push(TaskLimits);
+  queueTxTask(TaskLimits);
 }
 void PulsaraDriver::setHighCurrentLimit(unsigned tenths) {
   {
     std::lock_guard<threadfunc::mutex> lock(m_mutex);
     m_highCurrentLimit = static_cast<uint16_t>(clampArg(tenths / 10u, 0, 65535));
   }
-  m_txTasks.push(TaskLimits);
+  queueTxTask(TaskLimits);
 }
 void PulsaraDriver::setSolenoidNotOpenMode(uint8_t value) {
   {
     std::lock_guard<threadfunc::mutex> lock(m_mutex);
     m_solenoidNotOpenMode = static_cast<uint8_t>(clampArg(value, 0, 1));
   }
-  m_txTasks.push(TaskSolenoidNotOpen);
+  queueTxTask(TaskSolenoidNotOpen);
 }
 void PulsaraDriver::setPwmParameters(const Pulsara::TPwmRangeProfile& profile) {
   {
     std::lock_guard<threadfunc::mutex> lock(m_mutex);
     m_pwmParameters = profile;
   }
-  m_txTasks.push(TaskPwmSegments);
+  queueTxTask(TaskPwmSegments);
 }
 void PulsaraDriver::setLocationValues(const Pulsara::TPwmRangeProfile& profile) {
   {
     std::lock_guard<threadfunc::mutex> lock(m_mutex);
     m_locationValues = profile;
   }
-  m_txTasks.push(TaskLocationValues);
+  queueTxTask(TaskLocationValues);
 }
 
 void PulsaraDriver::logLocationStates(const BitArray& states, const char* function) {
@@ -181,7 +183,7 @@ void PulsaraDriver::setLocationStatus(const BitArray& states) {
     std::lock_guard<threadfunc::mutex> lock(m_mutex);
     m_chain.setLocationStates(states, false);
   }
-  m_txTasks.push(TaskLocations);
+  queueTxTask(TaskLocations);
 }
 
 void PulsaraDriver::setSpotSprayLocationStatus(const BitArray& states) {
@@ -191,7 +193,7 @@ void PulsaraDriver::setSpotSprayLocationStatus(const BitArray& states) {
     std::lock_guard<threadfunc::mutex> lock(m_mutex);
     m_chain.setLocationStates(states, true);
   }
-  m_txTasks.push(TaskSpotSpray);
+  queueTxTask(TaskSpotSpray);
 }
 
 void PulsaraDriver::resetDriverBus() { m_txTasks.push(TaskBusReset); }
@@ -214,9 +216,12 @@ void PulsaraDriver::resetAlarms() {
 void PulsaraDriver::requestModuleVersion(uint16_t node) {
   {
     std::lock_guard<threadfunc::mutex> lock(m_mutex);
-    m_versionRequests.push_back(static_cast<uint8_t>(node & 0xFF));
+    // One request per node waits at most: asking again before the answer adds nothing.
+    const uint8_t address = static_cast<uint8_t>(node & 0xFF);
+    if (std::find(m_versionRequests.begin(), m_versionRequests.end(), address) == m_versionRequests.end())
+      m_versionRequests.push_back(address);
   }
-  m_txTasks.push(TaskVersionNode);
+  queueTxTask(TaskVersionNode);
 }
 
 void PulsaraDriver::restartModuleScan(bool resetBus) {
@@ -227,7 +232,39 @@ void PulsaraDriver::restartModuleScan(bool resetBus) {
   }
 }
 
-void PulsaraDriver::queueTask(TxTask task) { m_txTasks.push(task); }
+void PulsaraDriver::queueTask(TxTask task) { queueTxTask(task); }
+
+bool PulsaraDriver::isStateTask(TxTask task) {
+  switch (task) {
+    case TaskStatusAll:
+    case TaskVersionNode:
+    case TaskLocations:
+    case TaskNodeCount:
+    case TaskPwmSettings:
+    case TaskPwmSegments:
+    case TaskLimits:
+    case TaskSolenoidNotOpen:
+    case TaskSpotSpray:
+    case TaskLocationValues:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void PulsaraDriver::queueTxTask(TxTask task) {
+  if (!isStateTask(task)) {
+    m_txTasks.push(task);
+    return;
+  }
+  const uint32_t bit = 1u << task;
+  if ((m_pendingState.fetch_or(bit) & bit) != 0) return;  // already waiting: it sends the newest value
+  if (!m_txTasks.tryPush(task)) m_pendingState.fetch_and(~bit);
+}
+
+void PulsaraDriver::takeStateTask(TxTask task) {
+  if (isStateTask(task)) m_pendingState.fetch_and(~(1u << task));
+}
 
 // ---- getters --------------------------------------------------------------------------------
 
@@ -262,7 +299,7 @@ void PulsaraDriver::getStatusValues(std::map<uint16_t, TStatusPair>& moduleValue
     std::lock_guard<threadfunc::mutex> lock(m_mutex);
     m_chain.modules.getStatusValues(moduleValues, nodeValues, moduleOffset, nodeOffset);
   }
-  m_txTasks.push(TaskStatusAll);
+  queueTxTask(TaskStatusAll);
 }
 uint16_t PulsaraDriver::getModuleAndDriverInfo(TStatusPair& module, TStatusPair& node, uint16_t address) {
   std::lock_guard<threadfunc::mutex> lock(m_mutex);
@@ -330,7 +367,7 @@ void PulsaraDriver::perform(TChainActions& actions) {
       log.log(LEV_WARNING, "cDriverSwCheck", __LINE__, __FILE__, "checkSoftwareVersion", line);
     }
   }
-  for (int task : actions.tasks) m_txTasks.push(task);
+  for (int task : actions.tasks) queueTxTask(task);
   for (int i = 0; i < actions.notifications; ++i) notify();
 }
 

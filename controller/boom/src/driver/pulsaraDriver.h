@@ -133,8 +133,33 @@ public:
   // command 17).
   void queueTask(TxTask task);
   int countedRequests();
+  // Tasks whose frames carry stored state (settings, profiles, location states, the status and
+  // version requests). At most one of each waits in the queue: the frame is built from the
+  // newest stored value when the task is taken, so while the bus is stalled a caller never waits
+  // and, once it is back, the current state goes out instead of a backlog of stale ones.
+  static bool isStateTask(TxTask task);
+  // Transmit tasks waiting in the queue (for tests and diagnostics).
+  int queuedTasks() { return m_txTasks.count(); }
 
 private:
+  // A timer that queues its state task the way a setter does (coalesced, never waiting).
+  class StateTaskTimer : public threadfunc::TTimerBase {
+  public:
+    StateTaskTimer(PulsaraDriver& driver, TxTask task, uint32_t intervalMs)
+        : TTimerBase(intervalMs), m_driver(driver), m_task(task) {}
+    ~StateTaskTimer() override { detachTimer(); }
+    void onTimeout() override { m_driver.queueTxTask(m_task); }
+
+  private:
+    PulsaraDriver& m_driver;
+    const TxTask m_task;
+  };
+
+  // State tasks coalesced (a full queue drops the task until the next change asks again);
+  // every other task appended, waiting while the queue is full.
+  void queueTxTask(TxTask task);
+  // Marks a state task as taken from the queue, before its frame is built.
+  void takeStateTask(TxTask task);
   static void* startRxTout(void* self);
   static void* startRoutineRx(void* self);
   static void* startRoutineTx(void* self);
@@ -157,11 +182,13 @@ private:
   threadfunc::TThreadHandle m_txThread = 0;
   threadfunc::queue_template<int> m_commTimeouts{kQueueSize};
   threadfunc::queue_template<TxTask> m_txTasks{kQueueSize};
+  // One bit per state task that waits in m_txTasks.
+  std::atomic<uint32_t> m_pendingState{0};
   threadfunc::timer_template<TxTask> m_discoveryTimer{&m_txTasks, TaskDiscoveryDone, 2000};
   threadfunc::timer_template<TxTask> m_uploadTimer{&m_txTasks, TaskUploadStep, 200};
-  threadfunc::timer_template<TxTask> m_locationTimer{&m_txTasks, TaskLocations, 1000};
+  StateTaskTimer m_locationTimer{*this, TaskLocations, 1000};
   threadfunc::timer_template<TxTask> m_oneShotTimer{&m_txTasks};
-  threadfunc::timer_template<TxTask> m_spotSprayTimer{&m_txTasks, TaskSpotSpray, 1000};
+  StateTaskTimer m_spotSprayTimer{*this, TaskSpotSpray, 1000};
   std::vector<std::unique_ptr<threadfunc::timer_template<int>>> m_commTimers;
   std::deque<uint8_t> m_versionRequests;
   int m_nodeCountSetting = 0;

@@ -37,6 +37,8 @@ void PulsaraDriver::txRoutine() {
   while (m_running.load()) {
     const TxTask task = m_txTasks.pop();
     if (!m_running.load()) break;
+    // Cleared before the state is read: a change from now on queues the task again.
+    takeStateTask(task);
     switch (task) {
       case TaskWake:
         break;
@@ -88,7 +90,7 @@ void PulsaraDriver::txRoutine() {
         }
         if (node >= 0) {
           send(command(static_cast<uint8_t>(node), CmdVersionRequest));
-          m_txTasks.push(TaskVersionNode);
+          queueTxTask(TaskVersionNode);
         }
         break;
       }
@@ -132,7 +134,8 @@ void PulsaraDriver::txRoutine() {
           m_spotSprayTimer.startOneShot();
         } else {
           m_locationTimer.startOneShot();
-          if (previousNoneOn && someOn) m_txTasks.push(TaskLocationsStart);
+          // Never a blocking push from the thread that empties the queue.
+          if (previousNoneOn && someOn) m_txTasks.tryPush(TaskLocationsStart);
           previousNoneOn = !someOn;
         }
         break;

@@ -40,7 +40,7 @@ const char* startFlashText(int result) {
     case CANFlasher::CANFlasherClient::FlashFileNotFound: return ">>>> Unable to find specified file";
     case CANFlasher::CANFlasherClient::FlashInvalidAddress: return ">>>> Invalid address";
     case CANFlasher::CANFlasherClient::FlashNoServer: return ">>>> Unable to locate server application: '";
-    case CANFlasher::CANFlasherClient::FlashOutsideFirmware: return ">>>> File is outside the firmware folder";
+    case CANFlasher::CANFlasherClient::FlashFileTooLarge: return ">>>> File is too large for a firmware image";
     default: return ">>>> Upload not started";
   }
 }

@@ -23,7 +23,8 @@ struct TSetter {
   TSetU32 set;
 };
 
-// Set requests of one uint32 (at least 4 bytes; a shorter payload is dropped).
+// Set requests of one uint32, read from the first 4 bytes. A shorter payload is dropped, except
+// for setClientCapabilities (1165), whose length is bounded: its missing bytes read as 0.
 constexpr TSetter kSetters[] = {
     {Msg::setNozzleSpacing, &DunmereHandler::setNozzleSpacing},
     {Msg::setPressureSensorMax, &DunmereHandler::setPressureSensorMax},

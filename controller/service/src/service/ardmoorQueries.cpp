@@ -111,6 +111,9 @@ void Ardmoor::getLocationStatus(uint8_t boom, std::vector<uint32_t>& words) {
     for (uint32_t j = 0; j < 16; ++j) {
       const uint32_t i = 16 * w + j;
       uint32_t code;
+      // Entry N (N the section count) still takes a location code, not the padding 3 that a
+      // reader of the report's layout alone would expect there: the controller's users read the
+      // entries so, and a boom's N + 1 codes stay as the words have always carried them.
       if (i > sections)
         code = 3;
       else if (i >= flags.size())

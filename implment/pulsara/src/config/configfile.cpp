@@ -1,6 +1,7 @@
 // The nozzle-system configuration file "pulsara.conf": reading, applying and writing back its keys.
 #include "implment/pulsara/src/config/configfile.h"
 
+#include <atomic>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -15,7 +16,7 @@ namespace {
 
 constexpr const char* kFileName = "pulsara.conf";
 constexpr const char* kCategory = "cconfigfile";
-constexpr int32_t kEventPriority = 2;
+std::atomic<int32_t> gEventPriority{2};
 // The highest ISO 11783 manufacturer code (an 11-bit field of the NAME).
 constexpr unsigned long kMaxManufacturerCode = 2047;
 
@@ -42,7 +43,7 @@ TConfigState& state() {
 }
 
 void post(uint32_t event, uint32_t parameter) {
-  if (event != 0) eventPost(kEventPriority, event, parameter);
+  if (event != 0) eventPost(gEventPriority.load(), event, parameter);
 }
 
 uint32_t flag(const std::string& value) { return value == "enabled" ? 1 : 0; }
@@ -126,6 +127,12 @@ std::vector<Kind> parseDevices(const std::string& value, const std::vector<std::
 }  // namespace
 
 void configfileSetEvents(const TConfigfileEvents& events) { state().events = events; }
+
+void configfileSetEventPriority(int32_t priority) {
+  if (priority >= 0 && priority < kEventPriorityLevels) gEventPriority.store(priority);
+}
+
+int32_t configfileEventPriority() { return gEventPriority.load(); }
 
 void configfileUpdate(TIniFile& ini, bool changedOnly) {
   const std::vector<std::string> keys = changedOnly ? ini.getChangedKeys(std::string()) : ini.getKeys(std::string());

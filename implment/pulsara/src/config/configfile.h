@@ -20,19 +20,24 @@
 using NetworkDeviceKind = Dunmere::NetworkDeviceKind;
 using PlatformDeviceKind = Dunmere::PlatformDeviceKind;
 
-// The program's event numbers for the keys that post one (0: the key posts nothing). All are
-// posted with priority 2; the flag keys post 1 for "enabled" and 0 otherwise.
+// The program's event numbers for the keys that post one (0: the key posts nothing); the defaults
+// are the terminal program's. All are posted with the module's priority; the flag keys post 1 for
+// "enabled" and 0 otherwise.
 struct TConfigfileEvents {
-  uint32_t demoMode = 0;                // "demo mode"
-  uint32_t solenoidNotOpenMode = 0;     // "solenoid not open"
-  uint32_t enableRateAdjust = 0;        // "rate adj"
-  uint32_t enableSpotSpray = 0;         // "spot spray"
-  uint32_t acceptManCode = 0;           // "accept man code", parameter 0
-  uint32_t onlyUsePid = 0;              // "only use pid", 1 for "on"
-  uint32_t enablePellworthNozzles = 0;  // "pellworth nozzles"
-  uint32_t enableDebugLog = 0;          // "engineering key debug log"
+  uint32_t demoMode = 179;                // "demo mode"
+  uint32_t solenoidNotOpenMode = 181;     // "solenoid not open"
+  uint32_t enableRateAdjust = 182;        // "rate adj"
+  uint32_t enableSpotSpray = 183;         // "spot spray"
+  uint32_t acceptManCode = 184;           // "accept man code", parameter 0
+  uint32_t onlyUsePid = 185;              // "only use pid", 1 for "on"
+  uint32_t enablePellworthNozzles = 186;  // "pellworth nozzles"
+  uint32_t enableDebugLog = 187;          // "engineering key debug log"
 };
 void configfileSetEvents(const TConfigfileEvents& events);
+// The priority (0..2, default 2) of the events of the configuration file and of its import from
+// now on; another value changes nothing.
+void configfileSetEventPriority(int32_t priority);
+int32_t configfileEventPriority();
 
 // Applies every key of the working copy; nothing is written back.
 void configfileUpdateAll();

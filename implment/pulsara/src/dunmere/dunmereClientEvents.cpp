@@ -1,6 +1,7 @@
 // The Dunmere client of a program: every report notification posted as an event of the program's table.
 #include "implment/pulsara/src/dunmere/dunmereClientEvents.h"
 
+#include <atomic>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -12,7 +13,16 @@
 namespace Dunmere {
 
 namespace {
-constexpr int32_t kEventPriority = 2;
+std::atomic<int32_t> gEventPriority{2};
+}  // namespace
+
+const TClientEventTable& defaultClientEvents() {
+  static const TClientEventTable table = {
+      188, 189, 190, 191, 192, 193, 194, 195, 196, 197, 198, 199, 200, 201, 202, 203, 204, 205,
+      206, 207, 208, 210, 211, 212, 213, 214, 215, 216, 217, 218, 219, 220, 221, 222, 223, 224,
+      225, 226, 227, 228, 229, 230, 231, 232, 233, 235, 236, 237, 238, 239, 241, 242, 243, 259,
+      240, 250, 244, 245, 246, 247, 248, 249, 251, 252, 253, 254, 255, 256, 257, 258};
+  return table;
 }
 
 DunmereClient_VLevents::DunmereClient_VLevents(int port, const char* host, const TClientEventTable& events)
@@ -25,7 +35,7 @@ DunmereClient_VLevents::~DunmereClient_VLevents() {
 
 void DunmereClient_VLevents::post(TClientNotification notification, uint32_t parameter) {
   const uint32_t event = m_events[static_cast<std::size_t>(notification)];
-  if (event != 0) eventPost(kEventPriority, event, parameter);
+  if (event != 0) eventPost(gEventPriority.load(), event, parameter);
 }
 
 void DunmereClient_VLevents::printLine(const char* label, int64_t value) {
@@ -338,7 +348,7 @@ struct TClientSetup {
   std::mutex lock;
   int port = Dunmere::kDefaultPort;
   std::string host = "127.0.0.1";
-  Dunmere::TClientEventTable events{};
+  Dunmere::TClientEventTable events = Dunmere::defaultClientEvents();
   bool built = false;
 };
 
@@ -368,6 +378,10 @@ void dunmereClientSetEvents(const Dunmere::TClientEventTable& events) {
     return;
   }
   setup.events = events;
+}
+
+void dunmereClientSetEventPriority(int32_t priority) {
+  if (priority >= 0 && priority < kEventPriorityLevels) Dunmere::gEventPriority.store(priority);
 }
 
 Dunmere::DunmereClient_VLevents& dunmereClientObj() {

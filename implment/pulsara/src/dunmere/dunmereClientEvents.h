@@ -2,8 +2,9 @@
 //
 // The event numbers belong to the program that links the client (the terminal program and the
 // OEM bridge number the same notifications differently), so the client takes them as a table,
-// one entry per notification; an entry of 0 posts nothing. Events are posted with priority 2, on
-// the connection's reader thread, after the client has stored the report.
+// one entry per notification; an entry of 0 posts nothing. The default table holds the terminal
+// program's numbers. Events are posted with priority 2 unless the program sets another, on the
+// connection's reader thread, after the client has stored the report.
 #pragma once
 
 #include <array>
@@ -89,6 +90,10 @@ enum class TClientNotification : uint32_t {
   Count
 };
 using TClientEventTable = std::array<uint32_t, static_cast<std::size_t>(TClientNotification::Count)>;
+
+// The terminal program's numbers, in notification order: 188 to 259 (209 and 234 are named in
+// its table but posted by no notification).
+const TClientEventTable& defaultClientEvents();
 
 class DunmereClient_VLevents : public DunmereClient {
 public:
@@ -176,7 +181,11 @@ private:
 }  // namespace Dunmere
 
 // The process-wide client: built on the first call with the endpoint and events given before
-// (port 41270 on "127.0.0.1" and no events by default), destroyed at program exit.
+// (port 41270 on "127.0.0.1" and Dunmere::defaultClientEvents() by default), destroyed at
+// program exit.
 void dunmereClientSetEndpoint(int port, const std::string& host);
 void dunmereClientSetEvents(const Dunmere::TClientEventTable& events);
+// The priority (0..2, default 2) at which every Dunmere client of the process posts from now on;
+// another value changes nothing.
+void dunmereClientSetEventPriority(int32_t priority);
 Dunmere::DunmereClient_VLevents& dunmereClientObj();

@@ -308,7 +308,11 @@ bool TFlowRateProfileRequest::decode(const TData& payload) {
   for (uint32_t i = 0; i < n && in.fits(8); ++i) {
     const uint16_t first = in.u16();
     const uint16_t last = in.u16();
-    rebuilt.setFlowRate(first, last, in.u32());
+    const uint32_t rate = in.u32();
+    // Nozzles count from 1 and a range runs upwards: the profile takes ranges as given, and a
+    // reversed or zero-based one would count nozzles twice and break its order.
+    if (first == 0 || last < first) continue;
+    rebuilt.setFlowRate(first, last, rate);
   }
   profile = rebuilt;
   return true;

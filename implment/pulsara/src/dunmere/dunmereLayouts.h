@@ -138,7 +138,8 @@ struct TSectionStates {
 // 1124: flags (bit 0 apply in manual), nozzle count (last nozzle, 0 when empty), standard rate,
 // n, then n segments (first, last, rate) whose rate differs from the standard rate. The decoder
 // rebuilds the profile from (standard rate, count, flag) and applies the segments in order, at
-// most n and only those wholly inside the payload; joining neighbours is the receiver's own step.
+// most n and only those wholly inside the payload, skipping a segment that starts at nozzle 0 or
+// ends before it starts; joining neighbours is the receiver's own step.
 struct TFlowRateProfileRequest {
   Pulsara::TFlowRateProfile profile;
   libbase::TData encode() const;

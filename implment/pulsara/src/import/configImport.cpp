@@ -19,9 +19,7 @@ namespace {
 
 constexpr const char* kCategory = "cconfigfile";
 constexpr const char* kFileName = "pulsara.conf";
-constexpr int32_t kEventPriority = 2;
-
-std::atomic<uint32_t> g_mergedEvent{0};
+std::atomic<uint32_t> g_mergedEvent{180};
 
 std::map<int32_t, std::string>& transfers() {
   static std::map<int32_t, std::string> table;
@@ -52,7 +50,7 @@ void inifileMerge(const std::string& path) {
   }
   configfileUpdate(working, true);
   if (working.saveFile("")) {
-    if (g_mergedEvent != 0) eventPost(kEventPriority, g_mergedEvent, 0);
+    if (g_mergedEvent != 0) eventPost(configfileEventPriority(), g_mergedEvent, 0);
     debugLine("merge succeeded");
   } else {
     debugLine("merge failed");

@@ -10,7 +10,8 @@
 
 #include "protocol/ISO11783/base/src/names/isoName.h"
 
-// The event posted after a merge (priority 2, parameter 0); 0 posts nothing.
+// The event posted after a merge (the configuration file's priority, parameter 0; the terminal
+// program's 180 by default); 0 posts nothing.
 void configfileSetImportEvent(uint32_t fileMerged);
 
 // The thumb drive's copy, "/media/sda1/pulsara.conf" below the device root.

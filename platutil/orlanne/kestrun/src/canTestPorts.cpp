@@ -48,8 +48,8 @@ void* portReader(void* argument) {
   while (!g_stop.load()) {
     CanFrame frame{};
     if (!socketCanRead(&frame, port.interface)) {
-      // Not open (it could not be opened; a bit-rate request tries again) or shutting down:
-      // look again later, without keeping the processor busy meanwhile.
+      // Not open (the interface went away; a bit-rate request opens it again) or shutting
+      // down: look again later, without keeping the processor busy meanwhile.
       std::unique_lock<std::mutex> guard(g_stopLock);
       g_stopWake.wait_for(guard, std::chrono::milliseconds(500), [] { return g_stop.load(); });
       continue;
@@ -75,8 +75,11 @@ bool canTestInit(const TPlatformSetUp& setUp) {
     port.interface = setUp.canInterfaces[i];
     // Without the driver's own retry: canTestWrite bounds it.
     if (!canPortRegisterDriver(number, socketCanDriver, port.interface, kQueueSize, 0)) {
+      // The port layer keeps no driver for it: the port stays unregistered, and every command
+      // for it is answered as such at once.
       std::printf("kestrun: CAN port %u: %s\n", unsigned(number), socketCanOpenError(port.interface).c_str());
       all = false;
+      continue;
     }
     port.registered = true;
     port.reader = threadfunc::ThreadCreate(30, &portReader, &port, 0, __FILE__, __LINE__,

@@ -163,4 +163,30 @@ TEST_CASE("CAN test frame and bit-rate request and echo on the simulated bus") {
   serialCanShutdown();
   canTestShutdown();
 }
+
+TEST_CASE("a CAN port whose registration failed is answered as unregistered without holding the link") {
+  SimCanHub hub({"can0"});  // can1 and can2, for ports 2 and 0, are missing
+  REQUIRE(hub.running());
+  teststation::TShellRecorder shell;
+  CHECK_FALSE(canTestInit(platformSetUp(PLATFORM_VELA)));
+  CHECK(canTestRegistered(1));
+  CHECK_FALSE(canTestRegistered(0));
+  CHECK_FALSE(canTestRegistered(2));
+  const auto started = std::chrono::steady_clock::now();
+  CHECK_FALSE(canTestWrite(2, TCanTestFrame{}));
+  // A test frame and an echo request for the missing port: refused at once, not after the
+  // write's retries.
+  CHECK(ask(testHandlerSerialCan, 0x0900, {2, 2}).state == SL_RESULT_UNKNOWN);
+  CHECK(ask(testHandlerSerialCan, 0x0901, {0}).state == SL_RESULT_UNKNOWN);
+  CHECK(std::chrono::steady_clock::now() - started < std::chrono::milliseconds(250));
+  // The port that is there still works.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::unique_ptr<libbase::TCanSocket> peer = libbase::TCanSocket::open("can0");
+  REQUIRE(peer);
+  CHECK(ask(testHandlerSerialCan, 0x0900, {1, 2}).state == SL_RESULT_DONE);
+  can_frame frame{};
+  CHECK(readFrame(*peer, frame, 2000));
+  serialCanShutdown();
+  canTestShutdown();
+}
 }

@@ -10,6 +10,7 @@
 #include "protocol/ISO11783/objpool/src/objects/isoobjInputString.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjNumberVariable.h"
 #include "protocol/ISO11783/objpool/src/pool/objectPool.h"
+#include "protocol/ISO11783/objpool/src/records/objectRecords.h"
 #include "protocol/ISO11783/objpool/tests/support/poolRecords.h"
 
 using namespace pooltest;
@@ -101,18 +102,39 @@ TEST_SUITE("objpool") {
     CHECK(send(pool, TIsoEventListItem(kEvChangeListItem, 1, kIsoAnyType, 1, 20)) == 0);
     CHECK(list->GetSelectedItemId() == 10);
     CHECK(list->GetItemId(1) == 20);
-    // The options byte counts as enabled only when it is 1, and packs back as 0 or 1.
-    const Bytes record = Rec(9, 10).u16(50).u16(16).u16(0xFFFF).u8(0).u8(0).u8(3).u8(0);
-    isoobjInputList unpacked(nullptr, 9, 1, 1, 0, kIsoNoObject, 0, true);
-    REQUIRE(unpacked.Unpack(record.data(), record.size()) != nullptr);
-    CHECK(unpacked.IsDisabled());
-    Bytes back(record.size());
-    unpacked.Pack(back.data());
-    CHECK(back[11] == 0);
+    // Adding items raises the count with the list, up to 254.
+
     // Adding items raises the count with the list, up to 254.
     isoobjInputList grows(nullptr, 10, 1, 1, 0, kIsoNoObject, 0, true);
     for (int i = 0; i < 300; ++i) grows.AddItem(static_cast<uint16_t>(i));
     CHECK(grows.GetItemCount() == 254);
+  }
+
+  TEST_CASE("an input list keeps its options byte whole through records and enable events") {
+    struct Case {
+      uint8_t options;
+      bool enabled;
+    };
+    // Enabled, real-time editing, both, neither, and bits the list does not know.
+    for (const Case c : {Case{0x01, true}, Case{0x02, false}, Case{0x03, true}, Case{0x00, false}, Case{0xF2, false}}) {
+      CAPTURE(int(c.options));
+      ObjectPool pool(0, 10, true);
+      const Bytes stream = poolOf({Rec(9, 10).u16(50).u16(16).u16(0xFFFF).u8(0).u8(0).u8(c.options).u8(0)});
+      REQUIRE(isoobjUnpackObjects(&pool, stream.data(), stream.size(), nullptr) == 1);
+      pool.MergeNewObjects();
+      auto* list = dynamic_cast<isoobjInputList*>(pool.GetObject(9, isoobjInputList::kType));
+      REQUIRE(list != nullptr);
+      CHECK(list->IsEnabled() == c.enabled);
+      Bytes back;
+      REQUIRE(isoobjPackPool(&pool, back, true));
+      CHECK(back == stream);
+      // Enabling and disabling switch bit 0 alone.
+      CHECK(send(pool, TIsoEventBase(c.enabled ? kEvDisable : kEvEnable, 9, kIsoAnyType)) == 0);
+      CHECK(list->IsEnabled() != c.enabled);
+      CHECK(list->GetOptions() == (c.options ^ isoobjInputList::kOptionEnabled));
+      CHECK(send(pool, TIsoEventBase(c.enabled ? kEvEnable : kEvDisable, 9, kIsoAnyType)) == 0);
+      CHECK(list->GetOptions() == c.options);
+    }
   }
 
   TEST_CASE("an input string keeps its fixed length: short texts are padded and long ones refused") {

@@ -175,6 +175,57 @@ TEST_SUITE("objpool") {
     CHECK(out.size() == 1 + 10 + 6 * 255);
   }
 
+  TEST_CASE("a pool meant for a VT is refused while it holds a Graphics Context or a Colour Map and the refusal names it") {
+    const std::vector<Bytes> records = everyTypeRecords(100);
+    std::vector<Bytes> uploadable;
+    Bytes colourMap, graphicsContext;
+    for (const Bytes& r : records) {
+      if (r[2] == 35) colourMap = r;
+      else if (r[2] == 36) graphicsContext = r;
+      else uploadable.push_back(r);
+    }
+    REQUIRE_FALSE(colourMap.empty());
+    REQUIRE_FALSE(graphicsContext.empty());
+    struct Case {
+      const char* name;
+      std::vector<Bytes> records;
+      std::string reason;  // empty: the pool goes to a VT as it is
+    };
+    // The pool of every type without one of the two, in the records' order.
+    const auto with = [&](const Bytes& kept) {
+      std::vector<Bytes> all;
+      for (const Bytes& r : records)
+        if ((r[2] != 35 && r[2] != 36) || r == kept) all.push_back(r);
+      return all;
+    };
+    const auto idOf = [](const Bytes& r) { return std::to_string(r[0] | (r[1] << 8)); };
+    const std::vector<Case> cases = {
+        {"every other type", uploadable, ""},
+        {"a Colour Map", with(colourMap), "object " + idOf(colourMap) + " (Colour Map, type 35)"},
+        {"a Graphics Context", with(graphicsContext), "object " + idOf(graphicsContext) + " (Graphics Context, type 36)"},
+    };
+    for (const Case& c : cases) {
+      const std::string name = c.name;
+      CAPTURE(name);
+      const Bytes stream = poolOf(c.records);
+      Unpacked u(stream);
+      REQUIRE(u.count == c.records.size());
+      REQUIRE(u.pool.MergeNewObjects());
+      Bytes out{1, 2, 3};
+      std::string reason;
+      CHECK(isoobjPackPoolForUpload(&u.pool, out, &reason) == c.reason.empty());
+      CHECK(isoobjCheckUploadable(&u.pool, nullptr) == c.reason.empty());
+      if (c.reason.empty()) {
+        CHECK(out == stream);
+      } else {
+        CHECK(out.empty());
+        CHECK(reason.find(c.reason) != std::string::npos);
+        // The model keeps the record as it came.
+        CHECK(packed(u.pool) == poolOf(c.records));
+      }
+    }
+  }
+
   TEST_CASE("packing takes only merged objects in ascending id order") {
     ObjectPool pool(0, 10, true);
     const Bytes stream = poolOf({Rec(9, 21).u32(9), Rec(2, 21).u32(2)});

@@ -34,7 +34,7 @@ uint32_t pngPixel(const std::string& file, int x, int y) {
 
 TEST_SUITE("e2e") {
 
-TEST_CASE("sim-vt: png FILE and --png-dir draw the shown mask, dump and pool FILE show the shadow") {
+TEST_CASE("sim-vt: png FILE and --png-dir draw the shown mask while dump and pool FILE show the shadow") {
   TVtRig rig;
   const std::string pictures = rig.folder.file("pictures");
   auto vt = startChosenVt(rig, kVtAddress, {"--versions", rig.folder.file("versions"), "--png-dir", pictures});

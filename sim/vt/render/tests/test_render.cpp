@@ -53,7 +53,7 @@ struct TArea {
 
 TEST_SUITE("isobus") {
 
-TEST_CASE("a filled rectangle with its border, text inside its box, a hidden container absent until shown") {
+TEST_CASE("a filled rectangle with its border and text inside its box and a hidden container absent until shown") {
   TObjectPool pool = poolOf(P().records());
   const TImage image = draw(pool);
   const TArea a{image};
@@ -84,7 +84,7 @@ TEST_CASE("justification: right and bottom put the text in the box's far corner"
   CHECK(a.countNot(kWhite, 10, 100, 120, 28) == 0);
 }
 
-TEST_CASE("the selected input is framed, a soft key shows its background, the designator its children") {
+TEST_CASE("the selected input is framed and the soft keys and the designator show their objects") {
   const TObjectPool pool = poolOf(P().records());
   TShownState shown;
   const TImage plain = draw(pool, TScreen(), shown);
@@ -133,7 +133,7 @@ TEST_CASE("colours are reduced to the VT's graphic type and a colour map changes
   CHECK(TArea{draw(poolOf(records), TScreen(), shown)}.at(60, 35) == 0x00FF00);
 }
 
-TEST_CASE("pictures: raw and run-length data scaled to their width, transparency shows the mask") {
+TEST_CASE("pictures: raw and run-length data scaled to their width with transparency showing the mask") {
   std::vector<Bytes> records = P().records();
   records[1] = dataMask(P::kMask, P::kSoftKeys, 1, {{900, 0, 0}, {901, 100, 0}});
   // 4x2 at 8 bits drawn 8 wide: red and blue halves; run-length 4x2 of colour 9 then 12 with 12 transparent.
@@ -178,7 +178,7 @@ TEST_CASE("every object type of the object-pool library's sample draws") {
   CHECK(std::string(signature + 1, 3) == "PNG");
 }
 
-TEST_CASE("no mask, or a mask id that is no mask, gives a reason instead of a picture") {
+TEST_CASE("no mask or a mask id that is no mask gives a reason instead of a picture") {
   const TObjectPool pool = poolOf(P().records());
   TShownState shown;
   shown.mask = P::kRect;
@@ -188,7 +188,7 @@ TEST_CASE("no mask, or a mask id that is no mask, gives a reason instead of a pi
   CHECK(error.find("200") != std::string::npos);
 }
 
-TEST_CASE("numbers are formatted by offset, scale, decimals and the options") {
+TEST_CASE("numbers are formatted by offset and scale and decimals and the options") {
   struct Case {
     uint32_t value;
     int32_t offset;
@@ -224,7 +224,7 @@ TEST_CASE("numbers are formatted by offset, scale, decimals and the options") {
   }
 }
 
-TEST_CASE("texts: code pages, wide text and line breaks") {
+TEST_CASE("texts: code pages and wide text and line breaks") {
   CHECK(decodeText("\xA4", 0) == U"\u00A4");
   CHECK(decodeText("\xA4", 1) == U"\u20AC");
   CHECK(decodeText("\xB0", 5) == U"\u0410");

@@ -161,7 +161,7 @@ TEST_CASE("change commands answer with their error bits and change the shadow") 
   }
 }
 
-TEST_CASE("select input: shown, enabled and one open at a time, ESC closes it") {
+TEST_CASE("select input: shown and enabled and one open at a time until ESC closes it") {
   TReady f;
   Bytes a = f.run(cmd({b({162}), lo(P::kInput), b({0})}));
   CHECK(a[3] == 2);  // opened for data input
@@ -183,7 +183,7 @@ TEST_CASE("select input: shown, enabled and one open at a time, ESC closes it") 
   CHECK(f.run(cmd({b({162}), lo(P::kInput), b({0xFF})}))[4] == 0x04);
 }
 
-TEST_CASE("commands of a later version are refused with a NACK, without a pool every object is unknown") {
+TEST_CASE("commands of a later version are refused with a NACK and without a pool every object is unknown") {
   TVtProfile v3;
   v3.version = 3;
   TReady f(P().records(), v3);
@@ -232,7 +232,7 @@ TEST_CASE("macros run on the events that commands and the first showing cause") 
   CHECK(f.run(cmd({b({167}), lo(P::kMask), b({3})}))[4] == 0);
 }
 
-TEST_CASE("a dump names every attribute with its value, texts quoted and lists spelled out") {
+TEST_CASE("a dump names every attribute with its value with texts quoted and lists spelled out") {
   TReady f;
   f.run(cmd({b({179}), lo(P::kText), lo(4), b({'a', '"', 'b', 0x01})}));
   CHECK(dumpObject(f.obj(P::kRect)) ==

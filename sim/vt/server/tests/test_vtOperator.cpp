@@ -62,7 +62,7 @@ Bytes head(const Bytes& m, size_t n) { return Bytes(m.begin(), m.begin() + stati
 
 TEST_SUITE("isobus") {
 
-TEST_CASE("soft keys and buttons: activation codes, parents, key codes, latching and the key macros") {
+TEST_CASE("soft keys and buttons: activation codes and parents and key codes and latching and the key macros") {
   TShown f;
   auto m = f.act([](TVtServer& vt, std::string& why) { return vt.operatorKey(P::kKey, 1, 0, why); });
   REQUIRE(m.size() == 1);
@@ -98,7 +98,7 @@ TEST_CASE("soft keys and buttons: activation codes, parents, key codes, latching
   CHECK(head(m[0], 6) == Bytes{0, 1, 0xF5, 0x01, 0xF4, 0x01});  // the soft-key mask 500 as parent
 }
 
-TEST_CASE("focus, entered values and texts, ESC: the messages in order and the shadow after them") {
+TEST_CASE("focus and entered values and texts and ESC: the messages in order and the shadow after them") {
   TShown f;
   auto m = f.act([](TVtServer& vt, std::string& why) { return vt.operatorSelect(P::kInput, true, 0, why); });
   REQUIRE(m.size() == 1);
@@ -137,7 +137,7 @@ TEST_CASE("focus, entered values and texts, ESC: the messages in order and the s
   f.act([](TVtServer& vt, std::string& why) { return vt.operatorSelect(P::kHiddenText, false, 0, why); }, false);
 }
 
-TEST_CASE("touches: inside the data mask only, the touch state from version 4 on") {
+TEST_CASE("touches: inside the data mask only with the touch state from version 4 on") {
   TShown f;
   auto m = f.act([](TVtServer& vt, std::string& why) { return vt.operatorPoint(300, 20, 1, 0, why); });
   CHECK(head(m[0], 6) == Bytes{2, 0x2C, 0x01, 20, 0, 1});
@@ -153,7 +153,7 @@ TEST_CASE("touches: inside the data mask only, the touch state from version 4 on
   CHECK(why == "no working set shows a mask");
 }
 
-TEST_CASE("the Language command carries the language, decimal symbol, formats and units") {
+TEST_CASE("the Language command carries the language and decimal symbol and formats and units") {
   TVtFixture f;
   TVtLanguage l = f.vt->profile().language;
   std::string error;

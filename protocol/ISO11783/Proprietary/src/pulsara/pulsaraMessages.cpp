@@ -304,7 +304,9 @@ uint32_t actualFlowFromRateInfo(uint32_t targetFlow, uint32_t factor) {
     const uint32_t rate = static_cast<uint32_t>(
         truncToUnsigned(static_cast<double>(base) * (static_cast<double>(word & 0x3FFu) * 0.001), 0xFFFFFFFFu));
     if (count == 0) {
-      // The first value of an interpolated range; the next word closes it.
+      // The first value of an interpolated range; the next word closes it. Message 112 reads its
+      // words as the rate messages 5 and 11 do, since a profile segment holds a value at each
+      // end: a count-0 word is never taken for a range of its own or skipped.
       pending = true;
       pendingRate = rate;
       continue;

@@ -13,7 +13,7 @@ isoobjInputList::isoobjInputList(ObjectPool* pool, uint16_t objectId, uint16_t w
       mVariableReference(variableReference),
       mValue(value),
       mItemCount(itemCount),
-      mEnabled(enabled) {}
+      mOptions(enabled ? kOptionEnabled : 0) {}
 
 uint16_t isoobjInputList::GetValueObjectId() const {
   const isobaseObj* variable = GetReferencedObject(mVariableReference, isoobjNumberVariable::kType);
@@ -62,8 +62,8 @@ void isoobjInputList::eventHandler(TIsoEventBase& event, int32_t depth) {
       const bool enable = event.GetCode() == kEvEnable;
       if (IsInputActive()) {
         errors |= kErrValueInUse;
-      } else if (inPool && mEnabled != enable) {
-        mEnabled = enable;
+      } else if (inPool && IsEnabled() != enable) {
+        mOptions = static_cast<uint8_t>(enable ? mOptions | kOptionEnabled : mOptions & ~kOptionEnabled);
         notify(event.GetCode(), getObjectId());
       }
       break;
@@ -150,7 +150,7 @@ uint8_t* isoobjInputList::Pack(uint8_t* out) const {
   w.u16(mVariableReference);
   w.u8(mValue);
   w.u8(mItemCount);
-  w.u8(mEnabled ? 1 : 0);
+  w.u8(mOptions);
   w.u8(static_cast<uint32_t>(GetMacroCount()));
   for (uint32_t i = 0; i < mItemCount; ++i) w.u16(i < mItems.size() ? mItems[i] : kIsoNoObject);
   PackMacros(w);
@@ -165,7 +165,7 @@ const uint8_t* isoobjInputList::Unpack(const uint8_t* in, size_t available) {
   mVariableReference = r.u16();
   mValue = r.u8();
   const uint8_t items = r.u8();
-  mEnabled = r.u8() == 1;
+  mOptions = r.u8();
   const uint8_t macros = r.u8();
   if (!r.ok() || r.remaining() < 2u * items) return nullptr;
   mItemCount = items;

@@ -13,8 +13,13 @@ public:
   isoobjInputList(ObjectPool* pool, uint16_t objectId, uint16_t width, uint16_t height, uint8_t itemCount,
                   uint16_t variableReference, uint8_t value, bool enabled);
 
-  bool IsEnabled() const override { return mEnabled; }
-  bool IsDisabled() const override { return !mEnabled; }
+  // The options byte: bit 0 enabled, bit 1 real-time editing; the other bits are kept as read.
+  static constexpr uint8_t kOptionEnabled = 0x01;
+  static constexpr uint8_t kOptionRealTimeEditing = 0x02;
+
+  bool IsEnabled() const override { return (mOptions & kOptionEnabled) != 0; }
+  bool IsDisabled() const override { return !IsEnabled(); }
+  uint8_t GetOptions() const { return mOptions; }
   uint16_t GetHeight() const override { return mHeight; }
   uint16_t GetWidth() const override { return mWidth; }
   uint8_t GetItemCount() const { return mItemCount; }
@@ -50,6 +55,6 @@ private:
   uint16_t mVariableReference;
   uint8_t mValue;
   uint8_t mItemCount;
-  bool mEnabled;
+  uint8_t mOptions;
   std::vector<uint16_t> mItems;  // kIsoNoObject for an empty entry
 };

@@ -148,3 +148,34 @@ bool isoobjPackPool(ObjectPool* pool, std::vector<uint8_t>& out, bool withTransf
   uint8_t* end = isoobjPackPool(pool, out.data(), withTransferCode);
   return end != nullptr && end == out.data() + out.size();
 }
+
+bool isoobjCheckUploadable(ObjectPool* pool, std::string* reason) {
+  constexpr uint32_t kColourMap = 35;
+  constexpr uint32_t kGraphicsContext = 36;
+  if (pool == nullptr) {
+    if (reason != nullptr) *reason = "no pool";
+    return false;
+  }
+  pool->RewindObjects();
+  for (size_t i = 0, n = pool->GetObjectTotal(); i < n; ++i) {
+    const isobaseObj* object = pool->GetNextObject();
+    if (object == nullptr) break;
+    const uint32_t type = object->getObjectType();
+    if (type != kColourMap && type != kGraphicsContext) continue;
+    if (reason != nullptr) {
+      *reason = "object " + std::to_string(object->getObjectId()) + " (" + isoobjTypeName(type) + ", type " +
+                std::to_string(type) + ") has a record no VT reads; the pool cannot be uploaded";
+    }
+    return false;
+  }
+  return true;
+}
+
+bool isoobjPackPoolForUpload(ObjectPool* pool, std::vector<uint8_t>& out, std::string* reason) {
+  out.clear();
+  if (!isoobjCheckUploadable(pool, reason)) return false;
+  if (isoobjPackPool(pool, out, true)) return true;
+  out.clear();
+  if (reason != nullptr) *reason = "an object of the pool could not be packed";
+  return false;
+}

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "protocol/ISO11783/objpool/src/pool/objectPool.h"
@@ -32,3 +33,13 @@ uint32_t isoobjGetPoolSize(ObjectPool* pool, bool withTransferCode);
 uint8_t* isoobjPackPool(ObjectPool* pool, uint8_t* out, bool withTransferCode);
 // The same into a vector sized to fit; false when packing fails.
 bool isoobjPackPool(ObjectPool* pool, std::vector<uint8_t>& out, bool withTransferCode);
+
+// Whether the pool's object list may go to a VT. The Graphics Context (31 bytes, a 1-byte zoom)
+// and the Colour Map (numbered 35) are kept here as this system lays them out, which is not what a
+// VT reads (a 34-byte Graphics Context with a 4-byte zoom; 35 is the VT's Key Group): a VT would
+// read every later record out of step. False for a pool that holds either, with the reason naming
+// the first such object; false for a null pool.
+bool isoobjCheckUploadable(ObjectPool* pool, std::string* reason);
+// The Object Pool Transfer stream (code 17 first) of a pool that isoobjCheckUploadable accepts;
+// false, with out empty and the reason, when it refuses the pool or packing fails.
+bool isoobjPackPoolForUpload(ObjectPool* pool, std::vector<uint8_t>& out, std::string* reason);
