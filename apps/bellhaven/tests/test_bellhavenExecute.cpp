@@ -192,7 +192,7 @@ TEST_CASE("Voltage and current limits each reach their request") {
                                                     "1083 " + le32(3000), "1080 " + le32(500)});
 }
 
-TEST_CASE("The boom configuration, section states and nozzle targets reach the controller service") {
+TEST_CASE("The boom configuration and section states and nozzle targets reach the controller service") {
   TBridgeRig rig;
   REQUIRE(rig.connected);
   rig.server.setCapabilities(240, 20, 0x82);
@@ -224,7 +224,7 @@ TEST_CASE("The boom configuration, section states and nozzle targets reach the c
   CHECK(rig.requests(6).back() == "1001");
 }
 
-TEST_CASE("Pressure steps: a missing first pressure, the first valid one, then every one as it comes") {
+TEST_CASE("Pressure steps: a missing first pressure then the first valid one then every one as it comes") {
   TBridgeRig rig;
   REQUIRE(rig.connected);
   REQUIRE(fromOem(rig, {0x52, 0xFF, 0xFF}, Server::NotifyPressure));  // as the time-out leaves it
@@ -245,7 +245,7 @@ TEST_CASE("Pressure steps: a missing first pressure, the first valid one, then e
   CHECK(rig.requests(5).back() == "1159 " + le32(0xFFFF));
 }
 
-TEST_CASE("Volts and amps: fresh data of every driver answers the solenoids asked for, one message each") {
+TEST_CASE("Volts and amps: fresh data of every driver answers the solenoids asked for with one message each") {
   TBridgeRig rig;
   REQUIRE(rig.connected);
   modules();
@@ -331,7 +331,7 @@ TEST_CASE("Letter codes of the solenoid information") {
   }
 }
 
-TEST_CASE("Reset errors keeps only the missing solenoids, not ignored, whatever the current record") {
+TEST_CASE("Reset errors keeps only the missing solenoids and no longer ignored whatever the current record") {
   for (int current = 0; current < 3; ++current) {
     CAPTURE(current);
     TBridgeRig rig;

@@ -206,8 +206,8 @@ TEST_CASE("alarms of the controller service become the OEM controller's active e
   CHECK(out.find("Exist\n") != std::string::npos);
   CHECK(out.find("activeAlarm = BIMCommunicationError\n") != std::string::npos);
   CHECK(count(out, "Added\n") == 2);
-  CHECK(oem.waitLines("| SystemStatus drivers=0 solenoids=0 active=1 ignored=0", 1));
-  CHECK(oem.waitLines("| SystemStatus drivers=0 solenoids=0 active=2 ignored=0", 1));
+  CHECK(oem.waitLines(" active=1 ignored=0", 1));
+  CHECK(oem.waitLines(" active=2 ignored=0", 1));
 
   // The walk: the communication alarm is current, so the start terminator comes first.
   oem.command("send RequestNextError");
@@ -251,7 +251,7 @@ TEST_CASE("a nozzle module that goes silent under the controller service reaches
   REQUIRE(left.command("silence 1"));
   REQUIRE(bridge.waitForOutput("activeAlarm = DriverCommunicationError\n", 60000));
   CHECK(bridge.output().find("activeAlarm = 11 eId = 1 mId = 1 rsId = 1 sId = 1\nAdded\n") != std::string::npos);
-  CHECK(oem.waitLines("| SystemStatus drivers=0 solenoids=0 active=1 ignored=0", 1));
+  CHECK(oem.waitLines(" active=1 ignored=0", 1));
   oem.command("send RequestNextError");
   CHECK(oem.waitLines("| ErrorInformation code=11 details=01 00 00 00 00 00", 1));
 

@@ -128,7 +128,7 @@ TEST_CASE("A keep-alive connects the OEM controller and drives the status until 
   CHECK(oem.lines(" BAD ").empty());
 }
 
-TEST_CASE("Every OEM setting, command and live value reaches the controller service with its scaling") {
+TEST_CASE("Every OEM setting and command and live value reaches the controller service with its scaling") {
   REQUIRE_MESSAGE(ardmoorPortFree(), "the controller service's port 41270 is taken on this machine");
   TRoad road;
   REQUIRE(road.hub.running());
@@ -204,7 +204,7 @@ TEST_CASE("Every OEM setting, command and live value reaches the controller serv
   CHECK(oem.lines(" BAD ").empty());
 }
 
-TEST_CASE("Errors of the controller service: ignore one by its module, then reset them all") {
+TEST_CASE("Errors of the controller service: ignore one by its module and then reset them all") {
   REQUIRE_MESSAGE(ardmoorPortFree(), "the controller service's port 41270 is taken on this machine");
   // A high voltage of module 1 and a start-terminator alarm, once the bridge handles events.
   TRoad road(

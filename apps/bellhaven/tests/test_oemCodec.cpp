@@ -102,7 +102,7 @@ TEST_CASE("sim-oem builds requests by name with bytes and wider values") {
   CHECK(out == Bytes{0x15, 0xA5, 0x5A});
 }
 
-TEST_CASE("sim-oem splits a set into its parts, with the faults asked for") {
+TEST_CASE("sim-oem splits a set into its parts with the faults asked for") {
   struct Row {
     const char* words;
     std::vector<const char*> parts;  // hex of each message, in sending order

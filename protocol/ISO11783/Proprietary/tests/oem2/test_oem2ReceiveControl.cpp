@@ -134,7 +134,7 @@ TEST_CASE("SetExtendedBoomStatus reaches the nozzles of a boom above 255 nozzles
   CHECK(status.getBits(258, 8) == 0x7C);  // nozzles 260 to 264
 }
 
-TEST_CASE("Compact target rates: parts collected, decoded and published") {
+TEST_CASE("Compact target rates: parts collected and decoded and published") {
   SUBCASE("one part") {
     TRig rig;
     REQUIRE(rig.connected);

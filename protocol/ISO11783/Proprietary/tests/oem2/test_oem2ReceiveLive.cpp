@@ -111,7 +111,7 @@ TEST_CASE("RequestFlowRate once sends the next flow rate only and continuously e
   CHECK(sentData(host, kClient, 0x1F).size() == 3);
 }
 
-TEST_CASE("The client's keep-alive connects it, starts the status messages once and silence ends them") {
+TEST_CASE("The client's keep-alive connects it and starts the status messages once and silence ends them") {
   TFakeHost host;
   addPeers(host);
   TRecordingServer server(host);

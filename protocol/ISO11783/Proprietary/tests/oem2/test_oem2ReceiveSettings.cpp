@@ -116,7 +116,7 @@ TEST_CASE("Settings from another source or before a client connects change nothi
   CHECK(sentData(host, kClient, 0x42).empty());
 }
 
-TEST_CASE("A boom configuration in one message, checked against maxSections and answered either way") {
+TEST_CASE("A boom configuration in one message is checked against maxSections and answered either way") {
   TRig rig;
   REQUIRE(rig.connected);
   // maxSections is 1 at the start: two sections are refused, nothing else changes.
