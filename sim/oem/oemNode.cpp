@@ -1,6 +1,7 @@
 // The test OEM controller's bus side: OEM2 messages out and in, address claims seen and made.
 #include "sim/oem/oemNode.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -138,6 +139,19 @@ bool TOemNode::waitReceived(int id, uint32_t count, int timeoutMs) {
   }) && !m_stop.load();
 }
 
+bool TOemNode::waitText(const std::string& text, int timeoutMs) {
+  std::unique_lock<std::mutex> guard(m_lock);
+  const uint64_t from = m_textCount;
+  return m_changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] {
+    if (m_stop.load()) return true;
+    const uint64_t first = m_textCount - m_recent.size();
+    for (uint64_t i = std::max(from, first); i < m_textCount; ++i) {
+      if (m_recent[static_cast<std::size_t>(i - first)].find(text) != std::string::npos) return true;
+    }
+    return false;
+  }) && !m_stop.load();
+}
+
 void TOemNode::receiveLoop() {
   for (;;) {
     IsoMsgHandle message = rtkMailboxGet(&m_receive);
@@ -159,6 +173,9 @@ void TOemNode::receiveLoop() {
           std::lock_guard<std::mutex> guard(m_lock);
           ++m_counts[-1];
           if (!data.empty()) ++m_counts[data[0]];
+          m_recent.push_back(decoded.text());
+          if (m_recent.size() > 64) m_recent.pop_front();
+          ++m_textCount;
         }
         m_changed.notify_all();
       } else if (m->pgn == kPgnAddressClaim && data.size() == 8) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -43,6 +44,8 @@ public:
   uint32_t received(int id);
   // Waits until count such messages have arrived; false when the time ran out or stop was called.
   bool waitReceived(int id, uint32_t count, int timeoutMs);
+  // Waits for a message from the bridge, arriving from now on, whose decoded text holds the text.
+  bool waitText(const std::string& text, int timeoutMs);
 
 private:
   void receiveLoop();
@@ -54,6 +57,9 @@ private:
   std::mutex m_lock;
   std::condition_variable m_changed;
   std::map<int, uint32_t> m_counts;
+  // The decoded texts of the latest messages, and how many arrived in all.
+  std::deque<std::string> m_recent;
+  uint64_t m_textCount = 0;
   std::set<uint8_t> m_ownAddresses;
   std::atomic<bool> m_stop{false};
   TRtkMailbox m_transmit = nullptr;

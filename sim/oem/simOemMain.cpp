@@ -25,6 +25,8 @@
 //   every MS COMMAND           repeats the command every MS milliseconds
 //   silence                    ends every repetition, the keep-alive too: the controller goes silent
 //   wait ID|NAME [COUNT] [MS]  until COUNT messages with that first byte came from the bridge
+//   until TEXT [MS]            until a message from the bridge arrives whose decoded text holds
+//                              TEXT, e.g. "until solenoids=32 60000"
 //   sleep MS
 //   mark TEXT                  a line of the test's own in the record
 //   quit
@@ -199,6 +201,14 @@ private:
       if ((w.size() > 2 && !number(w[2], 1, 1000000, count)) || (w.size() > 3 && !number(w[3], 0, 3600000, timeout)))
         return fail(error, "usage");
       const bool got = m_node.waitReceived(id, static_cast<uint32_t>(count), static_cast<int>(timeout));
+      m_record.line(std::string(got ? "waited " : "wait timed out ") + w[1]);
+      return true;
+    }
+    if (c == "until") {
+      long long timeout = 10000;
+      if (w.size() < 2 || w.size() > 3 || (w.size() == 3 && !number(w[2], 0, 3600000, timeout)))
+        return fail(error, "usage");
+      const bool got = m_node.waitText(w[1], static_cast<int>(timeout));
       m_record.line(std::string(got ? "waited " : "wait timed out ") + w[1]);
       return true;
     }
