@@ -8,10 +8,8 @@
 #include <vector>
 
 #include "apps/corrimal/pool/compiler/poolCompile.h"
+#include "apps/corrimal/pool/compiler/poolPrepare.h"
 #include "apps/corrimal/pool/corrimalPool.h"
-#include "protocol/ISO11783/objpool/src/base/isobaseObj.h"
-#include "protocol/ISO11783/objpool/src/pool/objectPool.h"
-#include "protocol/ISO11783/objpool/src/records/objectRecords.h"
 
 namespace {
 
@@ -41,37 +39,22 @@ struct Vt {
   uint8_t keyWidth, keyHeight, keys;
 };
 
-// One unpack, scale (pre-scaled objects to their size class, the rest by the mask), merge, page of
-// the soft keys and pack, as the VT client makes the pool for that VT; false when a step fails.
-bool prepare(const Vt& vt, const std::vector<uint16_t>& preScaled, const std::vector<uint16_t>& neverScaled,
-             double& ms, size_t& bytes) {
+// The pool made for the VT as the working set makes it; the time of one run, false when a step fails.
+bool prepare(const Vt& vt, double& ms, size_t& bytes) {
   const Clock::time_point start = Clock::now();
-  ObjectPool pool(0, static_cast<uint16_t>(descriptor().objectCount + 4500), true);
-  TIsoVtInfo info;
-  info.vtVersion = 4;
-  info.softKeyWidth = vt.keyWidth;
-  info.softKeyHeight = vt.keyHeight;
-  info.virtualSoftKeys = 64;
-  info.physicalSoftKeys = vt.keys;
-  info.fontSizes = 0xFFFF;
-  info.graphicType = 2;
-  info.dataMaskWidth = vt.mask;
-  info.dataMaskHeight = vt.mask;
-  pool.SetVtInfo(info);
-  pool.SetPictureScaling(3);
   const TObjPoolDescriptor& d = descriptor();
-  if (isoobjUnpackObjects(&pool, d.poolData, d.poolSize, d.poolData + d.softKeyAreaStart) != d.objectCount) return false;
-  for (uint16_t id : neverScaled)
-    if (isobaseObj* o = pool.GetNewObject(id, kIsoAnyType)) o->SetFixedSize(true);
-  const uint16_t sizeClass = vt.mask < 400 ? 200 : vt.mask < 480 ? 400 : vt.mask < 960 ? 480 : 960;
-  if (!pool.ResizeNewObjects(preScaled, TIsoMaskSize(TIsoSize(200), TIsoSize(60, 32)),
-                             TIsoMaskSize(TIsoSize(sizeClass), TIsoSize(60, 32)), 27))
-    return false;
-  if (!pool.ScalePool(200, 60, 32) || !pool.MergeNewObjects() || !pool.CreateNewObjectList(500)) return false;
-  pool.ReorganizeSoftkeys(5019, 5006);
-  if (!pool.MergeNewObjects()) return false;
+  ObjectPool pool(0, static_cast<uint16_t>(d.objectCount + 4500), true);
+  PoolCompiler::TVtShape shape;
+  shape.mask = vt.mask;
+  shape.keyWidth = vt.keyWidth;
+  shape.keyHeight = vt.keyHeight;
+  shape.physicalKeys = vt.keys;
   std::vector<uint8_t> packed;
-  if (!isoobjPackPool(&pool, packed, true)) return false;
+  const std::vector<uint16_t> preScaled(kCorrimalPreScaled, kCorrimalPreScaled + kCorrimalPreScaledCount);
+  const std::vector<uint16_t> neverScaled(kCorrimalNeverScaled, kCorrimalNeverScaled + kCorrimalNeverScaledCount);
+  if (!PoolCompiler::preparePool(pool, shape, d.poolData, d.poolSize, d.poolData + d.softKeyAreaStart,
+                                 static_cast<uint16_t>(d.objectCount), preScaled, neverScaled, packed))
+    return false;
   ms = msSince(start);
   bytes = packed.size();
   return true;
@@ -129,7 +112,7 @@ int main() {
     size_t bytes = 0;
     for (int run = 0; run < 20; ++run) {
       double ms = 0;
-      if (!prepare(vt, contract.preScaled, contract.neverScaled, ms, bytes)) {
+      if (!prepare(vt, ms, bytes)) {
         std::fprintf(stderr, "corrimalpool_bench: the pool does not prepare for %s\n", vt.name);
         return 1;
       }

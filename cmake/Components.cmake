@@ -87,3 +87,96 @@ function(nozzle_source_links out src)
   endif()
   set(${out} ${deps} PARENT_SCOPE)
 endfunction()
+
+# Links every program with mold, or else lld, where NOZZLE_FAST_LINKER is on and one is installed:
+# the test build links some hundred programs, each far faster than with the default linker.
+macro(nozzle_choose_linker)
+  if(NOZZLE_FAST_LINKER)
+    include(CheckLinkerFlag)
+    foreach(linker mold lld)
+      find_program(NOZZLE_${linker}_PROGRAM NAMES ${linker} ld.${linker})
+      if(NOZZLE_${linker}_PROGRAM)
+        check_linker_flag(CXX "-fuse-ld=${linker}" NOZZLE_LINKS_WITH_${linker})
+        if(NOZZLE_LINKS_WITH_${linker})
+          add_link_options("-fuse-ld=${linker}")
+          message(STATUS "Linking with ${linker}")
+          break()
+        endif()
+      endif()
+    endforeach()
+  endif()
+endmacro()
+
+# Every build-system target of a folder and the folders below it.
+function(nozzle_targets_below out dir)
+  get_property(found DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    nozzle_targets_below(below "${sub}")
+    list(APPEND found ${below})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Called once at the end of the top-level list: every program that links testmain, wherever its
+# folder defined it, compiles its own sources with NOZZLE_TEST_CODE_OPTIONS (-O0 by default: the
+# test code's many checks cost more to optimise than they gain; the libraries under test keep the
+# build's optimisation and sanitizers) and, with NOZZLE_TEST_PCH, includes one shared precompiled
+# header of doctest and common standard headers ahead of each source (a test source must then not
+# set DOCTEST_CONFIG_* macros of its own; only tests/test_main.cpp does, and it is not a test
+# program). Nothing is needed in a folder's list for a new test program to get both.
+function(nozzle_tune_test_programs)
+  nozzle_targets_below(targets "${PROJECT_SOURCE_DIR}")
+  set(programs "")
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      get_target_property(links ${target} LINK_LIBRARIES)
+      if(links AND "testmain" IN_LIST links)
+        list(APPEND programs ${target})
+      endif()
+    endif()
+  endforeach()
+  if(NOT programs)
+    return()
+  endif()
+  if(NOZZLE_TEST_PCH)
+    # The header is built by a target of its own with the test programs' options, so that each
+    # of them can use it; a test program whose options differ gets a warning and compiles its
+    # sources without it, still correctly.
+    set(pch_warning "")
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      set(pch_warning -Wno-error=invalid-pch)
+    endif()
+    # C sources of a test program get an empty header of their own (a program must find one
+    # for each of its languages).
+    set(anchor_dir "${PROJECT_BINARY_DIR}/testpch")
+    foreach(file anchor.cpp anchor.c nothing.h)
+      if(NOT EXISTS "${anchor_dir}/${file}")
+        file(WRITE "${anchor_dir}/${file}" "/* The precompiled test header's target (cmake/Components.cmake). */\n")
+      endif()
+    endforeach()
+    add_library(testpch OBJECT "${anchor_dir}/anchor.cpp" "${anchor_dir}/anchor.c")
+    target_compile_options(testpch PRIVATE ${NOZZLE_WARNINGS} ${NOZZLE_TEST_CODE_OPTIONS} ${pch_warning})
+    target_link_libraries(testpch PRIVATE doctest::doctest)
+    # A compiler cache takes sources with a precompiled header only when told that it may.
+    set(pch_launcher "")
+    if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+      set(pch_launcher env CCACHE_SLOPPINESS=pch_defines,time_macros ${CMAKE_CXX_COMPILER_LAUNCHER})
+      set_target_properties(testpch PROPERTIES CXX_COMPILER_LAUNCHER "${pch_launcher}" C_COMPILER_LAUNCHER "${pch_launcher}")
+    endif()
+    target_precompile_headers(testpch PRIVATE
+      "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/tests/support/precompiled.h>"
+      "$<$<COMPILE_LANGUAGE:C>:${anchor_dir}/nothing.h>")
+  endif()
+  foreach(program ${programs})
+    target_compile_options(${program} PRIVATE ${NOZZLE_TEST_CODE_OPTIONS})
+    if(NOZZLE_TEST_PCH)
+      target_precompile_headers(${program} REUSE_FROM testpch)
+      target_compile_options(${program} PRIVATE ${pch_warning})
+      if(pch_launcher)
+        set_target_properties(${program} PROPERTIES CXX_COMPILER_LAUNCHER "${pch_launcher}" C_COMPILER_LAUNCHER "${pch_launcher}")
+      endif()
+    endif()
+  endforeach()
+endfunction()

@@ -26,8 +26,9 @@ configure_once() {
   local dir=$1; shift
   local root; root=$(repo_root)
   local launcher=()
-  # A compiler cache, where one is installed, makes rebuilds of other checkouts cheap.
-  if command -v ccache >/dev/null; then
+  # A compiler cache, where one is installed, makes rebuilds of other checkouts cheap
+  # (CCACHE_DISABLE=1 turns it off, to time a build as a fresh machine does it).
+  if command -v ccache >/dev/null && [ "${CCACHE_DISABLE:-0}" != 1 ]; then
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   fi
   if [ ! -f "$dir/build.ninja" ]; then
@@ -39,4 +40,45 @@ configure_once() {
 configure_and_build() {
   configure_once "$@"
   cmake --build "$1" --parallel "$(nproc)"
+}
+
+# Named stages of a long command, each timed: "stage NAME" ends the running stage (printing its
+# time) and starts the next; the times of all stages are printed again when the script exits,
+# with the stage that was running marked as failed if the script fails.
+stage_names=()
+stage_seconds=()
+stage_current=""
+stage_started=0
+stage_script_started=$SECONDS
+
+stage_close() {
+  [ -n "$stage_current" ] || return 0
+  local took=$((SECONDS - stage_started))
+  stage_names+=("$stage_current${1:+ ($1)}")
+  stage_seconds+=("$took")
+  echo "--- $stage_current: $(stage_format "$took")${1:+ ($1)}"
+  stage_current=""
+}
+
+stage_format() { printf '%d:%02d' $(($1 / 60)) $(($1 % 60)); }
+
+stage_summary() {
+  local rc=$? i
+  if [ "$rc" -ne 0 ]; then stage_close failed; else stage_close; fi
+  if [ ${#stage_names[@]} -gt 0 ]; then
+    echo "--- stage times (min:s):"
+    for i in "${!stage_names[@]}"; do
+      printf '  %-56s %6s\n' "${stage_names[$i]}" "$(stage_format "${stage_seconds[$i]}")"
+    done
+    printf '  %-56s %6s\n' "total" "$(stage_format $((SECONDS - stage_script_started)))"
+  fi
+  return "$rc"
+}
+
+stage() {
+  if [ ${#stage_names[@]} -eq 0 ] && [ -z "$stage_current" ]; then trap stage_summary EXIT; fi
+  stage_close
+  stage_current=$1
+  stage_started=$SECONDS
+  echo "--- $1 ($(date +%H:%M:%S))"
 }

@@ -169,16 +169,19 @@ bool numbers(std::istringstream& in, std::vector<long>& out, size_t count, long 
 uint16_t u16(long v) { return static_cast<uint16_t>(v); }
 
 std::string status() {
-  char text[256];
+  char text[320];
   const ObjectPool* pool = op_ctrlGetObjectPool();
   const uint16_t language = op_ctrlGetUploadedLanguageCode();
+  conmanwsIsobusMux::TVtState vt;
+  conmanwsIsobusMux::conmanwsGetVtState(0, vt);
   std::snprintf(text, sizeof text,
                 "flags 0x%x vt %u active %u alarm %u pool %s label '%s' language %c%c std-drains %u low-drains %u "
-                "low-queue %u",
+                "low-queue %u shown-ws %u shown-mask %u shown-keys %u own %u",
                 op_ctrlGetStateFlags(), ecu_ctrlGetVtEcuId(), commandGetActiveMask(), commandGetAlarmMask(),
                 pool != nullptr ? "yes" : "no", op_ctrlGetPoolVersionLabel(), language != 0 ? language & 0xFF : '-',
                 language != 0 ? language >> 8 : '-', commandGetStdQueueDrainCount(), commandGetLowQueueDrainCount(),
-                commandGetLowQueueCount());
+                commandGetLowQueueCount(), vt.activeWorkingSet, vt.visibleMask, vt.visibleSoftKeyMask,
+                conmanwsIsobusMux::conmanwsGetOwnEcuId(0));
   return text;
 }
 
@@ -260,7 +263,9 @@ void probeAfterEvent() {
     g_lastFlags = flags;
     say("state 0x%x%s", flags, flagText(flags).c_str());
   }
-  if (g_batchRunning && commandGetLowQueueDrainCount() != g_batchDrains) {
+  // The counter may tick while the batch is still being queued (the forwarding thread took the
+  // first command before the second was in): the batch is through when the queue is empty too.
+  if (g_batchRunning && commandGetLowQueueDrainCount() != g_batchDrains && commandGetLowQueueCount() == 0) {
     g_batchRunning = false;
     say("batch drained");
   }

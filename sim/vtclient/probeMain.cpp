@@ -14,6 +14,7 @@
 
 #include "base/src/datastore/datastore.h"
 #include "base/src/datastore/filestore.h"
+#include "apps/corrimal/pool/corrimalPool.h"
 #include "base/src/events/eventQueue.h"
 #include "protocol/ISO11783/ecu/src/conmanws/conmanwsIsobusMux.h"
 #include "protocol/ISO11783/ecu/src/ecu_ctrl/ecu_ctrl.h"
@@ -41,13 +42,15 @@ void usage(const char* program) {
       "  --host ADDRESS     glenrick host (default 127.0.0.1)\n"
       "  --identity N       identity number of the working set's NAME (default 0x5A5A)\n"
       "  --state DIR        folder of the data store (default the program's storage folder)\n"
-      "  --languages DIR    folder of the language files (corrimalxlate.<ll>)\n"
-      "  --pool FILE        a packed pool instead of the built-in one\n"
+      "  --languages DIR    folder of the language files (corrimalxlate.<ll>; default the built\n"
+      "                     pool's own when that pool is used)\n"
+      "  --demo-pool        the probe's small pool (ids in probePool.h) instead of the terminal's\n"
+      "  --pool FILE        a packed pool instead of the terminal's built-in one\n"
       "  --pool-mask N      the data-mask size the pool file was drawn for (default 200)\n"
       "  --pool-keys WxH    its soft-key size (default 60x32)\n"
       "  --pool-key-area N  offset of its soft-key area (default: its first working set, mask or key)\n"
-      "  --title TEXT       the built-in pool's title (another title makes another pool)\n"
-      "  --extra-texts N    N more texts of 40 bytes in the built-in pool (the size of a real pool)\n"
+      "  --title TEXT       the small pool's title (another title makes another pool; implies --demo-pool)\n"
+      "  --extra-texts N    N more texts of 40 bytes in the small pool (implies --demo-pool)\n"
       "  --no-load          the finalisation never allows loading a stored version\n"
       "  --first-run        start with the data store's defaults\n"
       "  --seconds N        stop after N seconds (default: run until quit or a signal)\n"
@@ -124,7 +127,7 @@ int main(int argc, char** argv) {
   long keyWidth = 60, keyHeight = 32;
   std::string host = "127.0.0.1", state, languages, poolFile, title = "sim-vtclient";
   long extraTexts = 0;
-  bool allowLoad = true, firstRun = false;
+  bool allowLoad = true, firstRun = false, demoPool = false;
   for (int i = 1; i < argc; ++i) {
     const std::string opt = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -139,6 +142,8 @@ int main(int argc, char** argv) {
       allowLoad = false;
     } else if (opt == "--first-run") {
       firstRun = true;
+    } else if (opt == "--demo-pool") {
+      demoPool = true;
     } else if (!hasValue) {
       return bad();
     } else if (opt == "--port") {
@@ -158,8 +163,10 @@ int main(int argc, char** argv) {
         return bad();
     } else if (opt == "--extra-texts") {
       if (!number(argv[++i], 0, 20000, extraTexts)) return bad();
+      demoPool = true;
     } else if (opt == "--title") {
       title = argv[++i];
+      demoPool = true;
     } else if (opt == "--host") {
       host = argv[++i];
     } else if (opt == "--state") {
@@ -180,15 +187,21 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
 
   probe::TProbePool pool;
-  if (poolFile.empty()) {
-    probe::buildDemoPool(pool, title, static_cast<uint32_t>(extraTexts));
-  } else {
+  const TObjPoolDescriptor* descriptors = &pool.descriptor;
+  uint16_t descriptorCount = 1;
+  if (!poolFile.empty()) {
     std::string error;
     if (!probe::loadPoolFile(pool, poolFile, static_cast<uint16_t>(mask), static_cast<uint16_t>(keyWidth),
                              static_cast<uint16_t>(keyHeight), static_cast<uint32_t>(keyArea), error)) {
       std::fprintf(stderr, "sim-vtclient: %s\n", error.c_str());
       return 2;
     }
+  } else if (demoPool) {
+    probe::buildDemoPool(pool, title, static_cast<uint32_t>(extraTexts));
+  } else {
+    descriptors = kCorrimalPoolDescriptors;
+    descriptorCount = static_cast<uint16_t>(kCorrimalPoolDescriptorCount);
+    if (languages.empty()) languages = NOZZLE_POOL_LANGUAGE_DIR;
   }
 
   rtkInit();
@@ -206,7 +219,7 @@ int main(int argc, char** argv) {
   conmanwsIsobusMux::conmanwsSetMuxServer(static_cast<uint32_t>(port), host.c_str());
   conmanwsIsobusMux::conmanwsCreate(1);
   vtcmdInit(1);
-  op_ctrlSetPoolDescriptors(&pool.descriptor, 1);
+  op_ctrlSetPoolDescriptors(descriptors, descriptorCount);
   probe::TProbeOptions options;
   options.allowLoad = allowLoad;
   ecu_ctrlSetApplication(probe::probeApplication(options));
@@ -215,7 +228,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("vtclient: started, glenrick %s:%ld, pool of %u bytes, %u objects\n", host.c_str(), port,
-              pool.descriptor.poolSize, pool.descriptor.objectCount);
+              descriptors[0].poolSize, descriptors[0].objectCount);
   std::fflush(stdout);
   eventTimerStartPeriodic(2, probe::kEv100ms, 100);
   eventTimerStartPeriodic(2, probe::kEv1000ms, 1000);

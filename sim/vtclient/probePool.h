@@ -1,4 +1,4 @@
-// The probe's pools: a small built-in one (two data masks, an alarm mask, a soft-key mask of eight keys that pages) or one read from a file, each with its descriptor.
+// The probe's own pools: a small one (two data masks, an alarm mask, a soft-key mask of eight keys that pages) or one read from a file, each with its descriptor.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "protocol/ISO11783/objpool/src/pool/objPoolDescriptor.h"
 
@@ -9,3 +10,11 @@
 // generated); its symbolic ids are in "apps/corrimal/pool/corrimalPoolIds.h".
 constexpr size_t kCorrimalPoolDescriptorCount = 1;
 extern const TObjPoolDescriptor kCorrimalPoolDescriptors[kCorrimalPoolDescriptorCount];
+
+// The objects the working set sizes itself before scaling the pool: the pre-scaled ones go to
+// their size class first (their scaling then leaves them), the never-scaled ones keep their size.
+// (143 and 10, from contract.txt).
+extern const uint16_t kCorrimalPreScaled[];
+extern const size_t kCorrimalPreScaledCount;
+extern const uint16_t kCorrimalNeverScaled[];
+extern const size_t kCorrimalNeverScaledCount;

@@ -140,9 +140,9 @@ private:
                             typeName(o->type));
     }
     for (uint16_t id : c.preScaled)
-      if (!d.find(id)) error(c.where, "pre-scaled object " + std::to_string(id) + " is missing");
+      if (!d.find(id)) error(c.listedWhere.at(id), "pre-scaled object " + std::to_string(id) + " is missing");
     for (uint16_t id : c.neverScaled)
-      if (!d.find(id)) error(c.where, "never-scaled object " + std::to_string(id) + " is missing");
+      if (!d.find(id)) error(c.listedWhere.at(id), "never-scaled object " + std::to_string(id) + " is missing");
     for (uint16_t id : c.uncompressed) {
       const Object* o = d.find(id);
       if (o && o->type == 20 && ((num(*o, "options", 0) & 4) || num(*o, "format", 0) != 0))
@@ -189,6 +189,17 @@ private:
   }
 
   void softKeyMasks() {
+    // A font lying in the data-mask area scales with the masks: a key's text in it would outgrow
+    // its key on a large VT, so the soft-key area has fonts of its own.
+    for (const auto& o : d.objects) {
+      if (!o->softKeyArea) continue;
+      const Attribute* a = o->attr("font_attributes");
+      if (!a) continue;
+      const Object* font = d.find(static_cast<uint16_t>(num(*o, "font_attributes", 65535)));
+      if (font && font->type == 23 && !font->softKeyArea)
+        error(a->where, typeName(o->type) + std::string(" ") + std::to_string(o->id) + " of the soft-key area takes font " +
+                            std::to_string(font->id) + ", which lies in the data-mask area and scales with the masks");
+    }
     for (const auto& o : d.objects) {
       if (o->shownWith == 0xFFFF) continue;
       const Object* mask = d.find(o->shownWith);
@@ -333,6 +344,10 @@ private:
   }
 
   void bounds() {
+    // A line runs corner to corner of its box: a box 0 high or wide slants it by a pixel.
+    for (const auto& o : d.objects)
+      if (o->type == 13 && (num(*o, "width", 1) == 0 || num(*o, "height", 1) == 0))
+        error(o->where, "Output Line " + std::to_string(o->id) + " has a box 0 pixels wide or high: a straight line is 1");
     for (const auto& o : d.objects) {
       if (o->type == 4 || o->type == 10) continue;  // keys and list items have no position
       int pw = 0, ph = 0;
@@ -399,19 +414,21 @@ void checkSlots(const Description& d, const Contract& c, Errors& errors) {
   for (const auto& [slot, id] : c.slotRows) {
     auto it = objectSlots.find(slot);
     if (it == objectSlots.end() || it->second->id != id)
-      errors.push_back({c.where, "slot " + std::to_string(slot) + " must name String Variable " + std::to_string(id)});
+      errors.push_back({c.slotWhere.count(slot) ? c.slotWhere.at(slot) : c.where,
+                        "slot " + std::to_string(slot) + " must name String Variable " + std::to_string(id)});
   }
   for (uint16_t id : c.mustBeSlots) {
     const Object* o = d.find(id);
     if (!o || o->type != 22 || o->slot == 0)
-      errors.push_back({o ? o->where : c.where, "String Variable " + std::to_string(id) + " needs a language slot"});
+      errors.push_back({o ? o->where : c.lineOf("must-be-slots"), "String Variable " + std::to_string(id) + " needs a language slot"});
   }
   for (int slot : c.rowsWithoutObject)
     if (slot > 0 && !textSlots.count(slot))
-      errors.push_back({c.where, "slot " + std::to_string(slot) + " needs its built-in text (<text slot=\"" +
+      errors.push_back({c.slotWhere.count(slot) ? c.slotWhere.at(slot) : c.where,
+                        "slot " + std::to_string(slot) + " needs its built-in text (<text slot=\"" +
                                      std::to_string(slot) + "\">)"});
   if (c.slotObjectCount && static_cast<int>(objectSlots.size()) != c.slotObjectCount)
-    errors.push_back({c.where, std::to_string(objectSlots.size()) + " slots name String Variables; the table has " +
+    errors.push_back({c.lineOf("slot-objects"), std::to_string(objectSlots.size()) + " slots name String Variables; the table has " +
                                    std::to_string(c.slotObjectCount) + " such rows"});
 }
 

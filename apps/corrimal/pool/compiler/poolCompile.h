@@ -31,6 +31,14 @@ struct Contract {
   uint16_t homePointer = 0xFFFF;
   std::set<uint16_t> uncompressed;                // pictures that must stay format 0 without run-length code
   SourcePos where;
+  std::map<uint16_t, SourcePos> listedWhere;      // the line of each pre-scaled and never-scaled id
+  std::map<int, SourcePos> slotWhere;             // the line of each slot row and row without object
+  std::map<std::string, SourcePos> verbWhere;     // the first line of each verb
+  // The line that gave the entry, else the first line of the verb, else the file.
+  SourcePos lineOf(const std::string& verb) const {
+    auto it = verbWhere.find(verb);
+    return it == verbWhere.end() ? where : it->second;
+  }
 };
 Contract readContract(const std::string& path);
 

@@ -54,6 +54,7 @@ Contract readContract(const std::string& path) {
         if (!idRange(args[i], out)) throw DescriptionError{where, "not an id or range: " + args[i]};
       return out;
     };
+    c.verbWhere.emplace(verb, where);
     if (verb == "require") {
       if (args.empty()) throw DescriptionError{where, "require TYPE IDS..."};
       const TypeSpec* spec = typeByElement(args[0]);
@@ -65,17 +66,27 @@ Contract readContract(const std::string& path) {
         c.requiredWhere[id] = where;
       }
     } else if (verb == "prescaled") {
-      for (uint16_t id : ids(0)) c.preScaled.push_back(id);
+      for (uint16_t id : ids(0)) {
+        c.preScaled.push_back(id);
+        c.listedWhere[id] = where;
+      }
     } else if (verb == "neverscaled") {
-      for (uint16_t id : ids(0)) c.neverScaled.push_back(id);
+      for (uint16_t id : ids(0)) {
+        c.neverScaled.push_back(id);
+        c.listedWhere[id] = where;
+      }
     } else if (verb == "slot") {
       if (args.size() != 2) throw DescriptionError{where, "slot SLOT ID"};
       std::vector<uint16_t> slot, id;
       if (!idRange(args[0], slot) || !idRange(args[1], id) || slot.size() != 1 || id.size() != 1)
         throw DescriptionError{where, "slot SLOT ID"};
       c.slotRows[slot[0]] = id[0];
+      c.slotWhere[slot[0]] = where;
     } else if (verb == "rows-without-object") {
-      for (uint16_t slot : ids(0)) c.rowsWithoutObject.insert(slot);
+      for (uint16_t slot : ids(0)) {
+        c.rowsWithoutObject.insert(slot);
+        c.slotWhere[slot] = where;
+      }
     } else if (verb == "not-slots") {
       for (uint16_t id : ids(0)) c.notSlots.insert(id);
     } else if (verb == "must-be-slots") {

@@ -65,7 +65,7 @@ void writeIfChanged(const std::string& path, const std::string& content) {
   if (!out) throw DescriptionError{SourcePos{path, 0}, "cannot write"};
 }
 
-std::string poolSource(const Description& d, const PackedPool& pool) {
+std::string poolSource(const Description& d, const PackedPool& pool, const Contract& contract) {
   std::ostringstream s;
   s << "// The terminal's built-in object pool, compiled from apps/corrimal/pool: generated, do not edit.\n"
     << "#include \"apps/corrimal/pool/corrimalPool.h\"\n\nnamespace {\n\n"
@@ -79,6 +79,13 @@ std::string poolSource(const Description& d, const PackedPool& pool) {
     << "const TObjPoolDescriptor kCorrimalPoolDescriptors[kCorrimalPoolDescriptorCount] = {\n"
     << "    {2, 0, 60, 32, 200, 0, " << pool.data.size() << "u, kPoolData, kRecordOffsets, kRecordOffsetsById, "
     << pool.offsets.size() << "u, " << pool.softKeyAreaStart << "u},\n};\n";
+  auto list = [&s](const char* name, const std::vector<uint16_t>& ids) {
+    s << "\nconst uint16_t " << name << "[" << ids.size() << "] = {";
+    for (size_t i = 0; i < ids.size(); ++i) s << (i % 16 ? " " : "\n    ") << ids[i] << ",";
+    s << "\n};\nconst size_t " << name << "Count = " << ids.size() << ";\n";
+  };
+  list("kCorrimalPreScaled", contract.preScaled);
+  list("kCorrimalNeverScaled", contract.neverScaled);
   (void)d;
   return s.str();
 }

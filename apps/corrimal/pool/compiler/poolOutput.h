@@ -19,7 +19,8 @@ struct PackedPool {
 // Writes the file only when its content changed, so that dependents do not rebuild for nothing.
 void writeIfChanged(const std::string& path, const std::string& content);
 
-std::string poolSource(const Description& d, const PackedPool& pool);
+// The pool, its descriptor and the lists of pre-scaled and never-scaled ids as C++.
+std::string poolSource(const Description& d, const PackedPool& pool, const Contract& contract);
 std::string idsHeader(const Description& d);
 std::string slotTableSource(const std::vector<SlotRow>& rows);
 // The language file of English (the built-in texts) or of a translation.

@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
       std::cerr << "poolc: " << errors.size() << " error(s) in the pool description\n";
       return 1;
     }
-    writeIfChanged(poolCpp, poolSource(d, pool));
+    writeIfChanged(poolCpp, poolSource(d, pool, contract));
     writeIfChanged(idsH, idsHeader(d));
     for (const auto& [name, content] : files) writeIfChanged(languageDir + "/" + name, content);
     if (!poolFile.empty()) writeIfChanged(poolFile, std::string(pool.data.begin(), pool.data.end()));

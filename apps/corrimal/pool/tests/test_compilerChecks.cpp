@@ -112,6 +112,8 @@ TEST_SUITE("objpool") {
          "", "has no attribute colour", 6},
         {"object outside its parent", "    <container id=\"3001\" pos_x=\"150\" pos_y=\"0\" width=\"60\" height=\"10\"/>\n",
          "", "", "lies outside Data Mask 1001", 6},
+        {"line box without height", "    <outputline id=\"13001\" width=\"10\" height=\"0\" line_attributes=\"24005\"/>\n",
+         "  <lineattributes id=\"24005\"/>\n", "", "a straight line is 1", 6},
         {"type beyond version 2", "    <outputlist id=\"3001\"/>\n", "", "", "needs VT version 4", 6},
         {"a macro of the design's own", "    <macro id=\"3001\"/>\n", "", "", "no macros", 6},
         {"vertical justification", "    <outputstring id=\"11002\" width=\"6\" height=\"8\" font_attributes=\"23003\" justification=\"4\" value=\"x\"/>\n",
@@ -127,13 +129,18 @@ TEST_SUITE("objpool") {
          "", "the soft-key area is not last", 0},
         {"named id missing", "", "", "require container 3333\n", "needs Container 3333", 2},
         {"named id of another type", "", "", "require container 1001\n", "not a Data Mask", 4},
-        {"pre-scaled id missing", "", "", "prescaled 3400\n", "pre-scaled object 3400 is missing", 0},
-        {"never-scaled id missing", "", "", "neverscaled 13003\n", "never-scaled object 13003 is missing", 0},
+        {"pre-scaled id missing", "", "", "prescaled 3400\n", "pre-scaled object 3400 is missing", 2},
+        {"never-scaled id missing", "", "", "neverscaled 13003\n", "never-scaled object 13003 is missing", 2},
+        {"slot row on another variable", "", "", "slot 2 22003\n", "slot 2 must name String Variable 22003", 2},
         {"key code 0 without acknowledging", "", "  <softkeymask id=\"4001\"><key id=\"5002\" key_code=\"0\"/></softkeymask>\n",
          "", "key code 0", 8},
         {"acknowledge key outside an alarm mask", "",
          "  <softkeymask id=\"4001\"><key id=\"5002\" key_code=\"0\" acknowledge=\"yes\"/></softkeymask>\n", "",
          "only on the soft-key masks of alarm masks", 8},
+        {"key text in a data-mask font", "",
+         "  <key id=\"5002\" key_code=\"2\">\n    <outputstring id=\"11003\" width=\"58\" height=\"8\" font_attributes=\"23003\""
+         " value=\"x\"/>\n  </key>\n",
+         "", "lies in the data-mask area", 9},
         {"soft-key mask shown with no mask", "", "  <softkeymask id=\"4001\" shown_with=\"4000\"/>\n", "",
          "no data or alarm mask", 8},
         {"soft-key mask without the home pointer first", "", "  <objectpointer id=\"27013\" value=\"5001\"/>\n",
@@ -180,14 +187,15 @@ TEST_SUITE("objpool") {
 
   TEST_CASE("wrapped texts fit by lines of whole words") {
     Fixture f;
-    const std::string wrapped =
-        "    <stringvariable id=\"22003\" slot=\"3\" value=\"one two\"/>\n"
-        "    <outputstring id=\"11002\" width=\"30\" height=\"16\" font_attributes=\"23003\" options=\"2\" variable_reference=\"22003\"/>\n";
+    std::string pool = group("    <outputstring id=\"11002\" width=\"30\" height=\"16\" font_attributes=\"23003\" options=\"2\""
+                             " variable_reference=\"22003\"/>\n");
+    pool.insert(pool.find("  <datamask"), "  <stringvariable id=\"22003\" slot=\"3\" value=\"one two\"/>\n");
     // Two lines of at most five characters hold "one two", not three words.
-    Errors errors = f.compile(group("", wrapped), "", "font_type: 0\ntexts:\n2\tHallo\n3\teins zwei drei\n");
+    Errors errors = f.compile(pool, "", "font_type: 0\ntexts:\n2\tHallo\n3\teins zwei drei\n");
     REQUIRE_MESSAGE(errors.size() == 1, listed(errors));
     CHECK(errors[0].message.find("(de) takes 3 lines") != std::string::npos);
-    CHECK(f.compile(group("", wrapped), "", "font_type: 0\ntexts:\n2\tHallo\n3\teins zwei\n").empty());
+    errors = f.compile(pool, "", "font_type: 0\ntexts:\n2\tHallo\n3\teins zwei\n");
+    CHECK_MESSAGE(errors.empty(), listed(errors));
   }
 
   TEST_CASE("malformed XML and bad repeats are reported at their line") {

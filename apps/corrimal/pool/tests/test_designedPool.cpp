@@ -2,12 +2,14 @@
 #include <doctest/doctest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <set>
 #include <vector>
 
 #include "apps/corrimal/pool/compiler/poolCompile.h"
+#include "apps/corrimal/pool/compiler/poolPrepare.h"
 #include "apps/corrimal/pool/corrimalPool.h"
 #include "apps/corrimal/pool/corrimalPoolIds.h"
 #include "protocol/ISO11783/objpool/src/base/isobaseObj.h"
@@ -114,44 +116,61 @@ TEST_SUITE("app") {
     const std::vector<Profile> profiles = {{200, 60, 32, 6}, {480, 64, 64, 10}, {800, 80, 80, 12}, {480, 60, 32, 12},
                                            {240, 60, 32, 6}};
     const PoolCompiler::Contract c = contract();
+    // The library carries the contract's lists for the working set.
+    CHECK(std::vector<uint16_t>(kCorrimalPreScaled, kCorrimalPreScaled + kCorrimalPreScaledCount) == c.preScaled);
+    CHECK(std::vector<uint16_t>(kCorrimalNeverScaled, kCorrimalNeverScaled + kCorrimalNeverScaledCount) == c.neverScaled);
+    CHECK(c.preScaled.size() == 143);
+    CHECK(c.neverScaled.size() == 10);
     for (const Profile& p : profiles) {
       CAPTURE(p.mask);
       CAPTURE(static_cast<int>(p.keys));
-      Unpacked u(vt(p.mask, p.keyWidth, p.keyHeight, p.keys));
-      REQUIRE(u.count == descriptor().objectCount);
-      // The pool hook: never-scaled objects kept, pre-scaled ones to their size class first.
-      for (uint16_t id : c.neverScaled) {
-        isobaseObj* o = u.pool.GetNewObject(id, kIsoAnyType);
-        REQUIRE(o != nullptr);
-        o->SetFixedSize(true);
+      ObjectPool pool(0, static_cast<uint16_t>(descriptor().objectCount + 4500), true);
+      std::vector<uint8_t> packed;
+      PoolCompiler::TVtShape shape;
+      shape.mask = p.mask;
+      shape.keyWidth = p.keyWidth;
+      shape.keyHeight = p.keyHeight;
+      shape.physicalKeys = p.keys;
+      REQUIRE(PoolCompiler::preparePool(pool, shape, descriptor().poolData, descriptor().poolSize,
+                                        descriptor().poolData + descriptor().softKeyAreaStart,
+                                        static_cast<uint16_t>(descriptor().objectCount), c.preScaled, c.neverScaled,
+                                        packed));
+      CHECK(packed.size() > descriptor().poolSize);  // the pages are new objects
+      // Containers of the masks grow with the mask; the never-scaled pictures keep their size.
+      Unpacked designed(vt(200, 60, 32, 6));
+      REQUIRE(designed.pool.MergeNewObjects());
+      const std::set<uint16_t> preScaled(c.preScaled.begin(), c.preScaled.end());
+      int containers = 0;
+      designed.pool.RewindObjects();
+      while (isobaseObj* o = designed.pool.GetNextObject()) {
+        if (o->getObjectType() != 3 || o->IsSoftKeyArea() || preScaled.count(o->getObjectId())) continue;
+        const isobaseObj* scaled = pool.GetObject(o->getObjectId(), 3);
+        REQUIRE(scaled != nullptr);
+        CAPTURE(o->getObjectId());
+        CHECK(std::abs(scaled->GetWidth() - o->GetWidth() * p.mask / 200.0) <= 1.0);
+        ++containers;
       }
-      const uint16_t sizeClass = p.mask < 400 ? 200 : p.mask < 480 ? 400 : p.mask < 960 ? 480 : 960;
-      CHECK(u.pool.ResizeNewObjects(c.preScaled, TIsoMaskSize(TIsoSize(200), TIsoSize(60, 32)),
-                                    TIsoMaskSize(TIsoSize(sizeClass), TIsoSize(60, 32)), 27));
-      CHECK(u.pool.ScalePool(200, 60, 32));
-      REQUIRE(u.pool.MergeNewObjects());
-      REQUIRE(u.pool.CreateNewObjectList(500));
-      u.pool.ReorganizeSoftkeys(5019, 5006);
-      REQUIRE(u.pool.MergeNewObjects());
+      CHECK(containers > 50);
+      for (uint16_t id : c.neverScaled) {
+        CAPTURE(id);
+        CHECK(pool.GetObject(id, kIsoAnyType)->GetWidth() == designed.pool.GetObject(id, kIsoAnyType)->GetWidth());
+      }
       // Every soft-key mask, pages included, shows at most the VT's keys, and each names keys only.
-      u.pool.RewindObjects();
+      pool.RewindObjects();
       uint32_t masks = 0;
-      while (isobaseObj* o = u.pool.GetNextObject()) {
+      while (isobaseObj* o = pool.GetNextObject()) {
         CHECK(o->Validate(0, kIsoNoObject));
         if (o->getObjectType() != 4) continue;
         ++masks;
         CHECK(o->GetChildCount() <= p.keys);
       }
       CHECK(masks >= 30);
-      CHECK(u.pool.GetFirstError(0).Count == 0);
+      CHECK(pool.GetFirstError(0).Count == 0);
       // A scaled key stays a key: the run screen's first page keeps Home first.
-      auto* run = u.pool.getObject<isoobjSoftkeyMask>(4019);
+      auto* run = pool.getObject<isoobjSoftkeyMask>(4019);
       REQUIRE(run != nullptr);
       REQUIRE(run->GetFirstChild() != nullptr);
       CHECK(run->GetFirstChild()->childId == 27013);
-      std::vector<uint8_t> packed;
-      CHECK(isoobjPackPool(&u.pool, packed, true));
-      CHECK(packed.size() > descriptor().poolSize);  // the pages are new objects
     }
   }
 

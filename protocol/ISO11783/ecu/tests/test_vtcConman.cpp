@@ -155,7 +155,7 @@ TEST_SUITE("vtclient") {
     REQUIRE(t.received.size() == 1);
     CHECK(std::get<0>(t.received[0]) == kNoEcu);
     CHECK(std::get<1>(t.received[0]) == kVtEcu);
-    CHECK(std::get<2>(t.received[0]) == 0);
+    CHECK(std::get<2>(t.received[0]) == kOwnEcu);
     CHECK(std::get<3>(t.received[0]) == 0xE600u);
     CHECK(std::get<4>(t.received[0]).size() == 8);
     CHECK(conmanwsUpdate(0));
@@ -248,7 +248,8 @@ TEST_SUITE("vtclient") {
     CHECK(words[0] == link.vtName.getWord(0));
     CHECK(words[1] == link.vtName.getWord(1));
     REQUIRE(conmanwsGetVtState(0, state));
-    CHECK(state.activeWorkingSet == 0);
+    CHECK(state.activeWorkingSet == kOwnEcu);
+    CHECK(conmanwsGetOwnEcuId(0) == kOwnEcu);
     CHECK(state.visibleMask == 2000);
     CHECK(state.visibleSoftKeyMask == 4000);
     CHECK(state.busyCodes == 0x10);

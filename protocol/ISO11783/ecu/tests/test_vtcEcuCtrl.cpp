@@ -134,7 +134,7 @@ TEST_SUITE("vtclient") {
     ecu_ctrlRegisterHandler(forwarder);
     fromVt(c, {IsoVtCode::kAuxInputType2Status, 0x10, 0x00, 0x01, 0x00, 0x02, 0x00, 0x03}, 9);
     REQUIRE(aux.calls == 1);
-    CHECK(aux.last.auxInput2Status.sender == 1 + 9);
+    CHECK(aux.last.auxInput2Status.sender == kEcuIdBase + 9);
     CHECK(aux.last.auxInput2Status.inputObjectId == 0x10);
     ecu_ctrlUnregisterHandler(forwarder);
   }

@@ -1,93 +1,27 @@
 // The VT client end to end: sim-vtclient on the terminal's glenrick uploads, stores and loads its pool on sim-vt over the simulated bus, sends paced commands, and lives through the VT's faults and restarts.
 #include <doctest/doctest.h>
 
-#include <fcntl.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
+#include <filesystem>
 
 #include "protocol/ISO11783/ecu/tests/simVtRig.h"
+#include "protocol/ISO11783/ecu/tests/vtcProbeProcess.h"
 
 using namespace simvtrig;
+using vtctest::TProbeProcess;
 
 namespace {
 
 constexpr uint8_t kVtAddress = 0x26;
 
-// sim-vtclient as a child process: its input a pipe for line commands, its output a file;
-// stopped with "quit" (then SIGTERM, then SIGKILL) and reaped whatever happens.
-class TProbeProcess {
-public:
-  TProbeProcess(std::vector<std::string> args, const std::string& output) : m_output(output) {
-    args.insert(args.begin(), std::string(NOZZLE_BIN_DIR) + "/sim-vtclient");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return;
-    const pid_t parent = ::getpid();
-    m_pid = ::fork();
-    if (m_pid == 0) {
-      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-      if (::getppid() != parent) ::_exit(127);
-      ::dup2(fds[0], STDIN_FILENO);
-      const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (out >= 0) {
-        ::dup2(out, STDOUT_FILENO);
-        ::dup2(out, STDERR_FILENO);
-      }
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-    ::close(fds[0]);
-    m_input = fds[1];
-  }
-  ~TProbeProcess() { stop(); }
-  TProbeProcess(const TProbeProcess&) = delete;
-  TProbeProcess& operator=(const TProbeProcess&) = delete;
-
-  // Quits through its input; true when it said so and ended by itself.
-  bool stop() {
-    if (m_pid <= 0) return false;
-    bool clean = false;
-    if (m_input >= 0) {
-      const bool written = ::write(m_input, "quit\n", 5) == 5;
-      clean = written && waitOutput("vtclient: stopped\n", 5000);
-      ::close(m_input);
-      m_input = -1;
-    }
-    int status = 0;
-    for (int i = 0; i < 300 && ::waitpid(m_pid, &status, WNOHANG) == 0; ++i) {
-      if (i == 100) ::kill(m_pid, SIGTERM);
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (::waitpid(m_pid, &status, WNOHANG) == 0) {
-      ::kill(m_pid, SIGKILL);
-      ::waitpid(m_pid, &status, 0);
-      clean = false;
-    }
-    m_pid = -1;
-    return clean && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }
-  bool command(const std::string& line) {
-    const std::string text = line + "\n";
-    if (m_input < 0 || ::write(m_input, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return false;
-    return waitOutput("vtclient: " + line + "\n", 5000);
-  }
-  bool waitOutput(const std::string& text, int timeoutMs = 15000) const {
-    return TGlenrick::waitText(m_output, text, timeoutMs);
-  }
-  size_t count(const std::string& text) const {
-    const std::string all = readText(m_output);
-    size_t n = 0;
-    for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
-    return n;
-  }
-
-private:
-  std::string m_output;
-  pid_t m_pid = -1;
-  int m_input = -1;
-};
+// The files below the folder (none when it is missing) whose names start with the prefix.
+std::vector<std::string> filesStarting(const std::string& folder, const std::string& prefix) {
+  std::vector<std::string> out;
+  std::error_code e;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, e);
+       !e && it != std::filesystem::recursive_directory_iterator(); it.increment(e))
+    if (it->is_regular_file(e) && it->path().filename().string().rfind(prefix, 0) == 0) out.push_back(it->path());
+  return out;
+}
 
 size_t occurrences(const std::string& all, const std::string& text) {
   size_t n = 0;
@@ -107,11 +41,14 @@ struct TClientRig {
     vt = rig.startVt(1, kVtAddress, vtOptions);
   }
   std::string vtLog() const { return vt->output(); }
-  void startProbe(std::vector<std::string> options = {}) {
+  // The probe with its own small pool unless builtIn: the terminal's pool.
+  void startProbe(std::vector<std::string> options = {}, bool builtIn = false) {
+    if (!builtIn) options.push_back("--demo-pool");
     if (std::find(options.begin(), options.end(), "--state") == options.end())
       options.insert(options.end(), {"--state", rig.folder.file("state")});
     options.insert(options.end(), {"--port", std::to_string(rig.terminal.port())});
-    probe.reset(new TProbeProcess(options, rig.folder.file("probe" + std::to_string(++probes) + ".out")));
+    probe.reset(new TProbeProcess(options, rig.folder.file("probe" + std::to_string(++probes) + ".out"),
+                                  rig.folder.file("probe.home")));
     REQUIRE(probe->waitOutput("vtclient: connected\n"));
   }
 };
@@ -129,6 +66,15 @@ TEST_SUITE("e2e") {
     const std::string first = c.vtLog();
     CHECK(occurrences(first, "fc=17 Object Pool Transfer") == 2);  // the pool and its language pool
     CHECK(occurrences(first, "fc=208 Store Version") == 1);
+    // The digest of the stored pool, kept under the VT's NAME, and the version in the VT's folder.
+    const std::string home = c.probe->home();
+    REQUIRE(waitUntil([&] { return !filesStarting(home, "PersistentStringMD5hash_objpool_UT_").empty(); }, 5000));
+    const auto digests = filesStarting(home, "PersistentStringMD5hash_objpool_UT_");
+    CHECK(digests.size() == 1);
+    const std::string digest = readText(digests[0]);
+    CHECK(digest.size() >= 32);
+    CHECK(digest.find_first_not_of("0123456789abcdef\n") == std::string::npos);
+    CHECK(filesStarting(c.rig.folder.file("versions"), "").size() == 1);
     CHECK(c.probe->stop());
 
     c.startProbe();
@@ -158,6 +104,32 @@ TEST_SUITE("e2e") {
     REQUIRE(c.probe->command("back"));
     CHECK(c.probe->waitOutput("vtclient: hook mask 1001 phase 6\n"));
     CHECK(c.vt->waitOutput("mask=1001"));
+  }
+
+  TEST_CASE("the operator's soft keys reach the application and the more key pages round the soft-key mask") {
+    TClientRig c({"--virtual-keys", "6"});
+    c.startProbe();
+    REQUIRE(c.probe->waitOutput("vtclient: event pool-uploaded\n"));
+    // Eight keys and a VT that shows six on a mask: five keys and the more key a page. The
+    // client pages from the VT's state in its VT Status.
+    REQUIRE(c.probe->waitStatus(" shown-mask 1001 shown-keys 4001 "));
+    REQUIRE(c.vt->command("softkey 5101"));
+    CHECK(c.probe->waitOutput("vtclient: input soft-key 5101 code 1 mask 1001\n"));
+    CHECK(c.probe->waitOutput("vtclient: input soft-key 5101 code 0 mask 1001\n"));
+    size_t before = c.vtLog().size();
+    REQUIRE(c.vt->command("softkey 5019"));
+    REQUIRE(waitUntil([&] { return occurrences(c.vtLog().substr(before), "fc=174 Change Soft Key Mask") == 1; }, 5000));
+    REQUIRE(c.probe->waitStatus(" shown-keys 4001 ", 5000, false));
+    CHECK(c.probe->waitStatus(" shown-mask 1001 "));
+    // A key of the second page; the more key of that page leads back to the first, on press only.
+    REQUIRE(c.vt->command("softkey 5108"));
+    CHECK(c.probe->waitOutput("vtclient: input soft-key 5108 code 0 mask 1001\n"));
+    before = c.vtLog().size();
+    REQUIRE(c.vt->command("softkey 5019"));
+    REQUIRE(waitUntil([&] { return occurrences(c.vtLog().substr(before), "fc=174 Change Soft Key Mask") == 1; }, 5000));
+    CHECK(c.probe->waitStatus(" shown-mask 1001 shown-keys 4001 "));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    CHECK(occurrences(c.vtLog().substr(before), "fc=174 Change Soft Key Mask") == 1);  // the release pages not
   }
 
   TEST_CASE("a low-priority batch leaves one command at a time and its drain is reported") {
@@ -220,21 +192,47 @@ TEST_SUITE("e2e") {
     CHECK(c.probe->count("vtclient: event pool-uploaded") == 0);
     CHECK(occurrences(c.vtLog(), "fc=17 Object Pool Transfer") == 0);
   }
-  TEST_CASE("the VT switches to German and gets the German texts as a language pool") {
+  TEST_CASE("the terminal's pool: accepted and stored - German as a language pool - then stored and loaded per language") {
     TClientRig c;
-    c.startProbe({"--languages", std::string(NOZZLE_SOURCE_DIR) + "/protocol/ISO11783/objpool/data"});
-    REQUIRE(c.probe->waitOutput("vtclient: event pool-uploaded\n"));
-    REQUIRE(c.probe->waitOutput("vtclient: event language-changed\n"));
-    const size_t before = c.vtLog().size();
+    c.startProbe({}, true);
+    REQUIRE(c.probe->waitOutput("vtclient: event pool-uploaded\n", 30000));
+    REQUIRE(c.vt->waitOutput("': done"));
+    CHECK(occurrences(c.vtLog(), "fc=17 Object Pool Transfer") == 2);  // the pool and its English texts
+    CHECK(occurrences(c.vtLog(), "): accepted") == 1);
+    CHECK(c.probe->waitOutput("vtclient: event language-changed\n"));
+    size_t before = c.vtLog().size();
     REQUIRE(c.vt->command("language de"));
     REQUIRE(waitUntil([&] { return c.probe->count("vtclient: event language-changed\n") == 2; }, 10000));
-    const std::string after = c.vtLog().substr(before);
+    std::string after = c.vtLog().substr(before);
     CHECK(occurrences(after, "fc=17 Object Pool Transfer") == 1);
     CHECK(occurrences(after, "): accepted") == 1);
     REQUIRE(c.probe->command("status"));
     CHECK(c.probe->waitOutput(" language de "));
     CHECK(c.probe->count("vtclient: event pool-uploaded") == 1);
+    CHECK(c.probe->stop());
+
+    // A version is stored per language: the English one stays, a German one is made and stored.
+    before = c.vtLog().size();
+    c.startProbe({}, true);
+    REQUIRE(c.probe->waitOutput("vtclient: event pool-uploaded\n", 30000));
+    REQUIRE(waitUntil([&] { return occurrences(c.vtLog().substr(before), "-- Store Version '") == 1; }, 10000));
+    after = c.vtLog().substr(before);
+    const size_t at = after.find("-- Store Version '");
+    const std::string label = after.substr(at + 18, 7);
+    CHECK(label.substr(5) == "de");
+    CHECK(occurrences(after, "fc=209 Load Version") == 0);
+    CHECK(occurrences(after, "fc=210 Delete Version") == 0);
+    CHECK(c.probe->stop());
+
+    // And loaded the next time, in German straight away.
+    before = c.vtLog().size();
+    c.startProbe({}, true);
+    REQUIRE(c.probe->waitOutput("vtclient: event pool-uploaded\n"));
+    after = c.vtLog().substr(before);
+    CHECK(occurrences(after, "fc=209 Load Version label='" + label + "'") == 1);
+    CHECK(occurrences(after, "fc=208 Store Version") == 0);
   }
+
   TEST_CASE("a changed pool is uploaded in full and a working set that forgot the VT has its versions deleted") {
     TClientRig c;
     c.startProbe();
@@ -287,6 +285,19 @@ TEST_SUITE("e2e") {
     REQUIRE(waitUntil([&] { return c.probe->count("vtclient: hook pool-deleted\n") >= 2; }, 10000));
     CHECK(c.probe->count("vtclient: event pool-uploaded") == 0);
     CHECK(occurrences(c.vtLog(), "fc=208 Store Version") == 0);
+  }
+
+  TEST_CASE("an End of Object Pool never answered is sent four times and then the next VT is tried") {
+    TClientRig c;
+    REQUIRE(c.vt->command("drop 18 4"));
+    c.startProbe();
+    REQUIRE(c.probe->waitOutput("vtclient: state 0x114a ", 10000));  // waiting for the answer
+    // Three VT Statuses between sendings; then the connection starts again with the same VT.
+    REQUIRE(waitUntil([&] { return c.probe->count("vtclient: hook pool-deleted\n") == 2; }, 25000));
+    CHECK(occurrences(c.vtLog(), "fc=18 End of Object Pool") == 4);
+    REQUIRE(c.probe->waitOutput("vtclient: event pool-uploaded\n", 20000));
+    CHECK(c.probe->count("vtclient: event pool-uploaded\n") == 1);
+    CHECK(occurrences(c.vtLog(), "fc=18 End of Object Pool") == 5);
   }
 
   TEST_CASE("an unanswered Get Versions is asked again 1500 ms later") {

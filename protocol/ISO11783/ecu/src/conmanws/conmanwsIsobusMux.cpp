@@ -316,6 +316,13 @@ uint32_t conmanwsGetLowQueueDrainCount(uint16_t index) {
 
 // ---------------------------------------------------------------- the VT in use
 
+uint16_t conmanwsGetOwnEcuId(uint16_t index) {
+  TWsData* r = ensured(index);
+  if (r == nullptr) return kNoEcu;
+  const uint16_t handle = r->client->getOwnHandle();
+  return handle == IsoHandle::kNone ? kNoEcu : r->client->toEcuId(handle);
+}
+
 uint16_t conmanwsGetVtAddress(uint16_t index, uint32_t* nameWords) {
   if (nameWords != nullptr) nameWords[0] = nameWords[1] = 0;
   TWsData* r = ensured(index);

@@ -116,6 +116,10 @@ uint16_t conmanwsGetLowQueueFree(uint16_t index);
 uint32_t conmanwsGetStdQueueDrainCount(uint16_t index);
 uint32_t conmanwsGetLowQueueDrainCount(uint16_t index);
 
+// The ECU identifier of the working set's own control function, 65534 before it has one: the
+// holder of the VT's active mask (TVtState) is this working set when the two are equal.
+uint16_t conmanwsGetOwnEcuId(uint16_t index);
+
 // ---- the VT in use ----
 // The VT's ECU identifier, 65534 without one; nameWords (two words, may be null) its NAME, zeros when unknown.
 uint16_t conmanwsGetVtAddress(uint16_t index, uint32_t* nameWords);

@@ -45,6 +45,8 @@ public:
   // The oldest received message (a 1003 packet), the caller's from then on; null for none.
   virtual DorezuDezez::TMuxPacket* popMessage() = 0;
   virtual uint16_t toEcuId(uint16_t handle) const = 0;
+  // The handle of the working set's own control function (IsoHandle::kNone before it has one).
+  virtual uint16_t getOwnHandle() const = 0;
   // The daemon's client, for the network management; null for a link without one.
   virtual DorezuDezez::IsobusMuxClient* muxClient() = 0;
 

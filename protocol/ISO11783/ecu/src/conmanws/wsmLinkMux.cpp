@@ -23,6 +23,7 @@ public:
   bool acceptPgn(uint32_t pgn) override { return m_client.acceptPgn(pgn); }
   TMuxPacket* popMessage() override { return m_client.popMessage(); }
   uint16_t toEcuId(uint16_t handle) const override { return netmanHandleToEcuId(handle); }
+  uint16_t getOwnHandle() const override { return m_client.getCfHandle(); }
   IsobusMuxClient* muxClient() override { return &m_client; }
 
   bool sendParameterGroupToVt(uint32_t length, const uint8_t* data, bool report) override {

@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "protocol/ISO11783/base/src/vt/isoCommand.h"
+#include "protocol/ISO11783/objpool/src/pool/objPoolDescriptor.h"
 
 class ObjectPool;
 
@@ -52,28 +53,12 @@ enum : uint32_t {
   OPCTRL_SF_SENDING_MASK = 0xF00000,
 };
 
-// One built-in pool of the program: its packed records and the geometry it was drawn for (the
-// program's pool library carries the table; the two offset tables are not read here).
-struct TObjPoolDescriptor {
-  uint16_t minimumVtVersion;    // the VT's version must be at least this
-  uint16_t minimumGraphicType;  // 0 monochrome, 1 16 colours, 2 256 colours
-  uint16_t softKeyWidth;        // soft-key designator the pool was drawn for, in pixels
-  uint16_t softKeyHeight;
-  uint16_t maskSize;            // data-mask width and height the pool was drawn for
-  uint16_t reserved;
-  uint32_t poolSize;                  // bytes of pool data, the leading transfer code included
-  const uint8_t* poolData;            // byte 17 (Object Pool Transfer), then the packed records
-  const uint32_t* recordOffsets;      // offset of each record from poolData, in pool order
-  const uint32_t* recordOffsetsById;  // the same offsets ordered by object id
-  uint32_t objectCount;
-  uint32_t softKeyAreaStart;          // offset of the first soft-key-area record; all after it belong to it
-};
-
 constexpr uint32_t kOpCtrlPreferredVtCount = 5;
 constexpr uint32_t kOpCtrlEntryWords = 4;  // NAME low word, NAME high word, time-out, flags
 constexpr uint32_t kOpCtrlVtCompleted = 0x1;  // preferred-VT flag: the pool handling was completed once
 
-// The program's built-in pools (not copied: the table lives as long as the program).
+// The program's built-in pools (not copied: the table lives as long as the program), for instance
+// kCorrimalPoolDescriptors of the pool library; the two offset tables are not read here.
 void op_ctrlSetPoolDescriptors(const TObjPoolDescriptor* table, uint16_t count);
 
 // ---- the VT's coming and going, events (ECU control) ----

@@ -109,7 +109,9 @@ bool op_ctrlSyncSoftKeyMask(uint16_t workingSet, uint16_t maskId, uint8_t activa
   TModule& m = state();
   conmanwsIsobusMux::TVtState vt;
   if (!conmanwsIsobusMux::conmanwsGetVtState(workingSet, vt)) return false;
-  if (!m.ObjPool || vt.activeWorkingSet != workingSet || vt.visibleMask != maskId || activationCode != 1)
+  // The VT shows this working set: the holder of its active mask is our own control function.
+  const uint16_t own = conmanwsIsobusMux::conmanwsGetOwnEcuId(workingSet);
+  if (!m.ObjPool || own == conmanwsIsobusMux::kNoEcu || vt.activeWorkingSet != own || vt.visibleMask != maskId || activationCode != 1)
     return false;
   const isobaseObj* mask = isoobjGetObject(m.ObjPool.get(), maskId, kIsoAnyType);
   const auto* keys =

@@ -24,6 +24,9 @@ public:
   uint16_t GetStartAngle() const { return mStartAngle; }
   uint16_t GetEndAngle() const { return mEndAngle; }
   uint8_t GetEllipseType() const { return mEllipseType; }
+  uint16_t GetFillAttributes() const { return mFillAttributes; }
+  // Local change only; 0xFFFF: no fill.
+  void SetFillAttributes(uint16_t fillAttributes) { mFillAttributes = fillAttributes; }
 
   static size_t GetRecordLength(const uint8_t* record, size_t available) {
     return isoRecordLength(record, available, 15, {{14, 2}});

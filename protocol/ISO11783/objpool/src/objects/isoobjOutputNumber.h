@@ -22,6 +22,8 @@ public:
   uint16_t GetFontAttributes() const { return mFontAttributes; }
   uint8_t GetOptions() const { return mOptions; }
   uint16_t GetVariableReference() const { return mVariableReference; }
+  // Local change only (0xFFFF: the own value is shown).
+  void SetVariableReference(uint16_t variableReference) { mVariableReference = variableReference; }
   int32_t GetOffset() const { return mOffset; }
   float GetScale() const { return mScale; }
   uint8_t GetNumberOfDecimals() const { return mNumberOfDecimals; }

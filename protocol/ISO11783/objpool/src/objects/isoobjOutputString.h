@@ -23,6 +23,8 @@ public:
   uint16_t GetWidth() const override { return mWidth; }
   uint16_t GetFontAttributes() const { return mFontAttributes; }
   uint16_t GetVariableReference() const { return mVariableReference; }
+  // Local change only (0xFFFF: the own value is shown).
+  void SetVariableReference(uint16_t variableReference) { mVariableReference = variableReference; }
   uint8_t GetOptions() const { return mOptions; }
   uint8_t GetJustification() const { return mJustification; }
 

@@ -23,6 +23,8 @@ public:
   uint16_t GetLineAttributes() const { return mLineAttributes; }
   uint16_t GetFillAttributes() const { return mFillAttributes; }
   uint8_t GetPolygonType() const { return mPolygonType; }
+  // Local change only; 0xFFFF: no fill.
+  void SetFillAttributes(uint16_t fillAttributes) { mFillAttributes = fillAttributes; }
 
   bool AddPoint(const TIsoPos& point) {
     mPoints.push_back(point);

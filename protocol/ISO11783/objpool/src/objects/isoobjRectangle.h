@@ -21,6 +21,10 @@ public:
   uint16_t GetLineAttributes() const { return mLineAttributes; }
   uint8_t GetLineSuppression() const { return mLineSuppression; }
   uint16_t GetFillAttributes() const { return mFillAttributes; }
+  // Local changes only (the widgets tell the VT through their update records); 0xFFFF: no fill.
+  void SetFillAttributes(uint16_t fillAttributes) { mFillAttributes = fillAttributes; }
+  void SetWidth(uint16_t width) { mWidth = width; }
+  void SetHeight(uint16_t height) { mHeight = height; }
 
   static size_t RecordLength(const uint8_t* record, size_t available) {
     return isoRecordLength(record, available, 13, {{12, 2}});

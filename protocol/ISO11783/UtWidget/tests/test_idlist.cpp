@@ -1,0 +1,91 @@
+// The GUI object-id list: entries joined per element, names escaped so that the file stays a readable ini file, and the file in the configuration folder.
+#include <doctest/doctest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "platform/linux/base/src/files/storageDirs.h"
+#include "protocol/ISO11783/UtWidget/src/idlist/GuiObjectIdList.h"
+#include "tests/support/testFolder.h"
+
+using UtObjPool::GuiObjectIdList;
+
+TEST_SUITE("widgets") {
+  TEST_CASE("registrations of one element are joined by semicolons") {
+    GuiObjectIdList& list = GuiObjectIdList::instance();
+    list.clear();
+    const struct {
+      const char* key;
+      uint16_t id;
+      uint16_t second;
+      const char* entry;  // the element's whole entry afterwards
+    } steps[] = {
+        {"ok", 23001, 0xFFFF, "23001"},
+        {"ok", 0xFFFF, 0xFFFF, "23001;null"},
+        {"ok", 23002, 23003, "23001;null;23002,23003"},
+        {"cancel", 0xFFFF, 5, "null,5"},
+    };
+    for (const auto& s : steps) {
+      CAPTURE(std::string(s.key));
+      list.setObjectId("Setup", s.key, s.id, s.second);
+      CHECK(list.getEntry("Setup", s.key) == s.entry);
+    }
+    list.setMaskId("Setup", 2000);
+    CHECK(list.getEntry("Setup", "mask") == "2000");
+    CHECK(list.getEntry("Other", "ok") == "");
+    list.clear();
+    CHECK(list.getEntry("Setup", "ok") == "");
+  }
+
+  TEST_CASE("names that would break the file are escaped") {
+    const struct {
+      const char* name;
+      const char* written;
+    } cases[] = {
+        {"Rate 1", "Rate 1"},
+        {"a=b", "a%3Db"},
+        {"[x]", "%5Bx%5D"},
+        {"one;two", "one%3Btwo"},
+        {"line\nbreak\r", "line%0Abreak%0D"},
+        {"50%", "50%25"},
+        {"#1 and #2", "%231 and #2"},  // only a leading one starts a comment
+        {"tab\tdel\x7F", "tab%09del%7F"},
+        {"Düse", "Düse"},  // UTF-8 stays as it is
+    };
+    for (const auto& c : cases) {
+      CAPTURE(std::string(c.name));
+      CHECK(GuiObjectIdList::escapeName(c.name) == c.written);
+    }
+  }
+
+  TEST_CASE("the list is written to ObjectIdList.ini in the configuration folder") {
+    GuiObjectIdList& list = GuiObjectIdList::instance();
+    list.clear();
+    list.setMaskId("Home", 2000);
+    list.setObjectId("Home", "rate=up", 23001, 0xFFFF);
+    list.setObjectId("Setup]\n[Home", "ok", 23002, 0xFFFF);
+    const std::string path = clStorageCfgDir() + "/ObjectIdList.ini";
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+    REQUIRE(list.save());
+    const std::string text = readText(path);
+    CHECK(text.find("[Home]\n") != std::string::npos);
+    CHECK(text.find("mask = 2000\n") != std::string::npos);
+    CHECK(text.find("rate%3Dup = 23001\n") != std::string::npos);
+    CHECK(text.find("[Setup%5D%0A%5BHome]\n") != std::string::npos);
+    // Exactly the sections asked for: the escaped name made no second [Home].
+    std::istringstream lines(text);
+    size_t sections = 0;
+    for (std::string line; std::getline(lines, line);) sections += !line.empty() && line[0] == '[' ? 1 : 0;
+    CHECK(sections == 2);
+
+    // A file that cannot be written is reported, and the list kept for a later save.
+    std::filesystem::remove(path);
+    std::filesystem::create_directories(path + "/blocked");
+    CHECK_FALSE(list.save());
+    CHECK(list.getEntry("Home", "mask") == "2000");
+    std::filesystem::remove_all(path);
+    CHECK(list.save());
+    list.clear();
+  }
+}
