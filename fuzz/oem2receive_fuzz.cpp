@@ -44,9 +44,11 @@ const std::set<uint8_t>& transmitIds() {
   return ids;
 }
 
+// The 32-bit value at the position as the server reads it: a value cut by the end of the data is
+// built from the bytes present, most significant first.
 uint32_t u32At(const TIsoPg& pg, std::size_t at) {
   uint32_t v = 0;
-  for (std::size_t i = at; i < at + 4; ++i) v = v << 8 | (i < pg.data.size() ? pg.data[i] : 0u);
+  for (std::size_t i = at; i < at + 4 && i < pg.data.size(); ++i) v = v << 8 | pg.data[i];
   return v;
 }
 
