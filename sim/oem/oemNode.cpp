@@ -85,10 +85,10 @@ void TOemNode::stop() {
   }
 }
 
-void TOemNode::sendPg(uint32_t pgn, uint8_t destination, uint8_t source, const Bytes& data, uint8_t priority) {
+bool TOemNode::sendPg(uint32_t pgn, uint8_t destination, uint8_t source, const Bytes& data, uint8_t priority) {
   IsoMsgHandle message = isoMsgAlloc(static_cast<uint32_t>(data.size()), 0);
   IsoMsg* m = isoMsg(message);
-  if (m == nullptr) return;
+  if (m == nullptr) return false;
   m->status = ISOMSG_NO_REPORT;
   m->priority = priority;
   m->pgn = pgn;
@@ -98,13 +98,16 @@ void TOemNode::sendPg(uint32_t pgn, uint8_t destination, uint8_t source, const B
   m->sourceHandle = ISO_HANDLE_NONE;
   if (!data.empty()) std::memcpy(isoMsgData(message), data.data(), data.size());
   rtkMailboxPut(&m_transmit, message);
+  return true;
 }
 
-void TOemNode::send(uint8_t source, const Bytes& data) {
+bool TOemNode::send(uint8_t source, const Bytes& data, bool quiet) {
   const uint8_t bridge = m_bridge.load();
-  const std::string name = data.empty() ? "Empty" : requestName(data[0]);
-  m_record("tx " + address2(source) + "->" + address2(bridge) + " " + hexOf(data) + " | " + name);
-  sendPg(kPgnOem2, bridge, source, data, 6);
+  if (!quiet) {
+    const std::string name = data.empty() ? "Empty" : requestName(data[0]);
+    m_record("tx " + address2(source) + "->" + address2(bridge) + " " + hexOf(data) + " | " + name);
+  }
+  return sendPg(kPgnOem2, bridge, source, data, 6);
 }
 
 void TOemNode::claim(uint8_t address, uint64_t name) {

@@ -33,8 +33,9 @@ public:
 
   uint8_t address() const { return m_address; }
   uint8_t bridgeAddress() const { return m_bridge.load(); }
-  // An OEM2 message (PGN 61184) to the bridge from the given source address.
-  void send(uint8_t source, const Bytes& data);
+  // An OEM2 message (PGN 61184) to the bridge from the given source address, recorded unless
+  // quiet; false when no message buffer was free.
+  bool send(uint8_t source, const Bytes& data, bool quiet = false);
   // An address claim with the NAME from the address, which the node takes frames for from now on.
   void claim(uint8_t address, uint64_t name);
   // The request for address claims to everyone, so that claims made earlier are seen again.
@@ -49,7 +50,7 @@ public:
 
 private:
   void receiveLoop();
-  void sendPg(uint32_t pgn, uint8_t destination, uint8_t source, const Bytes& data, uint8_t priority);
+  bool sendPg(uint32_t pgn, uint8_t destination, uint8_t source, const Bytes& data, uint8_t priority);
 
   const uint8_t m_address;
   std::atomic<uint8_t> m_bridge;

@@ -4,7 +4,7 @@
 // follows.
 //
 //   sim-oem [-i IFACE] [--address A] [--bridge A] [--record FILE] [--script FILE]
-//           [--follow FILE] [-e COMMAND]... [--keepalive MS] [--exit-after MS]
+//           [--follow FILE] [-e COMMAND]... [--keepalive MS] [--monotonic] [--exit-after MS]
 //
 // Commands (one a line; "#" starts a comment):
 //   send NAME [value]...       a request or command by name, then bytes ("u16:V", "u32:V",
@@ -23,6 +23,10 @@
 //                              maker or of another manufacturer (frames to it are taken too)
 //   keepalive MS               a KeepAlive at once and every MS milliseconds (0 stops it)
 //   every MS COMMAND           repeats the command every MS milliseconds
+//   flood MS send|raw ...      sends the message back to back for MS milliseconds, as fast as the
+//                              bus takes it, with "%n" in a word replaced by a running number from
+//                              1 (e.g. "flood 10000 send SetTargetPressure u32:%n"); not recorded
+//                              one by one: "flood N sent" at the end
 //   silence                    ends every repetition, the keep-alive too: the controller goes silent
 //   wait ID|NAME [COUNT] [MS]  until COUNT messages with that first byte came from the bridge
 //   until TEXT [MS]            until a message from the bridge arrives whose decoded text holds
@@ -34,7 +38,8 @@
 // (a message the table does not allow reads "<name> BAD <reason>"), "<seconds> claim ADDRESS
 // name=<NAME>" for the claims seen, and the lines of the commands. Stops on SIGINT or SIGTERM, on
 // quit, or after --exit-after milliseconds (default 60000; 0 never). --keepalive MS runs
-// "keepalive MS" before the other commands.
+// "keepalive MS" before the other commands. --monotonic stamps with the system's monotonic clock
+// instead of the time since the start, so that other processes' stamps compare.
 #include <getopt.h>
 #include <signal.h>
 
@@ -61,7 +66,7 @@ namespace {
 std::atomic<bool> gStop{false};
 void onSignal(int) { gStop = true; }
 
-const auto gStart = std::chrono::steady_clock::now();
+auto gStart = std::chrono::steady_clock::now();
 
 class TRecord {
 public:
@@ -158,6 +163,25 @@ private:
         return fail(error, "usage");
       if (w[2] == "parts") return sendParts(static_cast<uint8_t>(v), w, 3, error);
       return sendFrom(static_cast<uint8_t>(v), w, 3, error);
+    }
+    if (c == "flood") {
+      if (w.size() < 3 || !number(w[1], 1, 3600000, v) || (w[2] != "send" && w[2] != "raw")) return fail(error, "usage");
+      const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(v);
+      long long sent = 0;
+      std::vector<std::string> words(w.begin() + 2, w.end());
+      while (!gStop && std::chrono::steady_clock::now() < end) {
+        std::vector<std::string> one = words;
+        for (std::string& word : one) {
+          const std::size_t at = word.find("%n");
+          if (at != std::string::npos) word.replace(at, 2, std::to_string(sent + 1));
+        }
+        SimOem::Bytes data;
+        std::vector<std::string> rest(one.begin() + 1, one.end());
+        if (!SimOem::buildMessage(rest, data, error)) return false;
+        if (m_node.send(m_node.address(), data, true)) ++sent;
+      }
+      m_record.line("flood " + std::to_string(sent) + " sent");
+      return true;
     }
     if (c == "keepalive") {
       if (w.size() != 2 || !number(w[1], 0, 3600000, v)) return fail(error, "usage");
@@ -285,7 +309,7 @@ private:
 
 void usage() {
   std::cerr << "usage: sim-oem [-i IFACE] [--address A] [--bridge A] [--record FILE] [--script FILE]\n"
-               "               [--follow FILE] [-e COMMAND]... [--keepalive MS] [--exit-after MS]\n";
+               "               [--follow FILE] [-e COMMAND]... [--keepalive MS] [--monotonic] [--exit-after MS]\n";
 }
 
 }  // namespace
@@ -295,7 +319,7 @@ int main(int argc, char** argv) {
   long long address = 0xC0, bridge = 0xF8, exitAfterMs = 60000, keepAliveMs = 0;
   std::string recordPath, scriptPath, followPath;
   std::vector<std::string> commands;
-  enum { kAddress = 1000, kBridge, kRecord, kScript, kFollow, kExitAfter, kKeepAlive };
+  enum { kAddress = 1000, kBridge, kRecord, kScript, kFollow, kExitAfter, kKeepAlive, kMonotonic };
   static const option longOptions[] = {{"address", required_argument, nullptr, kAddress},
                                        {"bridge", required_argument, nullptr, kBridge},
                                        {"record", required_argument, nullptr, kRecord},
@@ -303,6 +327,7 @@ int main(int argc, char** argv) {
                                        {"follow", required_argument, nullptr, kFollow},
                                        {"exit-after", required_argument, nullptr, kExitAfter},
                                        {"keepalive", required_argument, nullptr, kKeepAlive},
+                                       {"monotonic", no_argument, nullptr, kMonotonic},
                                        {nullptr, 0, nullptr, 0}};
   for (int c; (c = getopt_long(argc, argv, "i:e:h", longOptions, nullptr)) != -1;) {
     switch (c) {
@@ -320,6 +345,7 @@ int main(int argc, char** argv) {
       case kExitAfter:
         if (!number(optarg, 0, 7LL * 24 * 3600 * 1000, exitAfterMs)) return usage(), 2;
         break;
+      case kMonotonic: gStart = std::chrono::steady_clock::time_point(); break;
       case kKeepAlive:
         if (!number(optarg, 1, 3600000, keepAliveMs)) return usage(), 2;
         break;
