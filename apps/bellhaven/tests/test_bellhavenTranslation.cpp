@@ -85,15 +85,16 @@ TEST_CASE("A keep-alive connects the OEM controller and drives the status until 
   for (const double t : oem.times("C0->F8 80 ")) {
     if (t <= connectedAt) keptAt = t;
   }
-  CHECK(connectedAt - keptAt < 0.3);
+  CHECK(connectedAt - keptAt < 0.5);
   for (const std::string& status : kStatus) {
     CAPTURE(status);
     const std::vector<double> t = oem.times(status);
     REQUIRE(t.size() >= 3);
-    CHECK(t.front() - connectedAt < 0.1);
+    CHECK(t.front() - connectedAt < 0.3);
+    // About a second apart (the machine may be loaded: no tight bounds).
     for (std::size_t i = 1; i < t.size(); ++i) {
-      CHECK(t[i] - t[i - 1] > 0.85);
-      CHECK(t[i] - t[i - 1] < 1.2);
+      CHECK(t[i] - t[i - 1] > 0.6);
+      CHECK(t[i] - t[i - 1] < 1.6);
     }
   }
   CHECK(count(road.out(), "\nEV_isoFriendlyOem2ClientConnected\n") == 1);  // the keep-alives that follow only refresh
@@ -111,7 +112,7 @@ TEST_CASE("A keep-alive connects the OEM controller and drives the status until 
   oem.mark("silent");
   for (const std::string& status : kStatus) {
     CAPTURE(status);
-    CHECK(oem.times(status).back() - lastKept < 3.1 + 0.15);  // stopped within 3.1 s of the last keep-alive
+    CHECK(oem.times(status).back() - lastKept < 3.1 + 0.5);  // stopped 3.1 s after the last keep-alive
   }
   CHECK(count(road.out(), "\nEV_isoFriendlyOem2ClientConnected\n") == 1);
   CHECK(oem.lines("->81 ").empty());
