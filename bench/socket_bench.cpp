@@ -3,12 +3,19 @@
 // Two clients each send 100000 packets of 64 payload bytes to an echo server, one at a time: each
 // packet goes out when the echo of the previous one has arrived, and every echo is checked for its
 // sequence number (no loss, no reordering). The same exchange then runs over plain blocking
-// sockets with one thread per connection.
+// sockets with one thread per connection: once with normal scheduling (the plain figure the ratio
+// is taken against) and once with its threads at the layer's real-time priority, the like-for-like
+// figure where the machine grants it. A last pass runs the layer in a child process that may not
+// use real-time scheduling, so its threads keep normal scheduling as the plain echo's do.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <linux/capability.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -121,8 +128,16 @@ bool readAll(int fd, uint8_t* data, size_t n) {
   return true;
 }
 
+// Whether the plain echo's threads (both ends) ask for the layer's real-time priority.
+bool g_plainRealTime = false;
+
+void plainThreadPriority() {
+  if (g_plainRealTime) threadfunc::InitThread(ProprietarySocketCommon::kThreadPriority);
+}
+
 // The plain echo: the same 72-byte frames, a blocking thread per connection, no queues.
 void plainEchoConnection(int fd) {
+  plainThreadPriority();
   uint8_t frame[8 + kPayload];
   while (readAll(fd, frame, sizeof frame) && writeAll(fd, frame, sizeof frame)) {
   }
@@ -130,6 +145,7 @@ void plainEchoConnection(int fd) {
 }
 
 void runPlainClient(int port, Result& result) {
+  plainThreadPriority();
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   const int one = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -169,6 +185,11 @@ struct Summary {
   uint32_t reordered = 0;
 };
 
+// Round trips per second of the first against the second.
+double ratio(const Summary& a, const Summary& b) {
+  return b.roundTripsPerSecond > 0 ? a.roundTripsPerSecond / b.roundTripsPerSecond : 0.0;
+}
+
 template <typename Body>
 Summary runClients(int port, Body body) {
   std::vector<Result> results(kClients);
@@ -199,7 +220,8 @@ Summary benchLayer() {
   return runClients(server.getPort(), runLayerClient);
 }
 
-Summary benchPlain() {
+Summary benchPlain(bool realTime) {
+  g_plainRealTime = realTime;
   const int listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -225,6 +247,58 @@ Summary benchPlain() {
   return summary;
 }
 
+// Gives up the right to real-time scheduling for this process and its threads.
+void dropRealTime() {
+  const rlimit none{0, 0};
+  ::setrlimit(RLIMIT_RTPRIO, &none);
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  if (::syscall(SYS_capget, &header, data) == 0) {
+    for (auto& set : data) {
+      set.effective &= ~(1u << CAP_SYS_NICE);
+      set.permitted &= ~(1u << CAP_SYS_NICE);
+      set.inheritable &= ~(1u << CAP_SYS_NICE);
+    }
+    ::syscall(SYS_capset, &header, data);
+  }
+}
+
+// The layer's pass in a child process without the right to real-time scheduling (started before
+// this process has any thread); false when it could not run.
+bool benchLayerNormalScheduling(Summary& summary, int& realTime) {
+  int results[2];
+  if (::pipe(results) != 0) return false;
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    ::close(results[0]);
+    dropRealTime();
+    threadfunc::quietOn();
+    struct {
+      Summary summary;
+      int realTime;
+    } message{benchLayer(), 0};
+    std::thread probe(
+        [&] { message.realTime = threadfunc::InitThread(ProprietarySocketCommon::kThreadPriority) == -1 ? 1 : 0; });
+    probe.join();
+    const bool written = ::write(results[1], &message, sizeof message) == static_cast<ssize_t>(sizeof message);
+    ::_exit(written ? 0 : 1);
+  }
+  ::close(results[1]);
+  struct {
+    Summary summary;
+    int realTime;
+  } message{};
+  const bool read = ::read(results[0], &message, sizeof message) == static_cast<ssize_t>(sizeof message);
+  ::close(results[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!read) return false;
+  summary = message.summary;
+  realTime = message.realTime;
+  return true;
+}
+
 }  // namespace
 
 int main() {
@@ -233,8 +307,12 @@ int main() {
   const int savedStdout = ::dup(STDOUT_FILENO);
   const int devNull = ::open("/dev/null", O_WRONLY);
   if (devNull >= 0) ::dup2(devNull, STDOUT_FILENO);
+  Summary layerNormal;
+  int layerNormalRealTime = 1;
+  const bool normalRan = benchLayerNormalScheduling(layerNormal, layerNormalRealTime);
   const Summary layer = benchLayer();
-  const Summary plain = benchPlain();
+  const Summary plain = benchPlain(false);
+  const Summary plainRealTime = benchPlain(true);
   std::fflush(stdout);
   if (savedStdout >= 0) ::dup2(savedStdout, STDOUT_FILENO);
   if (devNull >= 0) ::close(devNull);
@@ -255,5 +333,22 @@ int main() {
   std::fprintf(out, "plain_tcp_rtt_p99: %.1f us\n", plain.p99Us);
   std::fprintf(out, "plain_to_layer_throughput_ratio: %.2f x\n",
                layer.roundTripsPerSecond > 0 ? plain.roundTripsPerSecond / layer.roundTripsPerSecond : 0.0);
-  return layer.lost == 0 && layer.reordered == 0 ? 0 : 1;
+  std::fprintf(out, "layer_to_plain_round_trip_ratio: %.2f\n", ratio(layer, plain));
+  // Like for like: the plain echo with its threads at the layer's priority.
+  std::fprintf(out, "plain_tcp_realtime_round_trips: %.0f 1/s\n", plainRealTime.roundTripsPerSecond);
+  std::fprintf(out, "plain_tcp_realtime_rtt_median: %.1f us\n", plainRealTime.medianUs);
+  std::fprintf(out, "plain_tcp_realtime_rtt_p99: %.1f us\n", plainRealTime.p99Us);
+  std::fprintf(out, "layer_to_plain_realtime_round_trip_ratio: %.2f\n", ratio(layer, plainRealTime));
+  bool normalFine = true;
+  if (normalRan && layerNormalRealTime == 0) {
+    // Both with normal scheduling.
+    std::fprintf(out, "socket_layer_normal_round_trips: %.0f 1/s\n", layerNormal.roundTripsPerSecond);
+    std::fprintf(out, "socket_layer_normal_rtt_median: %.1f us\n", layerNormal.medianUs);
+    std::fprintf(out, "socket_layer_normal_rtt_p99: %.1f us\n", layerNormal.p99Us);
+    std::fprintf(out, "socket_layer_normal_lost: %u packets\n", layerNormal.lost);
+    std::fprintf(out, "socket_layer_normal_reordered: %u packets\n", layerNormal.reordered);
+    std::fprintf(out, "layer_normal_to_plain_round_trip_ratio: %.2f\n", ratio(layerNormal, plain));
+    normalFine = layerNormal.lost == 0 && layerNormal.reordered == 0;
+  }
+  return layer.lost == 0 && layer.reordered == 0 && normalFine ? 0 : 1;
 }

@@ -11,6 +11,7 @@
 #include "apps/glenrick/muxEvents.h"
 #include "platform/linux/base/src/util/timeHelpers.h"
 #include "protocol/ISO11783/base/src/events/evq.h"
+#include "sw_drv/RTkernel/linux/src/threadfunc.h"
 
 namespace {
 
@@ -31,7 +32,10 @@ void TMuxStopSignals::handleControlC(int signal) {
 bool TMuxStopSignals::install() {
   if (::pipe2(g_pipe, O_CLOEXEC) != 0) return false;
   ::fcntl(g_pipe[1], F_SETFL, O_NONBLOCK);
-  m_watcher = std::thread([this] { watch(); });
+  m_watcher = std::thread([this] {
+    threadfunc::setThreadName("mux_signals");
+    watch();
+  });
   struct sigaction action {};
   action.sa_handler = &TMuxStopSignals::handleControlC;
   sigemptyset(&action.sa_mask);

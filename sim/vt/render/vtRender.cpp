@@ -503,6 +503,8 @@ private:
   // An ellipse path inside the box, inset by the line's half width; angles in the pool's 2-degree
   // steps counter-clockwise from 3 o'clock.
   void ellipsePath(double cx, double cy, double rx, double ry, double startDeg, double endDeg, int kind) {
+    // An arc starts with a segment from the current point, which a text leaves at its end.
+    cairo_new_path(cr_);
     cairo_save(cr_);
     cairo_translate(cr_, cx, cy);
     cairo_scale(cr_, std::max(rx, 0.5), std::max(ry, 0.5));

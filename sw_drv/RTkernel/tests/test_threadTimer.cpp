@@ -4,9 +4,13 @@
 #include <algorithm>
 #include <climits>
 
+#include <dirent.h>
+
 #include <atomic>
+#include <fstream>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "sw_drv/RTkernel/linux/src/rtkernel.h"
@@ -47,6 +51,30 @@ bool waitFor(const std::function<bool()>& condition, int32_t timeoutMs = 5000) {
     threadfunc::sleep(1, 0);
   }
   return true;
+}
+
+// The kernel id of this process's thread that the system shows under that name, -1 when none.
+int threadNamed(const std::string& name) {
+  int found = -1;
+  DIR* tasks = opendir("/proc/self/task");
+  if (tasks == nullptr) return found;
+  while (dirent* entry = readdir(tasks)) {
+    std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+    std::string shown;
+    if (std::getline(comm, shown) && shown == name) found = std::atoi(entry->d_name);
+  }
+  closedir(tasks);
+  return found;
+}
+
+// How often a thread of this process gave the processor up waiting: its wake-ups.
+long voluntarySwitches(int tid) {
+  std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.compare(0, 24, "voluntary_ctxt_switches:") == 0) return std::atol(line.c_str() + 24);
+  }
+  return -1;
 }
 
 class TickCounter : public threadfunc::TimerThread {
@@ -223,6 +251,31 @@ TEST_CASE("queue timers offer their value without waiting") {
   nowhere.signal(1);
   threadfunc::sleep(20, 0);
   CHECK(queue.count() == 0);
+}
+
+TEST_CASE("a timer armed again from another thread after each expiry wakes the timer thread once per expiry") {
+  // As the event timers do: the expiry goes into a queue, and the queue's reader arms the next
+  // one. The new due time is earlier than the thread's idle wait, yet it must not cost a wake-up
+  // of its own.
+  threadfunc::queue_template<int> expiries(4);
+  threadfunc::timer_template<int> timer(&expiries, 1, 20);
+  timer.start(20, 1);
+  expiries.pop();
+  const int tid = threadNamed("common_timer_ti");
+  REQUIRE(tid > 0);
+  constexpr int kRounds = 20;
+  const long before = voluntarySwitches(tid);
+  for (int i = 0; i < kRounds; ++i) {
+    timer.start(20, 1);
+    expiries.pop();
+  }
+  const long wakes = voluntarySwitches(tid) - before;
+  CAPTURE(wakes);
+  // The lower bound only shows the count is live: a wake-up that finds the thread still
+  // runnable (preempted, not yet asleep) is not a voluntary switch, and a loaded machine has
+  // some. The upper bound is the point: no extra wake-up per arming.
+  CHECK(wakes >= kRounds / 2);
+  CHECK(wakes <= kRounds + kRounds / 2);
 }
 
 TEST_CASE("a timer thread collects ticks until it is started and then handles all of them") {

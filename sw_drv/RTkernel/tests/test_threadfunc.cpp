@@ -4,10 +4,13 @@
 #include <sched.h>
 
 #include <atomic>
+#include <fstream>
 #include <sstream>
+#include <string>
 #include <thread>
 
 #include "sw_drv/RTkernel/linux/src/rtkernel.h"
+#include "sw_drv/RTkernel/linux/src/threadTable.h"
 #include "sw_drv/RTkernel/linux/src/threadfunc.h"
 #include "sw_drv/RTkernel/tests/childProcess.h"
 
@@ -65,9 +68,85 @@ public:
   std::atomic<bool> release{false};
 };
 
+// The name the kernel shows for the calling thread, as top -H and ps -L read it.
+std::string ownKernelName() {
+  std::ifstream comm("/proc/self/task/" + std::to_string(threadfunc::threadTid()) + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name;
+}
+
+void* recordKernelName(void* argument) {
+  *static_cast<std::string*>(argument) = ownKernelName();
+  return nullptr;
+}
+
+class NamedThread : public threadfunc::Thread {
+public:
+  explicit NamedThread(const std::string& name) : Thread(name, threadfunc::threadPriorityMain(), 0) {}
+  ~NamedThread() override { join(); }
+  void run() override { seen = ownKernelName(); }
+  std::string seen;
+};
+
 }  // namespace
 
 TEST_SUITE("threads") {
+
+TEST_CASE("every thread carries its runtime name in the operating system, cut to 15 bytes") {
+  struct Case {
+    std::string name;
+    std::string shown;
+  };
+  // 14 letters and a two-byte character across the 15-byte limit: the character goes whole.
+  const std::string accented = std::string("abcdefghijklmn") + "\xc3\xa9";
+  const Case cases[] = {
+      {"probe", "probe"},
+      {"fifteen_bytes15", "fifteen_bytes15"},
+      {"port_41364_processRx", "port_41364_proc"},
+      {accented, "abcdefghijklmn"},
+      {"/usr/local/cache/InitAdr_updateThread", "InitAdr_updateT"},
+  };
+  for (const Case& c : cases) {
+    CAPTURE(c.name);
+    std::string seen;
+    threadfunc::TThreadHandle handle = threadfunc::ThreadCreate(threadfunc::threadPriorityMain(), &recordKernelName,
+                                                                &seen, 0, __FILE__, __LINE__, c.name);
+    REQUIRE(handle != 0);
+    threadfunc::threadJoin(handle);
+    CHECK(seen == c.shown);
+    CHECK(threadfunc::osThreadName(c.name) == c.shown);
+  }
+
+  NamedThread object("worker");
+  object.start();
+  object.join();
+  CHECK(object.seen == "worker_threadFu");
+
+  // A thread of its own (std::thread) names itself, in the system and in the thread table.
+  std::string fromStd;
+  std::string inTable;
+  std::thread plain([&] {
+    threadfunc::setThreadName("plain_worker");
+    fromStd = ownKernelName();
+    const threadfunc::TThreadInfo* record = threadfunc::detail::ownThreadRecord();
+    if (record != nullptr) inTable = record->name;
+  });
+  plain.join();
+  CHECK(fromStd == "plain_worker");
+  CHECK(inTable == "plain_worker");
+
+  // Without a name (the kernel layer's tasks) a thread shows where it was started: the file's
+  // name, cut so that the line fits.
+  std::string unnamed;
+  const int line = __LINE__ + 1;
+  threadfunc::threadJoin(threadfunc::ThreadCreate(threadfunc::threadPriorityMain(), &recordKernelName, &unnamed, 0,
+                                                  __FILE__, line, ""));
+  const std::string where = ":" + std::to_string(line);
+  CHECK(unnamed == std::string("test_threadfunc").substr(0, 15 - where.size()) + where);
+  CHECK(threadfunc::osThreadName("", "src/events/evTimer.cpp", 136) == "evTimer:136");
+  CHECK(threadfunc::osThreadName("named", "evTimer.cpp", 136) == "named");
+}
 
 TEST_CASE("library priorities map onto round-robin real time or normal scheduling") {
   const bool allowed = realTimeAllowed();

@@ -73,7 +73,10 @@ std::string IIODevice::triggerNowPath() const { return readyPath(m_triggerNowPat
 
 void IIODevice::createThread() {
   try {
-    m_thread = std::thread([this] { threadRoutine(); });
+    m_thread = std::thread([this] {
+      threadfunc::setThreadName(m_deviceName + "_threadRoutine");
+      threadRoutine();
+    });
     m_threadCreated = true;
   } catch (const std::system_error& error) {
     IIO_LOG(LEV_WARNING, "createThread", "pthread_create: " << error.what());

@@ -102,7 +102,10 @@ void HardwarePlatform::createThread() {
   PLATFORM_LOG(LEV_DEBUG, "createThread", "HardwarePlatform::createThread()");
   try {
     if (gFailThreadStart.load()) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-    m_thread = std::thread([this] { threadRoutine(); });
+    m_thread = std::thread([this] {
+      threadfunc::setThreadName(m_platformName + "_threadRoutine");
+      threadRoutine();
+    });
     m_threadStarted.store(true);
   } catch (const std::system_error& error) {
     // The platform lives on without its thread: the stored values stay 0 and every

@@ -122,7 +122,7 @@ TEST_SUITE("widgets") {
     CHECK_FALSE(g.setFillAttributes(g.getTextFontId(), ISO_COLOUR{4}, {}, {}));
   }
 
-  TEST_CASE("a corner list gives every corner its entry, the later entry winning") {
+  TEST_CASE("a corner list gives every corner its entry and the later entry wins") {
     const TCornerList list = {TStateStyleEntry(TStateStyle::kAll, TStateStyleEntry::kRound, TIsoSize(3, 3)),
                               TStateStyleEntry(TStateStyle::kTopRight, TStateStyleEntry::kChamfer, TIsoSize(5, 4))};
     const auto map = UtObjStyleGuide::expandCorners(list);

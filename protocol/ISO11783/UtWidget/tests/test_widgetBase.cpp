@@ -156,7 +156,7 @@ TEST_SUITE("widgets") {
     CHECK(vt.since(from).empty());
   }
 
-  TEST_CASE("children are placed in the main object, the inner object and on the grid") {
+  TEST_CASE("children are placed in the main object and the inner object and on the grid") {
     TUnitVt vt;
     TPlain w(vt.pool, 100, 40), child(vt.pool, 20, 10, "child");
     CHECK(w.addChildWidgetAt(child, 5, 6, false));
@@ -191,7 +191,7 @@ TEST_SUITE("widgets") {
     CHECK_FALSE(w.createMainObject(5, 5, true));
   }
 
-  TEST_CASE("a Button covers the widget: inset inside the background on version 3, plain on version 4") {
+  TEST_CASE("a Button covers the widget: inset inside the background on version 3 and plain on version 4") {
     for (uint8_t version : {3, 4}) {
       CAPTURE(static_cast<int>(version));
       TUnitVt vt(version);
@@ -218,7 +218,7 @@ TEST_SUITE("widgets") {
     }
   }
 
-  TEST_CASE("a released Button tells the value, the id and the press, and a locked input disables it") {
+  TEST_CASE("a released Button tells the value and the id and the press and a locked input disables it") {
     TUnitVt vt;
     (new UtObjStyleGuide(vt.pool))->setup();
     TPlain w(vt.pool, 60, 30), free(vt.pool, 60, 30, "free");
@@ -267,7 +267,7 @@ TEST_SUITE("widgets") {
     CHECK(states == std::vector<bool>{false, true, false});
   }
 
-  TEST_CASE("fonts: a fitting size, and a copy with the same size") {
+  TEST_CASE("fonts: a fitting size and a copy with the same size") {
     TUnitVt vt;
     TPlain w(vt.pool, 100, 40);
     isoobjFontAttrib* fit = w.createFittingFont(100, 40, 10, 2, 3, 0, 0);

@@ -154,8 +154,13 @@ public:
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     runUntil([&] { return std::chrono::steady_clock::now() > end; }, ms + 1000);
   }
+  // Until the widget has sent what it holds: a checked refresh may wait for the queue, and the
+  // periodic one (onTick) may come only after a sync has already finished.
+  bool settle(UtObjPool::UtWidgetBase& widget, int timeoutMs = 15000) {
+    return runUntil([&] { return widget.refresh(true); }, timeoutMs);
+  }
   // Up to the pool on the VT, the screen initialised.
-  void waitOnVt() { REQUIRE(runUntil([&] { return onVt(); }, 20000)); }
+  void waitOnVt(int timeoutMs = 20000) { REQUIRE(runUntil([&] { return onVt(); }, timeoutMs)); }
 
   // Every command handed on so far has been answered by the VT.
   bool sync(int timeoutMs = 20000) {

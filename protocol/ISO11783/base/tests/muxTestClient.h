@@ -88,6 +88,16 @@ public:
     if (p != nullptr && out != nullptr) Isobus::Mux::decode(*p, *out);
     return p != nullptr;
   }
+  // Every 1003 of the PGN received so far, in the order of arrival.
+  std::vector<Isobus::Mux::Message> messages(uint32_t pgn) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    std::vector<Isobus::Mux::Message> found;
+    for (const auto& p : m_packets) {
+      Isobus::Mux::Message m;
+      if (p->command() == Isobus::Mux::CmdMessage && Isobus::Mux::decode(*p, m) && m.pgn == pgn) found.push_back(m);
+    }
+    return found;
+  }
   size_t countMessages(uint32_t pgn) {
     std::lock_guard<std::mutex> guard(m_lock);
     size_t n = 0;

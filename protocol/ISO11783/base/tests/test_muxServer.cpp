@@ -47,8 +47,12 @@ public:
     f.can_id = CAN_EFF_FLAG | id;
     f.len = static_cast<uint8_t>(data.size());
     std::memcpy(f.data, data.data(), data.size());
-    // A full transmit queue holds the sender back, as on a real interface.
-    while (m_socket->write(f) == libbase::TCanResult::NoBuffers) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // A full transmit queue holds the frame back, as on a real bus: offered again for a while.
+    for (int tries = 0; tries < 1000; ++tries) {
+      const libbase::TCanResult result = m_socket->write(f);
+      if (result != libbase::TCanResult::NoBuffers && result != libbase::TCanResult::Again) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
   void claim(uint8_t address, const TIsoName& name) {
     const auto b = name.data();
@@ -371,6 +375,55 @@ TEST_CASE("a 1012 sent before the registration takes effect after it") {
   // The refused one came first on the bus and through the one receive path.
   CHECK(got.sourceAddress == 0x31);
   CHECK(client.countMessages(0xEF00) == 1);
+}
+
+TEST_CASE("a burst from the bus reaches the client once and in order while its mirror leaves and probes are answered") {
+  // Most frames are forwarded by the delivering thread itself. While the client has a mirror, and
+  // for a probe of the server's level, they take the forwarding thread's way; frames that come
+  // after such a stretch must wait for the ones still queued rather than overtake them.
+  SimCanHub hub({"can0"}, {"--no-pacing"});
+  REQUIRE(hub.running());
+  TestFolder cache;
+  TRawPeer peer;
+  TMuxNode node("can0", cache.path());
+  Registered a(node, kName, 0x80);
+  auto mirror = std::make_unique<TMuxTestClient>(node.port());
+  REQUIRE(mirror->connectSocket());
+  REQUIRE(mirror->registerName(kName, 0x80) == a.handle);
+  // A peer of our own manufacturer: its proprietary groups (the probes) pass.
+  peer.claim(0x30, TIsoName(0x00002000u, (0x0F0u << 21) | 1u));
+  REQUIRE(a.client.waitEntry(30, true));
+  a.client.send(Mux::AcceptPGN{0xFE50});
+  a.client.send(Mux::AcceptPGN{0xEF00});
+  mirror->send(Mux::AcceptPGN{0xFE50});
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  constexpr int kFrames = 600;
+  constexpr int kProbeEvery = 20;
+  int probes = 0;
+  for (int i = 0; i < kFrames; ++i) {
+    if (i == kFrames / 3) mirror.reset();
+    if (i % kProbeEvery == 0) {
+      peer.send(0x18EF8030u, {0xFE, 0x02, 0, 0, 0, 0, 0, 0});
+      ++probes;
+    } else {
+      peer.send(0x18FE5030u, {static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8)});
+    }
+  }
+  const size_t expected = kFrames - probes;
+  CHECK(SimCanHub::waitUntil([&] { return a.client.countMessages(0xFE50) >= expected; }, 10000));
+  const std::vector<Mux::Message> got = a.client.messages(0xFE50);
+  CHECK(got.size() == expected);
+  int previous = -1;
+  bool ordered = true;
+  for (const Mux::Message& m : got) {
+    const int seq = m.data.size() >= 2 ? m.data[0] | m.data[1] << 8 : -1;
+    ordered = ordered && seq > previous && seq % kProbeEvery != 0;
+    previous = seq;
+  }
+  CHECK(ordered);
+  // Each probe came back from the server's level as a reply to the peer, and none reached the client.
+  CHECK(SimCanHub::waitUntil([&] { return peer.count(0x00EF3080u) >= static_cast<size_t>(probes); }));
+  CHECK(a.client.countMessages(0xEF00) == 0);
 }
 
 TEST_CASE("30 clients are served at once and the 31st waits until a slot is free") {

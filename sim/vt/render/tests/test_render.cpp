@@ -75,6 +75,17 @@ TEST_CASE("a filled rectangle with its border and text inside its box and a hidd
   CHECK(TArea{draw(pool)}.countNot(kWhite, 200, 200, 50, 20) > 20);
 }
 
+TEST_CASE("an open arc drawn after a text starts at the arc, not where the text ended") {
+  std::vector<Bytes> records = P().records();
+  constexpr uint16_t kArc = 250;
+  records[1] = dataMask(P::kMask, P::kSoftKeys, 1, {{P::kText, 10, 100}, {kArc, 300, 300}});
+  // Ellipse type 1 (an open arc) from 0 to 90 degrees.
+  records.push_back(pooltest::Rec(kArc, 15).u16(P::kLine).u16(20).u16(20).u8(1).u8(0).u8(45).u16(0xFFFF).u8(0));
+  const TArea a{draw(poolOf(records))};
+  CHECK(a.countNot(kWhite, 300, 300, 20, 20) > 0);
+  CHECK(a.countNot(kWhite, 100, 125, 190, 170) == 0);
+}
+
 TEST_CASE("justification: right and bottom put the text in the box's far corner") {
   std::vector<Bytes> records = P().records();
   records[4] = outputString(P::kText, 120, 40, P::kFont, "Hello", 1, 0, 2 | 2 << 2);

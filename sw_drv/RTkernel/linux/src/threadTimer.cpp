@@ -1,8 +1,15 @@
 // The common timer thread, its due list, and the timer operations built on it.
 #include "sw_drv/RTkernel/linux/src/threadTimer.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <deque>
+#include <ostream>
 
 #include "sw_drv/RTkernel/linux/src/rtkernel.h"
 
@@ -28,18 +35,25 @@ int32_t clampToInt32(int64_t value) {
 
 // Process-wide timer state. Created on first use and never destroyed, so that timers may be
 // destroyed at any point of the process exit; the thread itself is stopped and joined at exit.
+//
+// The thread sleeps in a readiness wait on a kernel timer set to the earliest due time. A timer
+// armed earlier than that moves the kernel timer itself instead of waking the thread, so the
+// thread wakes only when something is due (or every 200 ms while nothing is armed): a timer that
+// is re-armed from another thread right after each expiry costs no second wake-up.
 struct TimerService {
   // Priority inheritance: any thread arms and stops timers, the timer thread runs at the top.
   mutex lock;
-  condition wake;
   condition handlerDone;
   std::multimap<int64_t, TTimerLink*> dueList;
   std::deque<TTimerLink*> expired;  // collected, handlers not yet run
   TTimerLink* running = nullptr;    // the link whose handler runs now
   bool runningDestroyed = false;    // ...and its timer was destroyed by that handler
-  bool wakeRequested = false;
   bool stopRequested = false;
   TThreadHandle thread = 0;
+  int timerFd = -1;                // the kernel timer the thread sleeps on (-1: the wait's own time-out)
+  int wakeFd = -1;                 // wakes the thread at once: stop, and arming without the kernel timer
+  bool sleeping = false;           // the thread waits (or is about to) until sleepUntil
+  int64_t sleepUntil = INT64_MAX;  // what the wait was set for
 
   static TimerService& instance() {
     static TimerService* service = new TimerService;
@@ -49,6 +63,14 @@ struct TimerService {
   // Under the lock.
   void ensureThread() {
     if (thread != 0 || stopRequested) return;
+    if (wakeFd < 0) {
+      timerFd = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+      wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+      if (wakeFd < 0) {
+        if (outputStream != nullptr) *outputStream << " Unable to initialize pipe for Thread timer\n" << std::flush;
+        return;
+      }
+    }
     thread = ThreadCreate(0, &TimerService::threadEntry, this, 0, __FILE__, __LINE__,
                           std::string("common_timer") + "_" + "timerThread");
     static bool exitHookInstalled = false;
@@ -56,6 +78,35 @@ struct TimerService {
       exitHookInstalled = true;
       std::atexit([] { TTimerBase::stopTimerThread(); });
     }
+  }
+
+  // Under the lock: the thread is to look again at once.
+  void wakeThread() {
+    const uint64_t one = 1;
+    if (wakeFd >= 0 && ::write(wakeFd, &one, sizeof one) < 0 && errno != EAGAIN && outputStream != nullptr) {
+      *outputStream << " _threadTimerWakeup unable to do a write\n" << std::flush;
+    }
+  }
+
+  // Under the lock: a due time entered at the head of the list. A sleeping thread that would wake
+  // later is woken earlier by moving its kernel timer; a thread that is not sleeping looks at the
+  // list before it sleeps again.
+  void earlierDue(int64_t due) {
+    if (!sleeping || due >= sleepUntil) return;
+    if (timerFd >= 0 && setKernelTimer(due)) {
+      sleepUntil = due;
+    } else {
+      wakeThread();
+    }
+  }
+
+  // The kernel timer to expire at the due time (at once when it has passed).
+  bool setKernelTimer(int64_t due) {
+    const int64_t in = std::max<int64_t>(due - nowUs(), 1);
+    itimerspec value{};
+    value.it_value.tv_sec = static_cast<time_t>(in / 1000000);
+    value.it_value.tv_nsec = static_cast<long>(in % 1000000 * 1000);
+    return ::timerfd_settime(timerFd, 0, &value, nullptr) == 0;
   }
 
   void unlist(TTimerLink& link) {
@@ -73,17 +124,31 @@ struct TimerService {
     return nullptr;
   }
 
+  // With the lock held on entry and on return: waits until the due time, a wake-up or a change of
+  // the kernel timer's time.
+  void sleep(std::unique_lock<mutex>& guard, int64_t until) {
+    sleepUntil = until;
+    sleeping = true;
+    const bool kernelTimer = timerFd >= 0 && setKernelTimer(until);
+    guard.unlock();
+    pollfd watched[2] = {{wakeFd, POLLIN, 0}, {timerFd, POLLIN, 0}};
+    // Without a kernel timer the wait's own time-out stands in (in milliseconds, at most 200).
+    const int64_t leftMs = std::max<int64_t>((until - nowUs() + 999) / 1000, 0);
+    const int timeoutMs = kernelTimer ? -1 : static_cast<int>(std::min<int64_t>(leftMs, kIdleWaitUs / 1000));
+    if (::poll(watched, kernelTimer ? 2 : 1, timeoutMs) < 0 && errno != EINTR && outputStream != nullptr) {
+      *outputStream << " _threadTimerSleep unable to do a read\n" << std::flush;
+    }
+    uint64_t count = 0;
+    if ((watched[0].revents & POLLIN) != 0) (void)!::read(wakeFd, &count, sizeof count);
+    if (kernelTimer && (watched[1].revents & POLLIN) != 0) (void)!::read(timerFd, &count, sizeof count);
+    guard.lock();
+    sleeping = false;
+  }
+
   void loop() {
-    int64_t sleepUs = kIdleWaitUs;
     std::unique_lock<mutex> guard(lock);
     for (;;) {
       if (stopRequested) return;
-      if (!wakeRequested && sleepUs > 0) {
-        wake.waitFor(lock, sleepUs, [this] { return stopRequested || wakeRequested; });
-      }
-      wakeRequested = false;
-      if (stopRequested) return;
-
       const int64_t now = nowUs();
       while (!dueList.empty() && dueList.begin()->first <= now) {
         TTimerLink* link = dueList.begin()->second;
@@ -92,7 +157,6 @@ struct TimerService {
         link->armed = false;
         expired.push_back(link);
       }
-      sleepUs = dueList.empty() ? kIdleWaitUs : std::min(kIdleWaitUs, dueList.begin()->first - now);
 
       while (!expired.empty() && !stopRequested) {
         TTimerLink* link = expired.front();
@@ -111,8 +175,11 @@ struct TimerService {
         running = nullptr;
         handlerDone.notifyAll();
       }
+      if (stopRequested) return;
       // Handlers may have armed timers that are due already.
-      if (!dueList.empty()) sleepUs = std::min(sleepUs, dueList.begin()->first - nowUs());
+      const int64_t after = nowUs();
+      if (!dueList.empty() && dueList.begin()->first <= after) continue;
+      sleep(guard, dueList.empty() ? after + kIdleWaitUs : dueList.begin()->first);
     }
   }
 };
@@ -151,8 +218,7 @@ void TTimerBase::insertTimer(int32_t ms, bool rearm) {
   if (ms < 0) return;
   TimerService& service = TimerService::instance();
   if (m_link.owner == nullptr) {
-    service.wakeRequested = true;
-    service.wake.notifyOne();
+    service.wakeThread();
     return;
   }
   const int64_t now = nowUs();
@@ -174,10 +240,7 @@ void TTimerBase::insertTimer(int32_t ms, bool rearm) {
   // armed last comes first.
   m_link.position = service.dueList.emplace_hint(service.dueList.lower_bound(due), due, &m_link);
   m_link.listed = true;
-  if (m_link.position == service.dueList.begin()) {
-    service.wakeRequested = true;
-    service.wake.notifyOne();
-  }
+  if (m_link.position == service.dueList.begin()) service.earlierDue(due);
 }
 
 // Under the lock, after the handler returned: a periodic timer that was neither stopped nor
@@ -269,8 +332,7 @@ void TTimerBase::stopTimerThread() {
   {
     std::lock_guard<mutex> guard(service.lock);
     service.stopRequested = true;
-    service.wakeRequested = true;
-    service.wake.notifyOne();
+    service.wakeThread();
     thread = service.thread;
   }
   if (thread != 0 && !pthread_equal(thread, pthread_self())) {

@@ -161,8 +161,58 @@ TThreadHandle ThreadCreate(uint32_t priority, TThreadFunction function, void* ar
   return handle;
 }
 
+std::string osThreadName(const std::string& name) {
+  constexpr size_t kKept = 15;
+  const size_t slash = name.rfind('/');
+  const std::string shown = slash == std::string::npos || slash + 1 == name.size() ? name : name.substr(slash + 1);
+  if (shown.size() <= kKept) return shown;
+  size_t cut = kKept;
+  while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;
+  return shown.substr(0, cut);
+}
+
+std::string osThreadName(const std::string& name, const std::string& file, int32_t line) {
+  if (!name.empty() || file.empty()) return osThreadName(name);
+  const size_t slash = file.rfind('/');
+  std::string stem = slash == std::string::npos ? file : file.substr(slash + 1);
+  const size_t dot = stem.find('.');
+  if (dot != std::string::npos && dot > 0) stem.resize(dot);
+  const std::string where = ":" + std::to_string(line);
+  constexpr size_t kKept = 15;
+  if (where.size() >= kKept) return osThreadName(stem);
+  return osThreadName(osThreadName(stem).substr(0, kKept - where.size()) + where);
+}
+
+namespace {
+
+void nameInSystem(const std::string& name) {
+  if (!name.empty()) pthread_setname_np(pthread_self(), name.c_str());
+}
+
+}  // namespace
+
+void setThreadName(const std::string& name) {
+  if (name.empty()) return;
+  nameInSystem(osThreadName(name));
+  detail::ThreadTable& table = detail::threadTable();
+  table.lock.lock();
+  TThreadInfo& record = table.records[pthread_self()];
+  // A record left by an earlier thread with the same handle is started afresh.
+  if (record.threadId != threadTid()) {
+    record = TThreadInfo();
+    record.handle = pthread_self();
+    record.processId = processId();
+    record.threadId = threadTid();
+    record.priority = threadPriority();
+  }
+  record.name = name;
+  detail::setOwnThreadRecord(&record);
+  table.lock.unlock();
+}
+
 void* threadStart(void* startRecord) {
   auto* start = static_cast<TThreadStart*>(startRecord);
+  nameInSystem(osThreadName(start->name, start->file, start->line));
   threadSignalSetup(start->priority);
 
   TThreadInfo info;

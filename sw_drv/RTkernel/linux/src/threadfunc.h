@@ -59,6 +59,18 @@ uint32_t threadPriorityMain();
 // at least 16384 bytes; the name goes into the thread table. Returns the handle, 0 on failure.
 TThreadHandle ThreadCreate(uint32_t priority, TThreadFunction function, void* argument, uint32_t stackSize,
                            const std::string& file, int32_t line, const std::string& name);
+// The name the operating system shows for a thread of this runtime name (top -H, ps -L, gdb,
+// perf): the kernel keeps 15 bytes, so a longer name is cut there (never inside a UTF-8
+// character). Names made from a file path (the writers of stored files) start after its last
+// "/", where the file's own name tells the threads apart.
+std::string osThreadName(const std::string& name);
+// The same for a thread started with that name at that place of the source: a thread without a
+// name (the kernel layer's tasks) shows its source file's name and the line, as "evTimer:136", so
+// that it too can be told apart from the program's main thread.
+std::string osThreadName(const std::string& name, const std::string& file, int32_t line);
+// Gives the calling thread its name: in the thread table (as ThreadCreate does) and in the
+// operating system. For threads not started through ThreadCreate; an empty name changes nothing.
+void setThreadName(const std::string& name);
 // Applies a library priority to the calling thread: -1 when applied, otherwise the calling
 // thread's current library priority (the scheduling it had stays).
 int32_t InitThread(uint32_t priority);

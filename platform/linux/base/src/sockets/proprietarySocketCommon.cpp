@@ -256,19 +256,27 @@ void failLink(ProprietarySocketCommon::TLink& link, int error) {
 
 }  // namespace
 
-ProprietarySocketCommon::TOffer ProprietarySocketCommon::offerPacket(const std::shared_ptr<TLink>& shared,
+ProprietarySocketCommon::TOffer ProprietarySocketCommon::offerPacket(const std::shared_ptr<TLink>& link,
                                                                      TPacket*& packet) {
-  TLink* link = shared.get();
   if (packet == nullptr) return TOffer::Closed;
+  const TOffer result = offer(link.get(), *packet, packet);
+  if (result != TOffer::Full) packet = nullptr;
+  return result;
+}
+
+ProprietarySocketCommon::TOffer ProprietarySocketCommon::offerCopy(const std::shared_ptr<TLink>& link,
+                                                                   const TPacket& packet) {
+  return offer(link.get(), packet, nullptr);
+}
+
+ProprietarySocketCommon::TOffer ProprietarySocketCommon::offer(TLink* link, const TPacket& packet, TPacket* owned) {
   if (link == nullptr) {
-    delete packet;
-    packet = nullptr;
+    delete owned;
     return TOffer::Closed;
   }
   std::lock_guard<std::mutex> guard(link->sendLock);
   if (link->closed || link->failed) {
-    delete packet;
-    packet = nullptr;
+    delete owned;
     return TOffer::Closed;
   }
   if (link->inFlight == 0) {
@@ -276,44 +284,45 @@ ProprietarySocketCommon::TOffer ProprietarySocketCommon::offerPacket(const std::
     // transmit thread on every request and reply. Never waits: a full socket leaves the rest to
     // the transmit thread.
     uint8_t header[ProprietarySocketPacket::kHeaderSize];
-    packet->frameHeader(header);
-    iovec parts[2] = {{header, sizeof header}, {packet->data(), packet->size()}};
+    packet.frameHeader(header);
+    iovec parts[2] = {{header, sizeof header}, {const_cast<uint8_t*>(packet.data()), packet.size()}};
     int error = 0;
-    const size_t frameSize = sizeof header + packet->size();
+    const size_t frameSize = sizeof header + packet.size();
     const size_t written = proprietarySocketIo::sendSome(link->fd, parts, 2, error);
     if (written == frameSize) {
-      delete packet;
-      packet = nullptr;
+      delete owned;
       return TOffer::Sent;
     }
     if (error != EAGAIN) {
       failLink(*link, error);
-      delete packet;
-      packet = nullptr;
+      delete owned;
       return TOffer::Closed;
     }
     if (written > 0) {
       // Part of the frame is out: the rest must follow before any other byte, so it is queued
       // whatever the queue's fill (the queue was empty, nothing being in flight).
-      const libbase::TData bytes = packet->frame();
+      const libbase::TData bytes = packet.frame();
       auto* rest = new TFrameRest(bytes.data() + written, bytes.size() - written);
+      delete owned;
       ++link->inFlight;
       if (!link->txQueue->tryPush(rest)) {
         --link->inFlight;
         delete rest;
         failLink(*link, EIO);
       }
-      delete packet;
-      packet = nullptr;
       return link->failed ? TOffer::Closed : TOffer::Queued;
     }
   }
+  // Senders are serialised here, so room seen now stays until the push below (only the receive
+  // thread's end marker may take it, and then the push fails as for a full queue).
+  if (owned == nullptr && link->txQueue->freeCount() <= 0) return TOffer::Full;
+  TPacket* queued = owned != nullptr ? owned : new TPacket(packet);
   ++link->inFlight;
-  if (!link->txQueue->tryPush(packet)) {
+  if (!link->txQueue->tryPush(queued)) {
     --link->inFlight;
+    if (owned == nullptr) delete queued;
     return TOffer::Full;
   }
-  packet = nullptr;
   return TOffer::Queued;
 }
 

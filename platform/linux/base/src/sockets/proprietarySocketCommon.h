@@ -103,6 +103,9 @@ public:
   // Frames leave in the order they were offered.
   static TOffer offerPacket(TConnection& connection, TPacket*& packet) { return offerPacket(connection.link, packet); }
   static TOffer offerPacket(const std::shared_ptr<TLink>& link, TPacket*& packet);
+  // The same for a packet the caller keeps: written from the packet itself where it can be, a heap
+  // copy only when it has to join the transmit queue. Full leaves nothing behind.
+  static TOffer offerCopy(const std::shared_ptr<TLink>& link, const TPacket& packet);
 
   static size_t receiveChunk(int fd, void* buffer, size_t n);
 
@@ -111,6 +114,9 @@ public:
 
 protected:
   static void* processRx(void* start);
+  // The common step of offerPacket and offerCopy: owned is the heap packet itself (consumed unless
+  // the result is Full) or null (a copy is queued when one is needed).
+  static TOffer offer(TLink* link, const TPacket& packet, TPacket* owned);
   static void* processTx(void* start);
 
 private:

@@ -366,11 +366,7 @@ bool ProprietarySocketServer::pushToSlot(TClientSlot& slot, TPacket* packet) {
     --waitingSenders_;
   }
   if (result == TOffer::Sent || result == TOffer::Queued) {
-    if (slot.txOverrun && slot.txQueue.freeCount() > slot.txQueue.count()) {
-      slot.txOverrun = false;
-      printLine(std::cout, "ProprietarySocketServer::sendPacket() Port " + std::to_string(port_) + ", client " +
-                               std::to_string(slot.index) + " Reports: Tx Buffer usage below 50%.\n");
-    }
+    noteTaken(slot);
     return true;
   }
   if (result == TOffer::Full && !slot.txOverrun) {
@@ -380,6 +376,29 @@ bool ProprietarySocketServer::pushToSlot(TClientSlot& slot, TPacket* packet) {
   }
   delete packet;  // null unless the queue was full
   return false;
+}
+
+void ProprietarySocketServer::noteTaken(TClientSlot& slot) {
+  if (slot.txOverrun && slot.txQueue.freeCount() > slot.txQueue.count()) {
+    slot.txOverrun = false;
+    printLine(std::cout, "ProprietarySocketServer::sendPacket() Port " + std::to_string(port_) + ", client " +
+                             std::to_string(slot.index) + " Reports: Tx Buffer usage below 50%.\n");
+  }
+}
+
+ProprietarySocketServer::TSendNow ProprietarySocketServer::sendPacketNow(int index, const TPacket& packet) {
+  if (index < 0 || index >= slotCount_) return TSendNow::Gone;
+  TClientSlot& slot = *slots_[static_cast<size_t>(index)];
+  TOffer result;
+  {
+    std::lock_guard<threadfunc::mutex> guard(slot.mutex);
+    if (!slot.connected) return TSendNow::Gone;
+    result = offerCopy(slot.connection.link, packet);
+    if (result == TOffer::Full) return TSendNow::Busy;
+    if (result != TOffer::Closed) noteTaken(slot);
+  }
+  callTraceCallbacks(port_, index, "t-", libbase::TParam<unsigned short>(packet.command()), packet.payload());
+  return TSendNow::Done;
 }
 
 bool ProprietarySocketServer::sendPacket(int index, TPacket*& packet) {
@@ -414,7 +433,20 @@ bool ProprietarySocketServer::sendPacket(int index, const TPacket& packet) {
   bool taken = false;
   for (auto& slot : slots_) {
     if (index != -1 && slot->index != index) continue;
-    if (slot->connected && pushToSlot(*slot, new TPacket(packet))) taken = true;
+    if (!slot->connected) continue;
+    TOffer result = TOffer::Full;
+    {
+      std::lock_guard<threadfunc::mutex> guard(slot->mutex);
+      // An overrun slot drops at once (pushToSlot says so); any other gets its copy without waiting
+      // when it can.
+      if (slot->connected && !slot->txOverrun) result = offerCopy(slot->connection.link, packet);
+      if (result == TOffer::Sent || result == TOffer::Queued) noteTaken(*slot);
+    }
+    if (result == TOffer::Sent || result == TOffer::Queued) {
+      taken = true;
+    } else if (result == TOffer::Full && pushToSlot(*slot, new TPacket(packet))) {
+      taken = true;
+    }
   }
   return taken;
 }

@@ -78,8 +78,18 @@ public:
   // connected slot gets the packet itself, the others copies). Ownership passes in every case; the
   // caller's pointer is set to null. Returns whether any client took it.
   bool sendPacket(int index, TPacket*& packet);
-  // Queues heap copies; the caller keeps its packet.
+  // Sends copies; the caller keeps its packet. A client whose transmit side is idle gets the frame
+  // written at once from the packet itself, without a copy.
   bool sendPacket(int index, const TPacket& packet);
+  // What became of a packet handed to sendPacketNow.
+  enum class TSendNow {
+    Done,  // written, or a copy queued (or dropped with a connection that just failed)
+    Busy,  // the client's transmit queue is full: nothing was done, sendPacket would have waited
+    Gone,  // no client is connected in that slot: nothing was done
+  };
+  // sendPacket (index, const TPacket&) for one client without ever waiting, for a sender that has
+  // a waiting path of its own: Busy instead of waiting for room in the client's queue.
+  TSendNow sendPacketNow(int index, const TPacket& packet);
   bool sendPacket(TPacket*& packet) { return sendPacket(-1, packet); }
   bool sendPacket(const TPacket& packet) { return sendPacket(-1, packet); }
   // A packet of the command with the 16-bit value, least significant byte first.
@@ -126,6 +136,9 @@ private:
   // Queues one packet for the slot's client (taking the slot mutex itself); deletes it when it
   // cannot be queued.
   bool pushToSlot(TClientSlot& slot, TPacket* packet);
+  // Under the slot mutex, after a packet was taken: clears the overrun mark once the queue has
+  // drained below half.
+  void noteTaken(TClientSlot& slot);
   void acceptInto(TClientSlot& slot, int fd);
 
   TThreadHandle acceptThread_{};

@@ -156,9 +156,11 @@ void UtWidgetCustomRectangle::buildCorner(TStateStyleEntry& entry, const TStateS
     int32_t m = std::min(top ? T : B, left ? L : R);
     if (m > 0) --m;
     const uint16_t fillId = takeObjectId(m_pool, "round corner fill");
+    // A section (type 3), bounded by the two radii and the arc, fills the whole quarter; a
+    // segment would leave the triangle inside its chord, which no other fill shape covers.
     if (fillId != kNoId) {
       registerShape(kRoundFill + corner, fillId, isoobjEllipse::kType);
-      makeObjectWithId<isoobjEllipse>(m_pool, fillId, u16(s.width - 2 * m), u16(s.height - 2 * m), noLine, uint8_t{2},
+      makeObjectWithId<isoobjEllipse>(m_pool, fillId, u16(s.width - 2 * m), u16(s.height - 2 * m), noLine, uint8_t{3},
                                       a, uint16_t(a + 90), static_cast<uint16_t>(m_shapes[kRoundFill + corner].fill.get()));
       addChildObjectAt(fillId, s16(p.x + m), s16(p.y + m), false);
     }

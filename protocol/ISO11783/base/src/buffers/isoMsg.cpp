@@ -189,11 +189,17 @@ uint16_t isoMsgPoolUsed() { return static_cast<uint16_t>(pool().records.size() -
 uint16_t isoMsgPoolMaxUsed() { return static_cast<uint16_t>(pool().records.size() - pool().lowestFree.load()); }
 void isoMsgPoolResetMax() { pool().lowestFree.store(isoMsgPoolFree()); }
 
-bool isoMsgTurnProbe(uint8_t level, IsoMsgHandle message) {
-  IsoMsg* m = isoMsg(message);
+bool isoMsgIsProbe(uint8_t level, IsoMsgHandle message) {
+  const IsoMsg* m = isoMsg(message);
   if (m == nullptr || m->status != ISOMSG_NO_REPORT || m->pgn != ISO_PGN_PROPRIETARY_A || m->length < 2) return false;
+  const uint8_t* data = isoMsgData(message);
+  return data != nullptr && data[0] == ISO_PROBE_REQUEST && data[1] == level;
+}
+
+bool isoMsgTurnProbe(uint8_t level, IsoMsgHandle message) {
+  if (!isoMsgIsProbe(level, message)) return false;
+  IsoMsg* m = isoMsg(message);
   uint8_t* data = isoMsgData(message);
-  if (data == nullptr || data[0] != ISO_PROBE_REQUEST || data[1] != level) return false;
   data[0] = ISO_PROBE_REPLY;
   const uint8_t address = m->destination;
   m->destination = m->source;

@@ -79,6 +79,8 @@ void isoMsgPoolResetMax();
 constexpr uint32_t ISO_PGN_PROPRIETARY_A = 0xEF00;
 constexpr uint8_t ISO_PROBE_REQUEST = 0xFE;
 constexpr uint8_t ISO_PROBE_REPLY = 0xFF;
+// Whether the message is a probe request of that level with status 0.
+bool isoMsgIsProbe(uint8_t level, IsoMsgHandle message);
 // For a probe request of that level with status 0: makes it its own reply (byte 0 0xFF,
 // addresses and handles swapped) and answers true; otherwise changes nothing.
 bool isoMsgTurnProbe(uint8_t level, IsoMsgHandle message);

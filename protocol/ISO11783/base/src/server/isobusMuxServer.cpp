@@ -11,6 +11,7 @@
 #include "platform/linux/base/src/util/timeHelpers.h"
 #include "protocol/ISO11783/base/src/buffers/isoMsg.h"
 #include "protocol/ISO11783/base/src/muxproto/muxProtocol.h"
+#include "sw_drv/RTkernel/linux/src/threadfunc.h"
 
 namespace DorezuDezez {
 
@@ -38,7 +39,10 @@ IsobusMuxServer::IsobusMuxServer(int port, int slotCount, TNetman& netman, const
       m_records(static_cast<size_t>(slotCount)),
       m_peers(static_cast<size_t>(slotCount)),
       m_earlyManufacturers(static_cast<size_t>(slotCount)) {
-  m_reaperThread = std::thread([this] { reaper(); });
+  m_reaperThread = std::thread([this] {
+    threadfunc::setThreadName("mux_reaper");
+    reaper();
+  });
 }
 
 IsobusMuxServer::~IsobusMuxServer() {

@@ -75,10 +75,17 @@ void ClientData::deliver(void* message) {
     isoMsgFree(message);
     return;
   }
+  if (m_pending.load(std::memory_order_acquire) == 0 && m_forwarding.try_lock()) {
+    const bool done = m_pending.load(std::memory_order_acquire) == 0 && forwardNow(message);
+    m_forwarding.unlock();
+    if (done) return;
+  }
   // A full mailbox holds network management back until the forwarding thread makes room; a
   // record that is being taken down frees the message instead.
+  m_pending.fetch_add(1, std::memory_order_acq_rel);
   while (!m_mailbox->tryPut(message)) {
     if (m_stopped) {
+      m_pending.fetch_sub(1, std::memory_order_acq_rel);
       isoMsgFree(message);
       return;
     }
@@ -86,52 +93,72 @@ void ClientData::deliver(void* message) {
   }
 }
 
+uint32_t ClientData::encode(IsoMsgHandle message) {
+  const IsoMsg* m = isoMsg(message);
+  Isobus::Mux::MessageHeader h;
+  h.pgn = m->pgn;
+  h.length = m->length;
+  h.sourceHandle = m->sourceHandle;
+  h.destinationHandle = m->destinationHandle;
+  h.sourceAddress = m->source;
+  h.destinationAddress = m->destination;
+  h.priority = m->priority;
+  h.status = m->status;
+  m_packet.setCommand(Isobus::Mux::CmdMessage);
+  m_packet.payload().clear();
+  Isobus::Mux::encode(h, isoMsgData(message), m_packet.payload());
+  return m->pgn;
+}
+
+void ClientData::sendEncoded(int index) {
+  if (m_server.sendPacketNow(index, m_packet) != IsobusMuxServer::TSendNow::Busy) return;
+  // The client's queue is full: a copy waits for room the way every sender of the server does.
+  m_server.sendToClient(index, new ProprietarySocketPacket(m_packet));
+}
+
+bool ClientData::forwardNow(IsoMsgHandle message) {
+  // Mirrors and probes go the forwarding thread's way; so does a message for a client whose queue
+  // is full, as only that thread may wait for room.
+  if (m_stopped || m_anyMirror.load(std::memory_order_acquire) || isoMsgIsProbe(2, message)) return false;
+  encode(message);
+  if (m_server.sendPacketNow(m_index, m_packet) == IsobusMuxServer::TSendNow::Busy) return false;
+  isoMsgFree(message);
+  return true;
+}
+
 void ClientData::forward() {
   for (;;) {
     IsoMsgHandle message = m_mailbox->get();
     if (message == nullptr) return;
-    if (m_stopped) {
-      isoMsgFree(message);
-      continue;
+    {
+      std::lock_guard<std::mutex> guard(m_forwarding);
+      forwardOne(message);
     }
-    if (isoMsgTurnProbe(2, message)) {
-      m_server.netman().sendMessage(message, true);
-      continue;
-    }
-    const IsoMsg* m = isoMsg(message);
-    Isobus::Mux::MessageHeader h;
-    h.pgn = m->pgn;
-    h.length = m->length;
-    h.sourceHandle = m->sourceHandle;
-    h.destinationHandle = m->destinationHandle;
-    h.sourceAddress = m->source;
-    h.destinationAddress = m->destination;
-    h.priority = m->priority;
-    h.status = m->status;
-    auto* packet = new ProprietarySocketPacket(Isobus::Mux::CmdMessage);
-    Isobus::Mux::encode(h, isoMsgData(message), packet->payload());
-    const uint32_t pgn = m->pgn;
-    isoMsgFree(message);
-
-    // Without mirrors (nearly always) no lock is taken per message.
-    if (!m_anyMirror.load(std::memory_order_acquire)) {
-      m_server.sendToClient(m_index, packet);
-      continue;
-    }
-    const std::vector<int> copy = mirrors();
-    if (copy.empty()) {
-      m_server.sendToClient(m_index, packet);
-      continue;
-    }
-    for (int mirror : copy) {
-      if (m_server.mirrorAccepts(mirror, pgn)) m_server.sendToClient(mirror, new ProprietarySocketPacket(*packet));
-    }
-    if (ownAccepts(pgn)) {
-      m_server.sendToClient(m_index, packet);
-    } else {
-      delete packet;
-    }
+    m_pending.fetch_sub(1, std::memory_order_acq_rel);
   }
+}
+
+void ClientData::forwardOne(IsoMsgHandle message) {
+  if (m_stopped) {
+    isoMsgFree(message);
+    return;
+  }
+  if (isoMsgTurnProbe(2, message)) {
+    m_server.netman().sendMessage(message, true);
+    return;
+  }
+  const uint32_t pgn = encode(message);
+  isoMsgFree(message);
+  // Without mirrors (nearly always) no lock is taken per message.
+  if (!m_anyMirror.load(std::memory_order_acquire)) {
+    sendEncoded(m_index);
+    return;
+  }
+  const std::vector<int> copy = mirrors();
+  for (int mirror : copy) {
+    if (m_server.mirrorAccepts(mirror, pgn)) sendEncoded(mirror);
+  }
+  if (copy.empty() || ownAccepts(pgn)) sendEncoded(m_index);
 }
 
 bool ClientData::acceptPgn(uint32_t pgn) {

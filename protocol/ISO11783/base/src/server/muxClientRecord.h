@@ -4,17 +4,24 @@
 //
 // Network management holds the record by reference count (TNetmanClient) and delivers into its
 // mailbox; the forwarding thread turns each message into a 1003 for the client and its mirrors.
-// Stopping never waits on the thread from a socket-layer lock: stop() only marks the record, and
-// the server's reaper joins the thread afterwards.
+// A delivery that finds nothing waiting and the client's socket free is forwarded at once by the
+// delivering thread, as the socket layer writes a frame itself when nothing is queued: it saves
+// the forwarding thread's wake-up on nearly every frame, and order is kept because the quick way
+// is taken only while no message waits or is being forwarded. Stopping never waits on the thread
+// from a socket-layer lock: stop() only marks the record, and the server's reaper joins the
+// thread afterwards.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/linux/base/src/files/persistentObject.h"
+#include "platform/linux/base/src/sockets/proprietarySocketPacket.h"
+#include "protocol/ISO11783/base/src/buffers/isoMsg.h"
 #include "protocol/ISO11783/base/src/claim/netmanTable.h"
 #include "protocol/ISO11783/base/src/netman/msgRing.h"
 #include "protocol/ISO11783/base/src/names/isoName.h"
@@ -76,6 +83,15 @@ public:
 private:
   static void* forwardThread(void* self);
   void forward();
+  // With m_forwarding held: the message as a 1003 in m_packet; its PGN.
+  uint32_t encode(IsoMsgHandle message);
+  // With m_forwarding held, on the forwarding thread: one message from the mailbox.
+  void forwardOne(IsoMsgHandle message);
+  // With m_forwarding held, on the forwarding thread: m_packet to that client, waiting for room.
+  void sendEncoded(int index);
+  // With m_forwarding held, on a delivering thread: forwards the message when that needs no wait
+  // (true; the message is gone), else leaves it as it was (false).
+  bool forwardNow(IsoMsgHandle message);
 
   IsobusMuxServer& m_server;
   const int m_index;
@@ -84,6 +100,13 @@ private:
   std::unique_ptr<TMsgRing> m_mailbox;
   threadfunc::TThreadHandle m_thread = 0;
   std::atomic<bool> m_stopped{false};
+  // Messages put into the mailbox and not yet forwarded: the quick way is closed while any is.
+  std::atomic<uint32_t> m_pending{0};
+  // Held while a message is forwarded, by the forwarding thread or a delivering thread; guards
+  // m_packet. Delivering threads only try it, so no one ever waits here for a lower priority.
+  std::mutex m_forwarding;
+  // The 1003 being sent, reused for every message: its buffer is allocated once.
+  ProprietarySocketPacket m_packet;
 
   threadfunc::mutex m_lock;  // guards the lists
   std::atomic<bool> m_anyMirror{false};  // m_mirrors is not empty: read without the lock per message
