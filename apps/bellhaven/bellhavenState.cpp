@@ -17,6 +17,7 @@ bool extPressureReceived = false;
 bool locationStatusRequested = false;
 bool missingSolenoidIgnored = false;
 bool clientCapabilitiesPending = true;
+bool moduleInfoPending = false;
 std::set<uint16_t> voltsAmpsRequested;
 TLogTimes logTimes;
 
@@ -37,6 +38,7 @@ void resetState() {
   locationStatusRequested = false;
   missingSolenoidIgnored = false;
   clientCapabilitiesPending = true;
+  moduleInfoPending = false;
   voltsAmpsRequested.clear();
   logTimes = TLogTimes();
 }

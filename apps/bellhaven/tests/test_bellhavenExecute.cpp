@@ -10,6 +10,7 @@
 
 #include "apps/bellhaven/bellhavenEvents.h"
 #include "apps/bellhaven/bellhavenExecute.h"
+#include "apps/bellhaven/bellhavenHandler.h"
 #include "apps/bellhaven/tests/bridgeRig.h"
 #include "protocol/ISO11783/Proprietary/src/oem2/oem2ResetGuard.h"
 
@@ -493,6 +494,42 @@ TEST_CASE("Controller reports reach the OEM controller") {
     CHECK(out == "EV_pulsaraConfigfileSolenoidNotOpenMode=5\n");
     CHECK(rig.requests(1) == std::vector<std::string>{"1161 01"});
   }
+}
+
+TEST_CASE("Modules reported while the controller service starts reach the OEM controller once it runs") {
+  TBridgeRig rig;
+  REQUIRE(rig.connected);
+  modules();
+  // Each handing-on of the report sends the system status twice (drivers, then solenoids) and
+  // asks for one section per nozzle.
+  const auto handedOn = [&] { return rig.sent(0x14).size() / 2; };
+  const auto sectionRequests = [&] {
+    std::size_t n = 0;
+    for (const std::string& r : rig.requests()) n += r == "1017 002000" ? 1 : 0;
+    return n;
+  };
+  for (const uint8_t starting : {0, 2}) {
+    CAPTURE(static_cast<int>(starting));
+    const std::size_t before = handedOn(), asked = sectionRequests();
+    readyState(starting);
+    Bellhaven::eventHandler(EV_duGotPulsaraModuleAndDriverInfo, 0);
+    Bellhaven::eventHandler(EV_duGotNozzleSpacing, 0);
+    CHECK(handedOn() == before);
+    // Ready: the first event it serves hands the report on, from the cache, once.
+    readyState(1);
+    Bellhaven::eventHandler(EV_duGotPulsaraReady, 0);
+    REQUIRE(handedOn() == before + 1);
+    CHECK(rig.sent(0x14).back() == Bytes{0x14, 2, 32, 0xFF, 0, 0, 0xFF, 0});
+    CHECK(dunmeretest::waitUntil([&] { return sectionRequests() == asked + 1; }, 3000));
+    Bellhaven::eventHandler(EV_duGotNozzleSpacing, 0);
+    Bellhaven::eventHandler(EV_duGotPulsaraReady, 0);
+    CHECK(handedOn() == before + 1);
+  }
+  // Reported while running: handed on at once and not again.
+  const std::size_t before = handedOn();
+  Bellhaven::eventHandler(EV_duGotPulsaraModuleAndDriverInfo, 0);
+  Bellhaven::eventHandler(EV_duGotNozzleSpacing, 0);
+  CHECK(handedOn() == before + 1);
 }
 
 }  // TEST_SUITE
