@@ -271,7 +271,10 @@ TEST_CASE("a timer armed again from another thread after each expiry wakes the t
   }
   const long wakes = voluntarySwitches(tid) - before;
   CAPTURE(wakes);
-  CHECK(wakes >= kRounds);
+  // The lower bound only shows the count is live: a wake-up that finds the thread still
+  // runnable (preempted, not yet asleep) is not a voluntary switch, and a loaded machine has
+  // some. The upper bound is the point: no extra wake-up per arming.
+  CHECK(wakes >= kRounds / 2);
   CHECK(wakes <= kRounds + kRounds / 2);
 }
 

@@ -133,4 +133,26 @@ TEST_SUITE("e2e") {
     CHECK(count(log, "fc=166 Change Size") == 3);
     CHECK(rig.picture("bargraphs") != "");
   }
+
+  TEST_CASE("on a VT smaller than the pool was drawn for the widgets keep the VT's dots in objects and commands") {
+    UtWidgetCustomBargraph* bar = nullptr;
+    TWidgetRig* self = nullptr;
+    TWidgetRig rig(
+        [&](ObjectPool& pool) {
+          bar = &self->make<UtWidgetCustomBargraph>(pool, "Bars", "half", 200, 24, ISO_COLOUR{15}, ISO_COLOUR{2}, 0,
+                                                    uint8_t{0}, TCornerList(), TStateStyle());
+          bar->addToParentById(widgetrig::kDataMask, 20, 20, kNoId);
+          bar->refresh(true);
+        },
+        {"--mask", "240"});
+    self = &rig;
+    rig.waitOnVt();
+    CHECK(rig.syncedDiff() == "");
+    const size_t before = rig.vt->output().size();
+    bar->setValue(500);
+    REQUIRE(rig.settle(*bar));
+    CHECK(rig.syncedDiff() == "");
+    const std::string log = rig.vt->output().substr(before);
+    CHECK(count(log, "fc=166 Change Size object=" + std::to_string(bar->getInnerObjectId()) + " width=100 height=24") == 1);
+  }
 }

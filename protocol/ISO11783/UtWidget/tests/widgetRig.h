@@ -160,7 +160,7 @@ public:
     return runUntil([&] { return widget.refresh(true); }, timeoutMs);
   }
   // Up to the pool on the VT, the screen initialised.
-  void waitOnVt() { REQUIRE(runUntil([&] { return onVt(); }, 20000)); }
+  void waitOnVt(int timeoutMs = 20000) { REQUIRE(runUntil([&] { return onVt(); }, timeoutMs)); }
 
   // Every command handed on so far has been answered by the VT.
   bool sync(int timeoutMs = 20000) {

@@ -21,11 +21,17 @@ uint16_t takeMacroId(ObjectPool& pool, const char* what);
 void ensureNewObjectList(ObjectPool& pool);
 
 // A new object of class T under a given id (null for id 0xFFFF); the pool owns it.
+//
+// Widgets measure in the VT's own dots (the style guide takes its sizes from the VT's data mask)
+// and make their objects after the pool was fitted to the VT: the object is fixed in size, so
+// that the VT client sends the commands that change it unscaled as well.
 template <typename T, typename... Args>
 T* makeObjectWithId(ObjectPool& pool, uint16_t id, Args&&... args) {
   if (id == 0xFFFF) return nullptr;
   ensureNewObjectList(pool);
-  return new T(&pool, id, std::forward<Args>(args)...);
+  T* object = new T(&pool, id, std::forward<Args>(args)...);
+  object->SetFixedSize(true);
+  return object;
 }
 
 // A new object of class T under a free id; null when the pool has none left.

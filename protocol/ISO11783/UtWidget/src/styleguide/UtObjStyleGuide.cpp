@@ -51,7 +51,7 @@ uint16_t UtObjStyleGuide::createReservedFont3() { return 0xFFFF; }
 uint16_t UtObjStyleGuide::createFontAttributes(uint32_t sizeCode, uint32_t style) {
   isoobjFontAttrib* font = makeObject<isoobjFontAttrib>(getObjectPool(), "style-guide font", 0u, sizeCode, style, 0u);
   if (font == nullptr) return 0xFFFF;
-  font->ScaleBy(m_scale);
+  font->ScaleAlways(m_scale);  // the style guide's fonts follow the VT's mask although fixed in size
   return font->getObjectId();
 }
 

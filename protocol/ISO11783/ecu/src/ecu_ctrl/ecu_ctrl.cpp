@@ -301,8 +301,11 @@ uint32_t ecu_ctrlExecuteEvents(uint32_t event, uint32_t parameter) {
 }
 
 void ecu_ctrlRegisterHandler(IsoVtCmd::CommandForwarder& forwarder) {
+  // Once only: an application that registers again at a new start would get every message twice.
+  auto& list = state().forwarders;
+  if (std::find(list.begin(), list.end(), &forwarder) != list.end()) return;
   forwarder.destroyed.connect(&removalSlot());
-  state().forwarders.push_back(&forwarder);
+  list.push_back(&forwarder);
 }
 
 void ecu_ctrlUnregisterHandler(IsoVtCmd::CommandForwarder& forwarder) {
@@ -311,7 +314,8 @@ void ecu_ctrlUnregisterHandler(IsoVtCmd::CommandForwarder& forwarder) {
 }
 
 void ecu_ctrlRegisterLangHandler(IsoVtCmd::LangCommandForwarder& forwarder) {
-  state().langForwarders.push_back(&forwarder);
+  auto& list = state().langForwarders;
+  if (std::find(list.begin(), list.end(), &forwarder) == list.end()) list.push_back(&forwarder);
 }
 
 void ecu_ctrlUnregisterLangHandler(IsoVtCmd::LangCommandForwarder& forwarder) {

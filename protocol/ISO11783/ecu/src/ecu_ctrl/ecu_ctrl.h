@@ -65,7 +65,8 @@ bool ecu_ctrlInitExt2(bool firstRun, uint16_t workingSet, uint32_t upperNameWord
 void ecu_ctrlExit();
 uint32_t ecu_ctrlExecuteEvents(uint32_t event, uint32_t parameter);
 
-// Command forwarders get every VT message the pool control does not take, in registration order.
+// Command forwarders get every VT message the pool control does not take, in registration order;
+// a forwarder registered again stays registered once.
 void ecu_ctrlRegisterHandler(IsoVtCmd::CommandForwarder& forwarder);
 void ecu_ctrlUnregisterHandler(IsoVtCmd::CommandForwarder& forwarder);
 void ecu_ctrlRegisterLangHandler(IsoVtCmd::LangCommandForwarder& forwarder);

@@ -21,8 +21,12 @@ public:
 
   uint16_t GetHeight() const override { return mHeight; }
   uint16_t GetWidth() const override { return mWidth; }
+  // In units of 2 degrees, as the record has them.
   uint16_t GetStartAngle() const { return mStartAngle; }
   uint16_t GetEndAngle() const { return mEndAngle; }
+  // Local changes only, in degrees like the constructor's (kept halved).
+  void SetStartAngle(uint16_t degrees) { mStartAngle = static_cast<uint16_t>(degrees / 2); }
+  void SetEndAngle(uint16_t degrees) { mEndAngle = static_cast<uint16_t>(degrees / 2); }
   uint8_t GetEllipseType() const { return mEllipseType; }
   uint16_t GetFillAttributes() const { return mFillAttributes; }
   // Local change only; 0xFFFF: no fill.

@@ -26,6 +26,12 @@ public:
   uint16_t GetHeight() const override { return mHeight; }
   uint16_t GetWidth() const override { return mWidth; }
   uint16_t GetFontAttributes() const { return mFontAttributes; }
+  // Local changes only (the widgets tell the VT through their records).
+  void setFontAttributes(uint16_t fontAttributes) { mFontAttributes = fontAttributes; }
+  void setSize(const TIsoSize& size) {
+    mWidth = size.width;
+    mHeight = size.height;
+  }
   uint16_t GetInputAttributes() const { return mInputAttributes; }
   uint16_t GetVariableReference() const { return mVariableReference; }
   uint8_t GetOptions() const { return mOptions; }

@@ -22,6 +22,17 @@ public:
   uint16_t GetHeight() const override { return mHeight; }
   uint16_t GetWidth() const override { return mWidth; }
   uint16_t GetFontAttributes() const { return mFontAttributes; }
+  // Local changes only (the widgets tell the VT through their records).
+  void setFontAttributes(uint16_t fontAttributes) { mFontAttributes = fontAttributes; }
+  void setSize(const TIsoSize& size) {
+    mWidth = size.width;
+    mHeight = size.height;
+  }
+  void setJustification(uint8_t justification) { mJustification = justification; }
+  // The horizontal part (bits 0-1) only; the vertical part stays.
+  void setHorizontalJustification(uint8_t value) {
+    mJustification = static_cast<uint8_t>((mJustification & ~0x03u) | (value & 0x03u));
+  }
   uint16_t GetVariableReference() const { return mVariableReference; }
   // Local change only (0xFFFF: the own value is shown).
   void SetVariableReference(uint16_t variableReference) { mVariableReference = variableReference; }

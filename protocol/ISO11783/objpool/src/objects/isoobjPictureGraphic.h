@@ -28,6 +28,8 @@ public:
   uint32_t GetRawDataSize() const { return static_cast<uint32_t>(mRawData.size()); }
   const uint8_t* GetRawData() const { return mRawData.empty() ? nullptr : mRawData.data(); }
   uint16_t GetScalingFlags() const { return mScalingFlags; }
+  // The pool's scaling flags as the picture keeps them (taken from the pool at construction).
+  void SetScalingFlags(uint16_t flags) { mScalingFlags = flags; }
 
   // A copy of size bytes of data (true); with neither, no data (true); with only one of them no
   // data and false.

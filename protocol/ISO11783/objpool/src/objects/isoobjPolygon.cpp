@@ -27,6 +27,20 @@ int16_t scaleCoordinate(int16_t coordinate, float factor) {
 
 }  // namespace
 
+void isoobjPolygon::Rescale(uint16_t width, uint16_t height) {
+  const auto scaled = [](int16_t coordinate, uint16_t oldSize, uint16_t newSize) {
+    if (oldSize == 0) return coordinate;
+    const int64_t value = static_cast<int64_t>(coordinate) * newSize / oldSize;
+    return static_cast<int16_t>(std::clamp<int64_t>(value, INT16_MIN, INT16_MAX));
+  };
+  for (TIsoPos& point : mPoints) {
+    point.x = scaled(point.x, mWidth, width);
+    point.y = scaled(point.y, mHeight, height);
+  }
+  mWidth = width;
+  mHeight = height;
+}
+
 bool isoobjPolygon::SetPoint(uint32_t index, const TIsoPos& point) {
   if (index >= mPoints.size()) return false;
   mPoints[index] = point;

@@ -34,6 +34,10 @@ public:
   bool SetPoint(uint32_t index, const TIsoPos& point);
   bool SetPointXY(uint32_t index, int16_t x, int16_t y) { return SetPoint(index, TIsoPos(x, y)); }
   void ClearPoints() { mPoints.clear(); }
+  // Change Polygon Scale on the local object, for a client that keeps its pool equal to the VT's:
+  // every coordinate becomes coordinate x new / old in whole numbers, truncated toward zero as a
+  // VT computes it, then the box takes the new size. An old size of 0 leaves the coordinates.
+  void Rescale(uint16_t width, uint16_t height);
   const std::vector<TIsoPos>& GetPoints() const { return mPoints; }
 
   static size_t RecordLength(const uint8_t* record, size_t available) {

@@ -19,6 +19,9 @@
 class isobaseObj;
 class isoobjMacro;
 class isoobjWorkingSet;
+namespace UtObjPool {
+class UtWidgetStorage;
+}
 
 // What the VT reported about itself; all zero until the VT client sets it.
 struct TIsoVtInfo {
@@ -108,6 +111,10 @@ public:
   }
   void SetObjectIdMap(TObjectIdMap* map);
   TObjectIdMap* getObjectIdMap() const { return mObjectIdMap.get(); }
+  // The widget storage of this pool's screens, not owned: a storage announces itself when it is
+  // made and withdraws when it goes (null: none).
+  void setWidgetStorage(UtObjPool::UtWidgetStorage* storage) { mWidgetStorage = storage; }
+  UtObjPool::UtWidgetStorage* getWidgetStorage() const { return mWidgetStorage; }
 
   // The VT's description, set by the VT client.
   void SetVtInfo(const TIsoVtInfo& info) { mVtInfo = info; }
@@ -175,6 +182,8 @@ public:
   // Ids: 65535 when none is free. Object ids lie in 256..65534, macro ids in 0..255.
   uint16_t GetFreeObjectId();
   uint16_t GetFreeMacroId();
+  // The id GetFreeObjectId tries first (it may be taken: the search starts there).
+  uint16_t getNextFreeObjectId() const { return mNextObjectId; }
   bool IsIdUsed(uint16_t id) const { return mUsedIds.get(id); }
 
   // Objects created after the pool reached the VT that still have to be sent.
@@ -248,6 +257,7 @@ private:
   bool mOnVt = false;
   std::unique_ptr<StyleGuideBase> mStyleGuide;
   std::unique_ptr<TObjectIdMap> mObjectIdMap;
+  UtObjPool::UtWidgetStorage* mWidgetStorage = nullptr;
   std::vector<std::unique_ptr<StyleGuideBase>> mRetiredStyleGuides;
   std::vector<std::unique_ptr<TObjectIdMap>> mRetiredIdMaps;
   uint16_t mScalingFlags = 0;
