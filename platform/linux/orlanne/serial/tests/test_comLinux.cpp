@@ -10,9 +10,13 @@
 
 #include <doctest/doctest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <thread>
 
 namespace {
@@ -42,9 +46,51 @@ bool waitAvailable(uint16_t port, uint16_t count) {
   return comportAvailable(port) == count;
 }
 
+// The voluntary context switches of this process's thread of that name, -1 when there is none.
+long switchesOf(const std::string& name) {
+  long found = -1;
+  DIR* tasks = ::opendir("/proc/self/task");
+  if (tasks == nullptr) return found;
+  while (dirent* entry = ::readdir(tasks)) {
+    const std::string task = std::string("/proc/self/task/") + entry->d_name;
+    std::ifstream comm(task + "/comm");
+    std::string shown;
+    if (!std::getline(comm, shown) || shown != name) continue;
+    std::ifstream status(task + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.compare(0, 24, "voluntary_ctxt_switches:") == 0) found = std::atol(line.c_str() + 24);
+    }
+  }
+  ::closedir(tasks);
+  return found;
+}
+
 }  // namespace
 
 TEST_SUITE("prodtest") {
+TEST_CASE("comLinux stops watching a line whose other side hung up and takes a port opened later") {
+  TSerialFixture fixture;
+  REQUIRE(comportOpen(1, comLinuxDriver, 100, 100, nullptr, nullptr, 1));
+  REQUIRE(fixture.line.send({0x41}));
+  REQUIRE(waitAvailable(1, 1));
+  fixture.line.close();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const long before = switchesOf("comLinux_Read");
+  REQUIRE(before >= 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  // Polling the hung-up line would wake the reader about a hundred times in that second.
+  CHECK(switchesOf("comLinux_Read") - before <= 10);
+  // A line that is there again is read at once.
+  teststation::TStationLink again;
+  std::string error;
+  REQUIRE_MESSAGE(again.open(fixture.folder.file("dev/ttyO2"), &error), error);
+  REQUIRE(comportOpen(2, comLinuxDriver, 100, 100, nullptr, nullptr, 2));
+  REQUIRE(again.send({0x42}));
+  CHECK(waitAvailable(2, 1));
+  comportClose(2);
+}
+
 TEST_CASE("comLinux line codes become stty words") {
   struct TCase {
     uint32_t baud, size, parity, stop;
