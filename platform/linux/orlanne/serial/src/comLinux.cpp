@@ -192,9 +192,9 @@ void* comLinuxReadThread(void*) {
     }
     for (size_t i = 1; i < slots.size(); ++i) {
       if (slots[i].revents & POLLIN) receive(s, devices[i], slots[i].fd);
-      if ((slots[i].revents & POLLIN) == 0 && (slots[i].revents & (POLLHUP | POLLERR)) != 0) {
-        hungUpFd[devices[i]] = slots[i].fd;
-      }
+      // Whatever a hung-up line still held was read just now; it also reports POLLIN for
+      // ever after (its reads fail), so the hang-up alone decides.
+      if ((slots[i].revents & (POLLHUP | POLLERR)) != 0) hungUpFd[devices[i]] = slots[i].fd;
     }
     if (slots[0].revents & POLLIN) {
       uint8_t byte;

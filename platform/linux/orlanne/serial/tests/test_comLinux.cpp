@@ -46,11 +46,17 @@ bool waitAvailable(uint16_t port, uint16_t count) {
   return comportAvailable(port) == count;
 }
 
-// The voluntary context switches of this process's thread of that name, -1 when there is none.
-long switchesOf(const std::string& name) {
-  long found = -1;
+// What this process's thread of that name has cost so far: voluntary context switches (its
+// wake-ups) and time on a processor in ns (which a thread that spins without sleeping piles up).
+struct TThreadCost {
+  long wakes = -1;
+  long long runNs = -1;
+};
+
+TThreadCost costOf(const std::string& name) {
+  TThreadCost cost;
   DIR* tasks = ::opendir("/proc/self/task");
-  if (tasks == nullptr) return found;
+  if (tasks == nullptr) return cost;
   while (dirent* entry = ::readdir(tasks)) {
     const std::string task = std::string("/proc/self/task/") + entry->d_name;
     std::ifstream comm(task + "/comm");
@@ -59,11 +65,13 @@ long switchesOf(const std::string& name) {
     std::ifstream status(task + "/status");
     std::string line;
     while (std::getline(status, line)) {
-      if (line.compare(0, 24, "voluntary_ctxt_switches:") == 0) found = std::atol(line.c_str() + 24);
+      if (line.compare(0, 24, "voluntary_ctxt_switches:") == 0) cost.wakes = std::atol(line.c_str() + 24);
     }
+    std::ifstream schedstat(task + "/schedstat");
+    schedstat >> cost.runNs;
   }
   ::closedir(tasks);
-  return found;
+  return cost;
 }
 
 }  // namespace
@@ -76,11 +84,14 @@ TEST_CASE("comLinux stops watching a line whose other side hung up and takes a p
   REQUIRE(waitAvailable(1, 1));
   fixture.line.close();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  const long before = switchesOf("comLinux_Read");
-  REQUIRE(before >= 0);
+  const TThreadCost before = costOf("comLinux_Read");
+  REQUIRE(before.wakes >= 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-  // Polling the hung-up line would wake the reader about a hundred times in that second.
-  CHECK(switchesOf("comLinux_Read") - before <= 10);
+  // Polling the hung-up line would wake the reader about a hundred times in that second, and
+  // waiting on it without a pause would keep the reader on a processor all the time.
+  const TThreadCost after = costOf("comLinux_Read");
+  CHECK(after.wakes - before.wakes <= 10);
+  CHECK(after.runNs - before.runNs < 200000000);
   // A line that is there again is read at once.
   teststation::TStationLink again;
   std::string error;
