@@ -7,7 +7,7 @@ if [ ! -f "$fsroot/flash/pulsara.conf" ]; then
 # Sample configuration offered by the test file server; its keys override the terminal's copy.
 demo mode = enabled
 spot spray = off
-network left = PX, BIM1
+network left = PX, IOM
 network right = PX
 CONF
 fi

@@ -34,7 +34,7 @@ uint64_t controllerName(uint16_t manufacturer, uint32_t identity) {
 }
 
 TOemNode::TOemNode(uint8_t address, uint8_t bridgeAddress, TRecorder recorder)
-    : m_address(address), m_bridge(bridgeAddress), m_record(std::move(recorder)) {}
+    : m_address(address), m_bridge(bridgeAddress), m_expectedBridge(bridgeAddress), m_record(std::move(recorder)) {}
 
 TOemNode::~TOemNode() { stop(); }
 
@@ -190,7 +190,10 @@ void TOemNode::receiveLoop() {
         const uint32_t function = static_cast<uint32_t>(name >> 40) & 0xFF;
         const uint32_t manufacturer = static_cast<uint32_t>(name >> 21) & 0x7FF;
         if (function == kBridgeFunction && manufacturer == isoOwnManufacturerCode() && m->source < 0xFE) {
-          m_bridge = static_cast<uint8_t>(m->source);
+          // Follow the bridge when it moves, but never to another control function of the same
+          // kind: the claim at the expected address names the bridge for good.
+          if (m_bridgeName == 0 && m->source == m_expectedBridge) m_bridgeName = name;
+          if (m_bridgeName == 0 || m_bridgeName == name) m_bridge = static_cast<uint8_t>(m->source);
         }
       }
     }

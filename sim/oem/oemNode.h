@@ -54,6 +54,10 @@ private:
 
   const uint8_t m_address;
   std::atomic<uint8_t> m_bridge;
+  // The bridge's NAME, once it claimed the address it was expected at: other control functions of
+  // the same maker and function (the terminal program) are not taken for it afterwards.
+  const uint8_t m_expectedBridge;
+  uint64_t m_bridgeName = 0;
   TRecorder m_record;
   std::mutex m_lock;
   std::condition_variable m_changed;
