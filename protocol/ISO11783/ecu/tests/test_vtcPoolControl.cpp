@@ -6,6 +6,7 @@
 #include "protocol/ISO11783/ecu/tests/vtcFixture.h"
 #include "protocol/ISO11783/objpool/src/helpers/poolHelpers.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjContainer.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjFontAttrib.h"
 #include "protocol/ISO11783/objpool/src/pool/objectPool.h"
 #include "protocol/ISO11783/objpool/tests/support/logText.h"
 
@@ -302,6 +303,23 @@ TEST_SUITE("vtclient") {
     c.vt.answering = true;
     c.settle();
     CHECK((c.flags() & OPCTRL_SF_INIT_COMPLETED) != 0);
+  }
+
+  TEST_CASE("at the end of the pool the language's font type goes only to the language fonts the pool holds") {
+    Client c;
+    // Of the language's fonts this pool has 23005; 23003 is there but no font.
+    op_ctrlSetLanguageHook([] {
+      ObjectPool* pool = op_ctrlGetObjectPool();
+      new isoobjFontAttrib(pool, 23005, 1, 2, 0, 0);
+      new isoobjContainer(pool, 23003, 10, 10, false);
+    });
+    c.connect();
+    REQUIRE((c.flags() & OPCTRL_SF_INIT_COMPLETED) != 0);
+    std::vector<std::pair<uint16_t, uint8_t>> changed;  // object, attribute
+    for (const Sent& s : c.link->sent)
+      if (s.data.size() >= 4 && s.data[0] == IsoVtCode::kChangeAttribute)
+        changed.emplace_back(static_cast<uint16_t>(s.data[1] | s.data[2] << 8), s.data[3]);
+    CHECK(changed == std::vector<std::pair<uint16_t, uint8_t>>{{23005, 3}});
   }
 
   TEST_CASE("a VT without the memory gets no pool") {
