@@ -3,8 +3,10 @@
 
 #include <memory>
 
+#include "protocol/ISO11783/base/src/muxnetman/netmanIsobusMux.h"
 #include "protocol/ISO11783/base/src/names/isoName.h"
 #include "protocol/ISO11783/base/src/vt/isoVtCmd.h"
+#include "protocol/ISO11783/base/tests/fakeMuxServer.h"
 #include "protocol/ISO11783/ecu/tests/vtcFixture.h"
 
 using namespace vtctest;
@@ -220,5 +222,29 @@ TEST_SUITE("vtclient") {
     // Every event reaches the application, its result is ECU control's.
     CHECK(ecu_ctrlExecuteEvents(4242, 0) == 4242);
     CHECK(app().events.back() == 4242);
+  }
+
+  TEST_CASE("the end of the client is safe with the network management still running or already shut down") {
+    for (const bool netmanFirst : {false, true}) {
+      CAPTURE(netmanFirst);
+      TFakeMuxServer daemon;
+      Client c(false);
+      // The program's own link this time: its client is handed to the network management, which
+      // starts the tractor and system data's forwarding queues on it.
+      conmanwsIsobusMux::conmanwsSetLinkFactory(nullptr);
+      conmanwsIsobusMux::conmanwsSetMuxServer(static_cast<uint32_t>(daemon.getPort()), "127.0.0.1");
+      REQUIRE(ecu_ctrlInit(true, kIdentity));
+      // Connected during the start-up, and so handed on at once.
+      REQUIRE(daemon.waitClient());
+      REQUIRE(conmanwsIsobusMux::conmanwsGetClient(0) != nullptr);
+      REQUIRE(conmanwsIsobusMux::conmanwsGetClient(0)->muxClient() != nullptr);
+      if (netmanFirst) netmanShutdown();
+      ecu_ctrlExit();
+      CHECK(netmanTableLength() == 0);
+      CHECK(conmanwsIsobusMux::conmanwsGetCount() == 0);
+      // What a program or the end of the process does afterwards finds nothing left behind.
+      netmanShutdown();
+      conmanwsIsobusMux::conmanwsSetMuxServer(41264, "127.0.0.1");
+    }
   }
 }

@@ -4,13 +4,29 @@
 #include "platform/linux/base/src/files/persistentObject.h"
 #include "protocol/ISO11783/base/src/names/isoName.h"
 #include "protocol/ISO11783/ecu/tests/vtcFixture.h"
+#include "protocol/ISO11783/objpool/src/helpers/poolHelpers.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjContainer.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjFontAttrib.h"
 #include "protocol/ISO11783/objpool/src/pool/objectPool.h"
+#include "protocol/ISO11783/objpool/tests/support/logText.h"
 
 using namespace vtctest;
 
 namespace {
 
 constexpr uint32_t kFirstConnection = OPCTRL_SF_VT_CONNECTED | OPCTRL_SF_GET_VERSIONS_PENDING;
+
+// More macro references than a record can count: the object, and any pool holding it, cannot be packed.
+void overfillMacros(isobaseObj* object) {
+  REQUIRE(object != nullptr);
+  for (int i = 0; i < 256; ++i) REQUIRE(object->AddMacro(1, 7));
+}
+
+size_t occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
 
 std::string digestOf(const TIsoName& vt) {
   PersistentString hash("MD5hash_objpool_UT_" + nameToHex(vt), 100, 10000);
@@ -289,6 +305,23 @@ TEST_SUITE("vtclient") {
     CHECK((c.flags() & OPCTRL_SF_INIT_COMPLETED) != 0);
   }
 
+  TEST_CASE("at the end of the pool the language's font type goes only to the language fonts the pool holds") {
+    Client c;
+    // Of the language's fonts this pool has 23005; 23003 is there but no font.
+    op_ctrlSetLanguageHook([] {
+      ObjectPool* pool = op_ctrlGetObjectPool();
+      new isoobjFontAttrib(pool, 23005, 1, 2, 0, 0);
+      new isoobjContainer(pool, 23003, 10, 10, false);
+    });
+    c.connect();
+    REQUIRE((c.flags() & OPCTRL_SF_INIT_COMPLETED) != 0);
+    std::vector<std::pair<uint16_t, uint8_t>> changed;  // object, attribute
+    for (const Sent& s : c.link->sent)
+      if (s.data.size() >= 4 && s.data[0] == IsoVtCode::kChangeAttribute)
+        changed.emplace_back(static_cast<uint16_t>(s.data[1] | s.data[2] << 8), s.data[3]);
+    CHECK(changed == std::vector<std::pair<uint16_t, uint8_t>>{{23005, 3}});
+  }
+
   TEST_CASE("a VT without the memory gets no pool") {
     Client c;
     c.vt.enoughMemory = false;
@@ -366,6 +399,61 @@ TEST_SUITE("vtclient") {
     c.settle();
     CHECK(c.link->count(IsoVtCode::kGetMemory) > memory);
     CHECK((c.flags() & OPCTRL_SF_INIT_COMPLETED) != 0);
+  }
+
+  TEST_CASE("a pool that cannot be packed is tried once - the upload then waits for a new pool") {
+    struct Case {
+      const char* name;
+      uint32_t pending;
+    };
+    for (const Case& k : {Case{"main pool", OPCTRL_SF_MAIN_POOL_PENDING}, Case{"sub pool", OPCTRL_SF_SUB_POOL_PENDING}}) {
+      CAPTURE(k.name);
+      Client c;
+      size_t memoryBefore = 0;
+      size_t poolsBefore = 0;
+      bool rested = false;
+      const std::string log = pooltest::logOf("cOpCtrl", LEV_WARNING, [&] {
+        if (k.pending == OPCTRL_SF_MAIN_POOL_PENDING) {
+          op_ctrlSetLanguageHook([] { overfillMacros(isoobjGetObject(op_ctrlGetObjectPool(), ids::kDataMask, 1)); });
+          c.vtArrives();
+        } else {
+          c.connect();
+          REQUIRE((c.flags() & OPCTRL_SF_INIT_COMPLETED) != 0);
+          ObjectPool* pool = op_ctrlGetObjectPool();
+          pool->CreateNewObjectList(4);
+          const uint16_t id = pool->GetFreeObjectId();
+          overfillMacros(new isoobjContainer(pool, id, 10, 10, false));
+          REQUIRE(pool->MergeNewObjects());
+          memoryBefore = c.link->count(IsoVtCode::kGetMemory);
+          poolsBefore = c.vt.pools.size();
+          CHECK(op_ctrlUploadObjects(&id, 1));
+        }
+        // Comes to rest: no Get Memory and transfer after transfer (doctest reports on standard
+        // output, which is captured here: the result is checked afterwards).
+        for (int i = 0; i < 200 && !rested; ++i) rested = !c.round();
+      });
+      REQUIRE(rested);
+      CHECK(occurrences(log, "could not be packed for its transfer") == 1);
+      CHECK(c.link->count(IsoVtCode::kGetMemory) == memoryBefore + 1);
+      CHECK(c.vt.pools.size() == poolsBefore);
+      CHECK((c.flags() & k.pending) != 0);
+      CHECK((c.flags() & (OPCTRL_SF_SENDING_MASK | OPCTRL_SF_MEMORY_REQUESTED | OPCTRL_SF_EOOP_PENDING)) == 0);
+      const size_t endOfPool = c.link->count(IsoVtCode::kEndOfObjectPool);
+      // The application's periodic calls and the VT's statuses change nothing.
+      CHECK_FALSE(op_ctrlUploadPendingSubpool());
+      c.vt.status(*c.link);
+      c.settle();
+      CHECK(c.link->count(IsoVtCode::kEndOfObjectPool) == endOfPool);
+      CHECK(c.link->count(IsoVtCode::kGetMemory) == memoryBefore + 1);
+
+      // A new pool for the next connection goes as usual.
+      op_ctrlSetLanguageHook(nullptr);
+      c.vtLeaves();
+      c.settle();
+      c.connect();
+      CHECK((c.flags() & OPCTRL_SF_INIT_COMPLETED) != 0);
+      CHECK((c.flags() & k.pending) == 0);
+    }
   }
 
   TEST_CASE("a late report of a transfer to an earlier connection counts for nothing") {

@@ -1,11 +1,17 @@
 // Object records: round trips of a pool with every type, truncated and corrupted streams, unknown types, the soft-key area and the record walker.
 #include <doctest/doctest.h>
 
+#include <algorithm>
 #include <random>
+#include <string>
 
 #include "protocol/ISO11783/objpool/src/base/isobaseObj.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjColourMap.h"
+#include "protocol/ISO11783/objpool/src/helpers/poolHelpers.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjAlarmMask.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjContainer.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjDataMask.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjKey.h"
 #include "protocol/ISO11783/objpool/src/records/objectRecords.h"
 #include "protocol/ISO11783/objpool/src/records/objectTypes.h"
 #include "protocol/ISO11783/objpool/tests/support/logText.h"
@@ -163,16 +169,48 @@ TEST_SUITE("objpool") {
     CHECK(isoobjUnpackObjects(nullptr, stream.data(), stream.size(), nullptr) == 0);
   }
 
-  TEST_CASE("an object whose list outgrows its count byte is not packed into a corrupt record") {
+  TEST_CASE("a child list stops at the 255 references its count byte holds and the pool still packs") {
+    struct Parent {
+      const char* name;
+      isobaseObj* (*make)(ObjectPool&);
+      uint32_t fixedSize;  // the record without its references
+    };
+    const Parent parents[] = {
+        {"data mask", [](ObjectPool& p) -> isobaseObj* { return new isoobjDataMask(&p, 1, kIsoNoObject, 0); }, 8},
+        {"container", [](ObjectPool& p) -> isobaseObj* { return new isoobjContainer(&p, 1, 10, 10, false); }, 10},
+        {"alarm mask", [](ObjectPool& p) -> isobaseObj* { return new isoobjAlarmMask(&p, 1, kIsoNoObject, 0, 0, 0); }, 10},
+        {"key", [](ObjectPool& p) -> isobaseObj* { return new isoobjKey(&p, 1, 1, 0); }, 7},
+    };
+    for (const Parent& parent : parents) {
+      CAPTURE(parent.name);
+      ObjectPool pool(0, 10, true);
+      isobaseObj* object = parent.make(pool);
+      pool.MergeNewObjects();
+      for (int i = 0; i < 255; ++i) REQUIRE(isoobjAddChild(&pool, 1, 2, 0, 0, kIsoNoObject));
+      bool added = true;
+      const std::string log = logOf("cIsoObj", LEV_WARNING, [&] { added = isoobjAddChild(&pool, 1, 3, 0, 0, 2); });
+      CHECK_FALSE(added);
+      CHECK(object->GetChildCount() == 255);
+      CHECK_FALSE(object->HasChild(3));
+      CHECK(std::count(log.begin(), log.end(), '\n') == 1);
+      CHECK(contains(log, "Object 1"));
+      CHECK(contains(log, "child 3 refused"));
+      Bytes out;
+      CHECK(isoobjPackPool(&pool, out, true));
+      CHECK(out.size() == 1 + parent.fixedSize + 6 * 255);
+      // Room again once a reference goes.
+      CHECK(object->RemoveChildAt(2, 0));
+      CHECK(isoobjAddChild(&pool, 1, 3, 0, 0, kIsoNoObject));
+    }
+  }
+
+  TEST_CASE("an object whose macro list outgrows its count byte is not packed into a corrupt record") {
     ObjectPool pool(0, 10, true);
     auto* container = new isoobjContainer(&pool, 1, 10, 10, false);
-    for (int i = 0; i < 256; ++i) container->AddChild(2, 0, 0, kIsoNoObject);
+    for (int i = 0; i < 256; ++i) REQUIRE(container->AddMacro(1, 7));
     pool.MergeNewObjects();
     Bytes out;
     CHECK_FALSE(isoobjPackPool(&pool, out, true));
-    container->RemoveChildAt(2, 0);
-    CHECK(isoobjPackPool(&pool, out, true));
-    CHECK(out.size() == 1 + 10 + 6 * 255);
   }
 
   TEST_CASE("a pool meant for a VT is refused while it holds a Graphics Context or a Colour Map and the refusal names it") {

@@ -26,6 +26,8 @@ struct TModule {
   uint8_t waitForPreferred = 0;
   uint32_t messageEvent = 0;
   TWsmLinkFactory factory = nullptr;
+  // A client was handed to the network management, whose forwarding queues then live on it.
+  bool netmanAttached = false;
 };
 
 TModule& module() {
@@ -77,7 +79,10 @@ bool ensureClient(uint16_t index, TWsData& r) {
     r.client->reopenSocket();  // lets the next operation try again
     return false;
   }
-  if (IsobusMuxClient* mux = r.client->muxClient()) netmanAttachClient(index, mux);
+  if (IsobusMuxClient* mux = r.client->muxClient()) {
+    netmanAttachClient(index, mux);
+    m.netmanAttached = true;
+  }
   r.client->setWaitForPreferredVt(m.waitForPreferred);
   r.connected = 1;
   return true;
@@ -102,20 +107,29 @@ uint16_t clamp16(int32_t value) {
   return value > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(value);
 }
 
+// The clients go with the table. The network management's forwarding queues are registered
+// with them and its threads would go on using them: it is stopped while they still exist.
+void dropTable() {
+  TModule& m = module();
+  if (m.netmanAttached) netmanShutdown();
+  m.netmanAttached = false;
+  m.table.clear();
+}
+
 }  // namespace
 
 TWsData::~TWsData() = default;
 
 TWsData* conmanwsCreate(int32_t count) {
   TModule& m = module();
-  m.table.clear();
+  dropTable();
   for (int32_t i = 0; i < count; ++i) m.table.push_back(std::make_unique<TWsData>());
   return m.table.empty() ? nullptr : m.table.front().get();
 }
 
 int32_t conmanwsGetCount() { return static_cast<int32_t>(module().table.size()); }
 
-void conmanwsDestroy() { module().table.clear(); }
+void conmanwsDestroy() { dropTable(); }
 
 void conmanwsSetMuxServer(uint32_t port, const char* host) {
   module().port = port;

@@ -73,7 +73,9 @@ public:
 // Allocates the records with their defaults (a second call replaces the table and its clients).
 TWsData* conmanwsCreate(int32_t count);
 int32_t conmanwsGetCount();
-// Drops the table and its clients (end of the program, tests).
+// Drops the table and its clients (end of the program, tests). When a client was handed to the
+// network management, that is shut down first (netmanShutdown): its forwarding queues live on
+// the client. conmanwsCreate drops an earlier table the same way.
 void conmanwsDestroy();
 void conmanwsSetMuxServer(uint32_t port, const char* host);
 // The program's event number that a client posts for each message it queues (parameter: the working set).

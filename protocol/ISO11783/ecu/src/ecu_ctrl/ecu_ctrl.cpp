@@ -269,11 +269,14 @@ bool ecu_ctrlInitExt2(bool firstRun, uint16_t workingSet, uint32_t upperNameWord
 
 void ecu_ctrlExit() {
   TModule& m = state();
-  op_ctrlReset();
-  conmanwsIsobusMux::conmanwsDestroy();
+  // The reverse of the start-up: the tractor and system data send and receive through the
+  // network management and the client, which the connection manager then takes down in turn
+  // (the network management first).
   if (m.tractorStarted) tecuShutdown();
   if (m.sysDataStarted) isoSysDataShutdown();
   m.tractorStarted = m.sysDataStarted = false;
+  op_ctrlReset();
+  conmanwsIsobusMux::conmanwsDestroy();
   m.VtEcuId = kEcuCtrlNoVt;
 }
 

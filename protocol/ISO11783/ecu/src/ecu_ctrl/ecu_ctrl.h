@@ -61,7 +61,9 @@ bool ecu_ctrlInit(bool firstRun, uint32_t identity);
 bool ecu_ctrlInitExt(bool firstRun, uint16_t workingSet, uint32_t upperNameWord, uint32_t identity);
 bool ecu_ctrlInitExt2(bool firstRun, uint16_t workingSet, uint32_t upperNameWord, uint32_t identity,
                       uint16_t manufacturerCode, const char* identificationText);
-// Stops what the start-up started (tractor and system data, the client) and forgets the pool.
+// Stops what the start-up started, in reverse order (tractor and system data, the network
+// management's forwarding, the client) and forgets the pool. Safe whether or not the program
+// shut the network management down before.
 void ecu_ctrlExit();
 uint32_t ecu_ctrlExecuteEvents(uint32_t event, uint32_t parameter);
 

@@ -19,6 +19,7 @@ using namespace opctrl;
 bool op_ctrlPoolIsFinalized(bool allowLoad) {
   CDEBUG_LOGF(LEV_DEBUG, kCategory, "Allow load from NV mem: %s", allowLoad ? "Yes" : "No");
   vtcmdSetObjectPool(kWs, state().ObjPool.get());
+  state().unpackable = 0;
   setFlags(OPCTRL_SF_POOL_FINALIZED);
   if (allowLoad) {
     setFlags(OPCTRL_SF_LOAD_ALLOWED | OPCTRL_SF_STORE_AFTER_UPLOAD);

@@ -29,6 +29,7 @@ bool CreateLanguagePool(uint16_t languageCode) {
   if (!xlateSelectLanguage(code)) xlateSelectLanguage(kXlateEnglish);
   CDEBUG_LOGF(LEV_DEBUG, kCategory, "LangCode: %x %s", code, languageLetters(code).c_str());
   op_ctrlDeleteLanguagePool();
+  if (m.unpackable == OPCTRL_SF_LANGUAGE_POOL_PENDING) m.unpackable = 0;
   m.LangPool.reset(new ObjectPool(kWs, kLanguagePoolObjects, true));
   bool ok = xlateApplyToPool(m.LangPool.get());
   ok = m.LangPool->MergeNewObjects() && ok;

@@ -5,6 +5,7 @@
 #include "protocol/ISO11783/ecu/src/vtclient/vtclientEvents.h"
 #include "protocol/ISO11783/ecu/src/vtcmd/vtcmd.h"
 #include "protocol/ISO11783/objpool/src/language/xlate.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjFontAttrib.h"
 #include "platform/linux/base/src/files/persistentObject.h"
 
 using namespace opctrl;
@@ -123,6 +124,8 @@ void endOfObjectPoolResponse(const TIsoCommand& r) {
     uint32_t fontType = 0;
     const uint16_t object = xlateGetFontObject(i, &fontType);
     if (object == 0xFFFF) break;
+    // Only to fonts the pool holds: the VT answers a command for any other object with an error.
+    if (!m.ObjPool || m.ObjPool->GetObject(object, isoobjFontAttrib::kType) == nullptr) continue;
     vtcmdChangeAttribute(kWs, 0, object, 3, fontType);
   }
 }

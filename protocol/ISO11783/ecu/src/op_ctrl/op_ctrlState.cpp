@@ -70,6 +70,7 @@ void op_ctrlNewVtConnected() {
   conmanwsIsobusMux::conmanwsGetVtAddress(kWs, vtName);
 
   forgetTransfer();
+  m.unpackable = 0;
   vtcmdGetVersions(kWs, 0);
   vtclientTimerStart(vtclientEvents().versionRequestTimeout, kRequestTimeoutMs);
   m.StateFlags = (m.StateFlags & OPCTRL_SF_KEEP_MASK) | OPCTRL_SF_VT_CONNECTED | OPCTRL_SF_GET_VERSIONS_PENDING;
@@ -107,6 +108,7 @@ bool op_ctrlCheckPoolForVt() { return true; }
 
 void op_ctrlPoolDeleted() {
   forgetTransfer();
+  state().unpackable = 0;
   state().StateFlags &= OPCTRL_SF_KEEP_MASK;
   logFlags(__func__);
 }

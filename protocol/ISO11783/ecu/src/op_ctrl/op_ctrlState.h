@@ -48,6 +48,10 @@ struct TModule {
   uint16_t transferVt = 65534;
   uint32_t staleReports = 0;
   uint16_t staleVt = 65534;
+  // The pending bit of a pool that could not be packed: packing it again would fail the same
+  // way, so the upload waits until that pool is replaced (a new VT, the pool lost, a new
+  // finalisation). 0 for none.
+  uint32_t unpackable = 0;
 };
 
 TModule& state();

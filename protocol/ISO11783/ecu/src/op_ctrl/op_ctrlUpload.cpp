@@ -24,9 +24,35 @@ void startTransfer(uint32_t pending, uint32_t sending) {
   state().transferVt = conmanwsIsobusMux::conmanwsGetVtAddress(kWs, nullptr);
 }
 
-// A transfer that could not even be handed on ends as a failed one.
-void transferOrFail(ObjectPool* pool) {
-  if (!op_ctrlTransferPool(pool)) op_ctrlObjPoolTxDone(false);
+enum class TTransfer { Sent, Failed, Unpackable };
+
+TTransfer transfer(ObjectPool* pool) {
+  if (pool == nullptr) return TTransfer::Failed;
+  const uint32_t size = isoobjGetPoolSize(pool, true);
+  const uint16_t handle = bufferHandleAlloc(size);
+  uint8_t* bytes = static_cast<uint8_t*>(bufferHandleGetPtr(handle));
+  if (handle == 0 || bytes == nullptr) {
+    bufferHandleFree(handle);
+    CDEBUG_LOGF(LEV_WARNING, kCategory, "No buffer for a pool transfer of %u bytes", size);
+    return TTransfer::Failed;
+  }
+  if (isoobjPackPool(pool, bytes, true) == nullptr) {
+    bufferHandleFree(handle);
+    CDEBUG_LOG(LEV_WARNING, kCategory,
+               "Pool could not be packed for its transfer: not tried again until the pool is replaced");
+    return TTransfer::Unpackable;
+  }
+  // The connection manager frees the handle.
+  return conmanwsIsobusMux::conmanwsSendToVt(kWs, size, 1, nullptr, handle) ? TTransfer::Sent : TTransfer::Failed;
+}
+
+// A transfer that could not even be handed on ends as a failed one; one that could not be
+// packed also keeps its pool from being asked for again.
+void transferOrFail(ObjectPool* pool, uint32_t pending) {
+  const TTransfer result = transfer(pool);
+  if (result == TTransfer::Sent) return;
+  if (result == TTransfer::Unpackable) state().unpackable = pending;
+  op_ctrlObjPoolTxDone(false);
 }
 
 bool uploadMainPool() {
@@ -51,7 +77,7 @@ bool uploadMainPool() {
     if (!conmanwsIsobusMux::conmanwsSendToVt(kWs, static_cast<uint32_t>(bytes.size()), 1, bytes.data(), 0))
       op_ctrlObjPoolTxDone(false);
   } else {
-    transferOrFail(m.ObjPool.get());
+    transferOrFail(m.ObjPool.get(), OPCTRL_SF_MAIN_POOL_PENDING);
   }
   return true;
 }
@@ -72,7 +98,7 @@ bool uploadLanguagePool() {
   } else if (anyFlag(OPCTRL_SF_MEMORY_GRANTED)) {
     CDEBUG_LOG(LEV_DEBUG, kCategory, "Upload language pool");
     startTransfer(OPCTRL_SF_LANGUAGE_POOL_PENDING, OPCTRL_SF_LANGUAGE_POOL_SENDING);
-    transferOrFail(m.LangPool.get());
+    transferOrFail(m.LangPool.get(), OPCTRL_SF_LANGUAGE_POOL_PENDING);
   }
   return true;
 }
@@ -101,7 +127,7 @@ bool uploadWorkingSetObject() {
       setFlags(OPCTRL_SF_WS_OBJECT_PENDING);
       return UploadPool();
     }
-    transferOrFail(pool.get());
+    transferOrFail(pool.get(), OPCTRL_SF_WS_OBJECT_PENDING);
   }
   return true;
 }
@@ -114,7 +140,7 @@ bool uploadSubPool() {
   } else if (anyFlag(OPCTRL_SF_MEMORY_GRANTED)) {
     CDEBUG_LOG(LEV_DEBUG, kCategory, "Upload sub pool");
     startTransfer(OPCTRL_SF_SUB_POOL_PENDING, OPCTRL_SF_SUB_POOL_SENDING);
-    transferOrFail(m.SubPool.get());
+    transferOrFail(m.SubPool.get(), OPCTRL_SF_SUB_POOL_PENDING);
   }
   return true;
 }
@@ -135,6 +161,8 @@ bool UploadPool() {
   // One transfer at a time, and End of Object Pool only after the last one: the end of the
   // running transfer comes back here.
   if (anyFlag(OPCTRL_SF_SENDING_MASK)) return true;
+  // Nothing goes after a pool that could not be packed, nor End of Object Pool without it.
+  if (anyFlag(state().unpackable)) return true;
   if (anyFlag(OPCTRL_SF_MAIN_POOL_PENDING)) return uploadMainPool();
   if (anyFlag(OPCTRL_SF_LANGUAGE_POOL_PENDING)) return uploadLanguagePool();
   if (anyFlag(OPCTRL_SF_WS_OBJECT_PENDING)) return uploadWorkingSetObject();
@@ -215,24 +243,7 @@ void op_ctrlSendGetMemory(uint32_t bytes) {
   vtcmdSend(kWs, 0, c);
 }
 
-bool op_ctrlTransferPool(ObjectPool* pool) {
-  if (pool == nullptr) return false;
-  const uint32_t size = isoobjGetPoolSize(pool, true);
-  const uint16_t handle = bufferHandleAlloc(size);
-  uint8_t* bytes = static_cast<uint8_t*>(bufferHandleGetPtr(handle));
-  if (handle == 0 || bytes == nullptr) {
-    bufferHandleFree(handle);
-    CDEBUG_LOGF(LEV_WARNING, kCategory, "No buffer for a pool transfer of %u bytes", size);
-    return false;
-  }
-  if (isoobjPackPool(pool, bytes, true) == nullptr) {
-    bufferHandleFree(handle);
-    CDEBUG_LOG(LEV_WARNING, kCategory, "Pool could not be packed for its transfer");
-    return false;
-  }
-  // The connection manager frees the handle.
-  return conmanwsIsobusMux::conmanwsSendToVt(kWs, size, 1, nullptr, handle);
-}
+bool op_ctrlTransferPool(ObjectPool* pool) { return transfer(pool) == TTransfer::Sent; }
 
 void op_ctrlSendEndOfObjectPool() {
   state().EoopStatusCount = 0;

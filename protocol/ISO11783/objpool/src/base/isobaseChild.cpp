@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "base/src/debuglog/cdebug.h"
 #include "protocol/ISO11783/objpool/src/pool/objectPool.h"
 
 isobaseChild::~isobaseChild() { DeleteAllChildren(); }
@@ -41,6 +42,13 @@ bool isobaseChild::RemoveChildAt(uint16_t childId, uint32_t index) {
 }
 
 bool isobaseChild::AddChild(uint16_t childId, const TIsoPos& position, uint16_t insertBefore) {
+  // A reference the record cannot count would make the whole pool unpackable later, far from
+  // the call that added it: it is refused here.
+  if (GetChildCount() >= kMaxChildren) {
+    CDEBUG_LOGF(LEV_WARNING, "cIsoObj", "Object %u (type %u) holds %u children already: child %u refused",
+                getObjectId(), getObjectType(), kMaxChildren, childId);
+    return false;
+  }
   return new (std::nothrow) IsoItemChild(&mChildren, childId, position, insertBefore) != nullptr;
 }
 

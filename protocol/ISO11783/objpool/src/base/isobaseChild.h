@@ -15,8 +15,12 @@ public:
   bool RemoveChild(uint16_t childId) override;
   // The reference at the index, when it carries that id.
   bool RemoveChildAt(uint16_t childId, uint32_t index) override;
+  // The most references a record counts (its count is one byte).
+  static constexpr uint32_t kMaxChildren = 255;
+
   // Appends; an insert-before id other than kIsoNoObject moves the new reference before the
-  // first reference with that id, or to the front when it is the new child's own id.
+  // first reference with that id, or to the front when it is the new child's own id. False,
+  // with a warning, for a reference beyond kMaxChildren.
   bool AddChild(uint16_t childId, const TIsoPos& position, uint16_t insertBefore) override;
   bool AddChild(uint16_t childId, int16_t x, int16_t y, uint16_t insertBefore) override;
   bool HasChild(uint16_t childId) const override;
