@@ -55,6 +55,8 @@ bool applscrHasDriverUploadPopup() { return false; }
 void applscrShowDriverUploadProgress(uint32_t, uint32_t, uint32_t, bool) {}
 void applscrNozzleStatusValueLine(double) {}
 void applscrNozzleStatusProfile(const TValueProfile&) {}
+void applscrNozzleStatusValueRange(double, double) {}
+void applscrNozzleStatusTurnCompView(bool) {}
 void applscrRefreshPoolObjects(bool) {}
 
 // ---- alarms, error records and the diagnostic page ----
@@ -110,16 +112,11 @@ void isowsResetChartFrameIds() {}
 void isowsResetFrameIds() {}
 
 // ---- nozzles, the run screen, the proprietary client ----
-bool responseHandler_Data_Mask_1015(TApplscrResponse&) { return false; }
 bool responseHandler_Data_Mask_1018(TApplscrResponse&) { return false; }
 bool responseHandler_Data_Mask_1019(TApplscrResponse&) { return false; }
-void applscrRequestOperationMode(uint32_t) {}
-void UpdateOperationMode() {}
 void updateDropletSizeSoftKeys(bool) {}
+void applscrDropletClassKey(uint32_t) {}
 void applscrDropletLimits() {}
-void applscrUpdateTargetTipPressure() {}
-void applscrUpdateActualPressure() {}
-void applscrUpdateDutyProfileRange() {}
 void applscrUpdateTurnCompKey() {}
 void applscrSendVehicleSpeed() {}
 void applscrSetSystemDate() {}

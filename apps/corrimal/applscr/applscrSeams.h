@@ -52,6 +52,11 @@ void applscrShowDriverUploadProgress(uint32_t current, uint32_t total, uint32_t 
 // The "NozzleStatus" widget: its value line, and the actual PWM profile (only while it exists).
 void applscrNozzleStatusValueLine(double value);
 void applscrNozzleStatusProfile(const TValueProfile& profile);
+// The value range (0.1 %) of the widget's value profile.
+void applscrNozzleStatusValueRange(double minimum, double maximum);
+// The turn-compensation view: the value profile hidden and the display widget on choice 0 (true),
+// or the profile shown on choice 1 (false); each widget refreshed.
+void applscrNozzleStatusTurnCompView(bool turnCompView);
 // The 100 ms refresh of the debug-log mask, the pop-ups and (unless muted) the nozzle-status widgets.
 void applscrRefreshPoolObjects(bool nozzleWidgetsMuted);
 
@@ -129,6 +134,9 @@ bool responseHandler_Data_Mask_1019(TApplscrResponse& r);  // Nozzle Selection
 void applscrRequestOperationMode(uint32_t mode);
 void UpdateOperationMode();
 void updateDropletSizeSoftKeys(bool manual);
+// A released droplet-class key of the run screen (class 0..4): only while the class is available
+// for the nozzle, toggles it in the selection, refreshes the keys and the limits, item 41 := 0.
+void applscrDropletClassKey(uint32_t dropletClass);
 void applscrDropletLimits();
 void applscrUpdateTargetTipPressure();
 void applscrUpdateActualPressure();
