@@ -7,8 +7,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "apps/corrimal/applscr/applscrResponse.h"
+#include "base/src/values/bitArray.h"
 #include "base/src/values/valueProfile.h"
 
 // ======================================================================================
@@ -41,6 +43,9 @@ bool finalizeInit(bool reset, bool query);
 // the button message.
 int32_t applscrSwDownloadQuestionAnswer(const TApplscrResponse& record);
 void applscrHideSwDownloadQuestion();
+// Puts the download question's title and text back, shows its Cancel button and the pop-up;
+// false when the pop-up does not exist.
+bool applscrShowSwDownloadQuestion(const char* title, const char* text);
 // The download's progress pop-up: shows it with the kilobytes done, in total, and the bar in per mille.
 void applscrShowSwDownloadProgress(uint32_t currentKb, uint32_t totalKb, uint32_t permille);
 void applscrHideSwDownloadProgress();
@@ -57,6 +62,10 @@ void applscrNozzleStatusValueRange(double minimum, double maximum);
 // The turn-compensation view: the value profile hidden and the display widget on choice 0 (true),
 // or the profile shown on choice 1 (false); each widget refreshed.
 void applscrNozzleStatusTurnCompView(bool turnCompView);
+// The nozzle counts of the sections, and the sections switched on (first layer; the second all
+// set); false when the widget does not exist.
+bool applscrNozzleStatusSectionSizes(const std::vector<uint16_t>& sizes);
+bool applscrNozzleStatusSectionBits(const BitArray& on);
 // The 100 ms refresh of the debug-log mask, the pop-ups and (unless muted) the nozzle-status widgets.
 void applscrRefreshPoolObjects(bool nozzleWidgetsMuted);
 
@@ -137,6 +146,8 @@ void updateDropletSizeSoftKeys(bool manual);
 // A released droplet-class key of the run screen (class 0..4): only while the class is available
 // for the nozzle, toggles it in the selection, refreshes the keys and the limits, item 41 := 0.
 void applscrDropletClassKey(uint32_t dropletClass);
+// Redraws the droplet-class bar (after a unit change).
+void updateDropletClassBar();
 void applscrDropletLimits();
 void applscrUpdateTargetTipPressure();
 void applscrUpdateActualPressure();
@@ -151,7 +162,7 @@ void applscrMuteFlowEvent(bool mute);
 void applscrNozzleLists(uint32_t count, bool rebuild);
 void updateFavoriteSlot(int32_t slot, bool selectionOnly);
 void updateActiveNozzle();
-// The data-store item of a gain (0 P, 1 I, 2 D) of a gain preset; 0 while the presets are not known.
+// The data-store item of a gain (0 P, 1 I, 2 D) of a gain preset (0..4); 59 for any other.
 uint32_t applscrGainPresetItem(uint32_t preset, uint32_t gain);
 
 // ---- screen contents ----
