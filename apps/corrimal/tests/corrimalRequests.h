@@ -22,6 +22,13 @@ inline std::vector<std::string> settledRequests() {
   return out;
 }
 
+// The requests as one text, for the failure messages.
+inline std::string joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += (out.empty() ? "" : " | ") + l;
+  return out;
+}
+
 inline std::string requestByte(uint16_t id, uint8_t value) {
   char text[16];
   std::snprintf(text, sizeof text, "%u %02X", static_cast<unsigned>(id), value);
