@@ -76,7 +76,10 @@ void handleSpeedSrc() {
 void applscrSendVehicleSpeed() {
   bool reverse = false;
   const uint16_t speed = tecuGetSpeed(&reverse);
-  const uint8_t src = tecuGetActiveSpeedSource();
+  applscrSendVehicleSpeedOf(speed, reverse, tecuGetActiveSpeedSource());
+}
+
+void applscrSendVehicleSpeedOf(uint16_t speed, bool reverse, uint8_t src) {
   const bool valid = src != kNoSource;
   // The controller reads the request's byte as the direction (non-zero: driving backwards), so
   // it carries the tractor's direction; without a speed source the speed is 0.
@@ -90,7 +93,8 @@ void applscrSendVehicleSpeed() {
     CorrimalAlarm::clear(kNoSpeedAlarm);
     d.setTurnCompensationActive(true);
   }
-  applscrUpdateTurnCompKey();
+  commandChangeNumericValue(27117, applscrTurnCompKeyOf(datastoreGetBool(38) != 0,
+                                                        applscrState().controllerTurnCompActive, src));
   lastActiveSource() = src;
 }
 

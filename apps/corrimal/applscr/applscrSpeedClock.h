@@ -11,6 +11,8 @@
 
 // Item 26 := 4 when the connected client sends a speed (capability 0x400), else 7.
 void handleSpeedSrc();
+// The controller's speed request answered for a speed, direction and active source.
+void applscrSendVehicleSpeedOf(uint16_t speed, bool reverse, uint8_t activeSource);
 // The value of pointer 27117 for the current state.
 uint16_t applscrTurnCompKeyOf(bool enabled, bool controllerActive, uint8_t activeSource);
 
