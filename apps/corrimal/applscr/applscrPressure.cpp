@@ -77,6 +77,9 @@ uint32_t applscrUpperPressureBound() {
 }
 
 void applscrStepTargetPressure(bool up) {
+  // Before the first target report after the screens came up the item is still 0: a step from
+  // there would send a target near 0 bar, so it starts from the controller's target instead.
+  if (datastoreGetUint16(103) == 0) applscrUpdateTargetTipPressure();
   const float gauge = Pulsara::getECSGaugePressure(applscrActiveNozzleData().getRatedFlow(),
                                                    static_cast<float>(datastoreGetUint16(103) / 1000.0));
   const uint32_t v = toMbar(gauge);

@@ -27,8 +27,11 @@ TEST_CASE("the client in charge's messages become their requests and another cli
   TAppRig rig;
   TPropRig prop;
   prop.connect();
-  rig.pump();
-  CHECK(applscrState().proprietaryClientAddress == kClient);
+  // The server posts the connection from its own thread.
+  CHECK(corrimaltest::waitUntil([&] {
+    rig.pump();
+    return applscrState().proprietaryClientAddress == kClient;
+  }));
   CHECK(datastoreGetUint8(26) == 7);
   // Operation mode, turn compensation, manual PWM, actual pressure, angular rate and a speed source.
   prop.send(TPropRig::capabilities(0x40 | 0x80 | 0x100 | 0x10 | 0x20 | 0x400));
