@@ -31,7 +31,7 @@ void dataSets(std::initializer_list<int> sets) {
   for (int set : sets) dataupdtSingleDataSet(set);
 }
 
-void connected(IsoProp::PulsaraServer_VLevents& server, uint32_t parameter) {
+void connected(uint32_t parameter) {
   TApplscrState& s = applscrState();
   s.proprietaryClientAddress = static_cast<uint16_t>(parameter & 0xFFFF);
   std::printf("EV_isobusPropPulsaraClientConnected ecuId=%u\n", u(s.proprietaryClientAddress));
@@ -42,7 +42,6 @@ void connected(IsoProp::PulsaraServer_VLevents& server, uint32_t parameter) {
   dataSets({2, 3, 4});
   applscrUpdateWsMenuEntry();
   if (!s.onlyUsePid && applscrCountBoomInterfaces() == 0) commandHideShowObject(3316, 0);
-  (void)server;
 }
 
 void disconnected(uint32_t parameter) {
@@ -50,6 +49,7 @@ void disconnected(uint32_t parameter) {
   std::printf("EV_isobusPropPulsaraClientDisconnected ecuId=%u\n", u(parameter));
   if (parameter != s.proprietaryClientAddress) return;
   if (datastoreGetUint8(26) != 7) datastoreSetUint8(26, 7);
+  handleAlarmsVsWorkMode();
   s.boomConfigRejected = false;
   dataupdtSetBoomConfigRejected(false);
   dataSets({2, 3, 4});
@@ -195,7 +195,7 @@ void applscrExecutePropClientEvents(uint32_t event, uint32_t parameter) {
   IsoProp::PulsaraServer_VLevents* server = pulsaraServerObjIfAny();
   if (server == nullptr) return;
   switch (event) {
-    case EV_isobusPropPulsaraClientConnected: connected(*server, parameter); return;
+    case EV_isobusPropPulsaraClientConnected: connected(parameter); return;
     case EV_isobusPropPulsaraClientDisconnected: disconnected(parameter); return;
     case EV_isobusPropPulsaraClientCapabilities: capabilities(*server, parameter); return;
     case EV_isobusPropPulsaraClientBoomConfig:

@@ -67,6 +67,7 @@ uint16_t applscrAlarmMaskOfSlot(uint8_t) { return 65535; }
 void applscrAcknowledgeAlarmMask(uint16_t) {}
 void checkAlarm(uint8_t) {}
 void hSysAl(uint32_t) {}
+void handleAlarmsVsWorkMode() {}
 bool applscrLocalDebugEnabled() { return false; }
 uint32_t applscrMissingSolenoidCount() { return 0; }
 uint32_t applscrErrorCount() { return 0; }

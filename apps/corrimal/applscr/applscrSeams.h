@@ -76,6 +76,8 @@ void applscrAcknowledgeAlarmMask(uint16_t maskId);
 void checkAlarm(uint8_t slot);
 // An alarm notification of the controller (reply 1145).
 void hSysAl(uint32_t parameter);
+// The work mode limited or released by the errors and the proprietary client that stand.
+void handleAlarmsVsWorkMode();
 // A debug rule of the local debug log is on.
 bool applscrLocalDebugEnabled();
 // Drivers the controller reports missing.
