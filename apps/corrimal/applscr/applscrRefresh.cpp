@@ -204,8 +204,10 @@ void applscrNozzleStatusStates() {
   Dunmere::DunmereClient_VLevents& d = dunmereClientObj();
   bool any = false;
   const BitArray on = applscrSectionsOn(d.getBoomSectionStatus(0), &any);
+  // The nozzles that spray are known from the section sizes also without the widget: the client's
+  // total flow is spread over them.
+  state().locations = applscrLocationsOf(on, d.getLocationsPerSection(0));
   if (applscrNozzleStatusSectionBits(on)) {
-    state().locations = applscrLocationsOf(on, d.getLocationsPerSection(0));
     if (clientHas(0x40000))
       pulsaraServerObj().setServerLocationStatus(d.getBoomLocationCount(0), state().locations);
   }

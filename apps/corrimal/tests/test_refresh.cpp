@@ -123,6 +123,8 @@ TEST_CASE("section states mark the sections in state 1 and all sections off foll
   CHECK_FALSE(l.get(5));
 
   TAppRig rig;
+  sections(2);
+  locations({3, 4});
   Dunmere::TSectionStatus status;
   status.boom = 0;
   status.sectionCount = 2;
@@ -131,6 +133,7 @@ TEST_CASE("section states mark the sections in state 1 and all sections off foll
   rig.pump();
   applscrNozzleStatusStates();
   CHECK(datastoreGetBool(121) == 0);
+  CHECK(applscrNozzleLocationBits().count(true) == 3);  // the first section's nozzles spray
   status.words = {0x00000002u};
   feed(Msg::SectionStatus, status.encode());
   rig.pump();
