@@ -48,6 +48,7 @@ bool finalizeInit(bool reset, bool query) {
 // ---- the application's objects made at finalisation: none exist yet ----
 int32_t applscrSwDownloadQuestionAnswer(const TApplscrResponse&) { return -1; }
 void applscrHideSwDownloadQuestion() {}
+bool applscrShowSwDownloadQuestion(const char*, const char*) { return false; }
 void applscrShowSwDownloadProgress(uint32_t, uint32_t, uint32_t) {}
 void applscrHideSwDownloadProgress() {}
 void applscrShowSwDownloadResult(const char*, const char*) {}
@@ -55,6 +56,10 @@ bool applscrHasDriverUploadPopup() { return false; }
 void applscrShowDriverUploadProgress(uint32_t, uint32_t, uint32_t, bool) {}
 void applscrNozzleStatusValueLine(double) {}
 void applscrNozzleStatusProfile(const TValueProfile&) {}
+void applscrNozzleStatusValueRange(double, double) {}
+void applscrNozzleStatusTurnCompView(bool) {}
+bool applscrNozzleStatusSectionSizes(const std::vector<uint16_t>&) { return false; }
+bool applscrNozzleStatusSectionBits(const BitArray&) { return false; }
 void applscrRefreshPoolObjects(bool) {}
 
 // ---- alarms, error records and the diagnostic page ----
@@ -62,6 +67,7 @@ uint16_t applscrAlarmMaskOfSlot(uint8_t) { return 65535; }
 void applscrAcknowledgeAlarmMask(uint16_t) {}
 void checkAlarm(uint8_t) {}
 void hSysAl(uint32_t) {}
+void handleAlarmsVsWorkMode() {}
 bool applscrLocalDebugEnabled() { return false; }
 uint32_t applscrMissingSolenoidCount() { return 0; }
 uint32_t applscrErrorCount() { return 0; }
@@ -105,41 +111,16 @@ bool responseHandler_Data_Mask_Group2000(TApplscrResponse&) { return false; }
 bool applscrDispatchToMaskObject(uint16_t, TApplscrResponse&) { return false; }
 
 // ---- the working-set menu and the chart frames ----
-void isowsmenuInit() {}
 void isowsResetChartFrameIds() {}
 void isowsResetFrameIds() {}
 
 // ---- nozzles, the run screen, the proprietary client ----
-bool responseHandler_Data_Mask_1015(TApplscrResponse&) { return false; }
 bool responseHandler_Data_Mask_1018(TApplscrResponse&) { return false; }
 bool responseHandler_Data_Mask_1019(TApplscrResponse&) { return false; }
-void applscrRequestOperationMode(uint32_t) {}
-void UpdateOperationMode() {}
 void updateDropletSizeSoftKeys(bool) {}
+void applscrDropletClassKey(uint32_t) {}
+void updateDropletClassBar() {}
 void applscrDropletLimits() {}
-void applscrUpdateTargetTipPressure() {}
-void applscrUpdateActualPressure() {}
-void applscrUpdateDutyProfileRange() {}
-void applscrUpdateTurnCompKey() {}
-void applscrSendVehicleSpeed() {}
-void applscrSetSystemDate() {}
-void applscrMuteFlowEvent(bool) {}
 void applscrNozzleLists(uint32_t, bool) {}
 void updateFavoriteSlot(int32_t, bool) {}
 void updateActiveNozzle() {}
-uint32_t applscrGainPresetItem(uint32_t, uint32_t) { return 0; }
-void applscrNozzleStatusSections() {}
-void applscrNozzleStatusStates() {}
-void applscrSectionPagesLayout() {}
-void applscrSectionPagesValues() {}
-void applscrShowSwUpdateQuestion() {}
-void applscrBoomInterfaceVersions() {}
-void applscrEcuVersionText() {}
-void applscrAboutTexts() {}
-void applscrUnitsChanged() {}
-void applscrOrientationLabel(int32_t) {}
-void applscrShowBimCount() {}
-void applscrShowStartTerminators() {}
-void applscrShowEndTerminators() {}
-void applscrUpdateWsMenuEntry() {}
-void applscrExecutePropClientEvents(uint32_t, uint32_t) {}

@@ -7,8 +7,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "apps/corrimal/applscr/applscrResponse.h"
+#include "base/src/values/bitArray.h"
 #include "base/src/values/valueProfile.h"
 
 // ======================================================================================
@@ -41,6 +43,9 @@ bool finalizeInit(bool reset, bool query);
 // the button message.
 int32_t applscrSwDownloadQuestionAnswer(const TApplscrResponse& record);
 void applscrHideSwDownloadQuestion();
+// Puts the download question's title and text back, shows its Cancel button and the pop-up;
+// false when the pop-up does not exist.
+bool applscrShowSwDownloadQuestion(const char* title, const char* text);
 // The download's progress pop-up: shows it with the kilobytes done, in total, and the bar in per mille.
 void applscrShowSwDownloadProgress(uint32_t currentKb, uint32_t totalKb, uint32_t permille);
 void applscrHideSwDownloadProgress();
@@ -52,6 +57,15 @@ void applscrShowDriverUploadProgress(uint32_t current, uint32_t total, uint32_t 
 // The "NozzleStatus" widget: its value line, and the actual PWM profile (only while it exists).
 void applscrNozzleStatusValueLine(double value);
 void applscrNozzleStatusProfile(const TValueProfile& profile);
+// The value range (0.1 %) of the widget's value profile.
+void applscrNozzleStatusValueRange(double minimum, double maximum);
+// The turn-compensation view: the value profile hidden and the display widget on choice 0 (true),
+// or the profile shown on choice 1 (false); each widget refreshed.
+void applscrNozzleStatusTurnCompView(bool turnCompView);
+// The nozzle counts of the sections, and the sections switched on (first layer; the second all
+// set); false when the widget does not exist.
+bool applscrNozzleStatusSectionSizes(const std::vector<uint16_t>& sizes);
+bool applscrNozzleStatusSectionBits(const BitArray& on);
 // The 100 ms refresh of the debug-log mask, the pop-ups and (unless muted) the nozzle-status widgets.
 void applscrRefreshPoolObjects(bool nozzleWidgetsMuted);
 
@@ -62,6 +76,8 @@ void applscrAcknowledgeAlarmMask(uint16_t maskId);
 void checkAlarm(uint8_t slot);
 // An alarm notification of the controller (reply 1145).
 void hSysAl(uint32_t parameter);
+// The work mode limited or released by the errors and the proprietary client that stand.
+void handleAlarmsVsWorkMode();
 // A debug rule of the local debug log is on.
 bool applscrLocalDebugEnabled();
 // Drivers the controller reports missing.
@@ -129,6 +145,11 @@ bool responseHandler_Data_Mask_1019(TApplscrResponse& r);  // Nozzle Selection
 void applscrRequestOperationMode(uint32_t mode);
 void UpdateOperationMode();
 void updateDropletSizeSoftKeys(bool manual);
+// A released droplet-class key of the run screen (class 0..4): only while the class is available
+// for the nozzle, toggles it in the selection, refreshes the keys and the limits, item 41 := 0.
+void applscrDropletClassKey(uint32_t dropletClass);
+// Redraws the droplet-class bar (after a unit change).
+void updateDropletClassBar();
 void applscrDropletLimits();
 void applscrUpdateTargetTipPressure();
 void applscrUpdateActualPressure();
@@ -143,7 +164,7 @@ void applscrMuteFlowEvent(bool mute);
 void applscrNozzleLists(uint32_t count, bool rebuild);
 void updateFavoriteSlot(int32_t slot, bool selectionOnly);
 void updateActiveNozzle();
-// The data-store item of a gain (0 P, 1 I, 2 D) of a gain preset; 0 while the presets are not known.
+// The data-store item of a gain (0 P, 1 I, 2 D) of a gain preset (0..4); 59 for any other.
 uint32_t applscrGainPresetItem(uint32_t preset, uint32_t gain);
 
 // ---- screen contents ----

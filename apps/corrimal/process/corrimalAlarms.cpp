@@ -10,4 +10,5 @@ void clear(uint8_t slot) { alarmClear(slot); }
 void enable(uint8_t slot, bool on) { alarmEnable(slot, on); }
 uint8_t shown() { return alarmGetShown(); }
 uint8_t countActive() { return alarmCountActive(); }
+void holdAll(bool hold) { alarmHoldAll(hold); }
 }  // namespace CorrimalAlarm

@@ -14,4 +14,6 @@ void enable(uint8_t slot, bool enable);
 uint8_t shown();
 // Active alarms not yet acknowledged.
 uint8_t countActive();
+// Holds all alarm output (demo mode) or releases it.
+void holdAll(bool hold);
 }  // namespace CorrimalAlarm

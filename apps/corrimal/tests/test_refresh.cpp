@@ -1,0 +1,201 @@
+// The screen refreshers: the Nozzles per Section pages and their counts, the section states,
+// the units and limits after a unit change, the orientation label, the nozzle label and the
+// About screen's address.
+#include <doctest/doctest.h>
+
+#include "apps/corrimal/applscr/applscrOverviewValues.h"
+#include "apps/corrimal/applscr/applscrRefresh.h"
+#include "apps/corrimal/applscr/applscrSeams.h"
+#include "apps/corrimal/applscr/applscrState.h"
+#include "apps/corrimal/tests/corrimalAppRig.h"
+#include "base/src/datastore/datastore.h"
+#include "base/src/datastore/dsvctrl.h"
+#include "implment/pulsara/src/dunmere/dunmereMessages.h"
+#include "protocol/ISO11783/base/src/vt/isoCommand.h"
+
+using corrimaltest::feed;
+using corrimaltest::TAppRig;
+using corrimaltest::TRecordingLink;
+using corrimaltest::TVtCommand;
+namespace Msg = Dunmere::Msg;
+
+namespace {
+
+void sections(uint16_t count) {
+  Dunmere::TBoomValue16 r;
+  r.boom = 0;
+  r.value = count;
+  feed(Msg::NumberOfSections, r.encode());
+}
+
+void locations(const std::vector<uint16_t>& counts) {
+  Dunmere::TLocationsPerSection r;
+  r.boom = 0;
+  r.locations = counts;
+  feed(Msg::LocationsPrSection, r.encode());
+}
+
+// The last Hide/Show of the object: 1 shown, 0 hidden, -1 none.
+int shown(const TRecordingLink& link, uint16_t object) {
+  int state = -1;
+  for (const TVtCommand& c : link.commands)
+    if (c.code == IsoVtCode::kHideShowObject && c.bytes.size() > 3 && (c.bytes[1] | c.bytes[2] << 8) == object)
+      state = c.bytes[3];
+  return state;
+}
+
+// The last Change Attribute of the object's attribute; -1 when none.
+int64_t attribute(const TRecordingLink& link, uint16_t object, uint8_t id) {
+  int64_t v = -1;
+  for (const TVtCommand& c : link.commands)
+    if (c.code == IsoVtCode::kChangeAttribute && c.object == object && c.attribute == id) v = c.value;
+  return v;
+}
+
+}  // namespace
+
+TEST_SUITE("app") {
+
+TEST_CASE("the section pages lay out one page up to 11 sections and page from 12 and only when the count changes") {
+  TAppRig rig;
+  applscrResetSectionPages();
+  struct Case {
+    uint16_t n;
+    int indicator;
+    uint32_t pages;
+    uint32_t paging;
+  };
+  const Case cases[] = {{11, 0, 1, 5006}, {12, 1, 2, 5023}, {60, 1, 6, 5023}};
+  for (const Case& c : cases) {
+    CAPTURE(c.n);
+    sections(c.n);
+    rig.pump();
+    rig.link().commands.clear();
+    applscrSectionPagesLayout();
+    CHECK(shown(rig.link(), 3100) == c.indicator);
+    CHECK(rig.link().lastNumber(21095) == c.indicator);
+    CHECK(rig.link().lastNumber(21096) == c.pages);
+    CHECK(rig.link().lastNumber(27100) == c.paging);
+    CHECK(shown(rig.link(), static_cast<uint16_t>(3101 + c.n - 1)) == 1);
+    if (c.n < 60) CHECK(shown(rig.link(), static_cast<uint16_t>(3101 + c.n)) == 0);
+    rig.link().commands.clear();
+    applscrSectionPagesLayout();
+    CHECK(rig.link().commands.empty());
+  }
+}
+
+TEST_CASE("the section counts fill 21101 with the first section and write nothing past 60") {
+  TAppRig rig;
+  sections(3);
+  locations({4, 5, 6});
+  rig.pump();
+  rig.link().commands.clear();
+  applscrSectionPagesValues();
+  CHECK(rig.link().lastNumber(21101) == 4);
+  CHECK(rig.link().lastNumber(21102) == 5);
+  CHECK(rig.link().lastNumber(21103) == 6);
+  CHECK(rig.link().lastNumber(21104) == -1);
+  sections(61);
+  locations(std::vector<uint16_t>(61, 2));
+  rig.pump();
+  rig.link().commands.clear();
+  applscrSectionPagesValues();
+  CHECK(rig.link().commands.empty());
+}
+
+TEST_CASE("section states mark the sections in state 1 and all sections off follows them") {
+  bool any = false;
+  const BitArray a = applscrSectionsOn({0x00000005u}, &any);
+  CHECK(any);
+  CHECK(a.get(0));
+  CHECK(a.get(1));
+  CHECK_FALSE(a.get(2));
+  const BitArray b = applscrSectionsOn({0x00000006u}, &any);
+  CHECK_FALSE(b.get(0));
+  CHECK(b.get(1));
+  applscrSectionsOn({0x0000000Au, 0x00000000u}, &any);
+  CHECK_FALSE(any);
+  const BitArray l = applscrLocationsOf(b, {2, 3, 1});
+  CHECK(l.size() == 6);
+  CHECK(l.count(true) == 3);
+  CHECK(l.get(2));
+  CHECK(l.get(4));
+  CHECK_FALSE(l.get(5));
+
+  TAppRig rig;
+  sections(2);
+  locations({3, 4});
+  Dunmere::TSectionStatus status;
+  status.boom = 0;
+  status.sectionCount = 2;
+  status.words = {0x00000001u};
+  feed(Msg::SectionStatus, status.encode());
+  rig.pump();
+  applscrNozzleStatusStates();
+  CHECK(datastoreGetBool(121) == 0);
+  CHECK(applscrNozzleLocationBits().count(true) == 3);  // the first section's nozzles spray
+  status.words = {0x00000002u};
+  feed(Msg::SectionStatus, status.encode());
+  rig.pump();
+  applscrNozzleStatusStates();
+  CHECK(datastoreGetBool(121) == 1);
+}
+
+TEST_CASE("a unit change relabels and rewrites the limits for the VT's unit system") {
+  TAppRig rig;
+  REQUIRE(dsvctrlSetUnitSystem(2));
+  applscrUnitLabels();
+  applscrUnitLimits();
+  CHECK(rig.link().lastNumber(27025) == 11121);
+  CHECK(attribute(rig.link(), 9031, 11) == 0);
+  CHECK(attribute(rig.link(), 9055, 11) == 0);
+  CHECK(attribute(rig.link(), 9064, 11) == 0);
+  CHECK(attribute(rig.link(), 17000, 10) == 4000);
+  CHECK(attribute(rig.link(), 17000, 6) == 5);
+  CHECK(shown(rig.link(), 3393) == 1);
+  rig.link().commands.clear();
+  REQUIRE(dsvctrlSetUnitSystem(0));
+  applscrUnitLabels();
+  applscrUnitLimits();
+  CHECK(rig.link().lastNumber(27025) == 11120);
+  CHECK(attribute(rig.link(), 9031, 11) == 2);
+  CHECK(attribute(rig.link(), 17000, 10) == 6000);
+  CHECK(attribute(rig.link(), 9036, 11) == -1);  // the spacing keeps its decimals
+  CHECK(attribute(rig.link(), 9031, 8) == dsvctrlToDisplay(15, 30000));
+}
+
+TEST_CASE("orientation labels and nozzle labels") {
+  TAppRig rig;
+  applscrOrientationLabel(3);
+  CHECK(rig.link().lastNumber(21067) == 2);
+  CHECK(rig.link().lastNumber(27190) == 11322);
+  applscrOrientationLabel(7);
+  CHECK(rig.link().lastNumber(27190) == 65535);
+  CHECK(applscrNozzleLabelText(3, 2, 0) == "(D3N2)");
+  CHECK(applscrNozzleLabelText(3, 2, 2) == "(D3N2B)");
+  CHECK(applscrNozzleLabelText(3, 2, 30) == "(D3N2 )");
+  CHECK(applscrTrimBlanks("  Boom left  ") == "Boom left");
+  CHECK(applscrTrimBlanks("   ") == "");
+  datastoreSetUint16(117, 0);
+  datastoreSetUint16(120, 1);
+  rig.link().commands.clear();
+  applscrNozzleLabel();
+  CHECK(shown(rig.link(), 3405) == 1);
+  CHECK(rig.link().lastNumber(27107) == 5006);
+  CHECK(rig.link().lastText(22403) == "(D0N1)");
+}
+
+TEST_CASE("the About address is a non-loopback IPv4 and is sent again only when changed or forced") {
+  TAppRig rig;
+  const std::string ip = applscrFirstIpv4Address();
+  CHECK(ip.compare(0, 4, "127.") != 0);
+  applscrAboutIpAddress(true);
+  CHECK(rig.link().lastText(22038) == ip);
+  rig.link().commands.clear();
+  applscrAboutIpAddress(false);
+  CHECK(rig.link().commands.empty());
+  applscrAboutIpAddress(true);
+  CHECK(rig.link().commands.size() == 1);
+}
+
+}  // TEST_SUITE
