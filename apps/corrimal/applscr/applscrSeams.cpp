@@ -111,12 +111,8 @@ void isowsResetFrameIds() {}
 
 // ---- nozzles, the run screen, the proprietary client ----
 bool responseHandler_Data_Mask_1015(TApplscrResponse&) { return false; }
-bool responseHandler_Data_Mask_1018(TApplscrResponse&) { return false; }
-bool responseHandler_Data_Mask_1019(TApplscrResponse&) { return false; }
 void applscrRequestOperationMode(uint32_t) {}
 void UpdateOperationMode() {}
-void updateDropletSizeSoftKeys(bool) {}
-void applscrDropletLimits() {}
 void applscrUpdateTargetTipPressure() {}
 void applscrUpdateActualPressure() {}
 void applscrUpdateDutyProfileRange() {}
@@ -124,10 +120,6 @@ void applscrUpdateTurnCompKey() {}
 void applscrSendVehicleSpeed() {}
 void applscrSetSystemDate() {}
 void applscrMuteFlowEvent(bool) {}
-void applscrNozzleLists(uint32_t, bool) {}
-void updateFavoriteSlot(int32_t, bool) {}
-void updateActiveNozzle() {}
-uint32_t applscrGainPresetItem(uint32_t, uint32_t) { return 0; }
 void applscrNozzleStatusSections() {}
 void applscrNozzleStatusStates() {}
 void applscrSectionPagesLayout() {}

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "apps/corrimal/applscr/applscrNozzleLists.h"
 #include "apps/corrimal/applscr/applscrResponse.h"
 #include "base/src/values/valueProfile.h"
 
@@ -139,11 +140,9 @@ void applscrSetSystemDate();
 void applscrMuteFlowEvent(bool mute);
 
 // ---- nozzles ----
-// Builds the nozzle-selection lists (count, rebuild).
-void applscrNozzleLists(uint32_t count, bool rebuild);
 void updateFavoriteSlot(int32_t slot, bool selectionOnly);
 void updateActiveNozzle();
-// The data-store item of a gain (0 P, 1 I, 2 D) of a gain preset; 0 while the presets are not known.
+// The data-store item of a gain (0 P, 1 I, 2 D) of a gain preset (0..4); 59 for any other.
 uint32_t applscrGainPresetItem(uint32_t preset, uint32_t gain);
 
 // ---- screen contents ----
