@@ -58,8 +58,12 @@ TEST_CASE("building the lists and one window") {
   auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < kBuilds; ++i) applscrNozzleLists(23, true);
   const double buildUs = since(start) / kBuilds;
-  for (uint32_t list = 0; list < kNozzleListCount; ++list) rows += applscrNozzleLists(list, false).size();
-  std::printf("applscrNozzleLists (23 lists, %zu rows): %.1f us a build\n", rows, buildUs);
+  std::string perList;
+  for (uint32_t list = 0; list < kNozzleListCount; ++list) {
+    rows += applscrNozzleLists(list, false).size();
+    perList += (list == 0 ? "" : " ") + std::to_string(applscrNozzleLists(list, false).size());
+  }
+  std::printf("applscrNozzleLists (23 lists, %zu rows: %s): %.1f us a build\n", rows, perList.c_str(), buildUs);
 
   constexpr int kRounds = 20;
   uint32_t windows = 0;
@@ -88,21 +92,31 @@ TEST_CASE("building the lists and one window") {
 TEST_CASE("a refill of the size list for each series") {
   TAppRig rig;
   applscrNozzleLists(23, true);
-  size_t commands = 0, rows = 0;
+  // From every series to every other one, and each series first after an upload.
+  size_t commands = 0, rows = 0, pairs = 0, firstCommands = 0;
   uint64_t bits = 0;
-  for (uint32_t list = 0; list < kNozzleListCount; ++list) {
-    rig.link().commands.clear();
-    showNozzleSeriesList(list);
-    rows += currentNozzleList().size();
-    commands += rig.link().commands.size();
-    for (const TVtCommand& c : rig.link().commands) bits += busBits(c);
-  }
-  const double n = kNozzleListCount;
-  std::printf("size-list refill: %.1f commands a series for %.1f rows (%.2f a row; goal 1), %.2f ms of bus at 250 kbit/s "
-              "with the VT's responses\n",
-              static_cast<double>(commands) / n, static_cast<double>(rows) / n,
+  for (uint32_t from = 0; from < kNozzleListCount; ++from)
+    for (uint32_t to = 0; to < kNozzleListCount; ++to) {
+      if (from == to) continue;
+      nozzleListForgetVt();
+      rig.link().commands.clear();
+      showNozzleSeriesList(from);
+      if (to == (from == 0 ? 1u : 0u)) firstCommands += rig.link().commands.size();
+      rig.link().commands.clear();
+      showNozzleSeriesList(to);
+      ++pairs;
+      rows += currentNozzleList().size();
+      commands += rig.link().commands.size();
+      for (const TVtCommand& c : rig.link().commands) bits += busBits(c);
+    }
+  const double n = static_cast<double>(pairs);
+  std::printf("size-list refill from one series to another (%zu pairs): %.2f commands for %.2f rows (%.2f a row; goal 1), "
+              "%.2f ms of bus at 250 kbit/s with the VT's responses\n",
+              pairs, static_cast<double>(commands) / n, static_cast<double>(rows) / n,
               static_cast<double>(commands) / static_cast<double>(rows),
               static_cast<double>(libbase::canBitsToNs(bits, kBitrate)) / 1e6 / n);
+  std::printf("size-list refill right after an upload: %.1f commands a series (all 11 items and the heading)\n",
+              static_cast<double>(firstCommands) / kNozzleListCount);
 }
 
 int main(int argc, char** argv) {

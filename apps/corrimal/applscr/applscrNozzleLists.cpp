@@ -2,6 +2,8 @@
 // are needed; the copy the selection screen shows; look-ups by nozzle name.
 #include "apps/corrimal/applscr/applscrNozzleLists.h"
 
+#include <array>
+
 #include "base/src/datastore/datastore.h"
 #include "implment/pulsara/src/catalogue/nozzleCatalogue.h"
 #include "protocol/ISO11783/ecu/src/vtcmd/commands.h"
@@ -89,6 +91,13 @@ const Pulsara::TNozzleCatalogueEntry& recordOf(const std::string& name) {
   return Pulsara::nozzleCatalogueGet(Pulsara::nozzleCatalogueFindByName(name));
 }
 
+// What each item of input list 10005 holds on the VT; 0 where that is not known (a new pool, or
+// a command the VT client did not take), so that only items that change are sent.
+std::array<uint16_t, kNozzleListItems>& vtItems() {
+  static std::array<uint16_t, kNozzleListItems> items{};
+  return items;
+}
+
 }  // namespace
 
 const std::vector<TNozzleListRow>& applscrNozzleLists(uint32_t index, bool rebuild) {
@@ -104,11 +113,18 @@ const std::vector<TNozzleListRow>& applscrNozzleLists(uint32_t index, bool rebui
 
 const std::vector<TNozzleListRow>& currentNozzleList() { return current(); }
 
+void nozzleListForgetVt() { vtItems().fill(0); }
+
 void showNozzleSeriesList(uint32_t index) {
   std::vector<TNozzleListRow>& rows = current();
   rows = applscrNozzleLists(index, false);
-  for (uint32_t item = 0; item < kNozzleListItems; ++item)
-    commandChangeListItem(10005, static_cast<uint8_t>(item), item < rows.size() ? rows[item].sizeLabel : 0xFFFF);
+  // Items after the last row are emptied, so that a shorter list never shows rows of the one before.
+  std::array<uint16_t, kNozzleListItems>& onVt = vtItems();
+  for (uint32_t item = 0; item < kNozzleListItems; ++item) {
+    const uint16_t wanted = item < rows.size() ? rows[item].sizeLabel : static_cast<uint16_t>(0xFFFF);
+    if (onVt[item] == wanted) continue;
+    onVt[item] = commandChangeListItem(10005, static_cast<uint8_t>(item), wanted) ? wanted : 0;
+  }
   const uint16_t group = nozzleListPictureGroup(index);
   commandChangeNumericValue(27170, group == 0xFFFF ? 0xFFFFu : static_cast<uint32_t>(group - 10));
 }

@@ -26,8 +26,10 @@ const std::vector<TNozzleListRow>& applscrNozzleLists(uint32_t index, bool rebui
 // The list the selection screen shows (empty until the first showNozzleSeriesList).
 const std::vector<TNozzleListRow>& currentNozzleList();
 // Copies list `index` into the current list and sends it to input list 10005 (padded with empty
-// items up to 11) and its heading picture to 27170.
+// items up to 11; only items whose content changes) and its heading picture to 27170.
 void showNozzleSeriesList(uint32_t index);
+// The VT's items of 10005 are no longer known (the pool is gone): the next list sends all 11.
+void nozzleListForgetVt();
 // The list of the nozzle's series, 23 for none.
 uint32_t nozzleSeriesListIndex(const std::string& name);
 // The display text of the nozzle in its series' list; empty when no row names it.

@@ -148,6 +148,7 @@ bool responseHandler_Data_Mask_1019(TApplscrResponse& r) {
     case kReset:
       st.series = 23;
       st.row = 255;
+      nozzleListForgetVt();
       break;
     default: return true;
   }

@@ -139,7 +139,7 @@ void applscrSendVehicleSpeed();
 void applscrSetSystemDate();
 void applscrMuteFlowEvent(bool mute);
 
-// ---- nozzles ----
+// ---- nozzles (the lists themselves: applscrNozzleLists.h) ----
 void updateFavoriteSlot(int32_t slot, bool selectionOnly);
 void updateActiveNozzle();
 // The data-store item of a gain (0 P, 1 I, 2 D) of a gain preset (0..4); 59 for any other.

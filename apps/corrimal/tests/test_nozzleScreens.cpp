@@ -36,6 +36,14 @@ void setNozzles(const std::string& active, const std::vector<std::string>& favou
 std::string favourite(unsigned slot) { return applscrFavoriteNozzles().getString(slot); }
 std::string active() { return applscrSelectedNozzle().getString(0); }
 
+// The items of 10005 that differ between two lists (each padded to 11 with empty items).
+int changedItems(const std::vector<TNozzleListRow>& a, const std::vector<TNozzleListRow>& b) {
+  int n = 0;
+  for (std::size_t i = 0; i < 11; ++i)
+    n += (i < a.size() ? a[i].sizeLabel : 0xFFFF) != (i < b.size() ? b[i].sizeLabel : 0xFFFF) ? 1 : 0;
+  return n;
+}
+
 int listItemCount(const corrimaltest::TRecordingLink& link) {
   int n = 0;
   for (const TVtCommand& c : link.commands) n += c.code == IsoVtCode::kChangeListItem ? 1 : 0;
@@ -77,6 +85,7 @@ TEST_CASE("nozzle selection stores the chosen nozzle in the slot being edited an
   setNozzles("LD110-04", {"XR110-02", "XR110-03", "LD110-04", "SF110-05", "PO110-03"});
   applscrState().selectedFavoriteIndex = 2;
   nozzleSelectionState() = TNozzleSelectionState();
+  nozzleListForgetVt();
   auto& link = rig.link();
   const std::vector<TNozzleListRow>& xr110 = applscrNozzleLists(1, false);
   const std::vector<TNozzleListRow>& xr80 = applscrNozzleLists(2, false);
@@ -108,7 +117,7 @@ TEST_CASE("nozzle selection stores the chosen nozzle in the slot being edited an
   // A new series takes its first nozzle at once; a capacity is stored without an echo.
   link.commands.clear();
   CHECK(command(1, 2));
-  CHECK(listItemCount(link) == 11);
+  CHECK(listItemCount(link) == changedItems(xr110, xr80));
   CHECK(favourite(0) == xr80[0].name);
   CHECK(link.lastNumber(21072) == 0);
   CHECK(active() == "LD110-04");  // slot 0 is not the active nozzle

@@ -157,6 +157,7 @@ TEST_CASE("colour fills by colour index and the one stainless-steel model") {
 TEST_CASE("a list shown fills eleven items and a shorter one leaves no row of the one before") {
   TAppRig rig;
   applscrNozzleLists(0, true);
+  nozzleListForgetVt();
   const std::vector<TNozzleListRow>& longest = applscrNozzleLists(3, false);
   REQUIRE(longest.size() == 11);
   showNozzleSeriesList(3);
@@ -178,13 +179,29 @@ TEST_CASE("a list shown fills eleven items and a shorter one leaves no row of th
   CHECK(findNozzleInCurrentList(two[1].name) == 1);
   CHECK(findNozzleInCurrentList("XR110-03") == 255);
 
+  // Only items whose content changes are sent: the two rows become empty.
   rig.link().commands.clear();
   showNozzleSeriesList(23);
   items = listItems(rig.link());
-  REQUIRE(items.size() == 11);
-  for (const auto& item : items) CHECK(item.second == 0xFFFF);
+  CHECK(items == std::vector<std::pair<uint8_t, uint16_t>>{{0, 0xFFFF}, {1, 0xFFFF}});
   CHECK(rig.link().lastNumber(27170) == 0xFFFF);
   CHECK(currentNozzleList().empty());
+  rig.link().commands.clear();
+  showNozzleSeriesList(23);
+  CHECK(listItems(rig.link()).empty());
+  // A command the VT client did not take is sent again next time.
+  rig.link().commands.clear();
+  rig.link().refuseCall = rig.link().calls;
+  showNozzleSeriesList(19);
+  CHECK(listItems(rig.link()).size() == 1);
+  rig.link().commands.clear();
+  showNozzleSeriesList(19);
+  CHECK(listItems(rig.link()) == std::vector<std::pair<uint8_t, uint16_t>>{{0, 11680}});
+  // After the pool is gone nothing is known of the VT's items: all eleven again.
+  nozzleListForgetVt();
+  rig.link().commands.clear();
+  showNozzleSeriesList(19);
+  CHECK(listItems(rig.link()).size() == 11);
 }
 
 TEST_CASE("the droplet window as a table of classes and selections") {
