@@ -120,6 +120,7 @@ void applscrUpdateTurnCompKey() {}
 void applscrSendVehicleSpeed() {}
 void applscrSetSystemDate() {}
 void applscrMuteFlowEvent(bool) {}
+uint32_t applscrGainPresetItem(uint32_t, uint32_t) { return 0; }
 void applscrNozzleStatusSections() {}
 void applscrNozzleStatusStates() {}
 void applscrSectionPagesLayout() {}

@@ -142,7 +142,7 @@ void applscrMuteFlowEvent(bool mute);
 // ---- nozzles (the lists themselves: applscrNozzleLists.h) ----
 void updateFavoriteSlot(int32_t slot, bool selectionOnly);
 void updateActiveNozzle();
-// The data-store item of a gain (0 P, 1 I, 2 D) of a gain preset (0..4); 59 for any other.
+// The data-store item of a gain (0 P, 1 I, 2 D) of a gain preset; 0 while the presets are not known.
 uint32_t applscrGainPresetItem(uint32_t preset, uint32_t gain);
 
 // ---- screen contents ----

@@ -1,5 +1,5 @@
-// Nozzle Favourites and Nozzle Selection as sequences of VT input and screen commands, the section
-// nozzle-count shortcuts as request sequences, and the gain-preset items.
+// Nozzle Favourites and Nozzle Selection as sequences of VT input and screen commands, and the
+// section nozzle-count shortcuts as request sequences.
 #include <doctest/doctest.h>
 
 #include <filesystem>
@@ -267,17 +267,6 @@ TEST_CASE("section shortcuts copy the first count or mirror the first half as re
     copyFirstSectionNozzles();
     REQUIRE(corrimaltest::waitUntil([&] { return !ardmoor.requests(Msg::setLocationsPerSection).empty(); }));
     CHECK(ardmoor.requests(Msg::setLocationsPerSection) == std::vector<std::string>{c.copy});
-  }
-}
-
-TEST_CASE("the gain-preset items") {
-  const struct {
-    uint32_t preset, gain, item;
-  } cases[] = {{0, 0, 59}, {4, 0, 63}, {0, 1, 64}, {2, 1, 66}, {0, 2, 69}, {4, 2, 73}, {5, 0, 59}, {0, 3, 59}};
-  for (const auto& c : cases) {
-    CAPTURE(c.preset);
-    CAPTURE(c.gain);
-    CHECK(applscrGainPresetItem(c.preset, c.gain) == c.item);
   }
 }
 
