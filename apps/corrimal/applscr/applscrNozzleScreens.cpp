@@ -101,7 +101,8 @@ bool responseHandler_Data_Mask_1018(TApplscrResponse& r) {
     else selectFavorite(r.objectId - 6015);
     return true;
   }
-  if (r.kind != kApplscrSoftKey) return true;
+  if (r.kind == kApplscrMaskHook) return true;
+  if (r.kind != kApplscrSoftKey) return false;  // values are the input handlers' business
   const uint16_t key = r.objectId;
   const bool own = key == 5007 || key == 5015 || key == 5013 || key == 5018 || (key >= 5101 && key <= 5105);
   if (!own) return false;

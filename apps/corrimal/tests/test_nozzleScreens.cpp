@@ -210,6 +210,7 @@ TEST_CASE("nozzle favourites: select and edit buttons and the next and previous 
       {"select button released", 0, kApplscrButton, 6017, 0, true, 0},
       {"another button", 0, kApplscrButton, 6020, 1, false, 0},
       {"another key", 0, kApplscrSoftKey, 5029, 0, false, 0},
+      {"a numeric value", 0, kApplscrNumericValue, 21071, 0, false, 0},
   };
   for (const auto& c : cases) {
     CAPTURE(c.what);
