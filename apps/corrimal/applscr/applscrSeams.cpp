@@ -115,12 +115,3 @@ void isowsResetChartFrameIds() {}
 void isowsResetFrameIds() {}
 
 // ---- nozzles, the run screen, the proprietary client ----
-bool responseHandler_Data_Mask_1018(TApplscrResponse&) { return false; }
-bool responseHandler_Data_Mask_1019(TApplscrResponse&) { return false; }
-void updateDropletSizeSoftKeys(bool) {}
-void applscrDropletClassKey(uint32_t) {}
-void updateDropletClassBar() {}
-void applscrDropletLimits() {}
-void applscrNozzleLists(uint32_t, bool) {}
-void updateFavoriteSlot(int32_t, bool) {}
-void updateActiveNozzle() {}

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "apps/corrimal/applscr/applscrNozzleLists.h"
 #include "apps/corrimal/applscr/applscrResponse.h"
 #include "base/src/values/bitArray.h"
 #include "base/src/values/valueProfile.h"
@@ -159,9 +160,7 @@ void applscrSendVehicleSpeed();
 void applscrSetSystemDate();
 void applscrMuteFlowEvent(bool mute);
 
-// ---- nozzles ----
-// Builds the nozzle-selection lists (count, rebuild).
-void applscrNozzleLists(uint32_t count, bool rebuild);
+// ---- nozzles (the lists themselves: applscrNozzleLists.h) ----
 void updateFavoriteSlot(int32_t slot, bool selectionOnly);
 void updateActiveNozzle();
 // The data-store item of a gain (0 P, 1 I, 2 D) of a gain preset (0..4); 59 for any other.

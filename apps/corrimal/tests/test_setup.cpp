@@ -36,7 +36,9 @@ TEST_CASE("the factory reset sends its defaults in order and restores items pres
   applscrFactoryReset();
   CHECK(joined(settledRequests()) ==
         joined({request32(1023, 50), request32(1026, 10000), request32(1029, 300), request32(1032, 1000),
-                requestByte(1104, 1), "1017 000500", "1020 00FFFF03"}));
+                requestByte(1104, 1), "1017 000500", "1020 00FFFF03",
+                // the default nozzle made active again tells the controller its pressure range
+                "1184 E8030000A00F0000"}));
   CHECK(datastoreGetUint16(84) == 0);
   CHECK(rig.link().lastNumber(21039) == 0);
   for (uint32_t p = 0; p < 5; ++p) {
