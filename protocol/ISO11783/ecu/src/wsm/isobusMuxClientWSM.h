@@ -225,8 +225,9 @@ private:
   TMuxPacketQueue stdQueue_;
   TMuxPacketQueue lowQueue_;
   // One paced command is out at a time. The response's receive thread sends the next one itself
-  // (a hand-over to the transmit thread would cost a wake-up per command); the transmit thread
-  // sends when the queues were idle and moves on after a time-out.
+  // while nothing waits for the socket (a hand-over to the transmit thread would cost a wake-up
+  // per command); the transmit thread sends when the queues were idle or the socket was busy, and
+  // moves on after a time-out.
   threadfunc::mutex paceMutex_;
   threadfunc::condition paceWake_;
   bool awaiting_ = false;         // a paced command is out and neither answered nor timed out

@@ -169,7 +169,13 @@ void IsobusMuxClientWSM::onCommandResponse(uint8_t code) {
     if (!awaiting_ || stop_) return;  // nothing out: a late response after its time-out
     awaited = awaitedCode_;
     awaiting_ = false;
-    next = takeAwaitedLocked(seq);
+    if (txQueueCount() == 0) {
+      next = takeAwaitedLocked(seq);
+    } else {
+      // Packets wait for the socket: a send here might have to wait for room, and this thread also
+      // carries the VT status. The transmit thread takes the next command.
+      paceWake_.notifyOne();
+    }
   }
   if (code != awaited)
     CDEBUG_LOGF(LEV_WARNING, "cDefault", "Unexpected Cmd-response. Tx: %02X, Rx: %02X", awaited,
