@@ -1,5 +1,6 @@
 // The data link on a port the test feeds: routing by destination, the level-0 probe, single
-// frames out with their confirmations, the release step and the bus watchdog.
+// frames out with their confirmations (also from the mailbox writer's own thread), the release
+// step and the bus watchdog.
 #include <doctest/doctest.h>
 
 #include <vector>
@@ -113,6 +114,43 @@ TEST_CASE("single frames go out with their identifier and are confirmed by what 
   CHECK(f.link.counts().unsent == 1);
 }
 
+TEST_CASE("the mailbox writer sends a single frame itself only while the transmit task has none of its messages left") {
+  TLinkFixture f;
+  uint32_t handedOver = 0;
+  // Idle: the frame goes out on the caller's thread and is confirmed like any other.
+  CHECK(f.link.sendIfIdle(outgoing(0xEA00, 0x26, 0x80, {0x00, 0xEE, 0x00}, ISOMSG_CONFIRM), handedOver));
+  REQUIRE(f.port.written(1).size() == 1);
+  IsoMsgHandle confirmed = nextMessage(f.boxes.confirmation);
+  REQUIRE(confirmed != nullptr);
+  CHECK(isoMsg(confirmed)->status == ISOMSG_SENT);
+  isoMsgFree(confirmed);
+
+  // The transmit task has taken a frame and is held writing it: a later frame must not pass it.
+  f.port.hold(true);
+  rtkMailboxPut(&f.boxes.transmit, outgoing(0xE900, 0x26, 0x80, {1}));
+  ++handedOver;
+  CHECK(waitFor([&] { return rtkMailboxCount(&f.boxes.transmit) == 0; }));
+  IsoMsgHandle second = outgoing(0xE900, 0x26, 0x80, {2});
+  CHECK_FALSE(f.link.sendIfIdle(second, handedOver));
+  rtkMailboxPut(&f.boxes.transmit, second);
+  ++handedOver;
+  f.port.hold(false);
+  const std::vector<CanFrame> out = f.port.written(3);
+  REQUIRE(out.size() == 3);
+  CHECK((out[1].data[0] == 1 && out[2].data[0] == 2));
+
+  // Done with both, the writer may send again; a message longer than a frame always goes through
+  // the task (the transport protocols).
+  IsoMsgHandle third = outgoing(0xE900, 0x26, 0x80, {3});
+  CHECK(waitFor([&] { return f.link.sendIfIdle(third, handedOver); }));
+  IsoMsgHandle longer = outgoing(0xE900, 0x26, 0x80, {1, 2, 3, 4, 5, 6, 7, 8, 9});
+  CHECK_FALSE(f.link.sendIfIdle(longer, handedOver));
+  isoMsgFree(longer);
+  const std::vector<CanFrame> all = f.port.written(4);
+  REQUIRE(all.size() == 4);
+  CHECK(all[3].data[0] == 3);
+}
+
 TEST_CASE("the release step reports every result and frees what wants no report") {
   TLinkFixture f;
   const uint16_t used = isoMsgPoolUsed();
@@ -160,6 +198,10 @@ TEST_CASE("a silent bus is noticed and what waits to be sent is given up with st
   const int32_t quiet = rtkTimeMs();
   CHECK(waitFor([&] { return f.link.busSilent(); }));
   CHECK(rtkTimeMsDiff(rtkTimeMs(), quiet) >= 350);
+
+  // The four handed over are all accounted for, those given up too: the writer may send itself.
+  IsoMsgHandle after = outgoing(0xE900, 0x26, 0x80, {4});
+  CHECK(waitFor([&] { return f.link.sendIfIdle(after, 4); }));
 }
 
 }  // TEST_SUITE

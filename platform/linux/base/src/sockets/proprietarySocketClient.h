@@ -89,6 +89,8 @@ public:
   void flushQueues();
   // Waits in steps of 1 ms until the transmit queue is empty or ms (at least 1) passed.
   bool waitTxEmpty(int ms);
+  // Packets waiting in the transmit queue (0: a send is written at once or queued without waiting).
+  int32_t txQueueCount() { return txQueue_.count(); }
 
   // Keep-alive: pings the server every second while connected and counts missing replies (it never
   // drops the connection for them). Runs on the calling thread until the connection ends; a derived

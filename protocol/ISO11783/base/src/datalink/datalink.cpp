@@ -127,6 +127,11 @@ void datalinkSendSingle(IsoMsgHandle message) {
   }
 }
 
+bool datalinkSendIfIdle(IsoMsgHandle message, uint32_t handedOver) {
+  TDataLink* link = module().current.load();
+  return link != nullptr && link->sendIfIdle(message, handedOver);
+}
+
 void datalinkFreeMessage(IsoMsgHandle message) {
   TDataLink* link = module().current.load();
   if (link != nullptr) {

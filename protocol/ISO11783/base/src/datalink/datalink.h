@@ -37,6 +37,8 @@ bool datalinkBusSilent();
 bool datalinkSendFrame(uint8_t priority, uint32_t pgn, uint8_t destination, uint8_t source, uint8_t length,
                        const uint8_t* data);
 void datalinkSendSingle(IsoMsgHandle message);
+// TDataLink::sendIfIdle on the module's link; false while it is down.
+bool datalinkSendIfIdle(IsoMsgHandle message, uint32_t handedOver);
 void datalinkFreeMessage(IsoMsgHandle message);
 // Frames received, sent and not sent since the link came up (zeros while it is down).
 TDataLinkCounts datalinkCounts();

@@ -117,6 +117,15 @@ void TDataLink::sendSingle(IsoMsgHandle message) {
   release(message);
 }
 
+bool TDataLink::sendIfIdle(IsoMsgHandle message, uint32_t handedOver) {
+  if (m_stopRequested) return false;
+  IsoMsg* m = isoMsg(message);
+  if (m == nullptr || m->length > ISOMSG_INLINE) return false;
+  if (m_handled.load(std::memory_order_acquire) != handedOver) return false;
+  sendSingle(message);
+  return true;
+}
+
 void TDataLink::release(IsoMsgHandle message) {
   IsoMsg* m = isoMsg(message);
   if (m == nullptr) return;
@@ -196,13 +205,17 @@ void TDataLink::datalinkTxThread() {
       return;
     }
     IsoMsg* m = isoMsg(message);
-    if (m == nullptr) continue;
+    if (m == nullptr) {
+      if (message != nullptr) m_handled.fetch_add(1, std::memory_order_release);
+      continue;
+    }
     if (m->length <= ISOMSG_INLINE) {
       sendSingle(message);
     } else if (!m_transport->send(message)) {
       if (m->status == ISOMSG_CONFIRM) m->status = ISOMSG_TIMED_OUT;
       release(message);
     }
+    m_handled.fetch_add(1, std::memory_order_release);
   }
 }
 
@@ -214,9 +227,11 @@ void TDataLink::flushTransmit() {
     rtkLeaveCritical();
     if (!got) return;
     IsoMsg* m = isoMsg(taken);
-    if (m == nullptr) continue;
-    if (m->status == ISOMSG_CONFIRM) m->status = ISOMSG_TIMED_OUT;
-    release(taken);
+    if (m != nullptr) {
+      if (m->status == ISOMSG_CONFIRM) m->status = ISOMSG_TIMED_OUT;
+      release(taken);
+    }
+    if (taken != nullptr) m_handled.fetch_add(1, std::memory_order_release);
   }
 }
 

@@ -62,6 +62,11 @@ public:
   // Sends a message of up to 8 bytes as one frame and releases it; one that did not go out
   // reports status 3 to a sender that asked for a confirmation.
   void sendSingle(IsoMsgHandle message);
+  // The transmit mailbox's writer sends a single-frame message on its own thread when the
+  // transmit task is done with everything it was handed (handedOver: the messages the writer has
+  // put into the mailbox so far), so that the frame keeps its place and costs no hand-over.
+  // False, with the message untouched, when it must go through the mailbox.
+  bool sendIfIdle(IsoMsgHandle message, uint32_t handedOver);
   // The release step after every transfer: status 1 becomes 2 (sent); 2, 3 and 4 go to the
   // confirmation mailbox as they are; anything else is freed.
   void release(IsoMsgHandle message) override;
@@ -96,6 +101,7 @@ private:
   std::atomic<uint32_t> m_sent{0};
   std::atomic<uint32_t> m_unsent{0};
   std::atomic<int32_t> m_lastFrameMs{0};
+  std::atomic<uint32_t> m_handled{0};  // messages taken from the transmit mailbox and done with
 
   std::mutex m_watchLock;
   std::condition_variable m_watchWake;

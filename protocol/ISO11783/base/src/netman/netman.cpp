@@ -422,7 +422,13 @@ void TNetman::serveTxLocal() {
       isoMsgFree(message);
       continue;
     }
-    if (putOrStop(&m_tx, message)) raise(m_txHigh, rtkMailboxCount(&m_tx));
+    // With nothing of ours left in the data link's transmit task, a single frame goes out from
+    // here: the hand-over to that task would cost a wake-up per message.
+    if (m_link.sendIfIdle(message, m_txHandedOver)) continue;
+    if (putOrStop(&m_tx, message)) {
+      ++m_txHandedOver;
+      raise(m_txHigh, rtkMailboxCount(&m_tx));
+    }
   }
 }
 

@@ -186,6 +186,7 @@ private:
 
   TMsgRing m_txLocal{20};  // many writers (every client's receive thread), one reader: no lock
   TRtkMailbox m_tx = nullptr;
+  uint32_t m_txHandedOver = 0;  // messages the TxLocal thread has put into Tx (only it touches this)
   TRtkMailbox m_txResp = nullptr;
   TRtkMailbox m_rx = nullptr;
   std::atomic<uint16_t> m_rxHigh{0}, m_txHigh{0}, m_txLocalHigh{0}, m_txRespHigh{0};

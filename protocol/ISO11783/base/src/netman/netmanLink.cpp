@@ -11,6 +11,9 @@ void TNetmanModuleLink::stop() { datalinkShutdown(); }
 bool TNetmanModuleLink::addAddress(uint8_t address) { return datalinkAddAddress(address); }
 bool TNetmanModuleLink::removeAddress(uint8_t address) { return datalinkRemoveAddress(address); }
 bool TNetmanModuleLink::busSilent() { return datalinkBusSilent(); }
+bool TNetmanModuleLink::sendIfIdle(IsoMsgHandle message, uint32_t handedOver) {
+  return datalinkSendIfIdle(message, handedOver);
+}
 
 bool TNetmanPortLink::start(TRtkMailbox* transmit, TRtkMailbox* confirmation, TRtkMailbox* receive,
                             uint16_t priority) {

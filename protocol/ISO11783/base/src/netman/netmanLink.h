@@ -20,6 +20,9 @@ public:
   virtual bool addAddress(uint8_t address) = 0;
   virtual bool removeAddress(uint8_t address) = 0;
   virtual bool busSilent() = 0;
+  // TDataLink::sendIfIdle: the transmit mailbox's writer sends a single frame itself while the
+  // link's transmit task has nothing of it left (handedOver: messages it has put so far).
+  virtual bool sendIfIdle(IsoMsgHandle message, uint32_t handedOver) = 0;
 };
 
 // glenrick's data link (datalinkInit and the module functions).
@@ -30,6 +33,7 @@ public:
   bool addAddress(uint8_t address) override;
   bool removeAddress(uint8_t address) override;
   bool busSilent() override;
+  bool sendIfIdle(IsoMsgHandle message, uint32_t handedOver) override;
 };
 
 // A data link of its own on a frame port that outlives it.
@@ -43,6 +47,9 @@ public:
   bool addAddress(uint8_t address) override { return m_link && m_link->addAddress(address); }
   bool removeAddress(uint8_t address) override { return m_link && m_link->removeAddress(address); }
   bool busSilent() override { return m_link && m_link->busSilent(); }
+  bool sendIfIdle(IsoMsgHandle message, uint32_t handedOver) override {
+    return m_link && m_link->sendIfIdle(message, handedOver);
+  }
   TDataLink* link() { return m_link.get(); }
 
 private:

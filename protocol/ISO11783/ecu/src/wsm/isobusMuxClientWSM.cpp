@@ -56,8 +56,6 @@ IsobusMuxClientWSM::IsobusMuxClientWSM(const std::string& name, uint16_t stdCapa
       wsVtVersion_(wsVtVersion),
       stdQueue_(stdCapacity),
       lowQueue_(lowCapacity),
-      responseQueue_(20),
-      responseTimer_(&responseQueue_),
       maintenanceQueue_(20),
       requestQueue_(20),
       vtAliveQueue_(20),
@@ -95,8 +93,10 @@ void IsobusMuxClientWSM::stopThreads() {
   requestQueue_.tryPush(kWake);
   vtAliveQueue_.tryPush(0);
   auxQueue_.tryPush(0);
-  commandsQueued_.post();
-  responseQueue_.tryPush(0);
+  {
+    std::lock_guard<threadfunc::mutex> lock(paceMutex_);
+    paceWake_.notifyAll();
+  }
   for (threadfunc::TThreadHandle& t : threads_)
     if (t != 0) {
       threadfunc::threadJoin(t);
@@ -104,7 +104,6 @@ void IsobusMuxClientWSM::stopThreads() {
     }
   maintenanceTimer_.stop();
   requestTimer_.stop();
-  responseTimer_.stop();
   for (TVtRecord& r : vts_) r.aliveTimer->stop();
   clearCommandQueues();
 }
@@ -300,7 +299,7 @@ bool IsobusMuxClientWSM::handleMessage(const TMuxPacket* packet) {
     return !wasSet;
   }
   if (isResponseMatched(code)) {
-    responseQueue_.tryPush(code);
+    onCommandResponse(code);
     return true;
   }
   return false;

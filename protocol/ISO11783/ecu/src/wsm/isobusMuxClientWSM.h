@@ -13,6 +13,7 @@
 #include "platform/linux/base/src/sockets/libbaseData.h"
 #include "protocol/ISO11783/base/src/muxclient/isobusMuxClient.h"
 #include "sw_drv/RTkernel/linux/src/threadTimer.h"
+#include "sw_drv/RTkernel/linux/src/threadfunc.h"
 
 namespace Isobus {
 enum TAuxEvent : uint32_t { AuxEventReady = 0, AuxEventLost = 1 };
@@ -181,6 +182,13 @@ private:
   void processAuxInputDeviceAlive(int position);
   void processTxCommand();
   TMuxPacket* takeNextCommand();
+  // With paceMutex_ held: the next paced command, marked as the one awaited (its number in seq),
+  // or null when none waits.
+  TMuxPacket* takeAwaitedLocked(uint32_t& seq);
+  // Sends the command taken as awaited number seq; its time-out runs from the end of the send.
+  void sendAwaited(TMuxPacket* packet, uint32_t seq);
+  // A response-matched VT message: ends the wait for the awaited command and hands the next one on.
+  void onCommandResponse(uint8_t code);
   // Counts a command taken from a queue: a drain when none is left, else the backlog's high water.
   static void noteTaken(TMuxPacketQueue& queue, std::atomic<uint32_t>& drains, std::atomic<uint32_t>& highWater);
 
@@ -216,9 +224,16 @@ private:
   // Command queues and pacing.
   TMuxPacketQueue stdQueue_;
   TMuxPacketQueue lowQueue_;
-  threadfunc::semaphore commandsQueued_;
-  threadfunc::queue_template<int> responseQueue_;
-  threadfunc::timer_template<int> responseTimer_;
+  // One paced command is out at a time. The response's receive thread sends the next one itself
+  // while nothing waits for the socket (a hand-over to the transmit thread would cost a wake-up
+  // per command); the transmit thread sends when the queues were idle or the socket was busy, and
+  // moves on after a time-out.
+  threadfunc::mutex paceMutex_;
+  threadfunc::condition paceWake_;
+  bool awaiting_ = false;         // a paced command is out and neither answered nor timed out
+  uint8_t awaitedCode_ = 0;
+  uint32_t awaitedSeq_ = 0;       // raised for every command taken
+  int64_t awaitDeadlineUs_ = 0;   // monotonic; INT64_MAX while its send is under way
   std::atomic<uint32_t> stdDrainCount_{0};
   std::atomic<uint32_t> lowDrainCount_{0};
   std::atomic<uint32_t> stdHighWater_{0};

@@ -1,4 +1,6 @@
 // Working-set master: VT command queues and pacing, auxiliary input devices, and the event-posting subclass.
+#include <algorithm>
+#include <cstdint>
 #include <mutex>
 
 #include "base/src/debuglog/cdebug.h"
@@ -93,7 +95,11 @@ bool IsobusMuxClientWSM::sendParameterGroupToVt(uint32_t length, const uint8_t* 
     if (!queued) delete packet;
   }
   if (queued) {
-    if (paced) commandsQueued_.post();
+    if (paced) {
+      // While a command is out, its response (or its time-out) takes this one on.
+      std::lock_guard<threadfunc::mutex> lock(paceMutex_);
+      if (!awaiting_) paceWake_.notifyOne();
+    }
     return true;
   }
   const int32_t now = rtkTimeMs();
@@ -131,30 +137,80 @@ void IsobusMuxClientWSM::noteTaken(TMuxPacketQueue& queue, std::atomic<uint32_t>
   }
 }
 
-void IsobusMuxClientWSM::processTxCommand() {
+TMuxPacket* IsobusMuxClientWSM::takeAwaitedLocked(uint32_t& seq) {
   for (;;) {
-    commandsQueued_.wait();
-    if (stop_) return;
     TMuxPacket* packet = takeNextCommand();
-    if (packet == nullptr) continue;  // emptied by a VT reset
+    if (packet == nullptr) return nullptr;
     if (packet->size() <= kMuxMessageHeader) {
       delete packet;
       continue;
     }
-    const uint8_t code = packet->payload()[kMuxMessageHeader];
-    responseQueue_.clear();
-    sendPacket(packet, false);
-    responseTimer_.start(kResponseTimeoutMs, 0, &responseQueue_);
-    const int response = responseQueue_.pop();
-    responseTimer_.stop();
-    if (stop_) return;
-    if (response == code) continue;
-    if (response != 0)
-      CDEBUG_LOGF(LEV_WARNING, "cDefault", "Unexpected Cmd-response. Tx: %02X, Rx: %02X", code,
-                  static_cast<unsigned>(response));
-    else
+    awaiting_ = true;
+    awaitedCode_ = packet->payload()[kMuxMessageHeader];
+    seq = ++awaitedSeq_;
+    awaitDeadlineUs_ = INT64_MAX;
+    return packet;
+  }
+}
+
+void IsobusMuxClientWSM::sendAwaited(TMuxPacket* packet, uint32_t seq) {
+  sendPacket(packet, false);
+  std::lock_guard<threadfunc::mutex> lock(paceMutex_);
+  // The response may have come already (and the next command been taken).
+  if (awaiting_ && awaitedSeq_ == seq) awaitDeadlineUs_ = threadfunc::monotonicUs() + kResponseTimeoutMs * 1000LL;
+}
+
+void IsobusMuxClientWSM::onCommandResponse(uint8_t code) {
+  uint8_t awaited = 0;
+  uint32_t seq = 0;
+  TMuxPacket* next = nullptr;
+  {
+    std::lock_guard<threadfunc::mutex> lock(paceMutex_);
+    if (!awaiting_ || stop_) return;  // nothing out: a late response after its time-out
+    awaited = awaitedCode_;
+    awaiting_ = false;
+    if (txQueueCount() == 0) {
+      next = takeAwaitedLocked(seq);
+    } else {
+      // Packets wait for the socket: a send here might have to wait for room, and this thread also
+      // carries the VT status. The transmit thread takes the next command.
+      paceWake_.notifyOne();
+    }
+  }
+  if (code != awaited)
+    CDEBUG_LOGF(LEV_WARNING, "cDefault", "Unexpected Cmd-response. Tx: %02X, Rx: %02X", awaited,
+                static_cast<unsigned>(code));
+  if (next != nullptr) sendAwaited(next, seq);
+}
+
+void IsobusMuxClientWSM::processTxCommand() {
+  std::unique_lock<threadfunc::mutex> lock(paceMutex_);
+  while (!stop_) {
+    if (awaiting_) {
+      const int64_t now = threadfunc::monotonicUs();
+      if (now < awaitDeadlineUs_) {
+        // A deadline still unset (its send under way) is looked at again after one time-out.
+        const int64_t wait = std::min<int64_t>(awaitDeadlineUs_ - now, kResponseTimeoutMs * 1000LL);
+        paceWake_.waitFor(paceMutex_, wait);
+        continue;
+      }
+      const uint8_t code = awaitedCode_;
+      awaiting_ = false;
+      lock.unlock();
       CDEBUG_LOGF(LEV_WARNING, "cDefault", "Cmd-response (%02X) not received within %ums. Sending next cmd", code,
                   static_cast<unsigned>(kResponseTimeoutMs));
+      lock.lock();
+      continue;
+    }
+    uint32_t seq = 0;
+    TMuxPacket* packet = takeAwaitedLocked(seq);
+    if (packet == nullptr) {
+      paceWake_.wait(paceMutex_);
+      continue;
+    }
+    lock.unlock();
+    sendAwaited(packet, seq);
+    lock.lock();
   }
 }
 
