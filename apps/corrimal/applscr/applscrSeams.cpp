@@ -12,38 +12,8 @@
 // ---- pool finalisation and the pool hooks ----
 // false: loading a stored version is not allowed, the VT always receives the whole pool.
 bool applscrFinalizePool() { return false; }
-void objpoolFinalizeRegisterLanguageHook() {}
-void objpoolFinalizePrepareScaling() {}
-void objpoolFinalizeUpdateWsDesignator() {}
 void applscrDeletePoolObjects() {}
 void applscrSaveGuiObjectIds() {}
-
-// ---- the start completion ----
-// Two steps while the screens' contents are not built: the first holds the start screen for five
-// seconds and sends one reported command (the version text again), so that its transmission
-// report brings the second; the second tells Ardmoor that the user interface is ready.
-namespace {
-bool g_initDone = false;
-uint32_t g_initStep = 0;
-}  // namespace
-
-bool finalizeInit(bool reset, bool query) {
-  if (reset) {
-    g_initStep = 0;
-    g_initDone = false;
-  }
-  if (g_initDone || query) return g_initDone;
-  if (g_initStep == 0) {
-    applscrState().startScreenDeadline = rtkTimeMs() + 5000;
-    commandSetSendFlag();
-    commandChangeStringValue(22083, applscrVersionText().c_str());
-    g_initStep = 1;
-    return false;
-  }
-  dunmereClientObj().setGuiReady(1);
-  g_initDone = true;
-  return true;
-}
 
 // ---- the application's objects made at finalisation: none exist yet ----
 int32_t applscrSwDownloadQuestionAnswer(const TApplscrResponse&) { return -1; }
@@ -60,16 +30,6 @@ void applscrRefreshPoolObjects(bool) {}
 // ---- alarms, error records and the diagnostic page ----
 uint16_t applscrAlarmMaskOfSlot(uint8_t) { return 65535; }
 void applscrAcknowledgeAlarmMask(uint16_t) {}
-void checkAlarm(uint8_t) {}
-void hSysAl(uint32_t) {}
-bool applscrLocalDebugEnabled() { return false; }
-uint32_t applscrMissingSolenoidCount() { return 0; }
-uint32_t applscrErrorCount() { return 0; }
-void applscrStartupErrors(uint32_t) {}
-void applscrShowDiagnosticPage() {}
-void applscrPageBim(uint32_t, uint32_t, uint32_t, uint32_t) {}
-void applscrPageStartTerminator(uint32_t, uint32_t, uint32_t, uint32_t) {}
-void applscrPageEndTerminator(uint32_t, uint32_t, uint32_t, uint32_t) {}
 
 // ---- the screens' response handlers: nothing is consumed yet ----
 bool responseHandler_Data_Mask_1001(TApplscrResponse&) { return false; }
