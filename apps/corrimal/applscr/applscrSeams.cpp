@@ -9,13 +9,10 @@
 #include "protocol/ISO11783/ecu/src/vtcmd/commands.h"
 #include "sw_drv/RTkernel/linux/src/rtkernel.h"
 
-// ---- pool finalisation and the pool hooks ----
-// false: loading a stored version is not allowed, the VT always receives the whole pool.
-bool applscrFinalizePool() { return false; }
-void applscrDeletePoolObjects() {}
+// ---- pool finalisation ----
 void applscrSaveGuiObjectIds() {}
 
-// ---- the application's objects made at finalisation: none exist yet ----
+// ---- the pop-ups made at finalisation: none exist yet ----
 int32_t applscrSwDownloadQuestionAnswer(const TApplscrResponse&) { return -1; }
 void applscrHideSwDownloadQuestion() {}
 void applscrShowSwDownloadProgress(uint32_t, uint32_t, uint32_t) {}
@@ -23,9 +20,6 @@ void applscrHideSwDownloadProgress() {}
 void applscrShowSwDownloadResult(const char*, const char*) {}
 bool applscrHasDriverUploadPopup() { return false; }
 void applscrShowDriverUploadProgress(uint32_t, uint32_t, uint32_t, bool) {}
-void applscrNozzleStatusValueLine(double) {}
-void applscrNozzleStatusProfile(const TValueProfile&) {}
-void applscrRefreshPoolObjects(bool) {}
 
 // ---- alarms, error records and the diagnostic page ----
 uint16_t applscrAlarmMaskOfSlot(uint8_t) { return 65535; }

@@ -40,11 +40,14 @@ bool ReplacePictureGraphic(ObjectPool* pool, uint16_t objectId, uint32_t index, 
   bool ok = pool != nullptr && p != nullptr && pool->HasNewObjectList();
   if (ok) {
     // The designed picture's area (data mask or soft keys) carries over to its replacement.
+    // So do its fixed size, when it was pre-scaled or never scaled.
     const isobaseObj* old = isoobjGetObject(pool, objectId, kIsoAnyType);
     const bool softKeyArea = old != nullptr && old->IsSoftKeyArea();
+    const bool fixed = old != nullptr && !old->IsScalable();
     auto* picture = new isoobjPictureGraphic(pool, objectId, p->width, p->height, p->length, p->data, p->format,
                                              optionsOf(*p), transparency, width);
     ok = isoobjAddObject(softKeyArea, pool, picture);
+    if (ok && fixed) picture->SetFixedSize(true);
   }
   if (!ok) comselectPrintf(0, "ReplacePictureGraphic( objId=%u bmpId=%u ) error\r\n", objectId, static_cast<unsigned>(index));
   return ok;
