@@ -118,6 +118,8 @@ int runApplication(int argc, char** argv, TCorrimalSettings& s) {
     s.hasFolder = false;
   }
   if (s.hasFolder) redirectOutput(s.folder, argc > 0 ? argv[0] : "corrimal");
+  // Every line reaches the log as it is written, whether the output is a terminal, a pipe or a file.
+  else std::setvbuf(stdout, nullptr, _IOLBF, 0);
   corrimalStartSignalWatcher();
 
   // 3: the device information.

@@ -262,6 +262,12 @@ void processExit(int) {
   threadfunc::sleep(50);
   // The timers post no more, the VT client lets go of its pool and of the tractor data.
   eventTimerStopAll();
+  // The network management's forwarding threads feed the VT client, the tractor and the system
+  // data: they end first, while the multiplexer clients they are registered with still exist,
+  // and not at static destruction, which would take their queues away under them.
+  netmanShutdown();
+  fileClientObj().setHost(nullptr);
+  g_fileClientHost.reset();
   ecu_ctrlExit();
 }
 

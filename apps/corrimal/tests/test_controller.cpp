@@ -19,7 +19,7 @@ namespace Msg = Dunmere::Msg;
 
 TEST_SUITE("app") {
 
-TEST_CASE("a setting's reply goes into its item, scaled, and onto the VT; one beyond 16 bits is refused") {
+TEST_CASE("a setting's reply goes scaled into its item and onto the VT and one beyond 16 bits is refused") {
   TAppRig rig;
   applscrState().screensReady = true;
   struct Case {
@@ -55,7 +55,7 @@ TEST_CASE("a setting's reply goes into its item, scaled, and onto the VT; one be
   CHECK(datastoreGetUint16(133) == 90);
 }
 
-TEST_CASE("angular rates as offset numbers, and the camera's words with their indicators") {
+TEST_CASE("angular rates as offset numbers and the camera's words with their indicators") {
   TAppRig rig;
   applscrState().screensReady = true;
   Dunmere::TAxes rates;
@@ -92,7 +92,7 @@ TEST_CASE("angular rates as offset numbers, and the camera's words with their in
   CHECK(rig.link().lastNumber(21807) == 0);
 }
 
-TEST_CASE("the ready report: nothing while not ready, the status requests and the start completion once") {
+TEST_CASE("the ready report: nothing while not ready then the status requests and the start completion once") {
   TAppRig rig;
   auto& ardmoor = controller();
   const std::vector<uint16_t> statusRequests = {
@@ -128,7 +128,7 @@ TEST_CASE("the ready report: nothing while not ready, the status requests and th
   CHECK(ardmoor.waitFor(request32(Msg::setMaxDutyCycle, 850)));
 }
 
-TEST_CASE("operation modes: the status byte, the kept mode and the cleared target pressure") {
+TEST_CASE("operation modes: the status byte and the kept mode and the cleared target pressure") {
   for (const auto& c : std::vector<std::pair<uint32_t, uint8_t>>{
            {0, 0}, {1, 1}, {2, 3}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 8}, {9, 3}, {10, 3}, {11, 7}}) {
     CAPTURE(c.first);

@@ -102,7 +102,7 @@ TEST_CASE("the pressure markers stay inside their scale and move with the mask s
   CHECK(dataupdtBarPosition(-5, 10) == 0);
 }
 
-TEST_CASE("droplet classes, the client's speed and the values without a client") {
+TEST_CASE("droplet classes and the client's speed and the values without a client") {
   struct Droplet {
     uint32_t cls;
     uint16_t fill, text;
@@ -137,7 +137,7 @@ TEST_CASE("droplet classes, the client's speed and the values without a client")
   CHECK(rig.link().lastNumber(21954) == 1);
 }
 
-TEST_CASE("a data set sends only changed values, in the low-priority queue, once the VT took the last pass") {
+TEST_CASE("a data set sends only changed values in the low-priority queue once the VT took the last pass") {
   TAppRig rig;
   auto& link = rig.link();
   datastoreSetUint16(112, 40);
@@ -166,7 +166,7 @@ TEST_CASE("a data set sends only changed values, in the low-priority queue, once
   CHECK(link.lastNumber(21081) == 42);
 }
 
-TEST_CASE("a pass cut short by a full buffer resumes at the refused entry, and a reset sends everything again") {
+TEST_CASE("a pass cut short by a full buffer resumes at the refused entry and a reset sends everything again") {
   TAppRig rig;
   auto& link = rig.link();
   link.accept = 3;

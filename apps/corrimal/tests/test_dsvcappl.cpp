@@ -7,7 +7,7 @@
 
 TEST_SUITE("app") {
 
-TEST_CASE("the start check keeps stored values in range, replaces the others, and forces every default") {
+TEST_CASE("the start check keeps stored values in range and replaces the others and forces every default") {
   REQUIRE(datastoreInitEx(2) == DS_OK);
   // Items whose range the item table leaves open: the check's own range decides.
   datastoreSetUint8(26, 12);
@@ -60,7 +60,7 @@ TEST_CASE("the version steps run from the stored version upward") {
   }
 }
 
-TEST_CASE("the display formats by unit system: metric 0, imperial 1, US 2") {
+TEST_CASE("the display formats by unit system: metric 0 and imperial 1 and US 2") {
   REQUIRE(datastoreInitEx(2) == DS_OK);
   REQUIRE(processInitValueFormats());
   struct Case {

@@ -22,7 +22,7 @@ namespace Msg = Dunmere::Msg;
 
 TEST_SUITE("app") {
 
-TEST_CASE("the favourites get five slots, none empty, and the active nozzle's slot is found once") {
+TEST_CASE("the favourites get five slots with none empty and the active nozzle's slot is found once") {
   // The strings are read from their files once per process: this is their only test.
   setApplicationName("corrimal");
   std::filesystem::create_directories(persistentObjectFolder());
@@ -60,7 +60,7 @@ TEST_CASE("the version text has six characters") {
   CHECK(applscrVersionText().size() == 6);
 }
 
-TEST_CASE("VT input: numeric values reach their row, held keys without a code and other messages nothing") {
+TEST_CASE("VT input: numeric values reach their row while held keys without a code and other messages do nothing") {
   TAppRig rig;
   auto& ardmoor = controller();
   TIsoCommand number;

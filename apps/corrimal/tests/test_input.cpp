@@ -33,7 +33,7 @@ void enter(uint16_t object, uint32_t value) {
 
 TEST_SUITE("app") {
 
-TEST_CASE("each variable's row: its effect and scaling, and the values it refuses") {
+TEST_CASE("each variable's row: its effect and scaling and the values it refuses") {
   REQUIRE(datastoreInitEx(2) == DS_OK);
   REQUIRE(processInitValueFormats());
   REQUIRE(dsvctrlSetUnitSystem(0));
@@ -109,7 +109,7 @@ TEST_CASE("display values follow the unit system in force") {
   REQUIRE(dsvctrlSetUnitSystem(0));
 }
 
-TEST_CASE("an accepted value goes to Ardmoor or the data store; a refused one shows the value in force again") {
+TEST_CASE("an accepted value goes to Ardmoor or the data store and a refused one shows the value in force again") {
   TAppRig rig;
   auto& ardmoor = controller();
   ardmoor.clear();

@@ -58,7 +58,7 @@ private:
 
 TEST_SUITE("app") {
 
-TEST_CASE("the options in command-line order, their exit codes and the port lines") {
+TEST_CASE("the options in command-line order with their exit codes and the port lines") {
   struct Case {
     std::vector<std::string> words;
     int result;
@@ -131,7 +131,7 @@ TEST_CASE("the usage text shows the values given before -h") {
         "   folder           \n");
 }
 
-TEST_CASE("the settings and data-store files of the older layout move once, keeping what the new folders hold") {
+TEST_CASE("the settings and data-store files of the older layout move once and keep what the new folders hold") {
   namespace fs = std::filesystem;
   THome home;
   const std::string oldSettings = clDataDir() + "/configsettings";

@@ -32,7 +32,7 @@ struct TDeviceRoot {
 
 TEST_SUITE("app") {
 
-TEST_CASE("speed source 6 simulates below the threshold on the measured source; 3 ends the simulation") {
+TEST_CASE("speed source 6 simulates below the threshold on the measured source and 3 ends the simulation") {
   TAppRig rig;
   datastoreSetUint8(26, 6);
   processExecuteEvents(EV_SpeedSourceChanged, 0);
@@ -78,7 +78,7 @@ TEST_CASE("the partners' user data is made active below the device root") {
   CHECK(controller().waitFor(request32(1165, 3)));
 }
 
-TEST_CASE("the USB stick's configuration file is merged when it appears, not when it goes") {
+TEST_CASE("the USB stick's configuration file is merged when it appears and not when it goes") {
   TAppRig rig;
   TDeviceRoot root;
   std::filesystem::create_directories(root.path("/media/sda1"));
