@@ -21,41 +21,8 @@ void applscrShowSwDownloadResult(const char*, const char*) {}
 bool applscrHasDriverUploadPopup() { return false; }
 void applscrShowDriverUploadProgress(uint32_t, uint32_t, uint32_t, bool) {}
 
-// ---- alarms, error records and the diagnostic page ----
-uint16_t applscrAlarmMaskOfSlot(uint8_t) { return 65535; }
-void applscrAcknowledgeAlarmMask(uint16_t) {}
-
 // ---- the screens' response handlers: nothing is consumed yet ----
-bool responseHandler_Data_Mask_1001(TApplscrResponse&) { return false; }
-bool responseHandler_Data_Mask_1002(TApplscrResponse&) { return false; }
-bool responseHandler_Data_Mask_1003(TApplscrResponse&) { return false; }
-bool responseHandler_Data_Mask_Help_About(TApplscrResponse&) { return false; }
 bool responseHandler_Data_Mask_System_Overview(TApplscrResponse&) { return false; }
-bool responseHandler_Data_Mask_Help_Diagnostics_VT(TApplscrResponse&) { return false; }
-bool responseHandler_Data_Mask_1007(TApplscrResponse&) { return false; }
-bool responseHandler_Data_Mask_1008(TApplscrResponse&) { return false; }
-bool responseHandler_Data_Mask_1009(TApplscrResponse&) { return false; }
-bool responseHandler_Data_Mask_1010(TApplscrResponse&) { return false; }
-bool responseHandler_Data_Mask_1011(TApplscrResponse&) { return false; }
-bool responseHandler_Data_Mask_1012(TApplscrResponse&) { return false; }
-bool responseHandler_Data_Mask_Disengaged(TApplscrResponse&) { return false; }
-bool responseHandler_Data_Mask_1014(TApplscrResponse&) { return false; }
-bool responseHandler_Data_Mask_1017(TApplscrResponse&) { return false; }
-bool responseHandler_Data_Mask_1020(TApplscrResponse&) { return false; }
-bool responseHandler_Data_Mask_1022(TApplscrResponse&) { return false; }
-bool responseHandler_Data_Mask_1025(TApplscrResponse&) { return false; }
-bool responseHandler_Data_Mask_1026(TApplscrResponse&) { return false; }
-bool responseHandler_Data_Mask_1027(TApplscrResponse&) { return false; }
-bool responseHandler_Data_Mask_1028(TApplscrResponse&) { return false; }
-bool responseHandler_Data_Mask_1029(TApplscrResponse&) { return false; }
-bool responseHandler_Data_Mask_1030(TApplscrResponse&) { return false; }
-bool responseHandler_Data_Mask_1031(TApplscrResponse&) { return false; }
-bool responseHandler_Data_Mask_1032(TApplscrResponse&) { return false; }
-bool responseHandler_Data_Mask_1033(TApplscrResponse&) { return false; }
-bool responseHandler_Data_Mask_1034(TApplscrResponse&) { return false; }
-bool responseHandler_Data_Mask_1035(TApplscrResponse&) { return false; }
-bool responseHandler_Data_Mask_1036(TApplscrResponse&) { return false; }
-bool responseHandler_Data_Mask_Group2000(TApplscrResponse&) { return false; }
 bool applscrDispatchToMaskObject(uint16_t, TApplscrResponse&) { return false; }
 
 // ---- the working-set menu and the chart frames ----
