@@ -34,6 +34,7 @@ struct TAlarmData {
   std::array<bool, kLastLatchedSlot - kFirstLatchedSlot + 1> latch{};
   std::array<TApplscrPageLineState, kPageLineCount> lines{};
   uint32_t pageMode = 0;
+  bool pageModuleMode = false;
   bool pageVisible = false;
   std::set<uint32_t> loggedKinds;  // kinds outside the table, each logged once
 };
@@ -259,6 +260,9 @@ uint32_t applscrErrorCount() { return static_cast<uint32_t>(data().errors.size()
 const TApplscrPageLineState& applscrPageLine(TApplscrPageLine line) { return data().lines[line]; }
 uint32_t applscrPageMode() { return data().pageMode; }
 void applscrPageSetMode(uint32_t mode) { data().pageMode = mode; }
+bool applscrPageModuleMode() { return data().pageModuleMode; }
+void applscrPageSetModuleMode(bool on) { data().pageModuleMode = on; }
+void applscrPageReset() { data().lines = {}; }
 void applscrShowDiagnosticPage() { data().pageVisible = true; }
 
 void applscrResetAlarms() { data() = TAlarmData(); }

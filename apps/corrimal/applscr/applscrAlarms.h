@@ -55,6 +55,10 @@ const TApplscrPageLineState& applscrPageLine(TApplscrPageLine line);
 // 0 the page's overview, 1 its module view.
 uint32_t applscrPageMode();
 void applscrPageSetMode(uint32_t mode);
+// The page's module marks (error navigation) on or off, and a reset that clears every line.
+bool applscrPageModuleMode();
+void applscrPageSetModuleMode(bool on);
+void applscrPageReset();
 
 void applscrPageMissingSolenoid(uint32_t active, uint32_t solenoidId, uint32_t networkFlag);
 void applscrPageModuleLine(uint32_t active, uint32_t moduleId, uint32_t variant, uint32_t networkFlag);

@@ -22,7 +22,6 @@ bool applscrHasDriverUploadPopup() { return false; }
 void applscrShowDriverUploadProgress(uint32_t, uint32_t, uint32_t, bool) {}
 
 // ---- the screens' response handlers: nothing is consumed yet ----
-bool responseHandler_Data_Mask_System_Overview(TApplscrResponse&) { return false; }
 bool applscrDispatchToMaskObject(uint16_t, TApplscrResponse&) { return false; }
 
 // ---- the working-set menu and the chart frames ----
