@@ -51,6 +51,7 @@ struct TVtCommand {
   uint8_t attribute = 0;
   std::string text;
   bool lowPriority = false;
+  std::vector<uint8_t> bytes;  // as encoded for the bus
 };
 
 // The link of working set 0: records, and refuses once `accept` commands were taken (-1: never).
@@ -86,6 +87,7 @@ public:
     TIsoCommand c;
     if (isoCommandDecode(c, data, length) == 0) return true;
     TVtCommand r;
+    r.bytes.assign(data, data + length);
     r.code = c.functionCode;
     r.lowPriority = low;
     switch (c.functionCode) {

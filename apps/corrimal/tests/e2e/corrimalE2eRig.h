@@ -263,6 +263,7 @@ public:
                              folder / "dunmere", folder / "dunmere.out"));
     REQUIRE(dunmere->waitOutput("sim-dunmere: port "));
   }
+  // Later options override earlier ones: extra may name another controller port.
   void startCorrimal(std::vector<std::string> extra = {}) {
     std::vector<std::string> arguments = {"-n", "-m", std::to_string(muxPort), "-l", std::to_string(controllerPort)};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
@@ -326,11 +327,11 @@ public:
     std::sort(names.begin(), names.end());
     return names.empty() ? std::string() : pictures + "/" + names.front();
   }
-  // Keeps the start screen's and Home's pictures in the build folder as "<label>-start.png" and
+  // Keeps the start screen's and Home's pictures in the folder as "<label>-start.png" and
   // "<label>-home.png"; true when both were there.
-  bool keepPictures(const std::string& label) const {
-    const std::string kept = std::string(NOZZLE_BUILD_DIR) + "/e2e-pictures";
-    std::filesystem::create_directories(kept);
+  bool keepPictures(const std::string& kept, const std::string& label) const {
+    std::error_code made;
+    std::filesystem::create_directories(kept, made);
     bool all = true;
     for (const auto& p : {std::make_pair(kStartMask, "-start.png"), std::make_pair(kHomeMask, "-home.png")}) {
       const std::string from = picture(p.first);
@@ -364,6 +365,24 @@ public:
                              static_cast<uint8_t>((value >> 16) & 0xFF), static_cast<uint8_t>(value >> 24)};
     std::memcpy(frame.data, data, 8);
     return socket->write(frame) == libbase::TCanResult::Ok;
+  }
+
+  // sim-vt's message log.
+  std::string vtLog() const { return readText(folder / "vt-messages.log"); }
+  // Whether sim-propclient printed a server message that starts with these two bytes (lines
+  // "<ms> <server> <payload>").
+  bool propClientSaw(uint8_t first, uint8_t second) const {
+    if (!propclient) return false;
+    char wanted[16];
+    std::snprintf(wanted, sizeof wanted, "%02X %02X ", first, second);
+    std::istringstream lines(propclient->output());
+    for (std::string line; std::getline(lines, line);) {
+      if (line.empty() || line[0] == '#') continue;
+      const size_t time = line.find(' ');
+      const size_t server = time == std::string::npos ? std::string::npos : line.find(' ', time + 1);
+      if (server != std::string::npos && line.compare(server + 1, std::strlen(wanted), wanted) == 0) return true;
+    }
+    return false;
   }
 
   std::string out() const { return corrimal ? corrimal->output() : std::string(); }

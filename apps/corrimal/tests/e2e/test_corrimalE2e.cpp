@@ -16,6 +16,9 @@ using corrimale2e::waitUntil;
 
 namespace {
 
+// The pictures an operator would see, kept as artefacts of the build.
+const std::string kPictures = std::string(NOZZLE_BUILD_DIR) + "/e2e-pictures";
+
 size_t count(const std::string& text, const std::string& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
@@ -148,28 +151,35 @@ TEST_CASE("the road with Ardmoor on a 480 x 480 VT of 256 colours: upload and sc
   CHECK(count(road.out(), "processInit DONE") == 1);
   CHECK(road.out().find("applscrScreenInit start. Mask size: 480x480") != std::string::npos);
   CHECK(road.vtText(22083).compare(0, 6, applscrVersionText()) == 0);
-  CHECK(road.keepPictures("480x480-256"));
+  CHECK(road.keepPictures(kPictures, "480x480-256"));
 
   // The operator enters 90 % as the maximum duty cycle: request 1068 with 900, Ardmoor's report
   // 1067, item 133 and the VT's variable 21056.
+  const std::string shown = "Change Numeric Value object=21056 value=90\n";
   REQUIRE(road.injectNumber(9056, 90));
   CHECK(road.waitOut("EV_duGotMaxDutyCycle=90\n"));
   CHECK(road.waitVtValue(21056, 90));
-  // 7 is below what the input takes: nothing goes to Ardmoor, the VT shows 90 again.
+  const size_t shownBefore = count(road.vtLog(), shown);
+  CHECK(shownBefore >= 1);
+  // 7 is below what the input takes: nothing goes to Ardmoor, and the VT, which took the 7 into
+  // its variable, is sent the 90 in force once more.
   REQUIRE(road.injectNumber(9056, 7));
   CHECK(road.waitOut("value 7 refused"));
-  CHECK(road.waitVtValue(21056, 90));
+  CHECK(waitUntil([&] { return count(road.vtLog(), shown) == shownBefore + 1; }, 20000));
   CHECK(road.out().find("EV_duGotMaxDutyCycle=7\n") == std::string::npos);
 
+  const size_t deletesBefore = count(road.vtLog(), "fc=178 Delete Object Pool\n");
   const auto asked = std::chrono::steady_clock::now();
   road.corrimal->signal(SIGTERM);
   CHECK(road.corrimal->wait(20000) == 0);
   MESSAGE("stopped " << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked).count()
                      << " ms after the signal");
   CHECK(road.out().find("Corrimal: stopped") != std::string::npos);
-  CHECK(waitUntil([&] { return readText(road.folder / "vt-messages.log").find("Delete Object Pool") != std::string::npos; },
-                  5000));
+  CHECK(waitUntil([&] { return count(road.vtLog(), "fc=178 Delete Object Pool\n") > deletesBefore; }, 5000));
   CHECK(road.ardmoor->waitOutput("setRegulationLog() Disable", 5000));
+  // Ardmoor kept the 90 % as 900 per mille.
+  const std::string stored = road.folder / "ardmoor/.velmora/storage/ardmoor/config/PersistentArdmoor_A_MaxDutyCycle";
+  CHECK(waitUntil([&] { return readText(stored) == "900"; }, 10000));
 }
 
 TEST_CASE("on a 200 x 200 monochrome VT with sim-dunmere: the replies and the status byte at the client and pool loss") {
@@ -184,19 +194,25 @@ TEST_CASE("on a 200 x 200 monochrome VT with sim-dunmere: the replies and the st
   REQUIRE(road.waitOut("processInit DONE", 60000));
   REQUIRE(waitUntil([&] { return road.shownMask() == corrimale2e::kHomeMask; }, 90000));
   CHECK(road.out().find("applscrScreenInit start. Mask size: 200x200") != std::string::npos);
-  CHECK(road.keepPictures("200x200-mono"));
+  CHECK(road.keepPictures(kPictures, "200x200-mono"));
   CHECK(road.waitRequest("1188 01"));
 
   CHECK(road.waitVtValue(21291, 2147483645));
-  // The proprietary client sees the status byte of mode 3 in the server's status message.
-  CHECK(road.propclient->waitOutput(" 00 03 ", 20000));
+  // The proprietary client sees the status byte of mode 3 in the server's status message
+  // (message 0, the byte after its number).
+  CHECK(waitUntil([&] { return road.propClientSaw(0x00, 0x03); }, 20000));
 
   // The VT loses its pool: Ardmoor hears that the GUI is gone, the application is safe; the pool
-  // is uploaded again and the start completes once more.
+  // is uploaded again, the start completes once more and the live values are all sent again.
+  const size_t safeBefore = count(road.out(), "ObjPool deleted - safe state!!");
+  const size_t goneBefore = count(road.requests(), "1188 00\n");
+  const size_t dutyBefore = count(road.vtLog(), "Change Numeric Value object=21081 ");
+  CHECK(dutyBefore >= 1);
   REQUIRE(road.vtDo("restart 4000"));
-  CHECK(road.waitOut("ObjPool deleted - safe state!!"));
-  CHECK(road.waitRequest("1188 00"));
+  CHECK(waitUntil([&] { return count(road.out(), "ObjPool deleted - safe state!!") > safeBefore; }, 30000));
+  CHECK(waitUntil([&] { return count(road.requests(), "1188 00\n") > goneBefore; }, 30000));
   CHECK(waitUntil([&] { return count(road.requests(), "1188 01\n") == 2; }, 90000));
+  CHECK(waitUntil([&] { return count(road.vtLog(), "Change Numeric Value object=21081 ") > dutyBefore; }, 20000));
   CHECK(count(road.out(), "processInit DONE") == 1);
 }
 
