@@ -66,6 +66,8 @@ TEST_SUITE("widgets") {
     CHECK(s.getEllipse()->GetHeight() == 224);
     CHECK(s.getInnerObject()->GetChildPosition(s.getEllipse()->getObjectId()) == TIsoPos(-112, -87));
     CHECK(s.getEllipse()->GetStartAngle() == 135);
+    // A slice from the centre: a segment closed by its chord would lie outside the strip.
+    CHECK(s.getEllipse()->GetEllipseType() == 3);
     CHECK(s.getEllipse()->GetEndAngle() == 0);
     s.refresh(true);
     vt.upload();

@@ -20,6 +20,7 @@ constexpr unsigned kUp = 45;
 enum : uint8_t { kAttrStartAngle = 5, kAttrEndAngle = 6 };
 // The value of pi of the angle formula.
 constexpr double kPi = 3.1415927;
+constexpr uint8_t kSectionType = 3;  // ellipse type: closed section, a slice from the centre
 }  // namespace
 
 UtWidgetCustomSlope::UtWidgetCustomSlope(ObjectPool& pool, const std::string& maskName, const std::string& widgetName,
@@ -67,8 +68,10 @@ void UtWidgetCustomSlope::buildEllipse(uint16_t width, uint16_t height, uint16_t
   const double diagonal = std::sqrt(static_cast<double>(width) * width + static_cast<double>(height) * height);
   m_radius = static_cast<uint16_t>(diagonal + 1.0);
   const uint16_t size = static_cast<uint16_t>(2 * m_radius);
-  // The object takes degrees; the records hold the VT's 2-degree units.
-  isoobjEllipse* ellipse = makeObject<isoobjEllipse>(m_pool, "slope ellipse", size, size, lineId, uint8_t{2},
+  // The object takes degrees; the records hold the VT's 2-degree units. A section (a slice from
+  // the centre, type 3) covers the strip between the line and the edge; a segment (type 2, closed
+  // by the chord) would lie wholly outside the strip with a radius this large and show nothing.
+  isoobjEllipse* ellipse = makeObject<isoobjEllipse>(m_pool, "slope ellipse", size, size, lineId, kSectionType,
                                                      static_cast<uint16_t>(2 * m_startAngle.get()),
                                                      static_cast<uint16_t>(2 * m_endAngle.get()), fillId);
   if (ellipse == nullptr) return;
