@@ -1,11 +1,13 @@
 // The finalisation hook of each pool made for the VT: the old application objects go, the pool is
-// fitted to the VT, and the style guide and the run screen's nozzle-status display are added
-// while the pool is still being built.
+// fitted to the VT, and the style guide, the three pop-ups and the run screen's nozzle-status
+// display are added while the pool is still being built.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "apps/corrimal/applscr/applscrFinalizePool.h"
 
+#include "apps/corrimal/applscr/applscrResponse.h"
 #include "apps/corrimal/applscr/applscrSeams.h"
 #include "apps/corrimal/applscr/applscrState.h"
 #include "apps/corrimal/objpoolFinalize/objpoolFinalize.h"
@@ -14,9 +16,11 @@
 #include "protocol/ISO11783/UtWidget/src/container/UtWidgetCustomContainer.h"
 #include "protocol/ISO11783/UtWidget/src/exclusive/UtWidgetMutualExclusive.h"
 #include "protocol/ISO11783/UtWidget/src/nozzle/UtWidgetNozzleStatus.h"
+#include "protocol/ISO11783/UtWidget/src/popup/UtWidgetPopup.h"
 #include "protocol/ISO11783/UtWidget/src/rectangle/UtWidgetCustomRectangle.h"
 #include "protocol/ISO11783/UtWidget/src/styleguidePulsara/UtObjStyleGuidePulsara.h"
 #include "protocol/ISO11783/ecu/src/op_ctrl/op_ctrl.h"
+#include "protocol/ISO11783/objpool/src/language/xlate.h"
 #include "protocol/ISO11783/objpool/src/pool/objectPool.h"
 #include "protocol/ISO11783/objpool/src/pool/sharedIsoObjects.h"
 #include "sw_drv/RTkernel/linux/src/rtkernel.h"
@@ -27,6 +31,8 @@ using namespace UtObjPool;
 
 constexpr uint16_t kNewObjectRoom = 3500;
 constexpr uint16_t kRunScreen = 1015;
+constexpr uint16_t kSplashScreen = 1001;
+constexpr uint16_t kHomeScreen = 1002;
 constexpr unsigned kProfileSegments = 15;
 constexpr unsigned kNozzlePositions = 254;
 const char* const kMask = "ApplScr";
@@ -34,6 +40,9 @@ const char* const kMask = "ApplScr";
 // The application's objects of the current pool, and which pool they were made for: the VT
 // client replaces its pool on a new VT, and objects of a pool that is gone are never touched.
 struct TPoolObjects {
+  std::unique_ptr<UtWidgetPopupProgress> driverUpdate;
+  std::unique_ptr<UtWidgetPopupProgress> swDownload;
+  std::unique_ptr<UtWidgetPopupOkCancel> acceptSwDownload;
   std::unique_ptr<UtWidgetNozzleStatusValueProfile> nozzleStatus;
   std::unique_ptr<UtWidgetBackgroundLowered> pwmBackground;
   std::unique_ptr<UtWidgetCustomContainer> container;
@@ -56,6 +65,9 @@ TPoolObjects* live() {
 
 void deleteWidgets() {
   TPoolObjects& o = objects();
+  o.driverUpdate.reset();
+  o.swDownload.reset();
+  o.acceptSwDownload.reset();
   o.nozzleStatus.reset();
   o.pwmBackground.reset();
   o.container.reset();
@@ -69,16 +81,16 @@ void buildNozzleStatus(ObjectPool& pool) {
   TPoolObjects& o = objects();
   const uint16_t W = pool.getVtInfo().dataMaskWidth;
   const uint16_t H = pool.getVtInfo().dataMaskHeight;
-  o.pwmBackground = std::make_unique<UtWidgetBackgroundLowered>(pool, kMask, "NozzleStatusPwmBackground",
-                                                                static_cast<uint16_t>(W * 0.96), static_cast<uint16_t>(H * 0.32));
+  o.pwmBackground = std::make_unique<UtWidgetBackgroundLowered>(
+      pool, kMask, "NozzleStatusPwmBackground", static_cast<uint16_t>(W * 0.96), static_cast<uint16_t>(H * 0.32));
   const uint16_t innerW = o.pwmBackground->getInnerWidth();
   const uint16_t innerH = o.pwmBackground->getInnerHeight();
   const uint16_t margin = innerW / 100;
   o.nozzleStatus = std::make_unique<UtWidgetNozzleStatusValueProfile>(
       pool, kMask, "NozzleStatus", static_cast<uint16_t>(innerW - 2 * margin), static_cast<uint16_t>(innerH + 2),
       kProfileSegments, kNozzlePositions, UtWidgetNozzleStatus::kLayerEnable);
-  o.container = std::make_unique<UtWidgetCustomContainer>(pool, kMask, "NozzleStatusContainer", o.nozzleStatus->getWidth(),
-                                                          static_cast<uint16_t>(H * 0.03), 0);
+  o.container = std::make_unique<UtWidgetCustomContainer>(pool, kMask, "NozzleStatusContainer",
+                                                          o.nozzleStatus->getWidth(), static_cast<uint16_t>(H * 0.03), 0);
   o.selector = std::make_unique<UtWidgetMutualExclusive>(pool, kMask, "NozzleStatusSelector", 0, 0);
   o.pwmBackground->addInnerChildWidget(*o.nozzleStatus, static_cast<int16_t>(margin),
                                        static_cast<int16_t>(innerH / 2 - o.nozzleStatus->getHeight() / 2));
@@ -88,6 +100,43 @@ void buildNozzleStatus(ObjectPool& pool) {
                                kIsoNoObject);
   o.selector->addClient(o.pwmBackground.get());
   o.selector->addClient(o.container.get());
+}
+
+// A language text, or the built-in one while no language file gives it.
+std::string text(uint32_t slot, const char* builtIn) {
+  const uint8_t* t = xlateGetText(slot);
+  return t != nullptr && t[0] != 0 ? std::string(reinterpret_cast<const char*>(t)) : std::string(builtIn);
+}
+
+void buildPopups(ObjectPool& pool) {
+  TPoolObjects& o = objects();
+  o.driverUpdate = std::make_unique<UtWidgetPopupProgress>(pool, kMask, "popupProgressDriverUpdate", true);
+  o.swDownload = std::make_unique<UtWidgetPopupProgress>(pool, kMask, "popupProgressSwDownload", false);
+  o.acceptSwDownload =
+      std::make_unique<UtWidgetPopupOkCancel>(pool, kMask, "popupAcceptSwDownload", TIsoSize(0xFFFF, 0xFFFF), true);
+}
+
+void placePopups(ObjectPool& pool) {
+  TPoolObjects& o = objects();
+  const uint16_t H = pool.getVtInfo().dataMaskHeight;
+  // Slots 77 and 78 have no built-in text; the pool's String Variables carry these.
+  o.driverUpdate->setHeader(text(77, "Updating Driver Modules"));
+  o.driverUpdate->setExplanation(text(78, "Uploading new software to the drivers.\r\nPlease wait."));
+  o.driverUpdate->showIn(kSplashScreen, -1, part(H, 0.39));
+  o.swDownload->setHeader(text(283, "Downloading Update"));
+  o.swDownload->setExplanation(
+      text(284, "Retrieving upload package from the File Server.\r\nPlease do not restart the system."));
+  o.swDownload->showIn(kHomeScreen, -1, -1);
+  // Room for the texts that the question and the download's result put in later.
+  o.acceptSwDownload->setHeader(std::string(20, ' '));
+  o.acceptSwDownload->setExplanation(std::string(135, ' '));
+  o.acceptSwDownload->showIn(kHomeScreen, -1, -1);
+}
+
+void refreshPopups(TPoolObjects& o, bool send) {
+  if (o.driverUpdate) o.driverUpdate->refresh(send);
+  if (o.swDownload) o.swDownload->refresh(send);
+  if (o.acceptSwDownload) o.acceptSwDownload->refresh(send);
 }
 
 void refreshWidgets(TPoolObjects& o) {
@@ -108,12 +157,15 @@ bool applscrFinalizePool() {
     new SharedIsoObjects(pool);  // registers with the pool, which owns it
     auto* style = new UtObjStyleGuidePulsara(*pool);  // likewise
     style->setup();
+    buildPopups(*pool);
     buildNozzleStatus(*pool);
     pool->MergeNewObjects();
+    placePopups(*pool);
     TPoolObjects& o = objects();
     o.pool = pool;
     o.creation = op_ctrlGetCreationCount();
     // While the pool is built a refresh only settles the records; the packed pool carries them.
+    refreshPopups(o, false);
     if (o.nozzleStatus) o.nozzleStatus->refresh(false);
     if (o.pwmBackground) o.pwmBackground->refresh(false);
     if (o.container) o.container->refresh(false);
@@ -138,8 +190,74 @@ void applscrNozzleStatusProfile(const TValueProfile& profile) {
 
 void applscrRefreshPoolObjects(bool nozzleWidgetsMuted) {
   TPoolObjects* o = live();
-  if (o == nullptr || !applscrState().screensReady || nozzleWidgetsMuted) return;
-  refreshWidgets(*o);
+  if (o == nullptr || !applscrState().screensReady) return;
+  refreshPopups(*o, true);
+  if (!nozzleWidgetsMuted) refreshWidgets(*o);
+}
+
+// ---- the pop-ups (each call does nothing while its pop-up does not exist) ----
+
+int32_t applscrSwDownloadQuestionAnswer(const TApplscrResponse& record) {
+  TPoolObjects* o = live();
+  if (o == nullptr || !o->acceptSwDownload || !o->acceptSwDownload->isVisible()) return -1;
+  return o->acceptSwDownload->handleButtonActivation(record.objectId, record.activationCode);
+}
+
+void applscrHideSwDownloadQuestion() {
+  if (TPoolObjects* o = live())
+    if (o->acceptSwDownload) o->acceptSwDownload->hide();
+}
+
+void applscrShowSwDownloadProgress(uint32_t currentKb, uint32_t totalKb, uint32_t permille) {
+  TPoolObjects* o = live();
+  if (o == nullptr || !o->swDownload) return;
+  o->swDownload->show();
+  o->swDownload->setCurrent(static_cast<int>(currentKb));
+  o->swDownload->setTotal(static_cast<int>(totalKb));
+  o->swDownload->setProgress(static_cast<int>(permille));
+}
+
+void applscrHideSwDownloadProgress() {
+  if (TPoolObjects* o = live())
+    if (o->swDownload) o->swDownload->hide();
+}
+
+void applscrShowSwDownloadResult(const char* title, const char* text) {
+  TPoolObjects* o = live();
+  if (o == nullptr || !o->acceptSwDownload) return;
+  o->acceptSwDownload->setHeader(title != nullptr ? title : "");
+  o->acceptSwDownload->setExplanation(text != nullptr ? text : "");
+  o->acceptSwDownload->hideCancel();
+  o->acceptSwDownload->show();
+}
+
+bool applscrHasDriverUploadPopup() {
+  TPoolObjects* o = live();
+  return o != nullptr && o->driverUpdate != nullptr;
+}
+
+void applscrShowDriverUploadProgress(uint32_t current, uint32_t total, uint32_t permille, bool complete) {
+  TPoolObjects* o = live();
+  if (o == nullptr || !o->driverUpdate) return;
+  o->driverUpdate->setCurrent(static_cast<int>(current));
+  o->driverUpdate->setTotal(static_cast<int>(total));
+  o->driverUpdate->setProgress(static_cast<int>(permille));
+  if (complete) o->driverUpdate->hide();
+  else o->driverUpdate->show();
+}
+
+// The pop-ups, while their pool is the VT client's (tests).
+UtObjPool::UtWidgetPopupProgress* applscrDriverUpdatePopup() {
+  TPoolObjects* o = live();
+  return o != nullptr ? o->driverUpdate.get() : nullptr;
+}
+UtObjPool::UtWidgetPopupProgress* applscrSwDownloadPopup() {
+  TPoolObjects* o = live();
+  return o != nullptr ? o->swDownload.get() : nullptr;
+}
+UtObjPool::UtWidgetPopupOkCancel* applscrAcceptSwDownloadPopup() {
+  TPoolObjects* o = live();
+  return o != nullptr ? o->acceptSwDownload.get() : nullptr;
 }
 
 // The nozzle-status widget of the run screen, while its pool is the VT client's (tests).

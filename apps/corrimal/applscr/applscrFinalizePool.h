@@ -4,8 +4,15 @@
 
 namespace UtObjPool {
 class UtWidgetNozzleStatusValueProfile;
+class UtWidgetPopupProgress;
+class UtWidgetPopupOkCancel;
 }
 
 // The run screen's nozzle-status widget while the pool it was made for is the VT client's; null
 // otherwise.
 UtObjPool::UtWidgetNozzleStatusValueProfile* applscrNozzleStatusWidget();
+
+// The three pop-ups while their pool is the VT client's; null otherwise.
+UtObjPool::UtWidgetPopupProgress* applscrDriverUpdatePopup();
+UtObjPool::UtWidgetPopupProgress* applscrSwDownloadPopup();
+UtObjPool::UtWidgetPopupOkCancel* applscrAcceptSwDownloadPopup();

@@ -12,15 +12,6 @@
 // ---- pool finalisation ----
 void applscrSaveGuiObjectIds() {}
 
-// ---- the pop-ups made at finalisation: none exist yet ----
-int32_t applscrSwDownloadQuestionAnswer(const TApplscrResponse&) { return -1; }
-void applscrHideSwDownloadQuestion() {}
-void applscrShowSwDownloadProgress(uint32_t, uint32_t, uint32_t) {}
-void applscrHideSwDownloadProgress() {}
-void applscrShowSwDownloadResult(const char*, const char*) {}
-bool applscrHasDriverUploadPopup() { return false; }
-void applscrShowDriverUploadProgress(uint32_t, uint32_t, uint32_t, bool) {}
-
 // ---- the screens' response handlers: nothing is consumed yet ----
 bool applscrDispatchToMaskObject(uint16_t, TApplscrResponse&) { return false; }
 
