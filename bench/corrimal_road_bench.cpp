@@ -86,14 +86,23 @@ private:
       if (::poll(&p, 1, 50) > 0) client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
     }
     if (client < 0) return;
-    const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(m_serverPort));
-    if (server < 0 || ::connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    // Ardmoor may still be starting: the relay keeps trying for a minute.
+    int server = -1;
+    const Clock::time_point until = Clock::now() + std::chrono::seconds(60);
+    while (!m_stop && server < 0 && Clock::now() < until) {
+      server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      a.sin_port = htons(static_cast<uint16_t>(m_serverPort));
+      if (server >= 0 && ::connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(server);
+        server = -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    }
+    if (server < 0) {
       ::close(client);
-      if (server >= 0) ::close(server);
       return;
     }
     const int one = 1;

@@ -10,5 +10,7 @@ mkdir -p "$corrimal_home/root/media/sda1"
 if [ "$(id -u)" -eq 0 ]; then corrimal_base=/usr/local/velmora; else corrimal_base="$corrimal_home/.velmora"; fi
 mkdir -p "$corrimal_base/storage/corrimal/languages"
 cp "$build"/languages/corrimalxlate.* "$corrimal_base/storage/corrimal/languages/"
+# In a session of its own: Ctrl-C does not reach it, only the run's own SIGTERM when it stops
+# everything, so that it stops in order (a second termination signal would abort it midway).
 HOME="$corrimal_home" NOZZLE_SYSROOT="$corrimal_home/root" \
-  start_bg corrimal "$bin/corrimal" -n -m 41264 -l 41270
+  start_bg corrimal setsid "$bin/corrimal" -n -m 41264 -l 41270

@@ -14,6 +14,7 @@
 #include "protocol/ISO11783/ecu/src/vtcmd/commands.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjFontAttrib.h"
 #include "protocol/ISO11783/objpool/src/pool/objectPool.h"
+#include "sim/vtclient/probeMenu.h"
 #include "sim/vtclient/probePool.h"
 
 namespace probe {
@@ -99,6 +100,7 @@ bool onInit(bool firstRun) {
   ecu_ctrlRegisterHandler(IsoVtCmd::CommandForwarder::instance());
   commandSetMaskChangeHook([](uint16_t mask, TVtMaskChange& notice) {
     say("hook mask %u phase %u", mask, notice.phase);
+    menuMaskNotice(mask, notice);
   });
   say("hook init first-run %d", firstRun ? 1 : 0);
   return true;
@@ -106,10 +108,14 @@ bool onInit(bool firstRun) {
 
 bool onFinalize() {
   say("hook finalize load %s", g_options.allowLoad ? "allowed" : "refused");
+  menuFinalize(op_ctrlGetObjectPool());
   return g_options.allowLoad;
 }
 
-void onScreenInit() { say("hook screen-init"); }
+void onScreenInit() {
+  say("hook screen-init");
+  if (g_options.openMenu) menuOpenOnStart();
+}
 
 uint32_t onEvent(uint32_t event, uint32_t) {
   if (event == kEv500ms) op_ctrlUploadPendingSubpool();
@@ -124,9 +130,21 @@ void onInput(TIsoCommand& r) {
           r.keyActivation.activationCode, r.keyActivation.parentObjectId);
       if (r.functionCode == IsoVtCode::kSoftKeyActivation && r.keyActivation.objectId == pool::kMoreKey)
         op_ctrlSyncSoftKeyMask(0, r.keyActivation.parentObjectId, r.keyActivation.activationCode);
+      menuInput(r);
+      return;
+    case IsoVtCode::kPointingEvent:
+      say("input point %u %u state %u", r.pointingEvent.x, r.pointingEvent.y, r.pointingEvent.touchState);
+      menuInput(r);
+      return;
+    case IsoVtCode::kVtEsc:
+      say("input esc %u", r.vtEsc.objectId);
+      menuInput(r);
       return;
     case IsoVtCode::kVtChangeNumericValue:
-      say("input number %u %u", r.vtChangeNumericValue.objectId, r.vtChangeNumericValue.value);
+      // The access code is never shown.
+      if (menuIsSecret(r.vtChangeNumericValue.objectId)) say("input number %u ****", r.vtChangeNumericValue.objectId);
+      else say("input number %u %u", r.vtChangeNumericValue.objectId, r.vtChangeNumericValue.value);
+      menuInput(r);
       return;
     case IsoVtCode::kVtChangeStringValue:
       say("input string %u '%s'", r.vtChangeStringValue.objectId,
@@ -137,6 +155,7 @@ void onInput(TIsoCommand& r) {
       return;
     case IsoVtCode::kVtSelectInputObject:
       say("input select %u selected %u", r.vtSelectInputObject.objectId, r.vtSelectInputObject.selection);
+      menuInput(r);
       return;
     default: break;
   }
@@ -349,9 +368,12 @@ bool probeCommand(const std::string& line, std::string& answer, bool& quit) {
     return true;
   }
   if (word == "next") return sent(conmanwsIsobusMux::conmanwsSwitchToNextVt(0));
+  bool handled = false;
+  const bool done = menuCommand(word, in, answer, handled);
+  if (handled) return done;
   answer = "unknown or incomplete command '" + line + "' (help lists the commands)";
   if (word == "help") {
-    answer = probeCommandHelp();
+    answer = probeCommandHelpText();
     return true;
   }
   return false;
@@ -372,6 +394,12 @@ const char* probeCommandHelp() {
          "  delete-versions             forget the VTs the pool was completed on\n"
          "  next                        move on to the next VT\n"
          "  quit\n";
+}
+
+std::string probeCommandHelpText() {
+  std::string text = probeCommandHelp();
+  const size_t quit = text.rfind("  quit\n");
+  return text.insert(quit != std::string::npos ? quit : text.size(), menuCommandHelp());
 }
 
 }  // namespace probe

@@ -27,6 +27,7 @@ enum : uint32_t {
 
 struct TProbeOptions {
   bool allowLoad = true;  // the finalisation's answer
+  bool openMenu = false;  // the working-set menu shown once the pool is on the VT
 };
 
 // The hooks and events table (valid for the life of the program).
@@ -40,5 +41,7 @@ void probeAfterEvent();
 // One line command; false with the reason for a line it cannot run. "quit" sets quit.
 bool probeCommand(const std::string& line, std::string& answer, bool& quit);
 const char* probeCommandHelp();
+// Those and the menu's, frames', pictures' and icons' commands.
+std::string probeCommandHelpText();
 
 }  // namespace probe

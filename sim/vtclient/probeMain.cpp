@@ -23,6 +23,7 @@
 #include "protocol/ISO11783/ecu/src/vtcmd/vtcmd.h"
 #include "protocol/ISO11783/objpool/src/language/xlate.h"
 #include "sim/vtclient/probeApp.h"
+#include "sim/vtclient/probeMenu.h"
 #include "sim/vtclient/probePool.h"
 #include "sw_drv/RTkernel/linux/src/rtkernel.h"
 
@@ -54,8 +55,10 @@ void usage(const char* program) {
       "  --no-load          the finalisation never allows loading a stored version\n"
       "  --first-run        start with the data store's defaults\n"
       "  --seconds N        stop after N seconds (default: run until quit or a signal)\n"
+      "  --access-code N    the working-set menu's access code (data-store item 97; 0: none)\n"
+      "  --menu             show the working-set menu once the pool is on the VT\n"
       "%s",
-      program, probe::probeCommandHelp());
+      program, probe::probeCommandHelpText().c_str());
 }
 
 bool number(const char* text, long low, long high, long& out) {
@@ -126,8 +129,8 @@ int main(int argc, char** argv) {
   long port = 41264, identity = 0x5A5A, seconds = 0, mask = 200, keyArea = 0;
   long keyWidth = 60, keyHeight = 32;
   std::string host = "127.0.0.1", state, languages, poolFile, title = "sim-vtclient";
-  long extraTexts = 0;
-  bool allowLoad = true, firstRun = false, demoPool = false;
+  long extraTexts = 0, accessCode = -1;
+  bool allowLoad = true, firstRun = false, demoPool = false, openMenu = false;
   for (int i = 1; i < argc; ++i) {
     const std::string opt = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -144,6 +147,8 @@ int main(int argc, char** argv) {
       firstRun = true;
     } else if (opt == "--demo-pool") {
       demoPool = true;
+    } else if (opt == "--menu") {
+      openMenu = true;
     } else if (!hasValue) {
       return bad();
     } else if (opt == "--port") {
@@ -152,6 +157,8 @@ int main(int argc, char** argv) {
       if (!number(argv[++i], 1, 0x1FFFFF, identity)) return bad();
     } else if (opt == "--seconds") {
       if (!number(argv[++i], 1, 86400, seconds)) return bad();
+    } else if (opt == "--access-code") {
+      if (!number(argv[++i], 0, 65535, accessCode)) return bad();
     } else if (opt == "--pool-mask") {
       if (!number(argv[++i], 1, 2000, mask)) return bad();
     } else if (opt == "--pool-key-area") {
@@ -214,6 +221,7 @@ int main(int argc, char** argv) {
   const uint32_t loaded = datastoreNvmemInit();
   if (loaded == DS_FRESH_VALUES) firstRun = true;
   if (!languages.empty()) xlateSetBasePath(languages);
+  probe::menuStart(accessCode);
 
   eventSetHandler(handleEvent);
   conmanwsIsobusMux::conmanwsSetMuxServer(static_cast<uint32_t>(port), host.c_str());
@@ -222,6 +230,7 @@ int main(int argc, char** argv) {
   op_ctrlSetPoolDescriptors(descriptors, descriptorCount);
   probe::TProbeOptions options;
   options.allowLoad = allowLoad;
+  options.openMenu = openMenu;
   ecu_ctrlSetApplication(probe::probeApplication(options));
   if (!ecu_ctrlInit(firstRun, static_cast<uint32_t>(identity))) {
     std::fprintf(stderr, "sim-vtclient: the VT client did not start\n");

@@ -41,8 +41,13 @@ bool TVtServer::operatorKey(uint16_t keyId, uint8_t code, int64_t nowMs, std::st
   bool shown = false;
   for (uint32_t i = 0; mask != nullptr && i < mask->listCount("keys"); ++i) {
     uint16_t id = readU16(mask->element("keys", i));
+    // A position may be a pointer to a pointer (a slot showing a key that can be blanked):
+    // followed a few levels, never round a loop.
     const TPoolObject* o = s->shadow.find(id);
-    if (o != nullptr && o->type() == ObjType::ObjectPointer) id = static_cast<uint16_t>(o->get("value"));
+    for (int depth = 0; o != nullptr && o->type() == ObjType::ObjectPointer && depth < 4; ++depth) {
+      id = static_cast<uint16_t>(o->get("value"));
+      o = s->shadow.find(id);
+    }
     shown = shown || id == keyId;
   }
   const TPoolObject* key = s->shadow.find(keyId);

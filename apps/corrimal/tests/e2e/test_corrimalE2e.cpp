@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 
 #include "apps/corrimal/applscr/applscrHooks.h"
@@ -23,6 +24,15 @@ size_t count(const std::string& text, const std::string& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
   return n;
+}
+
+// The y of the last Change Child Position of the object in sim-vt's log; -1 without one.
+int childY(const std::string& log, uint16_t object) {
+  const std::string key = " object=" + std::to_string(object) + " x=";
+  const size_t at = log.rfind("Change Child Position parent=3055" + key);
+  if (at == std::string::npos) return -1;
+  const size_t y = log.find(" y=", at);
+  return y == std::string::npos ? -1 : std::atoi(log.c_str() + y + 3);
 }
 
 // The log files, data-store files and moved folders below the folder.
@@ -152,6 +162,9 @@ TEST_CASE("the road with Ardmoor on a 480 x 480 VT of 256 colours: upload and sc
   CHECK(road.out().find("applscrScreenInit start. Mask size: 480x480") != std::string::npos);
   CHECK(road.vtText(22083).compare(0, 6, applscrVersionText()) == 0);
   CHECK(road.keepPictures(kPictures, "480x480-256"));
+  // The pressure markers sit by the VT's mask width as the items took it (2 and 6 dots there,
+  // scaled by 2.4 for this VT).
+  CHECK(waitUntil([&] { return childY(road.vtLog(), 20170) == 4 && childY(road.vtLog(), 3069) == 14; }, 10000));
 
   // The operator enters 90 % as the maximum duty cycle: request 1068 with 900, Ardmoor's report
   // 1067, item 133 and the VT's variable 21056.
@@ -195,6 +208,7 @@ TEST_CASE("on a 200 x 200 monochrome VT with sim-dunmere: the replies and the st
   REQUIRE(waitUntil([&] { return road.shownMask() == corrimale2e::kHomeMask; }, 90000));
   CHECK(road.out().find("applscrScreenInit start. Mask size: 200x200") != std::string::npos);
   CHECK(road.keepPictures(kPictures, "200x200-mono"));
+  CHECK(waitUntil([&] { return childY(road.vtLog(), 20170) == 6 && childY(road.vtLog(), 3069) == 9; }, 10000));
   CHECK(road.waitRequest("1188 01"));
 
   CHECK(road.waitVtValue(21291, 2147483645));

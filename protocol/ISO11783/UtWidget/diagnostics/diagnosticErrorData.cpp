@@ -87,7 +87,9 @@ DiagnosticErrorData::TErrorId DiagnosticErrorData::getErrorInfo(int moduleIx, in
         result = r;
         appendMatch(line, "relSolenoid", result);
       }
-    } else if (r.solenoidIx == solenoidIx) {
+    } else if (solenoidIx >= 0 && r.solenoidIx == solenoidIx) {
+      // Only a real solenoid: -1 (no solenoid, as in a module look-up) would otherwise match
+      // another module's terminator or pressure error, which concern no solenoid either.
       result = r;
       appendMatch(line, "solenoid", result);
     }

@@ -50,7 +50,8 @@ public:
   // returns it.
   TErrorId getNextError(bool restart);
   // The error that concerns the module (whole-module error or the relative solenoid) or, in
-  // another module, the solenoid; the empty record when none does. Traces the search on stdout.
+  // another module, the solenoid (only when solenoidIx is 0 or more); the empty record when none
+  // does. Traces the search on stdout.
   TErrorId getErrorInfo(int moduleIx, int relativeSolenoidIx, int solenoidIx) const;
   // Copies the first record of the alarm into error, only while error is still the empty record.
   bool findFirst(int alarmId, TErrorId& error) const;

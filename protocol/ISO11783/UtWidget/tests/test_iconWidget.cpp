@@ -1,9 +1,10 @@
-// The icon widget: the variant it asks for, scaling and alignment of its picture, empty and refused icons, the pool-state rule and a pool without free ids.
+// The icon widget: the variant it asks for, scaling and alignment of its picture, empty and refused icons, pictures from BMP files, the pool-state rule and a pool without free ids.
 #include <doctest/doctest.h>
 
 #include "protocol/ISO11783/UtWidget/src/icon/UtWidgetIcon.h"
 #include "protocol/ISO11783/UtWidget/tests/iconSupport.h"
 #include "protocol/ISO11783/UtWidget/tests/widgetUnit.h"
+#include "protocol/ISO11783/ecu/tests/isowsTestSupport.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjContainer.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjPictureGraphic.h"
 
@@ -123,6 +124,41 @@ TEST_SUITE("widgets") {
     CHECK(w.getIconId() == static_cast<UtIconId>(77));
   }
 
+  TEST_CASE("a picture from a BMP file, or the fallback icon when the file cannot be read") {
+    icontest::designFactory();
+    TestFolder folder;
+    isowstest::TBmp bmp;
+    bmp.width = 3;
+    bmp.height = 2;
+    bmp.pixels = {1, 2, 3, 4, 5, 6};
+    const std::string file = folder.file("marker.bmp");
+    isowstest::writeBytes(file, bmp.bytes());
+    TUnitVt vt;
+    UtWidgetIcon w(vt.pool, "Menu", "marker", 40, 40, file, kIconNextPage, 4, false);
+    const isoobjPictureGraphic* p = w.getPicture();
+    CHECK(w.getIconId() == kIconNone);
+    CHECK(p->GetActualWidth() == 3);
+    CHECK(p->GetActualHeight() == 2);
+    CHECK(p->GetFormat() == 2);
+    CHECK(p->GetOptions() == 0);  // raw and opaque
+    REQUIRE(p->GetRawDataSize() == 6);
+    CHECK(std::vector<uint8_t>(p->GetRawData(), p->GetRawData() + 6) == bmp.pixels);
+    CHECK(pictureAt(w) == TIsoPos(19, 19));
+
+    // A file that cannot be read: the fallback icon, or an empty picture without a warning for 0.
+    std::string log = logOf([&] { w.setIconBitmap(folder.file("missing.bmp"), kIconNextPage, 4, false); });
+    CHECK(w.getIconId() == kIconNextPage);
+    CHECK(p->GetActualWidth() == 36);
+    const std::string broken = folder.file("broken.bmp");
+    isowstest::writeBytes(broken, {'B', 'M', 0, 0});
+    log = logOf([&] {
+      UtWidgetIcon none(vt.pool, "Menu", "none", 40, 40, broken, kIconNone, 4, false);
+      CHECK(none.getPicture()->GetRawDataSize() == 0);
+      CHECK(none.getIconId() == kIconNone);
+    });
+    CHECK(log.find("Invalid iconId") == std::string::npos);
+  }
+
   TEST_CASE("icons are set only while the pool is being built") {
     icontest::designFactory();
     TUnitVt vt;
@@ -133,8 +169,9 @@ TEST_SUITE("widgets") {
     const std::string log = logOf([&] {
       w.setIconId(kIconSwitchOn, 4, false);
       w.setIconId(kIconNone, 4, true);
+      w.setIconBitmap("/nonexistent/picture.bmp", kIconSwitchOff, 4, false);
     });
-    CHECK(count(log, "This method shall only be called during object pool creation") == 2);
+    CHECK(count(log, "This method shall only be called during object pool creation") == 3);
     CHECK(w.getIconId() == kIconNextPage);
     CHECK(w.getPicture()->GetActualWidth() == 36);
     CHECK(w.refresh(true));

@@ -46,7 +46,8 @@ namespace widgetrig {
 using Bytes = std::vector<uint8_t>;
 
 // The pool the widgets are added to: a working set, one data mask (white), and a Number Variable
-// that only the rig's marker changes. Drawn for a 480-dot mask, the size of the rig's VT.
+// that only the rig's marker changes. Drawn for a 480-dot mask (unless the test gives another),
+// the size of the rig's VT.
 constexpr uint16_t kWorkingSet = 1000;
 constexpr uint16_t kDataMask = 2000;
 constexpr uint16_t kMarker = 7000;
@@ -82,8 +83,10 @@ class TWidgetRig {
 public:
   using TBuild = std::function<void(ObjectPool&)>;
 
-  // vtOptions after the rig's VT properties (version 4, 480 x 480, 256 colours) override them.
-  explicit TWidgetRig(TBuild build, std::vector<std::string> vtOptions = {}) : m_build(std::move(build)) {
+  // vtOptions after the rig's VT properties (version 4, 480 x 480, 256 colours) override them;
+  // designMask is the mask size the pool is drawn for (the VT client scales it to the VT's).
+  explicit TWidgetRig(TBuild build, std::vector<std::string> vtOptions = {}, uint16_t designMask = 480)
+      : m_build(std::move(build)), m_designMask(designMask) {
     REQUIRE(currentRig() == nullptr);
     currentRig() = this;
     std::vector<std::string> options = {"--version", "4", "--mask", "480", "--graphic", "256",
@@ -208,6 +211,7 @@ public:
     for (const auto& r : a) {
       if (r.first == kMarker) continue;
       const auto l = b.find(r.first);
+      if (l != b.end() && alignRecords) alignRecords(r.first, r.second, l->second);
       if (l == b.end()) out << r.first << " only on the VT: " << hex(r.second) << "\n";
       else if (l->second != r.second) out << r.first << " VT " << hex(r.second) << "\n   local " << hex(l->second) << "\n";
     }
@@ -215,6 +219,9 @@ public:
       if (a.count(l.first) == 0) out << l.first << " only local: " << hex(l.second) << "\n";
     return out.str();
   }
+  // Called for each id both sides have, before they are compared (vt, local): a test puts here
+  // what it checks another way, such as state the VT keeps and the local pool does not follow.
+  std::function<void(uint16_t, const Bytes&, Bytes&)> alignRecords;
   // sync, then the shadow check.
   std::string syncedDiff() {
     if (!sync()) return "the VT did not answer the marker";
@@ -290,7 +297,7 @@ private:
     m_descriptor.minimumGraphicType = 0;
     m_descriptor.softKeyWidth = 60;
     m_descriptor.softKeyHeight = 60;
-    m_descriptor.maskSize = 480;
+    m_descriptor.maskSize = m_designMask;
     m_descriptor.poolSize = static_cast<uint32_t>(m_bytes.size());
     m_descriptor.poolData = m_bytes.data();
     m_descriptor.objectCount = static_cast<uint32_t>(records.size());
@@ -367,6 +374,7 @@ private:
   }
 
   TBuild m_build;
+  uint16_t m_designMask;
   Bytes m_bytes;
   TObjPoolDescriptor m_descriptor{};
   bool m_connected = false;

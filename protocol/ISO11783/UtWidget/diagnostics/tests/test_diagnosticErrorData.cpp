@@ -145,6 +145,25 @@ TEST_CASE("getErrorInfo finds the module error or the solenoid and traces the se
   CHECK(out.text().substr(out.text().size() - 10) == "ignored=0\n");
 }
 
+TEST_CASE("a module look-up with solenoid -1 never returns another module's error without a solenoid") {
+  // The application asks for a module's error with solenoid -1; terminator and pressure errors
+  // concern no module and no solenoid (-1) and must not answer for it.
+  const TErrorId terminator(21, -1, -1, -1);
+  const TErrorId pressure(9, -1, -1, -1);
+  const TErrorId otherModule(11, 2, 30, 0);
+  DiagnosticErrorData list;
+  list.addError(terminator);
+  list.addError(pressure);
+  list.addError(otherModule);
+  StdoutCapture out;
+  CHECK(list.getErrorInfo(5, 2, -1) == TErrorId());
+  CHECK(list.getErrorInfo(7, 0, -1) == TErrorId());
+  // A real solenoid still finds another module's record of it, and the module still its own.
+  CHECK(list.getErrorInfo(5, 2, 30) == otherModule);
+  CHECK(list.getErrorInfo(2, 0, -1) == otherModule);
+  CHECK(out.text().find("ErrorInfo solenoid isValid=1 alarmId=11") != std::string::npos);
+}
+
 TEST_CASE("findFirst copies only into an empty record") {
   DiagnosticErrorData list;
   list.addError(A);

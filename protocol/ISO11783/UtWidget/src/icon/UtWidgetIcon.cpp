@@ -16,14 +16,32 @@ const char* const kCategory = "cUtwIcon";
 UtWidgetIcon::UtWidgetIcon(ObjectPool& pool, const std::string& maskName, const std::string& name, uint16_t width,
                            uint16_t height, UtIconId iconId, uint32_t alignment, bool scale)
     : UtWidgetBase(pool, maskName, name) {
-  m_pPicture = makeObject<isoobjPictureGraphic>(pool, "icon picture", uint16_t{0}, uint16_t{0}, uint32_t{0},
+  createPicture(width, height, scale);
+  setIconId(iconId, alignment, scale);
+}
+
+UtWidgetIcon::UtWidgetIcon(ObjectPool& pool, const std::string& maskName, const std::string& name, uint16_t width,
+                           uint16_t height, const std::string& bitmapFile, UtIconId fallbackId, uint32_t alignment,
+                           bool scale)
+    : UtWidgetBase(pool, maskName, name) {
+  createPicture(width, height, scale);
+  setIconBitmap(bitmapFile, fallbackId, alignment, scale);
+}
+
+void UtWidgetIcon::createPicture(uint16_t width, uint16_t height, bool scale) {
+  m_pPicture = makeObject<isoobjPictureGraphic>(m_pool, "icon picture", uint16_t{0}, uint16_t{0}, uint32_t{0},
                                                  static_cast<const uint8_t*>(nullptr), uint8_t{0}, uint8_t{0},
                                                  ISO_COLOUR{1}, uint16_t{0});
   m_pictureId = idOf(m_pPicture);
   CDEBUG_STREAM(LEV_DEBUG, kCategory, "size: " << width << "x" << height << ", scale: " << (scale ? 1 : 0));
   createMainObject(width, height, true);
   if (m_pPicture != nullptr) addChild(m_pictureId, 0, 0, kNoId);
-  setIconId(iconId, alignment, scale);
+}
+
+void UtWidgetIcon::setIconBitmap(const std::string& bitmapFile, UtIconId fallbackId, uint32_t alignment, bool scale) {
+  const UtIcon icon(bitmapFile, UtIcon::kNoTransparencyColour, false);
+  if (icon.isValid()) setIcon(icon, kIconNone, alignment, scale);
+  else setIconId(fallbackId, alignment, scale);
 }
 
 void UtWidgetIcon::setIconId(UtIconId iconId, const libbase::TParam<TIsoSize>& size, uint32_t alignment, bool scale) {

@@ -1,7 +1,14 @@
-// The icon value: built from a table record, and the check that its data fits its size.
+// The icon value: built from a table record or a bitmap file, and the check that its data fits its size.
 #include "protocol/ISO11783/UtWidget/src/icons/UtIcon.h"
 
+#include "protocol/ISO11783/ecu/src/isows/isowsObjFunctions.h"
+
 namespace UtObjPool {
+
+UtIcon::UtIcon(const std::string& bitmapFile, uint32_t transparencyColour, bool transparent)
+    : m_bitmap(IsoWsObjFunctions::loadBitmapData(bitmapFile)),
+      m_transparencyColour(transparencyColour),
+      m_transparent(transparent) {}
 
 UtIcon UtIcon::fromDescriptor(const UtIconVariant* variant) {
   if (variant == nullptr) return UtIcon();

@@ -18,6 +18,9 @@ public:
   // The bitmap's bytes are copied (null: the empty bitmap).
   UtIcon(const TIsoBitmapRecord* bitmap, uint32_t transparencyColour, bool transparent)
       : m_bitmap(bitmap), m_transparencyColour(transparencyColour), m_transparent(transparent) {}
+  // The picture of a Windows BMP file; the empty bitmap when the file cannot be read (the reader
+  // says why on standard output).
+  UtIcon(const std::string& bitmapFile, uint32_t transparencyColour, bool transparent);
   UtIcon(const UtIcon&) = default;
   UtIcon& operator=(const UtIcon&) = default;
   virtual ~UtIcon() = default;

@@ -45,6 +45,7 @@ struct TModule {
   TEcuCtrlApplication application;
   bool tractorStarted = false;
   bool sysDataStarted = false;
+  uint16_t maskedInput = kIsoNoObject;
 };
 
 TModule& state() {
@@ -63,12 +64,20 @@ libbase::SlotRef<const IsoVtCmd::CommandForwarder&>& removalSlot() {
 
 uint16_t item16(uint32_t item) { return datastoreGetUint16(item); }
 
+// A secret typed on the VT: the value of a VT Change Numeric Value for the masked input.
+bool isSecretValue(uint32_t pgn, uint32_t length, const uint8_t* data, uint32_t i) {
+  const uint16_t masked = state().maskedInput;
+  return pgn == kPgnVtToEcu && masked != kIsoNoObject && data != nullptr && length >= 3 &&
+         data[0] == IsoVtCode::kVtChangeNumericValue && (data[1] | data[2] << 8) == masked && i >= 4;
+}
+
 // The first bytes of a message as text, never more than the message holds.
-std::string firstBytes(uint32_t length, const uint8_t* data) {
+std::string firstBytes(uint32_t pgn, uint32_t length, const uint8_t* data) {
   std::string text;
   char byte[8];
   for (uint32_t i = 0; i < 8; ++i) {
-    if (i < length && data != nullptr) std::snprintf(byte, sizeof byte, " 0x%x", data[i]);
+    if (i < length && data != nullptr && isSecretValue(pgn, length, data, i)) std::snprintf(byte, sizeof byte, " **");
+    else if (i < length && data != nullptr) std::snprintf(byte, sizeof byte, " 0x%x", data[i]);
     else std::snprintf(byte, sizeof byte, " -");
     text += byte;
   }
@@ -119,7 +128,7 @@ void HandleRxPG(uint16_t sender, uint32_t pgn, uint32_t length, const uint8_t* d
   Cdebug& debug = Cdebug::getInstance();
   if (debug.isEnabled("cEvent", LEV_INFO))
     debug.logf(LEV_INFO, "cEvent", __LINE__, __FILE__, __func__, "pgn = %u d[0..7] =%s", pgn,
-               firstBytes(length, data).c_str());
+               firstBytes(pgn, length, data).c_str());
   if (pgn == kPgnVtToEcu) {
     handleVtMessage(sender, length, data);
   } else if (pgn == kPgnLanguage && sender == state().VtEcuId) {
@@ -152,6 +161,8 @@ bool isPoolTransfer(uint32_t pgn, uint32_t length, const uint8_t* data) {
 }
 
 }  // namespace
+
+void ecu_ctrlSetMaskedInput(uint16_t objectId) { state().maskedInput = objectId; }
 
 void ecu_ctrlSetApplication(const TEcuCtrlApplication& application) {
   state().application = application;

@@ -84,6 +84,9 @@ void ecu_ctrlUpdateSourceAddress();
 // The VT's language settings to the pool and the language forwarders (all attributes when forced).
 void ecu_ctrlNotifyLanguage(bool force);
 
+// The input object whose entered values (an access code) the receive log shows as "**"; 65535 none.
+void ecu_ctrlSetMaskedInput(uint16_t objectId);
+
 // Read-outs.
 uint16_t ecu_ctrlGetVtEcuId();
 const uint32_t* ecu_ctrlGetName();  // the working set's NAME, two words, low word first

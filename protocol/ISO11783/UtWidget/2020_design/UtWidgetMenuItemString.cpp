@@ -1,0 +1,113 @@
+// The text menu row: the value widget in the value area, the input over the row, the persistent text.
+#include "protocol/ISO11783/UtWidget/2020_design/UtWidgetMenuItemString.h"
+
+#include "base/src/debuglog/cdebug.h"
+#include "protocol/ISO11783/UtWidget/src/styleguide/UtObjStyleGuide.h"
+
+namespace UtObjPool {
+
+namespace {
+const char* const kCategory = "cUtwMenuItemString";
+
+// A text as it goes into a log line: control bytes and the backslash escaped, so that a text
+// entered on the VT can never start a log line of its own.
+std::string logForm(const std::string& text) {
+  std::string out;
+  for (const char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c < 0x20 || c == 0x7F) {
+      static const char kHex[] = "0123456789ABCDEF";
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 0x0F];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+}  // namespace
+
+UtWidgetMenuItemString::UtWidgetMenuItemString(ObjectPool& pool, const std::string& maskName, const std::string& name,
+                                               libbase::TParam<unsigned short> width,
+                                               libbase::TParam<unsigned short> height,
+                                               unsigned short stringVariableId, bool singleLine)
+    : UtWidgetMenuItemBase(pool, maskName, name, width, height, singleLine),
+      m_slotText([this](std::string text) { m_value.setValue(text); }),
+      m_slotTextRef([this](const std::string& text) { m_value.setValue(text); }),
+      m_slotPoolState([this](ObjectPool::TState state) { onPoolState(state); }),
+      m_value(pool, maskName, makeObjectName(name, "Value", ""), getInnerWidth(), getInnerHeight(),
+              UtObjStyleGuide::get(pool).getMenuFontId(2), stringVariableId) {
+  addInnerChildWidget(m_value, 0, 0);
+  pool.getStateSignal().connect(&m_slotPoolState, libbase::SigSlotConnectPersistent);
+}
+
+UtWidgetMenuItemString::~UtWidgetMenuItemString() = default;
+
+void UtWidgetMenuItemString::setValue(const std::string& text) {
+  // The text goes into the message as data: no format string is built from it.
+  CDEBUG_STREAM(LEV_DEBUG, kCategory, "'" << logForm(text) << "'");
+  if (m_pPersistent) m_pPersistent->set(text);
+  m_value.setValue(text);
+}
+
+void UtWidgetMenuItemString::setValueTranslate(const std::string& key) {
+  CDEBUG_STREAM(LEV_DEBUG, kCategory, "'" << logForm(key) << "'");
+  if (m_pPersistent) m_pPersistent->set(key);
+  m_value.setValueTranslate(key);
+}
+
+void UtWidgetMenuItemString::addInput() {
+  if (m_pInputContainer) return;
+  m_pInputContainer = std::make_unique<UtWidgetCustomContainer>(
+      getObjectPool(), getMaskName(), makeObjectName(getName(), "InputContainer", ""), getWidth(), getHeight(), 1);
+  const uint16_t inputId = m_pInputContainer->getObjectId();
+  if (inputId != kNoId) addFullSizeChild(inputId, inputId);
+  m_value.addInput(m_pInputContainer.get(), &getContents());
+  m_value.m_sigValue.connect(&m_sigText);
+  m_value.m_sigValueRef.connect(&m_sigTextRef);
+  m_value.m_sigUserValue.connect(&m_sigIndexedText);
+  addContentsBackground();
+  enableActivationIcon(true);
+  m_enabledSignal.connect(&m_pInputContainer->m_visibleSlot);
+  followInputLock();
+  enable();
+}
+
+void UtWidgetMenuItemString::makePersistent() {
+  if (m_pPersistent) return;
+  m_pPersistent = std::make_unique<PersistentValue<std::string>>(makeObjectName(getMaskName(), getName(), ""),
+                                                                 m_value.getValue(), 100, 10000);
+}
+
+void UtWidgetMenuItemString::onPoolState(ObjectPool::TState state) {
+  if (state != ObjectPool::kStateOnVt || !m_pPersistent) return;
+  setValue(m_pPersistent->get());
+  m_value.m_sigValue.connect(&m_pPersistent->changeSlot(), libbase::SigSlotConnectPersistent);
+}
+
+void UtWidgetMenuItemString::setUserValue(int32_t value) {
+  m_value.setUserValue(value);
+  UtWidgetBase::setUserValue(value);
+}
+
+void UtWidgetMenuItemString::discardChanges() {
+  UtWidgetMenuItemBase::discardChanges();
+  m_value.refresh(true);
+  if (m_pInputContainer) m_pInputContainer->refresh(true);
+}
+
+bool UtWidgetMenuItemString::sendChanges() {
+  bool r = UtWidgetMenuItemBase::sendChanges();
+  if (r) r = m_value.refresh(true);
+  if (m_pInputContainer && r) r = m_pInputContainer->refresh(true);
+  return r;
+}
+
+}  // namespace UtObjPool
