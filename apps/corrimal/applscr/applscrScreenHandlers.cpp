@@ -16,6 +16,7 @@
 #include "implment/pulsara/src/dunmere/dunmereClientEvents.h"
 #include "protocol/ISO11783/Proprietary/src/pulsara/IsoPropPulsaraServerObject_VLevents.h"
 #include "protocol/ISO11783/ecu/src/conmanws/conmanwsIsobusMux.h"
+#include "protocol/ISO11783/ecu/src/isowsmenu/isowsmenu.h"
 #include "protocol/ISO11783/ecu/src/op_ctrl/op_ctrl.h"
 #include "protocol/ISO11783/ecu/src/vtcmd/commands.h"
 #include "protocol/ISO11783/objpool/src/helpers/poolHelpers.h"
@@ -24,6 +25,29 @@
 #include "sw_drv/RTkernel/linux/src/rtkernel.h"
 
 namespace {
+
+// The working-set menu takes the VT's messages and the mask-change notices as the VT client
+// delivers them: the screen record made back into one.
+TIsoCommand menuRecord(const TApplscrResponse& r) {
+  if (r.kind == kApplscrMaskHook) return isowsmenuMaskChangeRecord(static_cast<uint32_t>(r.phase));
+  TIsoCommand m;
+  m.functionCode = r.kind;
+  switch (r.kind) {
+    case kApplscrSoftKey:
+    case kApplscrButton:
+      m.keyActivation.objectId = r.objectId;
+      m.keyActivation.activationCode = r.activationCode;
+      m.keyActivation.parentObjectId = r.maskId;
+      m.keyActivation.keyNumber = r.keyCode;
+      break;
+    case kApplscrNumericValue:
+      m.vtChangeNumericValue.objectId = r.objectId;
+      m.vtChangeNumericValue.value = r.value;
+      break;
+    default: break;
+  }
+  return m;
+}
 
 constexpr uint16_t kHome = 1002;
 constexpr uint16_t kDisengaged = 1013;
@@ -332,7 +356,7 @@ bool responseHandler_Data_Mask_1008(TApplscrResponse& r) {
     if (r.objectId == 5007) return commonKey(r, false);
     if (!released(r)) return true;
   }
-  return isowsmenuHandleInput(r);
+  return isowsmenuHandleInput(menuRecord(r));
 }
 
 bool responseHandler_Data_Mask_1009(TApplscrResponse& r) { return oemSettings(1009, r); }
@@ -378,7 +402,5 @@ void applscrFactoryReset() {}
 void applscrResetDriverParameters() {}
 void copyFirstSectionNozzles() {}
 void mirrorSectionNozzles() {}
-void isowsmenuOpen(uint32_t) {}
-bool isowsmenuHandleInput(const TApplscrResponse&) { return false; }
 // The debug-log page is not built yet: a long press does what it does without the page.
 void applscrActivateDebugLogMask() {}

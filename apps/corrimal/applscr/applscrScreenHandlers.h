@@ -10,12 +10,10 @@ int32_t applscrLongPressDeadline();
 // Back to the start values (tests).
 void applscrResetScreenHandlers();
 
-// ---- calls into the set-up requests, the section shortcuts, the working-set menu and the
-// debug-log page; each does nothing until its module is built ----
+// ---- calls into the set-up requests, the section shortcuts and the debug-log page; each does
+// nothing until its module is built ----
 void applscrFactoryReset();
 void applscrResetDriverParameters();
 void copyFirstSectionNozzles();
 void mirrorSectionNozzles();
-void isowsmenuOpen(uint32_t menu);
-bool isowsmenuHandleInput(const struct TApplscrResponse& record);
 void applscrActivateDebugLogMask();

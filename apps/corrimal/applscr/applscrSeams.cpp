@@ -6,6 +6,7 @@
 #include "apps/corrimal/applscr/applscrHooks.h"
 #include "apps/corrimal/applscr/applscrState.h"
 #include "implment/pulsara/src/dunmere/dunmereClientEvents.h"
+#include "protocol/ISO11783/ecu/src/isows/isowsFrames.h"
 #include "protocol/ISO11783/ecu/src/vtcmd/commands.h"
 #include "sw_drv/RTkernel/linux/src/rtkernel.h"
 
@@ -16,9 +17,7 @@ void applscrSaveGuiObjectIds() {}
 bool applscrDispatchToMaskObject(uint16_t, TApplscrResponse&) { return false; }
 
 // ---- the working-set menu and the chart frames ----
-void isowsmenuInit() {}
-void isowsResetChartFrameIds() {}
-void isowsResetFrameIds() {}
+void isowsResetFrameIds() { isowsResetPanelFrameIds(); }
 
 // ---- nozzles, the run screen, the proprietary client ----
 bool responseHandler_Data_Mask_1015(TApplscrResponse&) { return false; }

@@ -21,6 +21,7 @@
 #include "protocol/ISO11783/Proprietary/src/pulsara/IsoPropPulsaraServerObject_VLevents.h"
 #include "protocol/ISO11783/base/src/tecu/tecudata.h"
 #include "protocol/ISO11783/ecu/src/conmanws/conmanwsIsobusMux.h"
+#include "protocol/ISO11783/ecu/src/isowsmenu/isowsmenu.h"
 #include "protocol/ISO11783/ecu/src/op_ctrl/op_ctrl.h"
 #include "protocol/ISO11783/ecu/src/wsm/isobusMuxClientWSM.h"
 #include "protocol/ISO11783/ecu/src/vtcmd/commands.h"
@@ -381,4 +382,3 @@ void updateDropletClassBar() {}
 void applscrClientBoomSections() {}
 void applscrClientNozzleSpacing() {}
 void applscrSelectEcsModel(uint32_t) {}
-void isowsmenuSetEntryType(uint32_t, uint32_t, uint32_t) {}

@@ -23,4 +23,3 @@ void updateDropletClassBar();
 void applscrClientBoomSections();
 void applscrClientNozzleSpacing();
 void applscrSelectEcsModel(uint32_t model);
-void isowsmenuSetEntryType(uint32_t menu, uint32_t entry, uint32_t type);

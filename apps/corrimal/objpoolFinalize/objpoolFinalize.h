@@ -54,6 +54,11 @@ void objpoolFinalizeSetKeyPicture(ObjectPool* pool, uint16_t objectId, uint32_t 
 // false when the parent or the picture is missing.
 bool objpoolFinalizeAddCentredPicture(ObjectPool* pool, uint16_t parentId, int32_t index, uint8_t transparency,
                                       uint16_t width);
+// The same from a picture file of the configuration folder (its own transparency colour); a
+// missing file, or one the picture reader refuses (logged), leaves the built-in picture to it.
+// fromFile tells which one it became.
+bool objpoolFinalizeAddFilePicture(ObjectPool* pool, uint16_t parentId, const char* fileName, uint8_t fileTransparency,
+                                   int32_t index, uint8_t transparency, uint16_t width, bool* fromFile = nullptr);
 void objpoolFinalizeColourMonoPicture(ObjectPool* pool, uint16_t fillA, uint16_t fillB, uint16_t pictureId,
                                       uint8_t colour);
 void objpoolFinalizeSetFillColour(ObjectPool* pool, uint16_t objectId, uint8_t colour);

@@ -4,6 +4,8 @@
 
 #include "apps/corrimal/objpoolFinalize/objpoolFinalize.h"
 #include "base/src/serial/comselect.h"
+#include "protocol/ISO11783/ecu/src/isows/isowsFrames.h"
+#include "protocol/ISO11783/ecu/src/isowsmenu/isowsmenu.h"
 #include "protocol/ISO11783/ecu/src/op_ctrl/op_ctrl.h"
 #include "protocol/ISO11783/objpool/src/base/isobaseChild.h"
 #include "protocol/ISO11783/objpool/src/helpers/pictureCopy.h"
@@ -82,11 +84,11 @@ unsigned long now() { return static_cast<unsigned long>(rtkTimeMs()); }
 
 void hide(ObjectPool& pool, uint16_t id, bool hidden) { objpoolFinalizeSetContainerHidden(&pool, id, hidden); }
 
-// The designator picture: the built-in one of the key size (the customer's picture file is read
-// here once the VT client's picture-file reader is available).
+// The designator picture: the customer's picture file of the key size, else the built-in one.
 void designatorPicture(ObjectPool& pool, bool large, bool& ok) {
   objpoolFinalizeDeleteChildren(&pool, kWorkingSetId);
-  ok = objpoolFinalizeAddCentredPicture(&pool, kWorkingSetId, large ? 179 : 178, kKeyTransparency, 0);
+  ok = objpoolFinalizeAddFilePicture(&pool, kWorkingSetId, large ? "selector_64_pict.bmp" : "selector_32_pict.bmp", 255,
+                                     large ? 179 : 178, kKeyTransparency, 0);
 }
 
 void colourPhase(ObjectPool& pool) {
@@ -130,6 +132,28 @@ void softKeyPictures(ObjectPool& pool, bool& ok) {
   for (uint16_t i = 0; i < 5; ++i) objpoolFinalizeSetChildPosition(&pool, 5080 + i, 27110 + i, x, y);
 }
 
+const uint16_t kNoTicks[] = {0};
+
+// The edged frames of the panels and buttons on 256 colours, without tick marks.
+void plainFrames(ObjectPool& pool) {
+  const bool touch = (pool.getVtInfo().hardwareFeatures & 0x01) != 0;
+  for (uint16_t id : {3056, 3057, 3058, 3061}) isowsBuildPanelFrameA(&pool, id, kNoTicks, kNoTicks, 25040);
+  if (touch) isowsBuildPanelFrameB(&pool, 3054, kNoTicks, kNoTicks, 25041);
+  else isowsBuildPanelFrameA(&pool, 3054, kNoTicks, kNoTicks, 25040);
+  for (uint16_t id = 3435; id <= 3439; ++id) isowsBuildPanelFrameB(&pool, id, kNoTicks, kNoTicks, 25041);
+  for (uint16_t id = 3430; id <= 3434; ++id) isowsBuildPanelFrameD(&pool, id, kNoTicks, kNoTicks, 25043);
+  for (uint16_t id : {3072, 3059, 3060}) isowsBuildPanelFrameC(&pool, id, kNoTicks, kNoTicks, 25042);
+}
+
+// The frames with horizontal tick lines (per mille of the height), on every graphic type.
+void tickFrames(ObjectPool& pool) {
+  static const uint16_t kSixths[] = {167, 333, 500, 667, 833, 0};
+  static const uint16_t kQuarters[] = {250, 500, 750, 0};
+  isowsBuildPanelFrameA(&pool, 3012, kNoTicks, kSixths, 25040);
+  isowsBuildPanelFrameA(&pool, 3013, kNoTicks, kQuarters, 25040);
+  for (uint16_t id : {3007, 3084, 3010}) isowsBuildPanelFrameA(&pool, id, kNoTicks, kNoTicks, 25040);
+}
+
 void graphicType2(ObjectPool& pool, bool& ok) {
   for (const TIdColour& f : kFills256) objpoolFinalizeSetFillColour(&pool, f.id, f.colour);
   for (const TMonoPattern& p : kPatterns) objpoolFinalizeColourMonoPicture(&pool, p.fillA, p.fillB, p.picture, p.colour);
@@ -139,6 +163,7 @@ void graphicType2(ObjectPool& pool, bool& ok) {
   isoobjSetBackgroundColour(&pool, 6002, 147);
   for (uint16_t id = 6010; id <= 6014; ++id) isoobjSetBackgroundColour(&pool, id, 189);
   for (uint16_t id = 6015; id <= 6019; ++id) isoobjSetBackgroundColour(&pool, id, 147);
+  plainFrames(pool);
   softKeyPictures(pool, ok);
   if (pool.getVtInfo().dataMaskHeight > 399) {
     objpoolFinalizeDeleteChildren(&pool, 3000);
@@ -202,6 +227,9 @@ bool objpoolFinalizeAdjustPoolOn(ObjectPool& pool) {
   bool ok = true;
   uint8_t c[6] = {1, 1, 1, 1, 1, 1};  // c[1]..c[5]
   pool.CreateNewObjectList(kNewObjectRoom);
+  // The frame builders share their corner pictures within one pool: none exists in this one yet.
+  isowsResetChartFrameIds();
+  isowsResetPanelFrameIds();
   if (auto* line = pool.getObject<isoobjLineAttrib>(24005)) line->setLineWidth(1);
   // A graphic type beyond 256 colours is drawn as 256 colours: the tables know no more.
   const uint8_t type = vt.graphicType > 2 ? 2 : vt.graphicType;
@@ -242,7 +270,9 @@ bool objpoolFinalizeAdjustPoolOn(ObjectPool& pool) {
     for (uint16_t id = 3440; id <= 3449; ++id) hide(pool, id, true);
   }
   backgrounds(pool, type, c);
+  tickFrames(pool);
   pool.MergeNewObjects();
+  isowsmenuSetupPool(&pool);
   comselectPrintf(0, "%lu End of objpoolFinalizeAdjustPool()\r\n", now());
   return ok;
 }

@@ -1,10 +1,15 @@
 // Small operations on the pool being fitted: built-in pictures in place of designed ones, key
 // pictures, recoloured patterns and setters by id that leave a missing or foreign object alone.
 #include <cmath>
+#include <filesystem>
+#include <string>
 
 #include "apps/corrimal/objpoolFinalize/objpoolFinalize.h"
 #include "base/src/serial/comselect.h"
 #include "implment/pulsara/src/catalogue/storedPictures.h"
+#include "platform/linux/base/src/files/pathHelpers.h"
+#include "platform/linux/base/src/files/storageDirs.h"
+#include "protocol/ISO11783/ecu/src/isows/isowsObjFunctions.h"
 #include "protocol/ISO11783/objpool/src/base/isobaseChild.h"
 #include "protocol/ISO11783/objpool/src/helpers/poolHelpers.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjContainer.h"
@@ -71,6 +76,32 @@ bool objpoolFinalizeAddCentredPicture(ObjectPool* pool, uint16_t parentId, int32
     cy = pool->getVtInfo().softKeyHeight / 2;
   }
   return parent->AddChild(id, clamp16(cx - picture->GetWidth() / 2), clamp16(cy - picture->GetHeight() / 2), kIsoNoObject);
+}
+
+bool objpoolFinalizeAddFilePicture(ObjectPool* pool, uint16_t parentId, const char* fileName, uint8_t fileTransparency,
+                                   int32_t index, uint8_t transparency, uint16_t width, bool* fromFile) {
+  if (fromFile != nullptr) *fromFile = false;
+  if (pool == nullptr) return false;
+  const std::string path = combinePath(clStorageCfgDir(), fileName);
+  std::error_code error;
+  if (std::filesystem::is_regular_file(path, error)) {
+    // Keys and the Working Set object centre in the soft-key designator, the others in themselves.
+    uint16_t cx = 0xFFFF;
+    uint16_t cy = 0xFFFF;
+    isobaseObj* parent = isoobjGetObject(pool, parentId, kIsoAnyType);
+    if (dynamic_cast<isoobjKey*>(parent) != nullptr || dynamic_cast<isoobjWorkingSet*>(parent) != nullptr) {
+      cx = static_cast<uint16_t>(pool->getVtInfo().softKeyWidth / 2);
+      cy = static_cast<uint16_t>(pool->getVtInfo().softKeyHeight / 2);
+    }
+    if (IsoWsObjFunctions::loadPictureGraphic(pool, path, cx, cy, parentId, false, kIsoNoObject, fileTransparency,
+                                              nullptr, width)) {
+      if (fromFile != nullptr) *fromFile = true;
+      return true;
+    }
+    comselectPrintf(0, "Picture file %s not usable, built-in picture %ld kept\r\n", path.c_str(),
+                    static_cast<long>(index));
+  }
+  return objpoolFinalizeAddCentredPicture(pool, parentId, index, transparency, width);
 }
 
 void objpoolFinalizeDeleteChildren(ObjectPool* pool, uint16_t objectId) {

@@ -6,6 +6,7 @@
 
 #include "apps/corrimal/objpoolFinalize/objpoolFinalize.h"
 #include "base/src/serial/comselect.h"
+#include "protocol/ISO11783/ecu/src/isows/isowsFrames.h"
 #include "protocol/ISO11783/objpool/src/base/isobaseChild.h"
 #include "protocol/ISO11783/objpool/src/helpers/poolHelpers.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjContainer.h"
@@ -21,6 +22,7 @@ struct TPic {
   uint8_t transparency;
 };
 struct TScreenPicture {
+  const char* file;
   uint16_t container;
   uint16_t index;
   uint8_t transparency;
@@ -45,12 +47,14 @@ void replaceAll(ObjectPool& pool, const TPic* list, size_t count, uint16_t width
     if (ok) ok = ReplacePictureGraphic(&pool, list[i].id, list[i].index, list[i].transparency, width);
 }
 
-// A screen picture: the container's children give way to the built-in picture, centred. The
-// customer's picture file takes its place once the VT client reads picture files.
-void screenPicture(ObjectPool& pool, const TScreenPicture& p, bool deleteFirst, uint16_t width, bool& ok) {
+// A screen picture: the container's children give way to the customer's picture file, else to the
+// built-in picture, centred; true in fromFile for the file's.
+void screenPicture(ObjectPool& pool, const TScreenPicture& p, bool deleteFirst, uint16_t width, bool& ok,
+                   bool* fromFile = nullptr) {
   if (!ok) return;
   if (deleteFirst) objpoolFinalizeDeleteChildren(&pool, p.container);
-  ok = objpoolFinalizeAddCentredPicture(&pool, p.container, p.index, p.transparency, width);
+  ok = objpoolFinalizeAddFilePicture(&pool, p.container, p.file, p.transparency, p.index, p.transparency, width,
+                                     fromFile);
 }
 
 void hide(ObjectPool& pool, uint16_t id, bool hidden) { objpoolFinalizeSetContainerHidden(&pool, id, hidden); }
@@ -81,7 +85,11 @@ void smallDesign(ObjectPool& pool, bool& ok) {
   const TPic favourites[] = {{20052, 262, 189}, {20331, 240, 189}, {20332, 242, 189},
                              {20333, 244, 189}, {20334, 246, 189}, {20335, 248, 189}};
   replaceAll(pool, favourites, sizeof favourites / sizeof favourites[0], h400 ? 58 : 29, ok);
-  const TScreenPicture screens[] = {{3049, 28, 147}, {3043, 145, 147}, {3044, 143, 147}, {3045, 141, 147}, {3004, 133, 1}};
+  const TScreenPicture screens[] = {{"boom_200_pict.bmp", 3049, 28, 147},
+                                    {"logo_200_pict.bmp", 3043, 145, 147},
+                                    {"product_name_200_pict.bmp", 3044, 143, 147},
+                                    {"product_logo_200_pict.bmp", 3045, 141, 147},
+                                    {"home_200_pict.bmp", 3004, 133, 1}};
   for (const TScreenPicture& s : screens) screenPicture(pool, s, true, h400 ? 400 : 200, ok);
   if (auto* c = pool.getObject<isoobjContainer>(3355))
     c->setSize(TIsoSize(static_cast<uint16_t>(c->GetWidth() - 2), static_cast<uint16_t>(c->GetHeight() - 2)));
@@ -111,9 +119,13 @@ void largeDesign(ObjectPool& pool, bool& ok) {
   for (uint16_t g = 0; g < 4; ++g)
     for (const auto& p : kGroups)
       if (ok) ok = ReplacePictureGraphic(&pool, static_cast<uint16_t>(p.id + 10 * g), p.base + variant[g], 13, 0);
-  const TScreenPicture screens[] = {{3049, 29, 147}, {3043, 146, 147}, {3044, 144, 147}, {3045, 142, 147}};
+  bool boomFromFile = false;
+  screenPicture(pool, {"boom_480_pict.bmp", 3049, 29, 147}, true, 0, ok, &boomFromFile);
+  const TScreenPicture screens[] = {{"logo_480_pict.bmp", 3043, 146, 147},
+                                    {"product_name_480_pict.bmp", 3044, 144, 147},
+                                    {"product_logo_480_pict.bmp", 3045, 142, 147}};
   for (const TScreenPicture& sp : screens) screenPicture(pool, sp, true, 0, ok);
-  if (ok) {
+  if (ok && !boomFromFile) {
     // The boom picture stands with its centre at y 97 rather than in the container's middle.
     auto* boom = dynamic_cast<isobaseChild*>(pool.getObject<isoobjContainer>(3049));
     if (boom != nullptr && boom->GetChildCount() != 0) {
@@ -122,13 +134,17 @@ void largeDesign(ObjectPool& pool, bool& ok) {
       if (p != nullptr) boom->SetChildPosition(child, boom->GetChildPosition(child).x, static_cast<int16_t>(97 - p->GetHeight() / 2));
     }
   }
-  screenPicture(pool, {3008, 134, 1}, false, 0, ok);
+  screenPicture(pool, {"home_480_pict.bmp", 3008, 134, 1}, false, 0, ok);
   if (auto* mask = dynamic_cast<isobaseChild*>(isoobjGetObject(&pool, 1013, kIsoAnyType))) {
     if (auto* c = pool.getObject<isoobjContainer>(3391))
       mask->SetChildPosition(3391, static_cast<int16_t>((vt.dataMaskWidth - c->GetWidth()) / 2), mask->GetChildPosition(3391).y);
   }
   objpoolFinalizeSetChildPosition(&pool, 3391, 17000, 32, 27);
   objpoolFinalizeSetFillColour(&pool, 25006, 146);
+  // The charts and the overview's panels get their frames.
+  static const uint16_t kNoTicks[] = {0};
+  for (uint16_t id = 3017; id <= 3021; ++id) isowsBuildChartFrame(&pool, id, kNoTicks, kNoTicks);
+  for (uint16_t id : {3406, 3407, 3405}) isowsBuildPanelFrameA(&pool, id, kNoTicks, kNoTicks, 25040);
   if (auto* c = pool.getObject<isoobjContainer>(3355)) c->setSize(TIsoSize(90, 90));
   const auto sf = [s](int v) { return static_cast<int32_t>(s * static_cast<float>(v)); };
   const auto sd = [s](int v) { return static_cast<int32_t>(static_cast<double>(s) * v); };

@@ -3,13 +3,19 @@
 // the VT client creates it and by the test VT's own check of the packed result.
 #include <doctest/doctest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "apps/corrimal/objpoolFinalize/objpoolFinalize.h"
 #include "apps/corrimal/pool/corrimalPool.h"
 #include "apps/corrimal/tests/corrimalAppRig.h"
 #include "base/src/datastore/datastore.h"
+#include "implment/pulsara/src/catalogue/storedPictures.h"
+#include "platform/linux/base/src/files/pathHelpers.h"
+#include "platform/linux/base/src/files/storageDirs.h"
 #include "protocol/ISO11783/objpool/src/base/isobaseChild.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjContainer.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjDataMask.h"
@@ -72,6 +78,33 @@ uint16_t firstChild(ObjectPool& pool, uint16_t id) {
   REQUIRE(parent != nullptr);
   REQUIRE(parent->GetChildCount() != 0);
   return parent->GetChildAt(0);
+}
+
+// An 8-bit BMP file of the size, all pixels of colour 5; cut to the first bytes when cut is not 0.
+void writeBmp(const std::string& path, uint16_t width, uint16_t height, size_t cut = 0) {
+  const uint32_t row = (width + 3u) / 4u * 4u;
+  const uint32_t offset = 14 + 40 + 4 * 256;
+  std::vector<uint8_t> b(offset + row * height, 0);
+  auto put = [&](size_t at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put(2, static_cast<uint32_t>(b.size()), 4);
+  put(10, offset, 4);
+  put(14, 40, 4);
+  put(18, width, 4);
+  put(22, height, 4);
+  put(26, 1, 2);
+  put(28, 8, 2);
+  for (uint32_t i = 0; i < 256; ++i) put(54 + 4 * i, i * 0x010101u, 4);
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) b[offset + y * row + x] = 5;
+  if (cut != 0) b.resize(cut);
+  FILE* f = std::fopen(path.c_str(), "wb");
+  REQUIRE(f != nullptr);
+  std::fwrite(b.data(), 1, b.size(), f);
+  std::fclose(f);
 }
 
 }  // namespace
@@ -241,6 +274,40 @@ TEST_CASE("the size classes and the right-aligned language texts") {
   CHECK(value(22040) == std::string(26, ' ') + "short");
   objpoolFinalizeRightAlignString(&pool, 4711, 10);  // missing: nothing
   objpoolFinalizeRightAlignString(nullptr, 22040, 10);
+}
+
+TEST_CASE("picture files of the configuration folder replace the built-in pictures, missing or broken ones leave them") {
+  const std::string folder = clStorageCfgDir();
+  std::filesystem::create_directories(folder);
+  const std::string selector = combinePath(folder, "selector_64_pict.bmp");
+  const std::string logo = combinePath(folder, "logo_480_pict.bmp");
+  const struct {
+    const char* name;
+    int files;  // 0 none, 1 valid, 2 cut inside the rows, 3 only the file header
+    bool fromFile;
+  } cases[] = {{"missing", 0, false}, {"valid", 1, true}, {"cut in the rows", 2, false}, {"header only", 3, false}};
+  // The built-in pictures: the large designator and the 480-pixel logo.
+  const uint16_t builtInDesignator = Pulsara::storedPictureGet(179)->width;
+  const uint16_t builtInLogo = Pulsara::storedPictureGet(146)->width;
+  for (const auto& c : cases) {
+    CAPTURE(c.name);
+    std::filesystem::remove(selector);
+    std::filesystem::remove(logo);
+    if (c.files != 0) {
+      const size_t cut = c.files == 2 ? 14 + 40 + 1024 + 200 : c.files == 3 ? 14 : 0;
+      writeBmp(selector, 40, 30, cut);
+      writeBmp(logo, 100, 50, cut);
+    }
+    auto pool = createdPool({2, 480, 64, 64, 12, true});
+    CHECK(objpoolFinalizeAdjustPoolOn(*pool));
+    const isoobjPictureGraphic& designator = object<isoobjPictureGraphic>(*pool, firstChild(*pool, 0));
+    CHECK(designator.GetActualWidth() == (c.fromFile ? 40 : builtInDesignator));
+    const isoobjPictureGraphic& logoPicture = object<isoobjPictureGraphic>(*pool, firstChild(*pool, 3043));
+    CHECK(logoPicture.GetActualWidth() == (c.fromFile ? 100 : builtInLogo));
+    CHECK(object<isobaseChild>(*pool, 3043).GetChildCount() == 1);
+  }
+  std::filesystem::remove(selector);
+  std::filesystem::remove(logo);
 }
 
 }  // TEST_SUITE
