@@ -1,6 +1,6 @@
 // The finalisation hook of each pool made for the VT: the old application objects go, the pool is
-// fitted to the VT, and the style guide, the three pop-ups and the run screen's nozzle-status
-// display are added while the pool is still being built.
+// fitted to the VT, and the style guide, the debug-log page, the three pop-ups and the run
+// screen's nozzle-status display are added while the pool is still being built.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -8,12 +8,17 @@
 #include "apps/corrimal/applscr/applscrFinalizePool.h"
 
 #include "apps/corrimal/applscr/applscrResponse.h"
+#include "apps/corrimal/applscr/applscrScreenHandlers.h"
 #include "apps/corrimal/applscr/applscrSeams.h"
 #include "apps/corrimal/applscr/applscrState.h"
 #include "apps/corrimal/objpoolFinalize/objpoolFinalize.h"
 #include "base/src/profiler/profiler.h"
 #include "base/src/serial/comselect.h"
+#include "base/src/sigslot/libbaseSignalContext.h"
+#include "implment/pulsara/src/dunmere/dunmereClientEvents.h"
+#include "protocol/ISO11783/UtWidget/2020_design/DataMaskDebugLog.h"
 #include "protocol/ISO11783/UtWidget/src/container/UtWidgetCustomContainer.h"
+#include "protocol/ISO11783/UtWidget/src/datamask/DataMaskBase.h"
 #include "protocol/ISO11783/UtWidget/src/exclusive/UtWidgetMutualExclusive.h"
 #include "protocol/ISO11783/UtWidget/src/nozzle/UtWidgetNozzleStatus.h"
 #include "protocol/ISO11783/UtWidget/src/popup/UtWidgetPopup.h"
@@ -40,6 +45,8 @@ const char* const kMask = "ApplScr";
 // The application's objects of the current pool, and which pool they were made for: the VT
 // client replaces its pool on a new VT, and objects of a pool that is gone are never touched.
 struct TPoolObjects {
+  // Deleted with every data mask (DataMaskBase::deleteAll), never through this pointer.
+  DataMaskDebugLog* debugLog = nullptr;
   std::unique_ptr<UtWidgetPopupProgress> driverUpdate;
   std::unique_ptr<UtWidgetPopupProgress> swDownload;
   std::unique_ptr<UtWidgetPopupOkCancel> acceptSwDownload;
@@ -61,6 +68,12 @@ TPoolObjects* live() {
   TPoolObjects& o = objects();
   const bool same = o.pool != nullptr && o.pool == op_ctrlGetObjectPool() && o.creation == op_ctrlGetCreationCount();
   return same ? &o : nullptr;
+}
+
+// Every data mask goes, the debug-log page with them.
+void deleteMasks() {
+  DataMaskBase::deleteAll();
+  objects().debugLog = nullptr;
 }
 
 void deleteWidgets() {
@@ -108,6 +121,37 @@ std::string text(uint32_t slot, const char* builtIn) {
   return t != nullptr && t[0] != 0 ? std::string(reinterpret_cast<const char*>(t)) : std::string(builtIn);
 }
 
+// The debug-log page and the controller's client: the operator's switches become requests at
+// once; the client's notifications come from its reader thread and are queued for the main
+// thread, which alone may change pool objects and send VT commands (applscrRefreshPoolObjects
+// runs them). Then the page is primed from the client's cached state.
+void buildDebugLog(ObjectPool& pool) {
+  TPoolObjects& o = objects();
+  Dunmere::DunmereClient& client = dunmereClientObj();
+  const stdlibHelpers::TStringList types = client.getDebugLogRecordTypes();
+  o.debugLog = new DataMaskDebugLog(pool, types);  // registered with the masks, deleted with them
+  DataMaskDebugLog& page = *o.debugLog;
+  libbase::SigSlotThreadContext& main = libbase::SigSlotThreadContext::mainContext();
+  page.m_sigLogActive.connect(&client.setDebugLogActiveSlot);
+  page.m_sigExport.connect(&client.moveDebugLogFilesSlot);
+  page.m_sigLogType.connect(&client.setDebugLogRecordTypeSlot);
+  client.debugLogActiveSignal.connect(&page.m_slotLogActive, libbase::SigSlotConnectDefault, &main);
+  client.debugLogFilesMovedSignal.connect(&page.m_slotExportResult, libbase::SigSlotConnectDefault, &main);
+  client.debugLogRecordTypeStateSignal.connect(&page.m_slotLogTypeEnabled, libbase::SigSlotConnectDefault, &main);
+  client.debugLogCountersSignal.connect(&page.m_slotExportProgress, libbase::SigSlotConnectDefault, &main);
+
+  const bool active = client.getDebugLogActive();
+  page.onLogActive(active);
+  if (active) applscrState().debugActive = true;
+  const auto states = client.getDebugLogRecordTypeStates();
+  for (const std::string& name : types) {
+    const auto at = states.find(name);
+    if (at != states.end()) page.onLogTypeEnabled(name, at->second);
+  }
+  page.onExportProgress(client.getDebugLogCounter(0), client.getDebugLogCounter(1), client.getDebugLogCounter(2),
+                        client.getDebugLogCountersFlag());
+}
+
 void buildPopups(ObjectPool& pool) {
   TPoolObjects& o = objects();
   o.driverUpdate = std::make_unique<UtWidgetPopupProgress>(pool, kMask, "popupProgressDriverUpdate", true);
@@ -150,6 +194,7 @@ void refreshWidgets(TPoolObjects& o) {
 
 bool applscrFinalizePool() {
   comselectPrintf(0, "%lu Begin  applscrFinalizePool()\r\n", static_cast<unsigned long>(rtkTimeMs()));
+  deleteMasks();
   deleteWidgets();
   objpoolFinalizeAdjustPool();
   if (ObjectPool* pool = op_ctrlGetObjectPool()) {
@@ -157,6 +202,7 @@ bool applscrFinalizePool() {
     new SharedIsoObjects(pool);  // registers with the pool, which owns it
     auto* style = new UtObjStyleGuidePulsara(*pool);  // likewise
     style->setup();
+    buildDebugLog(*pool);
     buildPopups(*pool);
     buildNozzleStatus(*pool);
     pool->MergeNewObjects();
@@ -165,6 +211,7 @@ bool applscrFinalizePool() {
     o.pool = pool;
     o.creation = op_ctrlGetCreationCount();
     // While the pool is built a refresh only settles the records; the packed pool carries them.
+    if (o.debugLog != nullptr) o.debugLog->refresh();
     refreshPopups(o, false);
     if (o.nozzleStatus) o.nozzleStatus->refresh(false);
     if (o.pwmBackground) o.pwmBackground->refresh(false);
@@ -176,7 +223,10 @@ bool applscrFinalizePool() {
   return true;
 }
 
-void applscrDeletePoolObjects() { deleteWidgets(); }
+void applscrDeletePoolObjects() {
+  deleteMasks();
+  deleteWidgets();
+}
 
 void applscrNozzleStatusValueLine(double value) {
   if (TPoolObjects* o = live())
@@ -189,8 +239,11 @@ void applscrNozzleStatusProfile(const TValueProfile& profile) {
 }
 
 void applscrRefreshPoolObjects(bool nozzleWidgetsMuted) {
+  // The controller client's notifications for the debug-log page, on this (the main) thread.
+  libbase::SigSlotThreadContext::mainContext().process();
   TPoolObjects* o = live();
   if (o == nullptr || !applscrState().screensReady) return;
+  if (o->debugLog != nullptr) o->debugLog->refresh();
   refreshPopups(*o, true);
   if (!nozzleWidgetsMuted) refreshWidgets(*o);
 }
@@ -264,4 +317,28 @@ UtObjPool::UtWidgetPopupOkCancel* applscrAcceptSwDownloadPopup() {
 UtObjPool::UtWidgetNozzleStatusValueProfile* applscrNozzleStatusWidget() {
   TPoolObjects* o = live();
   return o != nullptr ? o->nozzleStatus.get() : nullptr;
+}
+
+void applscrActivateDebugLogMask() {
+  TPoolObjects* o = live();
+  if (o != nullptr && o->debugLog != nullptr) o->debugLog->activate();
+}
+
+// The debug-log page, while its pool is the VT client's (tests).
+UtObjPool::DataMaskDebugLog* applscrDebugLogMask() {
+  TPoolObjects* o = live();
+  return o != nullptr ? o->debugLog : nullptr;
+}
+
+// Masks that the screen table does not name are the widget-built ones: the mask object
+// registered under the id takes the record.
+bool applscrDispatchToMaskObject(uint16_t maskId, TApplscrResponse& record) {
+  if (record.kind == kApplscrMaskHook) {
+    TVtMaskChange notice;
+    notice.phase = static_cast<uint32_t>(record.phase);
+    const bool taken = DataMaskBase::dispatchResponse(maskId, notice);
+    if (notice.veto != 0) record.cancel = 1;
+    return taken;
+  }
+  return DataMaskBase::dispatchResponse(maskId, applscrVtRecordOf(record));
 }

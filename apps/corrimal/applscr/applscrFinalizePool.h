@@ -6,6 +6,7 @@ namespace UtObjPool {
 class UtWidgetNozzleStatusValueProfile;
 class UtWidgetPopupProgress;
 class UtWidgetPopupOkCancel;
+class DataMaskDebugLog;
 }
 
 // The run screen's nozzle-status widget while the pool it was made for is the VT client's; null
@@ -16,3 +17,4 @@ UtObjPool::UtWidgetNozzleStatusValueProfile* applscrNozzleStatusWidget();
 UtObjPool::UtWidgetPopupProgress* applscrDriverUpdatePopup();
 UtObjPool::UtWidgetPopupProgress* applscrSwDownloadPopup();
 UtObjPool::UtWidgetPopupOkCancel* applscrAcceptSwDownloadPopup();
+UtObjPool::DataMaskDebugLog* applscrDebugLogMask();

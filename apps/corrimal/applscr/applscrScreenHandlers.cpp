@@ -26,28 +26,6 @@
 
 namespace {
 
-// The working-set menu takes the VT's messages and the mask-change notices as the VT client
-// delivers them: the screen record made back into one.
-TIsoCommand menuRecord(const TApplscrResponse& r) {
-  if (r.kind == kApplscrMaskHook) return isowsmenuMaskChangeRecord(static_cast<uint32_t>(r.phase));
-  TIsoCommand m;
-  m.functionCode = r.kind;
-  switch (r.kind) {
-    case kApplscrSoftKey:
-    case kApplscrButton:
-      m.keyActivation.objectId = r.objectId;
-      m.keyActivation.activationCode = r.activationCode;
-      m.keyActivation.parentObjectId = r.maskId;
-      m.keyActivation.keyNumber = r.keyCode;
-      break;
-    case kApplscrNumericValue:
-      m.vtChangeNumericValue.objectId = r.objectId;
-      m.vtChangeNumericValue.value = r.value;
-      break;
-    default: break;
-  }
-  return m;
-}
 
 constexpr uint16_t kHome = 1002;
 constexpr uint16_t kDisengaged = 1013;
@@ -286,6 +264,27 @@ void engage(bool disengaged) {
 
 }  // namespace
 
+TIsoCommand applscrVtRecordOf(const TApplscrResponse& r) {
+  if (r.kind == kApplscrMaskHook) return isowsmenuMaskChangeRecord(static_cast<uint32_t>(r.phase));
+  TIsoCommand m;
+  m.functionCode = r.kind;
+  switch (r.kind) {
+    case kApplscrSoftKey:
+    case kApplscrButton:
+      m.keyActivation.objectId = r.objectId;
+      m.keyActivation.activationCode = r.activationCode;
+      m.keyActivation.parentObjectId = r.maskId;
+      m.keyActivation.keyNumber = r.keyCode;
+      break;
+    case kApplscrNumericValue:
+      m.vtChangeNumericValue.objectId = r.objectId;
+      m.vtChangeNumericValue.value = r.value;
+      break;
+    default: break;
+  }
+  return m;
+}
+
 int32_t applscrLongPressDeadline() { return screens().longPressDeadline; }
 void applscrResetScreenHandlers() { screens() = TScreens(); }
 
@@ -356,7 +355,7 @@ bool responseHandler_Data_Mask_1008(TApplscrResponse& r) {
     if (r.objectId == 5007) return commonKey(r, false);
     if (!released(r)) return true;
   }
-  return isowsmenuHandleInput(menuRecord(r));
+  return isowsmenuHandleInput(applscrVtRecordOf(r));
 }
 
 bool responseHandler_Data_Mask_1009(TApplscrResponse& r) { return oemSettings(1009, r); }
@@ -402,5 +401,3 @@ void applscrFactoryReset() {}
 void applscrResetDriverParameters() {}
 void copyFirstSectionNozzles() {}
 void mirrorSectionNozzles() {}
-// The debug-log page is not built yet: a long press does what it does without the page.
-void applscrActivateDebugLogMask() {}

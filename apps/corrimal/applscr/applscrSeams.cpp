@@ -13,9 +13,6 @@
 // ---- pool finalisation ----
 void applscrSaveGuiObjectIds() {}
 
-// ---- the screens' response handlers: nothing is consumed yet ----
-bool applscrDispatchToMaskObject(uint16_t, TApplscrResponse&) { return false; }
-
 // ---- the working-set menu and the chart frames ----
 void isowsResetFrameIds() { isowsResetPanelFrameIds(); }
 
