@@ -20,6 +20,7 @@
 #include "protocol/ISO11783/UtWidget/src/container/UtWidgetCustomContainer.h"
 #include "protocol/ISO11783/UtWidget/src/datamask/DataMaskBase.h"
 #include "protocol/ISO11783/UtWidget/src/exclusive/UtWidgetMutualExclusive.h"
+#include "protocol/ISO11783/UtWidget/src/icons/UtIconFactoryDesign2020.h"
 #include "protocol/ISO11783/UtWidget/src/nozzle/UtWidgetNozzleStatus.h"
 #include "protocol/ISO11783/UtWidget/src/popup/UtWidgetPopup.h"
 #include "protocol/ISO11783/UtWidget/src/rectangle/UtWidgetCustomRectangle.h"
@@ -33,6 +34,10 @@
 namespace {
 
 using namespace UtObjPool;
+
+// The icons of the 2020 design for every widget that asks for one while a pool is being built:
+// the factory registers itself at start-up.
+UtObjPool::UtIconFactoryDesign2020 iconFactory;
 
 constexpr uint16_t kNewObjectRoom = 3500;
 constexpr uint16_t kRunScreen = 1015;
@@ -125,7 +130,9 @@ std::string text(uint32_t slot, const char* builtIn) {
 // once; the client's notifications come from its reader thread and are queued for the main
 // thread, which alone may change pool objects and send VT commands (applscrRefreshPoolObjects
 // runs them). Then the page is primed from the client's cached state.
-void buildDebugLog(ObjectPool& pool) {
+}  // namespace
+
+DataMaskDebugLog* applscrBuildDebugLog(ObjectPool& pool) {
   TPoolObjects& o = objects();
   Dunmere::DunmereClient& client = dunmereClientObj();
   const stdlibHelpers::TStringList types = client.getDebugLogRecordTypes();
@@ -150,7 +157,10 @@ void buildDebugLog(ObjectPool& pool) {
   }
   page.onExportProgress(client.getDebugLogCounter(0), client.getDebugLogCounter(1), client.getDebugLogCounter(2),
                         client.getDebugLogCountersFlag());
+  return o.debugLog;
 }
+
+namespace {
 
 void buildPopups(ObjectPool& pool) {
   TPoolObjects& o = objects();
@@ -202,7 +212,7 @@ bool applscrFinalizePool() {
     new SharedIsoObjects(pool);  // registers with the pool, which owns it
     auto* style = new UtObjStyleGuidePulsara(*pool);  // likewise
     style->setup();
-    buildDebugLog(*pool);
+    applscrBuildDebugLog(*pool);
     buildPopups(*pool);
     buildNozzleStatus(*pool);
     pool->MergeNewObjects();

@@ -2,6 +2,8 @@
 // the other calls of ECU control, applscrSeams.h).
 #pragma once
 
+class ObjectPool;
+
 namespace UtObjPool {
 class UtWidgetNozzleStatusValueProfile;
 class UtWidgetPopupProgress;
@@ -18,3 +20,6 @@ UtObjPool::UtWidgetPopupProgress* applscrDriverUpdatePopup();
 UtObjPool::UtWidgetPopupProgress* applscrSwDownloadPopup();
 UtObjPool::UtWidgetPopupOkCancel* applscrAcceptSwDownloadPopup();
 UtObjPool::DataMaskDebugLog* applscrDebugLogMask();
+// The debug-log page on a pool that is being built, wired to the controller's client and primed
+// from its state (the finalisation's step; tests).
+UtObjPool::DataMaskDebugLog* applscrBuildDebugLog(ObjectPool& pool);
