@@ -59,6 +59,10 @@ bool objpoolFinalizeAddCentredPicture(ObjectPool* pool, uint16_t parentId, int32
 // fromFile tells which one it became.
 bool objpoolFinalizeAddFilePicture(ObjectPool* pool, uint16_t parentId, const char* fileName, uint8_t fileTransparency,
                                    int32_t index, uint8_t transparency, uint16_t width, bool* fromFile = nullptr);
+// A built-in picture as a child at (x, y), before insertBefore when the parent holds it, else at
+// the end; false when the parent or the picture is missing or there is no free id.
+bool objpoolFinalizeAddPictureAt(ObjectPool* pool, uint16_t parentId, int32_t index, int16_t x, int16_t y,
+                                 uint8_t transparency, uint16_t insertBefore);
 void objpoolFinalizeColourMonoPicture(ObjectPool* pool, uint16_t fillA, uint16_t fillB, uint16_t pictureId,
                                       uint8_t colour);
 void objpoolFinalizeSetFillColour(ObjectPool* pool, uint16_t objectId, uint8_t colour);

@@ -104,6 +104,19 @@ bool objpoolFinalizeAddFilePicture(ObjectPool* pool, uint16_t parentId, const ch
   return objpoolFinalizeAddCentredPicture(pool, parentId, index, transparency, width);
 }
 
+bool objpoolFinalizeAddPictureAt(ObjectPool* pool, uint16_t parentId, int32_t index, int16_t x, int16_t y,
+                                 uint8_t transparency, uint16_t insertBefore) {
+  const Pulsara::TStoredPicture* p = builtIn(index);
+  auto* parent = pool != nullptr ? dynamic_cast<isobaseChild*>(isoobjGetObject(pool, parentId, kIsoAnyType)) : nullptr;
+  if (p == nullptr || parent == nullptr || !pool->HasNewObjectList()) return false;
+  const uint16_t id = pool->GetFreeObjectId();
+  if (id == kIsoNoObject) return false;
+  auto* picture = new isoobjPictureGraphic(pool, id, p->width, p->height, p->length, p->data, p->format, optionsOf(*p),
+                                           transparency, 0);
+  if (!isoobjAddObject(parent->IsSoftKeyArea(), pool, picture)) return false;
+  return parent->AddChild(id, x, y, parent->HasChild(insertBefore) ? insertBefore : kIsoNoObject);
+}
+
 void objpoolFinalizeDeleteChildren(ObjectPool* pool, uint16_t objectId) {
   if (auto* parent = dynamic_cast<isobaseChild*>(isoobjGetObject(pool, objectId, kIsoAnyType))) parent->DeleteAllChildren();
 }

@@ -10,6 +10,7 @@
 #include "protocol/ISO11783/objpool/src/base/isobaseChild.h"
 #include "protocol/ISO11783/objpool/src/helpers/poolHelpers.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjContainer.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjOutputMeter.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjPictureGraphic.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjRectangle.h"
 #include "protocol/ISO11783/objpool/src/pool/objectPool.h"
@@ -135,12 +136,22 @@ void largeDesign(ObjectPool& pool, bool& ok) {
     }
   }
   screenPicture(pool, {"home_480_pict.bmp", 3008, 134, 1}, false, 0, ok);
+  // The dial faces go under the meter's needle.
+  if (ok) ok = objpoolFinalizeAddPictureAt(&pool, 3392, 220, 10, 4, 59, 17000);
+  if (ok) ok = objpoolFinalizeAddPictureAt(&pool, 3393, 221, 10, 4, 59, 17000);
+  if (auto* meter = pool.getObject<isoobjOutputMeter>(17000)) {
+    meter->setNeedleColour(208);
+    meter->setOptions(8);
+  }
   if (auto* mask = dynamic_cast<isobaseChild*>(isoobjGetObject(&pool, 1013, kIsoAnyType))) {
     if (auto* c = pool.getObject<isoobjContainer>(3391))
       mask->SetChildPosition(3391, static_cast<int16_t>((vt.dataMaskWidth - c->GetWidth()) / 2), mask->GetChildPosition(3391).y);
   }
   objpoolFinalizeSetChildPosition(&pool, 3391, 17000, 32, 27);
   objpoolFinalizeSetFillColour(&pool, 25006, 146);
+  // Borderless boxes.
+  for (uint16_t id : {14005, 14006, 14007, 14008, 14009, 14002, 14003, 14040, 14041, 14042, 14043, 14250, 14251})
+    if (auto* r = pool.getObject<isoobjRectangle>(id)) r->setLineSuppression(15);
   // The charts and the overview's panels get their frames.
   static const uint16_t kNoTicks[] = {0};
   for (uint16_t id = 3017; id <= 3021; ++id) isowsBuildChartFrame(&pool, id, kNoTicks, kNoTicks);

@@ -20,6 +20,7 @@
 #include "protocol/ISO11783/objpool/src/objects/isoobjContainer.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjDataMask.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjFillAttrib.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjOutputMeter.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjPictureGraphic.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjRectangle.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjStringVariable.h"
@@ -167,6 +168,15 @@ TEST_CASE("the pool fitted to each VT profile keeps the test VT's check and take
       if (!small) {
         CHECK(object<isoobjRectangle>(*pool, 14200).GetWidth() == 150);
         CHECK(object<isoobjContainer>(*pool, 3355).GetWidth() == 90);
+        CHECK(object<isoobjRectangle>(*pool, 14005).GetLineSuppression() == 15);
+        CHECK(object<isoobjOutputMeter>(*pool, 17000).GetNeedleColour() == 208);
+        // The dial face lies under the needle: before the meter when the container holds it.
+        auto& dial = object<isobaseChild>(*pool, 3392);
+        const int32_t meterAt = dial.FindChild(17000, 0);
+        const uint16_t face = dial.GetChildAt(meterAt >= 1 ? static_cast<uint32_t>(meterAt - 1) : dial.GetChildCount() - 1);
+        CHECK(pool->getObject<isoobjPictureGraphic>(face) != nullptr);
+        // The panels and charts carry their frames.
+        CHECK(object<isobaseChild>(*pool, 3017).GetChildCount() > 0);
       }
     } else {
       // Without colours the designed key pictures stay.
