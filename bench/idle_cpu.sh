@@ -4,7 +4,11 @@
 # for commands), lets them settle, then reports for a sampling window (60 s by default) each
 # program's CPU in % of one core and every thread that woke more than once a second.
 #
-#   bench/idle_cpu.sh [-b build-folder] [-t seconds] [-w settle-seconds] [alone] [system]
+#   bench/idle_cpu.sh [-b build-folder] [-t seconds] [-w settle-seconds] [-n] [alone] [system]
+#
+# -n runs everything in a network namespace of its own (root only), so that the system's fixed
+# ports cannot collide with a scripts/run or a test run of another checkout, and two builds can
+# be measured side by side at the same time.
 #
 # The build folder defaults to build/run (the one scripts/run builds; it is built here as there when
 # its programs are missing). Figures come from the kernel's per-thread run time
@@ -22,10 +26,16 @@ while [ $# -gt 0 ]; do
     -b) build=$(cd "$2" && pwd); shift 2 ;;
     -t) seconds=$2; shift 2 ;;
     -w) settle=$2; shift 2 ;;
+    -n) own_network=1; shift ;;
     alone|system) scenarios+=("$1"); shift ;;
-    *) echo "usage: bench/idle_cpu.sh [-b build-folder] [-t seconds] [-w settle-seconds] [alone] [system]" >&2; exit 2 ;;
+    *) echo "usage: bench/idle_cpu.sh [-b build-folder] [-t seconds] [-w settle-seconds] [-n] [alone] [system]" >&2; exit 2 ;;
   esac
 done
+if [ "${own_network:-0}" = 1 ] && [ "${IDLE_CPU_OWN_NETWORK:-0}" != 1 ]; then
+  # Again, inside a network namespace whose loopback is up (the options minus -n).
+  args=(-b "$build" -t "$seconds" -w "$settle" "${scenarios[@]}")
+  exec unshare --net env IDLE_CPU_OWN_NETWORK=1 bash -c 'ip link set lo up && exec "$0" "$@"' "${BASH_SOURCE[0]}" "${args[@]}"
+fi
 [ ${#scenarios[@]} -gt 0 ] || scenarios=(alone system)
 bin="$build/bin"
 if [ ! -x "$bin/glenrick" ] || [ ! -x "$bin/sim-canhub" ]; then

@@ -9,10 +9,8 @@
 // fuzzing. The name of each input goes to standard error before it runs, so a sanitizer report
 // that follows names the input that caused it.
 //
-// After the last input the leak check runs and the process ends at once (_Exit), without the
-// exit-time destruction of statics: threads that the code under test started may still be
-// running then, and their race with that teardown says nothing about the inputs.
-#include <unistd.h>
+// After the last input the leak check runs and the program ends normally, so that the exit-time
+// destruction of statics is checked as well: code under test must leave no thread running into it.
 
 #include <algorithm>
 #include <cerrno>
@@ -101,6 +99,5 @@ int main(int argc, char** argv) {
   }
   if (__lsan_do_leak_check != nullptr) __lsan_do_leak_check();  // ends the process on a leak
   std::fprintf(stderr, "replay: %zu inputs and the empty one, no finding\n", files.size());
-  std::fflush(nullptr);
-  _exit(0);
+  return 0;
 }

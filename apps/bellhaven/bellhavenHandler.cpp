@@ -78,10 +78,17 @@ void eventHandler(uint32_t event, uint32_t parameter) {
     default: break;
   }
 
-  switch (dunmere().getPulsaraReadyStatus()) {
+  const int32_t ready = dunmere().getPulsaraReadyStatus();
+  if (event == EV_duGotPulsaraModuleAndDriverInfo) moduleInfoPending = ready != 1;
+  switch (ready) {
     case 1:
       alwaysExecuteEvents(event, parameter);
       executeEvent(event, parameter);
+      if (moduleInfoPending) {
+        // The modules the controller found while it was starting: from its cache, now current.
+        moduleInfoPending = false;
+        executeEvent(EV_duGotPulsaraModuleAndDriverInfo, 0);
+      }
       rateLimited(logTimes.ardmoorRunning, LEV_INFO, "Ard Moor Running");
       if (clientCapabilitiesPending) {
         sendClientCapabilities();

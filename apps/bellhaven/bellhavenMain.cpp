@@ -132,7 +132,9 @@ int main(int argc, char** argv) {
   eventSetHandler(&profiledEventHandler);
   ev_timerInit();
   dunmereClientSetEvents(dunmereEvents());
+  dunmereClientSetEventPriority(kEventPriority);
   configfileSetEvents(configfileEvents());
+  configfileSetEventPriority(kEventPriority);
   configfileSetImportEvent(EV_pulsaraConfigfileFileMerged);
 
   // 8, 9: the NAMEs and the two control functions, each with its own connection to glenrick.
@@ -150,6 +152,7 @@ int main(int argc, char** argv) {
   profilerSettings.connectProfiler(eventProfiler());
   profilerSettings.reload();
   profilerConfig = &profilerSettings;
+  filefunc::FileSystemWatcher_VLevents::instance().setEventPriority(kEventPriority);
   filefunc::FileSystemWatcher_VLevents::instance().watchFile(profilerSettings.mergeFileName(),
                                                              EV_ProfileConfigMergeFileUpdate);
 
@@ -193,6 +196,7 @@ int main(int argc, char** argv) {
     // 22: a configuration file on a USB stick.
     thumbDriveConfigPath = filefunc::devicePath(thumbDriveConfigPath);
     thumbDriveWatcher.reset(new filefunc::FileSystemWatcher_VLevents("Bellhaven_FileWatcher"));
+    thumbDriveWatcher->setEventPriority(kEventPriority);
     fileWatcher = thumbDriveWatcher.get();
     thumbDriveWatcher->watchFile(thumbDriveConfigPath, EV_ThumbDrive_pulsaraconf_StatusChanged);
     // 23: the event loop; a stop signal wakes it with the empty event.

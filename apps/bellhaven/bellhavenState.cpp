@@ -17,6 +17,8 @@ bool extPressureReceived = false;
 bool locationStatusRequested = false;
 bool missingSolenoidIgnored = false;
 bool clientCapabilitiesPending = true;
+bool moduleInfoPending = false;
+std::set<uint16_t> voltsAmpsRequested;
 TLogTimes logTimes;
 
 bool rateLimited(int32_t& logTime, int32_t level, const char* text) {
@@ -36,6 +38,8 @@ void resetState() {
   locationStatusRequested = false;
   missingSolenoidIgnored = false;
   clientCapabilitiesPending = true;
+  moduleInfoPending = false;
+  voltsAmpsRequested.clear();
   logTimes = TLogTimes();
 }
 

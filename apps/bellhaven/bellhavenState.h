@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "implment/pulsara/src/config/configfile.h"
@@ -35,6 +36,12 @@ extern bool extPressureReceived;       // the OEM controller has delivered a fir
 extern bool locationStatusRequested;   // the OEM controller has asked for nozzle location status
 extern bool missingSolenoidIgnored;    // one missing-solenoid error has been ignored
 extern bool clientCapabilitiesPending;  // the capabilities still have to go to the controller service
+// The controller service reported its modules and drivers before it was ready: that report is
+// handed on once it is (the controller sends it once per change of the modules).
+extern bool moduleInfoPending;
+// The solenoids whose volts and amps the OEM controller asked for, answered from the controller's
+// next report of every module's and driver's values.
+extern std::set<uint16_t> voltsAmpsRequested;
 
 // The next rtkTimeMs at which each rate-limited line may be written again.
 struct TLogTimes {

@@ -40,10 +40,11 @@ struct TAdcState {
   bool initialised = false;
   bool noHardware = false;
   threadfunc::TThreadHandle task = 0;
-  // The task's sleep, cut short only to stop it.
+  // The task's sleep, cut short to stop it or to take a newly configured channel's due time.
   std::mutex sleepLock;
   std::condition_variable wake;
   bool stop = false;
+  bool rescan = false;
 };
 
 TAdcState& adc() {
@@ -83,11 +84,13 @@ uint16_t readSample(FILE* file) {
   return static_cast<uint16_t>(std::strtol(text, nullptr, 10));
 }
 
-// Sleeps ms on the monotonic clock unless the driver is being stopped; false once it is.
+// Sleeps ms on the monotonic clock unless the driver is being stopped or a channel was set up
+// meanwhile; false once it is stopped.
 bool pause(int32_t ms) {
   TAdcState& s = adc();
   std::unique_lock<std::mutex> guard(s.sleepLock);
-  s.wake.wait_for(guard, std::chrono::milliseconds(ms), [&s] { return s.stop; });
+  s.wake.wait_for(guard, std::chrono::milliseconds(ms), [&s] { return s.stop || s.rescan; });
+  s.rescan = false;
   return !s.stop;
 }
 
@@ -170,16 +173,25 @@ BOOL8 adc128sInit(uint16_t, uint16_t) {
 BOOL8 adc128sConfig(int channel, int periodMs, TAdc128sCallback callback, uint32_t argument) {
   if (channel < 0 || channel >= ADC128S_CHANNELS) return 0;
   TAdcState& s = adc();
-  std::lock_guard<std::mutex> guard(s.lock);
-  if (!s.initialised) {
-    std::perror("Validate failed: adc128sConfig()");
-    std::exit(1);
+  {
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (!s.initialised) {
+      std::perror("Validate failed: adc128sConfig()");
+      std::exit(1);
+    }
+    TChannel& record = s.channels[channel];
+    record.period = periodMs;
+    record.due = rtkTimeMs() + periodMs;
+    record.callback = callback;
+    record.argument = argument;
   }
-  TChannel& record = s.channels[channel];
-  record.period = periodMs;
-  record.due = rtkTimeMs() + periodMs;
-  record.callback = callback;
-  record.argument = argument;
+  // The task may be in a long sleep planned before this channel had a period (up to a second
+  // when no channel had one): let it plan again, so the channel is sampled from now on.
+  {
+    std::lock_guard<std::mutex> guard(s.sleepLock);
+    s.rescan = true;
+  }
+  s.wake.notify_all();
   return 1;
 }
 

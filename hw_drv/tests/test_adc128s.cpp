@@ -65,6 +65,18 @@ TEST_CASE("adc128s samples a channel file and reports a change once") {
   CHECK_FALSE(adc128sConfig(-1, 10, nullptr, 0));
 }
 
+TEST_CASE("adc128s samples a channel set up while the reader task sleeps without waiting out that sleep") {
+  TAdcTree tree;
+  writeText(teststation::adcChannelPath(tree.root, 2), "777\n");
+  REQUIRE(adc128sInit(0, 1023));
+  // With no channel set up the task plans to sleep a second.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const auto configured = std::chrono::steady_clock::now();
+  REQUIRE(adc128sConfig(2, 10, nullptr, 0));
+  REQUIRE(sampleBecomes(2, 777));
+  CHECK(std::chrono::steady_clock::now() - configured < std::chrono::milliseconds(600));
+}
+
 TEST_CASE("adc128s callbacks get every sample and a missing file samples 0") {
   TAdcTree tree;
   ::unlink(teststation::adcChannelPath(tree.root, 5).c_str());

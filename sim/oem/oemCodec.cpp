@@ -2,8 +2,12 @@
 // message the bridge sends, each with the length of its table row.
 #include "sim/oem/oemCodec.h"
 
+#include "protocol/ISO11783/Proprietary/src/oem2/oem2ResetGuard.h"
+
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -271,8 +275,19 @@ std::string requestName(uint8_t id) {
   return found != requestNames().end() ? found->second : "Unknown" + hex2(id);
 }
 
+Bytes resetDriverBusGuard() {
+  return Bytes(std::begin(IsoFriendly::Oem2::kResetDriverBusGuard), std::end(IsoFriendly::Oem2::kResetDriverBusGuard));
+}
+
 bool buildMessage(const std::vector<std::string>& words, Bytes& out, std::string* error) {
   out.clear();
+  // A ResetDriverBus without bytes of its own carries the guard.
+  if (words.size() == 1 && words[0] == "ResetDriverBus") {
+    out.push_back(0x15);
+    const Bytes guard = resetDriverBusGuard();
+    out.insert(out.end(), guard.begin(), guard.end());
+    return true;
+  }
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& w = words[i];
     if (i == 0) {
@@ -304,6 +319,152 @@ bool buildMessage(const std::vector<std::string>& words, Bytes& out, std::string
     const uint32_t value = static_cast<uint32_t>(v);
     for (int b = width - 1; b >= 0; --b) out.push_back(static_cast<uint8_t>(value >> (8 * b)));
   }
+  return true;
+}
+
+namespace {
+
+bool number(const std::string& text, long long low, long long high, long long& out) {
+  char* end = nullptr;
+  const long long v = std::strtoll(text.c_str(), &end, 0);
+  if (text.empty() || *end != '\0' || v < low || v > high) return false;
+  out = v;
+  return true;
+}
+
+bool partsFail(std::string* error, const std::string& text) {
+  if (error != nullptr) *error = text;
+  return false;
+}
+
+// "A" or "A-B", "A:B" or "A-B:C-D" into numbers within 0..high; the separators must match.
+bool valuesOf(const std::string& text, const std::string& separators, long long high, std::vector<long long>& out) {
+  out.clear();
+  std::size_t at = 0;
+  for (std::size_t i = 0; i <= separators.size(); ++i) {
+    const std::size_t end = i < separators.size() ? text.find(separators[i], at) : text.size();
+    if (end == std::string::npos) return false;
+    const std::string piece = text.substr(at, end - at);
+    char* stop = nullptr;
+    const long long v = std::strtoll(piece.c_str(), &stop, 0);
+    if (piece.empty() || *stop != '\0' || v < 0 || v > high) return false;
+    out.push_back(v);
+    at = end + 1;
+  }
+  return true;
+}
+
+void putU16(Bytes& b, long long v) {
+  b.push_back(static_cast<uint8_t>(v >> 8));
+  b.push_back(static_cast<uint8_t>(v));
+}
+
+// The parts of a set, and how to mark a part as the completing one or not.
+struct TSet {
+  std::vector<Bytes> parts;
+  // Sets or clears the "more parts follow" marking of part i.
+  std::function<void(Bytes&, std::size_t i, bool more)> mark;
+};
+
+bool boomParts(const std::vector<std::string>& v, TSet& set, std::string* error) {
+  long long sections = 0, nozzles = 0;
+  if (v.size() < 2 || !number(v[0], 0, 255, sections) || !number(v[1], 0, 255, nozzles))
+    return partsFail(error, "boom SECTIONS NOZZLES [FIRST-LAST:NOZZLES]...");
+  std::vector<Bytes> triples;
+  std::vector<long long> t;
+  for (std::size_t i = 2; i < v.size(); ++i) {
+    if (!valuesOf(v[i], "-:", 255, t)) return partsFail(error, "not FIRST-LAST:NOZZLES: " + v[i]);
+    triples.push_back({static_cast<uint8_t>(t[0]), static_cast<uint8_t>(t[1]), static_cast<uint8_t>(t[2])});
+  }
+  Bytes first = {0x38, 0, static_cast<uint8_t>(sections), static_cast<uint8_t>(nozzles)};
+  std::size_t next = 0;
+  if (!triples.empty()) {
+    first.insert(first.end(), triples[0].begin(), triples[0].end());
+    next = 1;
+  }
+  set.parts.push_back(first);
+  // The part's index in bits 2 to 7 of its control byte, which the bridge does not read.
+  for (uint8_t index = 1; next < triples.size(); ++index) {
+    Bytes part = {0x39, static_cast<uint8_t>(index << 2)};
+    for (int k = 0; k < 2 && next < triples.size(); ++k, ++next) {
+      part.insert(part.end(), triples[next].begin(), triples[next].end());
+    }
+    set.parts.push_back(part);
+  }
+  set.mark = [](Bytes& b, std::size_t, bool more) { b[1] = static_cast<uint8_t>((b[1] & ~0x03) | (more ? 1 : 0)); };
+  return true;
+}
+
+bool rateParts(const std::vector<std::string>& v, TSet& set, std::string* error) {
+  long long reference = 0;
+  if (v.empty() || !number(v[0], 0, 0xFFFFFFFFLL, reference))
+    return partsFail(error, "rates REFERENCE [NOZZLES:THOUSANDTHS]...");
+  std::vector<long long> words, w;
+  for (std::size_t i = 1; i < v.size(); ++i) {
+    if (!valuesOf(v[i], ":", 1023, w) || w[0] > 63) return partsFail(error, "not NOZZLES:THOUSANDTHS: " + v[i]);
+    words.push_back(w[0] << 10 | w[1]);
+  }
+  Bytes first = {0x1B, 0};
+  for (int b = 3; b >= 0; --b) first.push_back(static_cast<uint8_t>(reference >> (8 * b)));
+  putU16(first, words.empty() ? 0 : words[0]);
+  set.parts.push_back(first);
+  for (std::size_t next = 1, index = 1; next < words.size(); ++index) {
+    if (index > 31) return partsFail(error, "more words than 32 parts hold");
+    Bytes part = {0x1C, static_cast<uint8_t>(index << 3)};
+    for (int k = 0; k < 3 && next < words.size(); ++k, ++next) putU16(part, words[next]);
+    set.parts.push_back(part);
+  }
+  set.mark = [](Bytes& b, std::size_t, bool more) { b[1] = static_cast<uint8_t>((b[1] & ~0x03) | (more ? 1 : 0)); };
+  return true;
+}
+
+bool rangeParts(uint8_t id, const std::vector<std::string>& v, TSet& set, std::string* error) {
+  std::vector<long long> r;
+  for (const std::string& word : v) {
+    if (!valuesOf(word, "-:-", 0xFFFF, r) || r[0] > 255 || r[1] > 255)
+      return partsFail(error, "not FIRST-LAST:AT_FIRST-AT_LAST: " + word);
+    Bytes part = {id, 0, static_cast<uint8_t>(r[0]), static_cast<uint8_t>(r[1])};
+    putU16(part, r[2]);
+    putU16(part, r[3]);
+    set.parts.push_back(part);
+  }
+  if (set.parts.empty()) return partsFail(error, "no range");
+  // The part type: 0 the only part, 1 the first, 2 the last, 3 one in the middle.
+  const std::size_t count = set.parts.size();
+  set.mark = [count](Bytes& b, std::size_t i, bool more) {
+    const bool first = i == 0;
+    const bool ends = !more && i + 1 == count;
+    b[1] = static_cast<uint8_t>(first ? (ends ? 0 : 1) : (ends ? 2 : 3));
+  };
+  return true;
+}
+
+}  // namespace
+
+bool buildParts(const std::vector<std::string>& words, std::vector<Bytes>& parts, std::string* error) {
+  parts.clear();
+  if (words.empty()) return partsFail(error, "no kind of set");
+  std::vector<std::string> values(words.begin() + 1, words.end());
+  std::string fault;
+  if (!values.empty() && (values.back() == "nolast" || values.back() == "nofirst" || values.back() == "order")) {
+    fault = values.back();
+    values.pop_back();
+  }
+  TSet set;
+  const std::string& kind = words[0];
+  bool built = false;
+  if (kind == "boom") built = boomParts(values, set, error);
+  else if (kind == "rates") built = rateParts(values, set, error);
+  else if (kind == "pwm") built = rangeParts(0x1E, values, set, error);
+  else if (kind == "irate") built = rangeParts(0x1F, values, set, error);
+  else return partsFail(error, "not a kind of set: " + kind);
+  if (!built) return false;
+  const std::size_t count = set.parts.size();
+  for (std::size_t i = 0; i < count; ++i) set.mark(set.parts[i], i, i + 1 < count || fault == "nolast");
+  if ((fault == "nofirst" || fault == "order") && count < 2) return partsFail(error, fault + " needs two parts");
+  if (fault == "nofirst") set.parts.erase(set.parts.begin());
+  if (fault == "order") std::swap(set.parts[count - 1], set.parts[count - 2]);
+  parts = set.parts;
   return true;
 }
 

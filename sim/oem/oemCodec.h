@@ -34,6 +34,20 @@ std::string requestName(uint8_t id);
 // *error for a word that is none of these.
 bool buildMessage(const std::vector<std::string>& words, Bytes& out, std::string* error);
 
+// Builds the messages of a set sent in parts, from words: the kind, its values, and at the end
+// optionally a fault.
+//   boom SECTIONS NOZZLES [FIRST-LAST:NOZZLES]...  0x38, then 0x39 with two ranges each
+//   rates REFERENCE [NOZZLES:THOUSANDTHS]...       0x1B with the first word, 0x1C with three each
+//   pwm FIRST-LAST:AT_FIRST-AT_LAST...             0x1E, one range a part
+//   irate FIRST-LAST:AT_FIRST-AT_LAST...           0x1F, one range a part
+// Faults: "nolast" marks the completing part as one that more parts follow (the set never ends),
+// "nofirst" leaves the first part out, "order" sends the completing part before the one ahead of
+// it. The last two need a set of two parts at least. False with the reason in *error.
+bool buildParts(const std::vector<std::string>& words, std::vector<Bytes>& parts, std::string* error);
+
+// The two bytes after the id of a ResetDriverBus that the bridge accepts.
+Bytes resetDriverBusGuard();
+
 std::string hexOf(const Bytes& data);
 
 }  // namespace SimOem

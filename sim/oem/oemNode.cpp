@@ -1,6 +1,7 @@
 // The test OEM controller's bus side: OEM2 messages out and in, address claims seen and made.
 #include "sim/oem/oemNode.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -84,10 +85,10 @@ void TOemNode::stop() {
   }
 }
 
-void TOemNode::sendPg(uint32_t pgn, uint8_t destination, uint8_t source, const Bytes& data, uint8_t priority) {
+bool TOemNode::sendPg(uint32_t pgn, uint8_t destination, uint8_t source, const Bytes& data, uint8_t priority) {
   IsoMsgHandle message = isoMsgAlloc(static_cast<uint32_t>(data.size()), 0);
   IsoMsg* m = isoMsg(message);
-  if (m == nullptr) return;
+  if (m == nullptr) return false;
   m->status = ISOMSG_NO_REPORT;
   m->priority = priority;
   m->pgn = pgn;
@@ -97,13 +98,16 @@ void TOemNode::sendPg(uint32_t pgn, uint8_t destination, uint8_t source, const B
   m->sourceHandle = ISO_HANDLE_NONE;
   if (!data.empty()) std::memcpy(isoMsgData(message), data.data(), data.size());
   rtkMailboxPut(&m_transmit, message);
+  return true;
 }
 
-void TOemNode::send(uint8_t source, const Bytes& data) {
+bool TOemNode::send(uint8_t source, const Bytes& data, bool quiet) {
   const uint8_t bridge = m_bridge.load();
-  const std::string name = data.empty() ? "Empty" : requestName(data[0]);
-  m_record("tx " + address2(source) + "->" + address2(bridge) + " " + hexOf(data) + " | " + name);
-  sendPg(kPgnOem2, bridge, source, data, 6);
+  if (!quiet) {
+    const std::string name = data.empty() ? "Empty" : requestName(data[0]);
+    m_record("tx " + address2(source) + "->" + address2(bridge) + " " + hexOf(data) + " | " + name);
+  }
+  return sendPg(kPgnOem2, bridge, source, data, 6);
 }
 
 void TOemNode::claim(uint8_t address, uint64_t name) {
@@ -138,6 +142,19 @@ bool TOemNode::waitReceived(int id, uint32_t count, int timeoutMs) {
   }) && !m_stop.load();
 }
 
+bool TOemNode::waitText(const std::string& text, int timeoutMs) {
+  std::unique_lock<std::mutex> guard(m_lock);
+  const uint64_t from = m_textCount;
+  return m_changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] {
+    if (m_stop.load()) return true;
+    const uint64_t first = m_textCount - m_recent.size();
+    for (uint64_t i = std::max(from, first); i < m_textCount; ++i) {
+      if (m_recent[static_cast<std::size_t>(i - first)].find(text) != std::string::npos) return true;
+    }
+    return false;
+  }) && !m_stop.load();
+}
+
 void TOemNode::receiveLoop() {
   for (;;) {
     IsoMsgHandle message = rtkMailboxGet(&m_receive);
@@ -159,6 +176,9 @@ void TOemNode::receiveLoop() {
           std::lock_guard<std::mutex> guard(m_lock);
           ++m_counts[-1];
           if (!data.empty()) ++m_counts[data[0]];
+          m_recent.push_back(decoded.text());
+          if (m_recent.size() > 64) m_recent.pop_front();
+          ++m_textCount;
         }
         m_changed.notify_all();
       } else if (m->pgn == kPgnAddressClaim && data.size() == 8) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -32,8 +33,9 @@ public:
 
   uint8_t address() const { return m_address; }
   uint8_t bridgeAddress() const { return m_bridge.load(); }
-  // An OEM2 message (PGN 61184) to the bridge from the given source address.
-  void send(uint8_t source, const Bytes& data);
+  // An OEM2 message (PGN 61184) to the bridge from the given source address, recorded unless
+  // quiet; false when no message buffer was free.
+  bool send(uint8_t source, const Bytes& data, bool quiet = false);
   // An address claim with the NAME from the address, which the node takes frames for from now on.
   void claim(uint8_t address, uint64_t name);
   // The request for address claims to everyone, so that claims made earlier are seen again.
@@ -43,10 +45,12 @@ public:
   uint32_t received(int id);
   // Waits until count such messages have arrived; false when the time ran out or stop was called.
   bool waitReceived(int id, uint32_t count, int timeoutMs);
+  // Waits for a message from the bridge, arriving from now on, whose decoded text holds the text.
+  bool waitText(const std::string& text, int timeoutMs);
 
 private:
   void receiveLoop();
-  void sendPg(uint32_t pgn, uint8_t destination, uint8_t source, const Bytes& data, uint8_t priority);
+  bool sendPg(uint32_t pgn, uint8_t destination, uint8_t source, const Bytes& data, uint8_t priority);
 
   const uint8_t m_address;
   std::atomic<uint8_t> m_bridge;
@@ -54,6 +58,9 @@ private:
   std::mutex m_lock;
   std::condition_variable m_changed;
   std::map<int, uint32_t> m_counts;
+  // The decoded texts of the latest messages, and how many arrived in all.
+  std::deque<std::string> m_recent;
+  uint64_t m_textCount = 0;
   std::set<uint8_t> m_ownAddresses;
   std::atomic<bool> m_stop{false};
   TRtkMailbox m_transmit = nullptr;

@@ -4,25 +4,42 @@
 // follows.
 //
 //   sim-oem [-i IFACE] [--address A] [--bridge A] [--record FILE] [--script FILE]
-//           [--follow FILE] [-e COMMAND]... [--exit-after MS]
+//           [--follow FILE] [-e COMMAND]... [--keepalive MS] [--monotonic] [--exit-after MS]
 //
 // Commands (one a line; "#" starts a comment):
 //   send NAME [value]...       a request or command by name, then bytes ("u16:V", "u32:V",
-//                              "s16:V" for wider values), e.g. "send RequestActualApplicationRate 3"
+//                              "s16:V" for wider values), e.g. "send RequestActualApplicationRate 3";
+//                              "send ResetDriverBus" alone carries the bridge's guard bytes
 //   raw [byte]...              any bytes, none for an empty message, e.g. "raw 0x90"
-//   from ADDRESS send|raw ...  the same from another source address
+//   parts KIND VALUE... [FAULT]  a set in several messages, one after the other:
+//                              boom SECTIONS NOZZLES [FIRST-LAST:NOZZLES]...   (0x38, 0x39)
+//                              rates REFERENCE [NOZZLES:THOUSANDTHS]...       (0x1B, 0x1C)
+//                              pwm FIRST-LAST:AT_FIRST-AT_LAST...            (0x1E)
+//                              irate FIRST-LAST:AT_FIRST-AT_LAST...          (0x1F)
+//                              FAULT: nolast (the set never ends), nofirst (its first part is
+//                              left out), order (the completing part comes before the one ahead)
+//   from ADDRESS send|raw|parts ...  the same from another source address
 //   claim ADDRESS maker|foreign   a second controller claims the address with a NAME of the
 //                              maker or of another manufacturer (frames to it are taken too)
+//   keepalive MS               a KeepAlive at once and every MS milliseconds (0 stops it)
 //   every MS COMMAND           repeats the command every MS milliseconds
-//   silence                    ends every repetition: the controller goes silent
+//   flood MS send|raw ...      sends the message back to back for MS milliseconds, as fast as the
+//                              bus takes it, with "%n" in a word replaced by a running number from
+//                              1 (e.g. "flood 10000 send SetTargetPressure u32:%n"); not recorded
+//                              one by one: "flood N sent" at the end
+//   silence                    ends every repetition, the keep-alive too: the controller goes silent
 //   wait ID|NAME [COUNT] [MS]  until COUNT messages with that first byte came from the bridge
+//   until TEXT [MS]            until a message from the bridge arrives whose decoded text holds
+//                              TEXT, e.g. "until solenoids=32 60000"
 //   sleep MS
 //   mark TEXT                  a line of the test's own in the record
 //   quit
 // Records, stamped in seconds with microseconds: "<seconds> tx|rx SRC->DST <hex> | <name> <fields>"
 // (a message the table does not allow reads "<name> BAD <reason>"), "<seconds> claim ADDRESS
-// name=<NAME>" for the claims seen, and the lines of the commands. Stops on SIGINT or SIGTERM, on quit, or after --exit-after milliseconds
-// (default 60000; 0 never).
+// name=<NAME>" for the claims seen, and the lines of the commands. Stops on SIGINT or SIGTERM, on
+// quit, or after --exit-after milliseconds (default 60000; 0 never). --keepalive MS runs
+// "keepalive MS" before the other commands. --monotonic stamps with the system's monotonic clock
+// instead of the time since the start, so that other processes' stamps compare.
 #include <getopt.h>
 #include <signal.h>
 
@@ -49,7 +66,7 @@ namespace {
 std::atomic<bool> gStop{false};
 void onSignal(int) { gStop = true; }
 
-const auto gStart = std::chrono::steady_clock::now();
+auto gStart = std::chrono::steady_clock::now();
 
 class TRecord {
 public:
@@ -132,6 +149,7 @@ private:
     long long periodMs;
     std::vector<std::string> command;
     std::chrono::steady_clock::time_point next;
+    bool keepAlive;
   };
 
   // False with the reason in *error (or "quit").
@@ -139,9 +157,42 @@ private:
     const std::string& c = w[0];
     long long v = 0;
     if (c == "send" || c == "raw") return sendFrom(m_node.address(), w, 1, error);
+    if (c == "parts") return sendParts(m_node.address(), w, 1, error);
     if (c == "from") {
-      if (w.size() < 3 || !number(w[1], 0, 253, v) || (w[2] != "send" && w[2] != "raw")) return fail(error, "usage");
+      if (w.size() < 3 || !number(w[1], 0, 253, v) || (w[2] != "send" && w[2] != "raw" && w[2] != "parts"))
+        return fail(error, "usage");
+      if (w[2] == "parts") return sendParts(static_cast<uint8_t>(v), w, 3, error);
       return sendFrom(static_cast<uint8_t>(v), w, 3, error);
+    }
+    if (c == "flood") {
+      if (w.size() < 3 || !number(w[1], 1, 3600000, v) || (w[2] != "send" && w[2] != "raw")) return fail(error, "usage");
+      const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(v);
+      long long sent = 0;
+      std::vector<std::string> words(w.begin() + 2, w.end());
+      while (!gStop && std::chrono::steady_clock::now() < end) {
+        std::vector<std::string> one = words;
+        for (std::string& word : one) {
+          const std::size_t at = word.find("%n");
+          if (at != std::string::npos) word.replace(at, 2, std::to_string(sent + 1));
+        }
+        SimOem::Bytes data;
+        std::vector<std::string> rest(one.begin() + 1, one.end());
+        if (!SimOem::buildMessage(rest, data, error)) return false;
+        if (m_node.send(m_node.address(), data, true)) ++sent;
+      }
+      m_record.line("flood " + std::to_string(sent) + " sent");
+      return true;
+    }
+    if (c == "keepalive") {
+      if (w.size() != 2 || !number(w[1], 0, 3600000, v)) return fail(error, "usage");
+      std::lock_guard<std::mutex> guard(m_lock);
+      m_repeats.remove_if([](const TRepeat& r) { return r.keepAlive; });
+      if (v > 0) {
+        m_repeats.push_back(TRepeat{v, {"send", "KeepAlive"}, std::chrono::steady_clock::now(), true});
+      }
+      m_record.line("keepalive " + std::to_string(v));
+      m_wake.notify_all();
+      return true;
     }
     if (c == "claim") {
       if (w.size() != 3 || !number(w[1], 0, 253, v) || (w[2] != "maker" && w[2] != "foreign")) return fail(error, "usage");
@@ -152,7 +203,8 @@ private:
     if (c == "every") {
       if (w.size() < 3 || !number(w[1], 1, 3600000, v)) return fail(error, "usage");
       std::lock_guard<std::mutex> guard(m_lock);
-      m_repeats.push_back(TRepeat{v, std::vector<std::string>(w.begin() + 2, w.end()), std::chrono::steady_clock::now()});
+      m_repeats.push_back(
+          TRepeat{v, std::vector<std::string>(w.begin() + 2, w.end()), std::chrono::steady_clock::now(), false});
       m_wake.notify_all();
       return true;
     }
@@ -173,6 +225,14 @@ private:
       if ((w.size() > 2 && !number(w[2], 1, 1000000, count)) || (w.size() > 3 && !number(w[3], 0, 3600000, timeout)))
         return fail(error, "usage");
       const bool got = m_node.waitReceived(id, static_cast<uint32_t>(count), static_cast<int>(timeout));
+      m_record.line(std::string(got ? "waited " : "wait timed out ") + w[1]);
+      return true;
+    }
+    if (c == "until") {
+      long long timeout = 10000;
+      if (w.size() < 2 || w.size() > 3 || (w.size() == 3 && !number(w[2], 0, 3600000, timeout)))
+        return fail(error, "usage");
+      const bool got = m_node.waitText(w[1], static_cast<int>(timeout));
       m_record.line(std::string(got ? "waited " : "wait timed out ") + w[1]);
       return true;
     }
@@ -203,6 +263,14 @@ private:
     SimOem::Bytes data;
     if (!SimOem::buildMessage(rest, data, error)) return false;
     m_node.send(source, data);
+    return true;
+  }
+
+  bool sendParts(uint8_t source, const std::vector<std::string>& w, std::size_t kind, std::string* error) {
+    std::vector<SimOem::Bytes> parts;
+    if (!SimOem::buildParts(std::vector<std::string>(w.begin() + static_cast<long>(kind), w.end()), parts, error))
+      return false;
+    for (const SimOem::Bytes& part : parts) m_node.send(source, part);
     return true;
   }
 
@@ -241,23 +309,25 @@ private:
 
 void usage() {
   std::cerr << "usage: sim-oem [-i IFACE] [--address A] [--bridge A] [--record FILE] [--script FILE]\n"
-               "               [--follow FILE] [-e COMMAND]... [--exit-after MS]\n";
+               "               [--follow FILE] [-e COMMAND]... [--keepalive MS] [--monotonic] [--exit-after MS]\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   int32_t port = 0;
-  long long address = 0xC0, bridge = 0xF8, exitAfterMs = 60000;
+  long long address = 0xC0, bridge = 0xF8, exitAfterMs = 60000, keepAliveMs = 0;
   std::string recordPath, scriptPath, followPath;
   std::vector<std::string> commands;
-  enum { kAddress = 1000, kBridge, kRecord, kScript, kFollow, kExitAfter };
+  enum { kAddress = 1000, kBridge, kRecord, kScript, kFollow, kExitAfter, kKeepAlive, kMonotonic };
   static const option longOptions[] = {{"address", required_argument, nullptr, kAddress},
                                        {"bridge", required_argument, nullptr, kBridge},
                                        {"record", required_argument, nullptr, kRecord},
                                        {"script", required_argument, nullptr, kScript},
                                        {"follow", required_argument, nullptr, kFollow},
                                        {"exit-after", required_argument, nullptr, kExitAfter},
+                                       {"keepalive", required_argument, nullptr, kKeepAlive},
+                                       {"monotonic", no_argument, nullptr, kMonotonic},
                                        {nullptr, 0, nullptr, 0}};
   for (int c; (c = getopt_long(argc, argv, "i:e:h", longOptions, nullptr)) != -1;) {
     switch (c) {
@@ -275,6 +345,10 @@ int main(int argc, char** argv) {
       case kExitAfter:
         if (!number(optarg, 0, 7LL * 24 * 3600 * 1000, exitAfterMs)) return usage(), 2;
         break;
+      case kMonotonic: gStart = std::chrono::steady_clock::time_point(); break;
+      case kKeepAlive:
+        if (!number(optarg, 1, 3600000, keepAliveMs)) return usage(), 2;
+        break;
       default: usage(); return c == 'h' ? 0 : 2;
     }
   }
@@ -289,6 +363,7 @@ int main(int argc, char** argv) {
     for (std::string line; std::getline(script, line);) lines.push_back(line);
     commands.insert(commands.begin(), lines.begin(), lines.end());
   }
+  if (keepAliveMs > 0) commands.insert(commands.begin(), "keepalive " + std::to_string(keepAliveMs));
 
   TRecord record;
   if (!record.open(recordPath)) {

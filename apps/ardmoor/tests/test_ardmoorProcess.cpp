@@ -3,8 +3,11 @@
 // same road on the simulated boom bus down to the frames the nozzle drivers receive.
 #include <doctest/doctest.h>
 
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -37,6 +40,46 @@ int freePort() {
   ::close(fd);
   return ntohs(address.sin_port);
 }
+
+// True when a server could bind the loopback port now (as the socket layer binds it).
+bool portFree(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int one = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return bound;
+}
+
+// ardmoor's camera port is fixed, and an ardmoor that cannot bind it ends at once. CTest runs this
+// program's cases one at a time, but the test runs of other checkouts on the same machine, and
+// any ardmoor started by hand, use the same port: the cases that start a server take turns with
+// every other test run through a lock file, and wait (bounded) for the port to be let go.
+class CameraPortTurn {
+public:
+  CameraPortTurn() {
+    m_fd = ::open("/tmp/nozzle-ardmoor-camera-port.lock", O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (m_fd >= 0) ::flock(m_fd, LOCK_EX);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!portFree(kCameraPort) && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    REQUIRE_MESSAGE(portFree(kCameraPort), "port 41276 stays held by a program outside this test");
+  }
+  ~CameraPortTurn() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  CameraPortTurn(const CameraPortTurn&) = delete;
+  CameraPortTurn& operator=(const CameraPortTurn&) = delete;
+
+private:
+  static constexpr int kCameraPort = 41276;
+  int m_fd = -1;
+};
 
 std::map<std::string, std::string> environmentIn(const TestFolder& folder) {
   return {{"HOME", folder.path()}, {"NOZZLE_SYSROOT", folder / "root"}};
@@ -114,6 +157,7 @@ TEST_CASE("ardmoor ends with the status of its command line") {
 }
 
 TEST_CASE("ardmoor writes its console to the redirect files and stops on SIGTERM") {
+  CameraPortTurn turn;
   TestFolder folder;
   const std::string consoles = folder / "consoles";
   std::filesystem::create_directories(consoles);
@@ -121,6 +165,7 @@ TEST_CASE("ardmoor writes its console to the redirect files and stops on SIGTERM
                   folder / "out", environmentIn(folder));
   CHECK(ardmoor.waitForOutput("Suppressed argument: -q"));
   std::string log, err;
+  INFO(ardmoor.output());
   REQUIRE(waitUntil([&] {
     for (const auto& entry : std::filesystem::directory_iterator(consoles)) {
       const std::string name = entry.path().filename();
@@ -135,6 +180,7 @@ TEST_CASE("ardmoor writes its console to the redirect files and stops on SIGTERM
 }
 
 TEST_CASE("A client sets sections - duty and mode and gets the nozzle profile of every step") {
+  CameraPortTurn turn;
   TestFolder folder;
   const int port = freePort();
   Program ardmoor("ardmoor", {"-n", "-t", "0", "-p", std::to_string(port)}, folder / "out", environmentIn(folder));
@@ -175,6 +221,7 @@ TEST_CASE("A client sets sections - duty and mode and gets the nozzle profile of
 }
 
 TEST_CASE("A client sets mode and duty and the nozzle drivers on the boom bus receive them") {
+  CameraPortTurn turn;
   TestFolder folder;
   SimCanHub hub({"can1", "can2"});
   REQUIRE(hub.running());
@@ -224,6 +271,7 @@ TEST_CASE("A client sets mode and duty and the nozzle drivers on the boom bus re
 }
 
 TEST_CASE("ardmoor on a board whose sensors sim-sensors feeds reports moving readings and warns of nothing") {
+  CameraPortTurn turn;
   TestFolder folder;
   const auto started = std::chrono::steady_clock::now();
   // The converter is configured; the gyroscope and the accelerometer always are.

@@ -1,6 +1,6 @@
 // Test rig of the bridge as a program: a home folder with the suite version and debug-log rules
-// the tests read, the test OEM controller driven through the file it follows, and the checks
-// on its record.
+// the tests read, the test OEM controller driven through the file it follows, the checks on its
+// record, and the road of glenrick, the scripted controller service and the bridge.
 #pragma once
 
 #include <doctest/doctest.h>
@@ -9,9 +9,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,6 +58,12 @@ inline bool portFree(int port) {
 
 inline bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
   return SimCanHub::waitUntil(condition, timeoutMs);
+}
+
+// The controller service's fixed port is free, or becomes free within a minute and a half (other
+// test programs on this machine may hold it for a while).
+inline bool ardmoorPortFree() {
+  return waitFor([] { return portFree(kArdmoorPort); }, 90000);
 }
 
 inline std::size_t count(const std::string& text, const std::string& part) {
@@ -112,6 +121,12 @@ public:
     command("mark " + name);
     waitLines("mark " + name, 1, 5000);
   }
+  // The time stamps (seconds) of the record's lines that hold the text.
+  std::vector<double> times(const std::string& part) const {
+    std::vector<double> out;
+    for (const std::string& line : lines(part)) out.push_back(std::atof(line.c_str()));
+    return out;
+  }
   std::string since(const std::string& name) const {
     const std::string text = record();
     const std::size_t at = text.rfind("mark " + name);
@@ -124,5 +139,67 @@ private:
   std::string m_record;
   std::unique_ptr<Program> m_program;
 };
+
+// glenrick, the scripted controller service, and bellhaven between them, started in the order a
+// test asks for.
+class TRoad {
+public:
+  explicit TRoad(const std::string& dunmereScript = "push\n") {
+    std::ofstream(home.file("dunmere.script")) << dunmereScript;
+  }
+  void startBridge() {
+    std::map<std::string, std::string> environment = home.environment();
+    environment["NOZZLE_SYSROOT"] = home.file("root");  // the USB stick's folder lies below it
+    bridge.reset(new Program("bellhaven", {"-n", "-m", std::to_string(muxPort)}, home.file("bellhaven.out"),
+                             environment));
+  }
+  void startGlenrick() {
+    glenrick.reset(new Program("glenrick", {"-n", "-i", "0", "-p", std::to_string(muxPort)}, home.file("glenrick.out"),
+                               home.environment()));
+  }
+  void startArdmoor() {
+    ardmoor.reset(new Program("sim-dunmere",
+                              {"--port", std::to_string(kArdmoorPort), "--record", home.file("dunmere.record"),
+                               "--script", home.file("dunmere.script"), "--exit-after", "120000"},
+                              home.file("dunmere.out"), home.environment()));
+  }
+  // All three, the bridge up to its server.
+  bool startAll() {
+    startGlenrick();
+    startArdmoor();
+    startBridge();
+    return bridge->waitForOutput("local  ECU id: ", 20000);
+  }
+  std::string out() const { return bridge->output(); }
+  std::string requests() const { return readText(home.file("dunmere.record")); }
+  // The recorded requests, one "id hexpayload" each.
+  std::vector<std::string> requestLines() const {
+    std::vector<std::string> out;
+    std::istringstream in(requests());
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  }
+
+  SimCanHub hub{{"can0"}};
+  TBridgeHome home;
+  const int muxPort = freeTcpPort();
+  std::unique_ptr<Program> glenrick;
+  std::unique_ptr<Program> ardmoor;
+  std::unique_ptr<Program> bridge;
+};
+
+// The OEM controller connected through its version requests once a second.
+inline void connect(TOemController& oem) {
+  oem.command("every 1000 send RequestVersionInfo");
+  REQUIRE(oem.waitLines("| InterfaceModuleVersion ", 1, 10000));
+}
+
+// The bridge still answers a version request after whatever came before.
+inline void stillAnswers(TOemController& oem, const std::string& after) {
+  CAPTURE(after);
+  const std::size_t before = oem.lines("| InterfaceModuleBootVersion ").size();
+  oem.command("send RequestVersionInfo");
+  CHECK(oem.waitLines("| InterfaceModuleBootVersion ", before + 1, 5000));
+}
 
 }  // namespace bridgetest

@@ -55,7 +55,8 @@ inline void report(uint16_t id, const libbase::TData& payload) {
 
 inline void readyState(uint8_t state) { report(Dunmere::Msg::PulsaraReady, Dunmere::TByteValue{state}.encode()); }
 
-// Standard output written while the action runs.
+// Standard output written while the action runs, without the lines of the socket layer: the
+// threads of the rig's sockets share the process's standard output and may write meanwhile.
 inline std::string stdoutOf(const std::function<void()>& action) {
   std::fflush(stdout);
   char path[] = "/tmp/bridge-stdout-XXXXXX";
@@ -72,7 +73,15 @@ inline std::string stdoutOf(const std::function<void()>& action) {
   for (ssize_t n; (n = ::read(file, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
   ::close(file);
   ::unlink(path);
-  return text;
+  std::string kept;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const std::string line = text.substr(at, end - at);
+    if (line.find("ProprietarySocket") == std::string::npos) kept += line;
+    at = end;
+  }
+  return kept;
 }
 
 class TBridgeRig {

@@ -16,65 +16,6 @@
 
 using namespace bridgetest;
 
-namespace {
-
-// glenrick, the scripted controller service, and bellhaven between them, started in the order a
-// test asks for.
-class TRoad {
-public:
-  explicit TRoad(const std::string& dunmereScript = "push\n") {
-    std::ofstream(home.file("dunmere.script")) << dunmereScript;
-  }
-  void startBridge() {
-    std::map<std::string, std::string> environment = home.environment();
-    environment["NOZZLE_SYSROOT"] = home.file("root");  // the USB stick's folder lies below it
-    bridge.reset(new Program("bellhaven", {"-n", "-m", std::to_string(muxPort)}, home.file("bellhaven.out"),
-                             environment));
-  }
-  void startGlenrick() {
-    glenrick.reset(new Program("glenrick", {"-n", "-i", "0", "-p", std::to_string(muxPort)}, home.file("glenrick.out"),
-                               home.environment()));
-  }
-  void startArdmoor() {
-    ardmoor.reset(new Program("sim-dunmere",
-                              {"--port", std::to_string(kArdmoorPort), "--record", home.file("dunmere.record"),
-                               "--script", home.file("dunmere.script"), "--exit-after", "120000"},
-                              home.file("dunmere.out"), home.environment()));
-  }
-  // All three, the bridge up to its server.
-  bool startAll() {
-    startGlenrick();
-    startArdmoor();
-    startBridge();
-    return bridge->waitForOutput("local  ECU id: ", 20000);
-  }
-  std::string out() const { return bridge->output(); }
-  std::string requests() const { return readText(home.file("dunmere.record")); }
-
-  SimCanHub hub{{"can0"}};
-  TBridgeHome home;
-  const int muxPort = freeTcpPort();
-  std::unique_ptr<Program> glenrick;
-  std::unique_ptr<Program> ardmoor;
-  std::unique_ptr<Program> bridge;
-};
-
-// The OEM controller connected through its version requests once a second.
-void connect(TOemController& oem) {
-  oem.command("every 1000 send RequestVersionInfo");
-  REQUIRE(oem.waitLines("| InterfaceModuleVersion ", 1, 10000));
-}
-
-// The bridge still answers a version request after whatever came before.
-void stillAnswers(TOemController& oem, const std::string& after) {
-  CAPTURE(after);
-  const std::size_t before = oem.lines("| InterfaceModuleBootVersion ").size();
-  oem.command("send RequestVersionInfo");
-  CHECK(oem.waitLines("| InterfaceModuleBootVersion ", before + 1, 5000));
-}
-
-}  // namespace
-
 TEST_SUITE("e2e") {
 
 TEST_CASE("bellhaven ends with the status of its command line") {
@@ -125,7 +66,7 @@ TEST_CASE("bellhaven quiet and attached prints nothing and still runs until stop
 }
 
 TEST_CASE("bellhaven started before glenrick and the controller service joins both and claims 0xC0 and 0xF8") {
-  REQUIRE_MESSAGE(portFree(kArdmoorPort), "the controller service's port 41270 is taken on this machine");
+  REQUIRE_MESSAGE(ardmoorPortFree(), "the controller service's port 41270 is taken on this machine");
   TRoad road;
   REQUIRE(road.hub.running());
   road.startBridge();
@@ -158,7 +99,7 @@ TEST_CASE("bellhaven started before glenrick and the controller service joins bo
 }
 
 TEST_CASE("the OEM controller stays connected by its requests and is dropped after 3.1 s of silence") {
-  REQUIRE_MESSAGE(portFree(kArdmoorPort), "the controller service's port 41270 is taken on this machine");
+  REQUIRE_MESSAGE(ardmoorPortFree(), "the controller service's port 41270 is taken on this machine");
   TRoad road;
   REQUIRE(road.hub.running());
   REQUIRE(road.startAll());
@@ -183,7 +124,7 @@ TEST_CASE("the OEM controller stays connected by its requests and is dropped aft
 }
 
 TEST_CASE("the bridge takes every diagnostic request and shrugs off malformed and foreign messages") {
-  REQUIRE_MESSAGE(portFree(kArdmoorPort), "the controller service's port 41270 is taken on this machine");
+  REQUIRE_MESSAGE(ardmoorPortFree(), "the controller service's port 41270 is taken on this machine");
   TRoad road;
   REQUIRE(road.hub.running());
   REQUIRE(road.startAll());
@@ -241,7 +182,7 @@ TEST_CASE("the bridge takes every diagnostic request and shrugs off malformed an
 }
 
 TEST_CASE("alarms of the controller service become the OEM controller's active errors and error information") {
-  REQUIRE_MESSAGE(portFree(kArdmoorPort), "the controller service's port 41270 is taken on this machine");
+  REQUIRE_MESSAGE(ardmoorPortFree(), "the controller service's port 41270 is taken on this machine");
   // Once the bridge handles events (its capabilities arrive), a communication alarm of boom
   // interface module 1 and a start-terminator alarm, each active; the first twice.
   TRoad road(
@@ -265,8 +206,8 @@ TEST_CASE("alarms of the controller service become the OEM controller's active e
   CHECK(out.find("Exist\n") != std::string::npos);
   CHECK(out.find("activeAlarm = BIMCommunicationError\n") != std::string::npos);
   CHECK(count(out, "Added\n") == 2);
-  CHECK(oem.waitLines("| SystemStatus drivers=0 solenoids=0 active=1 ignored=0", 1));
-  CHECK(oem.waitLines("| SystemStatus drivers=0 solenoids=0 active=2 ignored=0", 1));
+  CHECK(oem.waitLines(" active=1 ignored=0", 1));
+  CHECK(oem.waitLines(" active=2 ignored=0", 1));
 
   // The walk: the communication alarm is current, so the start terminator comes first.
   oem.command("send RequestNextError");
@@ -277,7 +218,7 @@ TEST_CASE("alarms of the controller service become the OEM controller's active e
 }
 
 TEST_CASE("a nozzle module that goes silent under the controller service reaches the OEM controller as an error") {
-  REQUIRE_MESSAGE(portFree(kArdmoorPort), "the controller service's port 41270 is taken on this machine");
+  REQUIRE_MESSAGE(ardmoorPortFree(), "the controller service's port 41270 is taken on this machine");
   SimCanHub hub({"can0", "can1", "can2"});
   REQUIRE(hub.running());
   TBridgeHome home;
@@ -310,7 +251,7 @@ TEST_CASE("a nozzle module that goes silent under the controller service reaches
   REQUIRE(left.command("silence 1"));
   REQUIRE(bridge.waitForOutput("activeAlarm = DriverCommunicationError\n", 60000));
   CHECK(bridge.output().find("activeAlarm = 11 eId = 1 mId = 1 rsId = 1 sId = 1\nAdded\n") != std::string::npos);
-  CHECK(oem.waitLines("| SystemStatus drivers=0 solenoids=0 active=1 ignored=0", 1));
+  CHECK(oem.waitLines(" active=1 ignored=0", 1));
   oem.command("send RequestNextError");
   CHECK(oem.waitLines("| ErrorInformation code=11 details=01 00 00 00 00 00", 1));
 

@@ -98,6 +98,58 @@ TEST_CASE("sim-oem builds requests by name with bytes and wider values") {
   CHECK(error.find("RequestNothing") != std::string::npos);
   CHECK_FALSE(SimOem::buildMessage({"0x0D", "u16:70000"}, out, &error));
   CHECK(SimOem::requestName(0x63) == "RequestCompressedNozzleLocationStatus");
+  REQUIRE(SimOem::buildMessage({"ResetDriverBus"}, out, &error));
+  CHECK(out == Bytes{0x15, 0xA5, 0x5A});
+}
+
+TEST_CASE("sim-oem splits a set into its parts with the faults asked for") {
+  struct Row {
+    const char* words;
+    std::vector<const char*> parts;  // hex of each message, in sending order
+  };
+  const std::vector<Row> rows = {
+      {"boom 4 6", {"38 00 04 06"}},
+      {"boom 4 6 2-3:8", {"38 00 04 06 02 03 08"}},
+      {"boom 4 6 1-1:2 2-2:3 3-3:4 4-4:5", {"38 01 04 06 01 01 02", "39 05 02 02 03 03 03 04", "39 08 04 04 05"}},
+      {"boom 4 6 1-1:2 2-2:3 nolast", {"38 01 04 06 01 01 02", "39 05 02 02 03"}},
+      {"boom 4 6 1-1:2 2-2:3 nofirst", {"39 04 02 02 03"}},
+      {"boom 4 6 1-1:2 2-2:3 order", {"39 04 02 02 03", "38 01 04 06 01 01 02"}},
+      {"rates 200000 5:500", {"1B 00 00 03 0D 40 15 F4"}},
+      {"rates 500 10:500 20:1000 1:1 2:2 3:3",
+       {"1B 01 00 00 01 F4 29 F4", "1C 09 53 E8 04 01 08 02", "1C 10 0C 03"}},
+      {"rates 500 10:500 nolast", {"1B 01 00 00 01 F4 29 F4"}},
+      {"pwm 3-6:400-700", {"1E 00 03 06 01 90 02 BC"}},
+      {"pwm 1-2:0-0 3-4:5-6 5-8:7-8", {"1E 01 01 02 00 00 00 00", "1E 03 03 04 00 05 00 06", "1E 02 05 08 00 07 00 08"}},
+      {"pwm 1-2:0-0 nolast", {"1E 01 01 02 00 00 00 00"}},
+      {"irate 1-4:50-80 5-8:1-2 nolast", {"1F 01 01 04 00 32 00 50", "1F 03 05 08 00 01 00 02"}},
+      {"irate 1-4:50-80 5-8:1-2 order", {"1F 02 05 08 00 01 00 02", "1F 01 01 04 00 32 00 50"}},
+      {"irate 1-4:50-80 5-8:1-2 nofirst", {"1F 02 05 08 00 01 00 02"}},
+  };
+  for (const Row& row : rows) {
+    CAPTURE(row.words);
+    std::vector<std::string> words;
+    std::string text = row.words;
+    for (std::size_t at = 0; at != std::string::npos;) {
+      const std::size_t end = text.find(' ', at);
+      words.push_back(text.substr(at, end == std::string::npos ? end : end - at));
+      at = end == std::string::npos ? end : end + 1;
+    }
+    std::vector<Bytes> parts;
+    std::string error;
+    REQUIRE(SimOem::buildParts(words, parts, &error));
+    std::vector<std::string> hex;
+    for (const Bytes& part : parts) hex.push_back(SimOem::hexOf(part));
+    CHECK(hex == std::vector<std::string>(row.parts.begin(), row.parts.end()));
+  }
+  std::vector<Bytes> parts;
+  std::string error;
+  for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+           {"boom", "4"}, {"boom", "4", "6", "2-3"}, {"rates", "500", "64:1"}, {"rates", "500", "1:1024"},
+           {"pwm", "nofirst"}, {"pwm", "1-2:0-0", "order"}, {"pwm", "256-257:0-0"}, {"spray", "1"}}) {
+    CAPTURE(bad.size());
+    CHECK_FALSE(SimOem::buildParts(bad, parts, &error));
+    CHECK_FALSE(error.empty());
+  }
 }
 
 }  // TEST_SUITE

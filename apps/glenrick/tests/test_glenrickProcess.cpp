@@ -16,13 +16,14 @@
 
 namespace {
 
-// The pid of the one participant of can0 other than this test process.
-pid_t busParticipant(const SimCanHub& hub) {
+// The pid of the one participant of can0 other than this test process (and than a process that
+// has ended but that the hub may list a moment longer).
+pid_t busParticipant(const SimCanHub& hub, pid_t ended = -1) {
   for (const auto& p : hub.participants("can0")) {
     const auto it = p.find("pid");
     if (it == p.end()) continue;
     const pid_t pid = static_cast<pid_t>(std::atol(it->second.c_str()));
-    if (pid != ::getpid()) return pid;
+    if (pid != ::getpid() && pid != ended) return pid;
   }
   return -1;
 }
@@ -140,6 +141,7 @@ TEST_CASE("detached glenrick writes its log and error files into the folder of -
   SimCanHub hub({"can0"}, {"--no-pacing"});
   REQUIRE(hub.running());
   TestFolder folder;
+  pid_t first = -1;
   {
     TGlenrick starter(folder, {"-f", folder.path()});
     int code = -1;
@@ -147,10 +149,12 @@ TEST_CASE("detached glenrick writes its log and error files into the folder of -
     CHECK(code == 0);
     CHECK(starter.out().find("Detaching DOREZUdezez process - PID " + std::to_string(starter.pid()) + "\n") !=
           std::string::npos);
-    REQUIRE(SimCanHub::waitUntil([&] { return busParticipant(hub) > 0; }));
+    // The detached daemon starts on its own after the starter ended: a loaded machine takes a while.
+    REQUIRE(SimCanHub::waitUntil([&] { return busParticipant(hub) > 0; }, 10000));
     const pid_t daemon = busParticipant(hub);
     REQUIRE(daemon > 0);
     starter.adoptDaemon(daemon);
+    first = daemon;
     char name[64];
     std::snprintf(name, sizeof name, "DOREZUdezez_%04i", static_cast<int>(daemon));
     const std::string log = folder.file(std::string(name) + ".log");
@@ -166,8 +170,8 @@ TEST_CASE("detached glenrick writes its log and error files into the folder of -
   REQUIRE(quiet.waitExit(5000, &code));
   CHECK(code == 0);
   CHECK(quiet.out().find("Detaching") == std::string::npos);
-  REQUIRE(SimCanHub::waitUntil([&] { return busParticipant(hub) > 0; }));
-  const pid_t daemon = busParticipant(hub);
+  REQUIRE(SimCanHub::waitUntil([&] { return busParticipant(hub, first) > 0; }, 10000));
+  const pid_t daemon = busParticipant(hub, first);
   quiet.adoptDaemon(daemon);
   for (int fd = 0; fd < 3; ++fd) {
     CHECK(linkTarget("/proc/" + std::to_string(daemon) + "/fd/" + std::to_string(fd)) == "/dev/null");

@@ -87,33 +87,48 @@ bool eventPost(int32_t priority, uint32_t event, uint32_t parameter) {
     reportRefusal(queue, priority, event);
     return false;
   }
-  // Room was claimed in the common bound, so the level's own ring (as large as the bound) has it.
-  queue.levels[priority].tryPush(TEventRecord{event, parameter});
+  // Room was claimed in the common bound, so the level's own ring (at least as large as the
+  // bound) has it, unless a consumer preempted in the middle of taking an event still holds the
+  // place a full lap ago. Give the claim back then: a claim without its event would keep the
+  // dispatcher waiting for it.
+  if (!queue.levels[priority].tryPush(TEventRecord{event, parameter})) {
+    queue.waiting.fetch_sub(1, std::memory_order_acq_rel);
+    reportRefusal(queue, priority, event);
+    return false;
+  }
   queue.wakeups.post();
   return true;
 }
 
+namespace {
+
+// Takes the oldest published event of the most urgent level that has one.
+bool takeOldest(EventQueue& queue, TEventRecord& record) {
+  for (threadfunc::LockFreeRing<TEventRecord>& level : queue.levels) {
+    if (level.tryPop(&record)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int32_t eventDispatch() {
   EventQueue& queue = eventQueue();
   queue.wakeups.wait();
-  bool taken = false;
   TEventRecord record{0, 0};
-  for (threadfunc::LockFreeRing<TEventRecord>& level : queue.levels) {
-    if (level.tryPop(&record)) {
-      taken = true;
-      break;
-    }
-  }
-  if (!taken) {
-    // A wake-up without an event: either the event was cleared, or its poster has claimed the
-    // next place of a ring but not yet filled it while a later poster's event (the one woken for)
-    // is already behind it. In the second case the event is a moment away: keep the wake-up for
-    // it, so no event waits for the next post to be dispatched.
-    if (queue.waiting.load(std::memory_order_acquire) > 0) {
-      queue.wakeups.post();
+  // A wake-up without an event to take: either the event was cleared, or its poster has claimed
+  // the next place of a ring but not yet filled it while a later poster's event (the one woken
+  // for) is already behind it. In the second case the event is a moment away: wait for it here,
+  // so that every wake-up still dispatches one event. The wait gives the processor away, first
+  // to threads of the same priority and then to any (the poster may run at a lower priority on
+  // this processor).
+  for (uint32_t attempt = 0; !takeOldest(queue, record); ++attempt) {
+    if (queue.waiting.load(std::memory_order_acquire) == 0) return 1;  // cleared
+    if (attempt < 16) {
       threadfunc::yield();
+    } else {
+      threadfunc::sleep(0, 100);
     }
-    return 1;
   }
   if (queue.waiting.fetch_sub(1, std::memory_order_acq_rel) == 1) queue.overflowing.store(false);  // drained
   const TEventHandler handler = queue.handler.load();

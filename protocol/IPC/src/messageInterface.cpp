@@ -34,7 +34,6 @@ ProprietarySocketMessageInterface::ProprietarySocketMessageInterface(const std::
                                             name + "_" + "txCyclicThread");
   m_timeoutThread = threadfunc::ThreadCreate(kThreadPriority, &respToutThread, this, kStackSize, __FILE__, __LINE__,
                                              name + "_" + "respToutThread");
-  if (m_ownClock) m_tickTimer.startPeriodic(static_cast<int32_t>(kTickMs));
 }
 
 ProprietarySocketMessageInterface::~ProprietarySocketMessageInterface() { stopMessageInterface(); }
@@ -72,12 +71,14 @@ void ProprietarySocketMessageInterface::peerConnected(uint32_t peer) {
     found = m_peers.emplace(std::piecewise_construct, std::forward_as_tuple(peer), std::forward_as_tuple()).first;
   }
   found->second.index = peer;
+  updateClockLocked();
 }
 
 void ProprietarySocketMessageInterface::peerDisconnected(uint32_t peer) {
   std::lock_guard<threadfunc::mutex> guard(m_lock);
   if (m_peers.erase(peer) == 0)
     warn("peerDisconnected", "Peer " + std::to_string(peer) + " disconnected without connect");
+  updateClockLocked();
 }
 
 void ProprietarySocketMessageInterface::addCyclic(const TPacket& packet, uint32_t periodMs) {
@@ -86,6 +87,20 @@ void ProprietarySocketMessageInterface::addCyclic(const TPacket& packet, uint32_
   entry.packet = packet;
   // A period of 0 would never divide the tick count: it becomes one tick.
   if (entry.periodTicks == 0) entry.periodTicks = std::max<uint32_t>(1, (periodMs + kTickMs - 1) / kTickMs);
+  updateClockLocked();
+}
+
+void ProprietarySocketMessageInterface::updateClockLocked() {
+  // Without a peer or a cyclic message a tick has nothing to send: the clock sleeps then
+  // rather than waking two threads twenty times a second for nothing.
+  const bool needed = m_ownClock && !m_stopped && !m_peers.empty() && !m_cyclic.empty();
+  if (needed == m_clockRunning) return;
+  m_clockRunning = needed;
+  if (needed) {
+    m_tickTimer.startPeriodic(static_cast<int32_t>(kTickMs));
+  } else {
+    m_tickTimer.stop();
+  }
 }
 
 void ProprietarySocketMessageInterface::sendOnChange(const TPacket& packet) {

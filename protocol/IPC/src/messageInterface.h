@@ -92,6 +92,9 @@ private:
   static void* respToutThread(void* self);
   // Under m_lock: starts the wait, or tells that one is running (the packet is then held back).
   bool beginWaitLocked(TPeerData& peer, uint16_t command);
+  // Under m_lock: the own clock ticks only while a tick can send something, that is while a peer
+  // is registered and a message is cyclic; a paused clock keeps its count.
+  void updateClockLocked();
 
   const bool m_ownClock;
   threadfunc::mutex m_lock;
@@ -105,4 +108,5 @@ private:
   std::map<uint16_t, TCyclic> m_cyclic;
   std::map<uint16_t, TPacket> m_onChange;
   bool m_stopped = false;
+  bool m_clockRunning = false;
 };

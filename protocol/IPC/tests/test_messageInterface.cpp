@@ -141,11 +141,22 @@ TEST_CASE("the interface's own clock sends cyclic messages and resends unanswere
     bool isMessageAllowed(uint32_t, uint16_t) override { return true; }
     void sendToPeer(uint32_t, const TPacket& packet) override { ++(packet.command() == 1005 ? cyclic : onChange); }
   } timed;
-  timed.peerConnected(0);
+  // With nothing to send to anyone the clock does not tick.
   timed.addCyclic(packetOf(1005, 0), 50);
+  threadfunc::sleep(150, 0);
+  CHECK(timed.tickCount() == 0);
+  timed.peerConnected(0);
   timed.sendOnChange(packetOf(1006, 0));
   CHECK(sockettest::waitUntil([&] { return timed.cyclic >= 3; }));
   CHECK(sockettest::waitUntil([&] { return timed.onChange >= 2; }));  // resent after 1000 ms
+  // Without a peer it pauses and keeps its count; with one again it goes on from there.
+  timed.peerDisconnected(0);
+  threadfunc::sleep(60, 0);
+  const uint32_t paused = timed.tickCount();
+  threadfunc::sleep(150, 0);
+  CHECK(timed.tickCount() <= paused + 1);  // one tick may have been on its way a little longer
+  timed.peerConnected(1);
+  CHECK(sockettest::waitUntil([&] { return timed.tickCount() >= paused + 2; }));
 }
 
 }  // TEST_SUITE

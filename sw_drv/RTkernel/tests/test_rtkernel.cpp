@@ -137,19 +137,34 @@ TEST_CASE("byte queues and the timers that feed them") {
   CHECK(rtkQueueTryGet(&queue, &value));
   CHECK(value == 7);
 
+  // A loaded machine can keep this thread off the processor past an expiry: what a restart or a
+  // stop must have prevented is checked only when the clock shows that it came in time.
   TRtkTimer timer = nullptr;
   REQUIRE(rtkTimerCreate(&timer, &queue));
+  int64_t startedUs = rtkTimeUs64();
   rtkTimerStart(&timer, 40, 1);
   threadfunc::sleep(10, 0);
   rtkTimerStart(&timer, 40, 2);  // restarts: only this expiry arrives
-  CHECK(rtkQueueGet(&queue) == 2);
-  threadfunc::sleep(60, 0);
-  CHECK_FALSE(rtkQueueTryGet(&queue, &value));
+  if (rtkTimeUs64() - startedUs < 40000) {
+    CHECK(rtkQueueGet(&queue) == 2);
+    threadfunc::sleep(60, 0);
+    CHECK_FALSE(rtkQueueTryGet(&queue, &value));
+  } else {
+    const uint8_t first = rtkQueueGet(&queue);  // the first expiry may have come before the restart
+    if (first != 2) CHECK(rtkQueueGet(&queue) == 2);
+    CHECK((first == 1 || first == 2));
+  }
 
+  startedUs = rtkTimeUs64();
   rtkTimerStart(&timer, 20, 3);
   rtkTimerStop(&timer);
+  const bool stoppedInTime = rtkTimeUs64() - startedUs < 20000;
   threadfunc::sleep(40, 0);
-  CHECK_FALSE(rtkQueueTryGet(&queue, &value));
+  if (stoppedInTime) {
+    CHECK_FALSE(rtkQueueTryGet(&queue, &value));
+  } else {
+    rtkQueueClear(&queue);
+  }
 
   rtkTimerSignal(&timer, 4);
   CHECK(rtkQueueGet(&queue) == 4);

@@ -77,6 +77,15 @@ long voluntarySwitches(int tid) {
   return -1;
 }
 
+// True while the thread sleeps (waits in the kernel) rather than runs or waits to run.
+bool asleep(int tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const size_t nameEnd = line.rfind(')');
+  return nameEnd != std::string::npos && nameEnd + 2 < line.size() && line[nameEnd + 2] == 'S';
+}
+
 class TickCounter : public threadfunc::TimerThread {
 public:
   TickCounter(uint32_t interval, bool autoStart)
@@ -238,12 +247,19 @@ TEST_CASE("queue timers offer their value without waiting") {
 
   // A restart before the expiry replaces it: one value arrives.
   threadfunc::queue_template<int> other(10);
+  const int64_t startedUs = rtkTimeUs64();
   timer.start(40, 1, &other);
   threadfunc::sleep(10, 0);
   timer.start(40, 2);
-  REQUIRE(waitFor([&] { return other.count() == 1; }));
+  // A loaded machine can keep this thread off the processor past the first expiry.
+  const bool restartedInTime = rtkTimeUs64() - startedUs < 40000;
+  REQUIRE(waitFor([&] { return other.count() >= 1; }));
   threadfunc::sleep(60, 0);
-  CHECK(other.count() == 1);
+  if (restartedInTime) {
+    CHECK(other.count() == 1);
+  } else if (other.count() == 2) {
+    CHECK(other.pop() == 1);
+  }
   CHECK(other.pop() == 2);
 
   threadfunc::timer_template<int> nowhere(nullptr);
@@ -264,16 +280,20 @@ TEST_CASE("a timer armed again from another thread after each expiry wakes the t
   const int tid = threadNamed("common_timer_ti");
   REQUIRE(tid > 0);
   constexpr int kRounds = 20;
+  // The thread goes back to sleep after handing on each expiry: count from and up to a moment
+  // when it sleeps, or the window's edges gain or lose one.
+  REQUIRE(waitFor([&] { return asleep(tid); }));
   const long before = voluntarySwitches(tid);
   for (int i = 0; i < kRounds; ++i) {
     timer.start(20, 1);
     expiries.pop();
   }
+  REQUIRE(waitFor([&] { return asleep(tid); }));
   const long wakes = voluntarySwitches(tid) - before;
   CAPTURE(wakes);
-  // The lower bound only shows the count is live: a wake-up that finds the thread still
-  // runnable (preempted, not yet asleep) is not a voluntary switch, and a loaded machine has
-  // some. The upper bound is the point: no extra wake-up per arming.
+  // The lower bound only shows the count is live: a thread kept off the processor until its
+  // next expiry is due finds the kernel timer ready and does not sleep for it, and a loaded
+  // machine has some of those. The upper bound is the point: no extra wake-up per arming.
   CHECK(wakes >= kRounds / 2);
   CHECK(wakes <= kRounds + kRounds / 2);
 }

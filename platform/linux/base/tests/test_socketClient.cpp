@@ -7,10 +7,12 @@
 
 #include <functional>
 #include <iostream>
+#include <list>
 #include <sstream>
 #include <string>
 
 #include "platform/linux/base/tests/socketTestPeers.h"
+#include "tests/support/testChild.h"
 
 using namespace sockettest;
 
@@ -26,6 +28,26 @@ std::atomic<bool> lostHookCalled{false};
 void onLost(ProprietarySocketClient*) { lostHookCalled = true; }
 
 }  // namespace
+
+// A client that is a static object, constructed before the process first touches the connection
+// list (here when the server's application information arrives), leaves that list in its
+// destructor at exit, after the statics constructed later are gone.
+TEST_CHILD_BODY(staticClientAtExit, "static client at exit") {
+  static ProprietarySocketClient* client = nullptr;
+  {
+    RecordingServer server(2, true);
+    if (!server.startServer(false)) return 2;
+    static ProprietarySocketClient staticClient(server.getPort());
+    client = &staticClient;
+    if (!client->connectSocket()) return 3;
+    if (!waitUntil([] { return client->serverInfo().processId() == uint32_t(::getpid()); })) return 4;
+    std::list<TAppInfo> list;
+    ProprietarySocketClient::copyConnectionList(list);
+    if (list.size() != 1) return 5;
+    client->closeSocket(true);
+  }
+  return 0;  // exit destroys the client
+}
 
 TEST_SUITE("sockets") {
 
@@ -322,6 +344,11 @@ TEST_CASE("A client destroyed while connected closes its connection and joins it
   CHECK(errors.find("shall call closeSocket() before destroying the object.") != std::string::npos);
   CHECK(waitUntil([&] { return server.disconnects().size() == 1; }));
   CHECK(server.getClientCount() == 0);
+}
+
+TEST_CASE("A static client leaves the connection list at exit without a fault") {
+  // The sanitizers of the test build end the child with an error where the list's lock is gone.
+  CHECK(runTestChild("static client at exit") == 0);
 }
 
 }  // TEST_SUITE

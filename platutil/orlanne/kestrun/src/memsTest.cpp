@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -151,6 +152,11 @@ void SerMems_Init() {
   m.stop = false;
   setUp(m.gyro, &SerMems_I3G4250D_EventHandler);
   setUp(m.accel, &SerMems_IIS328DQ_EventHandler);
+  // A program that ends without SerMems_Shutdown would leave the readers running while exit
+  // destroys what they use (this state, the device root, the thread runtime). Everything they
+  // use exists by now, so an exit handler registered here runs before any of it is destroyed.
+  static const bool joinAtExit = std::atexit(&SerMems_Shutdown) == 0;
+  (void)joinAtExit;
 }
 
 bool testHandlerMems(uint32_t phase, uint16_t code, uint32_t argument, const uint8_t* frame,

@@ -8,12 +8,16 @@
 #include "platutil/orlanne/kestrun/src/testHandlers.h"
 #include "sim/can/canHubFixture.h"
 #include "sim/teststation/lib/shellRecorder.h"
+#include "tests/support/testChild.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -44,7 +48,38 @@ bool readFrame(libbase::TCanSocket& socket, can_frame& frame, int timeoutMs) {
   return got;
 }
 
+// Whether a MEMS reader thread of this process is alive (their names start with "SerMems_").
+bool memsReaderAlive() {
+  DIR* tasks = ::opendir("/proc/self/task");
+  if (tasks == nullptr) return false;
+  bool alive = false;
+  while (const dirent* task = ::readdir(tasks)) {
+    std::string name;
+    std::getline(std::ifstream(std::string("/proc/self/task/") + task->d_name + "/comm"), name);
+    if (name.rfind("SerMems_", 0) == 0) alive = true;
+  }
+  ::closedir(tasks);
+  return alive;
+}
+
+// Runs at exit after every exit step registered later, the readers' own among them.
+void failIfReadersRun() {
+  if (memsReaderAlive()) std::_Exit(1);
+}
+
 }  // namespace
+
+// A program that leaves without shutting the sensors down: exit must not run on under their
+// readers (they use the device root and the thread runtime, both destroyed at exit).
+TEST_CHILD_BODY(memsReadersAtExit, "MEMS readers at exit") {
+  std::atexit(&failIfReadersRun);
+  TestFolder folder;
+  if (!teststation::buildFakeTree(folder.path(), "", nullptr)) return 2;
+  filefunc::setDeviceRootForTest(folder.path());
+  SerMems_Init();
+  for (int i = 0; i < 1000 && !memsReaderAlive(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return memsReaderAlive() ? 0 : 3;
+}
 
 TEST_SUITE("prodtest") {
 TEST_CASE("register commands check the offset against the block and reset the extender first") {
@@ -101,6 +136,10 @@ TEST_CASE("MEMS readings follow the sensors' events") {
   ::close(again);
   CHECK_FALSE(ask(testHandlerMems, 0x2A02, {1}).lengthOk);
   SerMems_Shutdown();
+}
+
+TEST_CASE("MEMS readers end before the program's exit tears down what they use") {
+  CHECK(runTestChild("MEMS readers at exit") == 0);
 }
 
 TEST_CASE("CAN test frame and bit-rate request and echo on the simulated bus") {

@@ -39,12 +39,16 @@ TEST_CASE("triplets outside the sections change nothing and a reversed one is ke
   CHECK(boom.getNozzleCount() == 12);
 }
 
-TEST_CASE("section starts wrap at 256 while the total does not") {
+TEST_CASE("section starts wrap at 256 while the first nozzles and the total do not") {
   TBoomConfig boom;
   boom.setSections(3, 100);
   boom.setRange(1, 1, 200);
   CHECK(boom.getSectionStart(1) == 200);
   CHECK(boom.getSectionStart(2) == 44);
+  CHECK(boom.getSectionFirstNozzle(0) == 0);
+  CHECK(boom.getSectionFirstNozzle(1) == 200);
+  CHECK(boom.getSectionFirstNozzle(2) == 300);
+  CHECK(boom.getSectionFirstNozzle(3) == 400);  // past the end: the total
   CHECK(boom.getNozzleCount() == 400);
 }
 

@@ -166,6 +166,9 @@ TEST_CASE("an RTS from the bus reaches the receive sessions and stopping frees w
       transport.putData(packet);
     }
     CHECK(waitFor([&] { return host.controls(TP_CM_EOMA) == 1; }));
+    // The session acknowledges before it hands the message on, so the delivery may come a
+    // moment after the EOMA.
+    CHECK(waitFor([&] { return host.deliveredCount() >= 1; }));
     CHECK(host.deliveredCount() == 1);
     // A transfer under way and messages still queued when the tasks stop are all freed.
     transport.datalinkRouteCm(fromBus(ETP_CM_RTS, 0x81, kUs, 5000, 0, 0, kPgn), true);

@@ -216,14 +216,17 @@ std::string ProprietarySocketClient::serverVersion() const { return serverInfo()
 
 std::string ProprietarySocketClient::serverVersionLabel() const { return serverInfo().versionLabel(); }
 
+// The list and its lock are never destroyed: a client that is itself a static or global object
+// leaves the list in its destructor at exit, which may come after the destruction of statics
+// constructed later than the client.
 std::list<TAppInfo>& ProprietarySocketClient::connectionList() {
-  static std::list<TAppInfo> list;
-  return list;
+  static std::list<TAppInfo>* const list = new std::list<TAppInfo>;
+  return *list;
 }
 
 threadfunc::mutex& ProprietarySocketClient::connectionListMutex() {
-  static threadfunc::mutex mutex;
-  return mutex;
+  static threadfunc::mutex* const mutex = new threadfunc::mutex;
+  return *mutex;
 }
 
 void ProprietarySocketClient::copyConnectionList(std::list<TAppInfo>& out) {

@@ -155,35 +155,52 @@ void* comLinuxReadThread(void*) {
   TComLinux& s = com();
   std::vector<pollfd> slots;
   std::vector<uint32_t> devices;
+  // A port whose other side hung up reports POLLHUP without data, at once and for as long as it
+  // stays so (a pseudo-terminal whose master closed never recovers). It leaves the wait, which
+  // then wakes once a second to look at it again, instead of spinning or polling it a hundred
+  // times a second. Opening a port (the wake pipe) brings every port back into the wait at once.
+  constexpr int kHungUpRecheckMs = 1000;
+  int hungUpFd[COMLINUX_DEVICES];
+  for (int& fd : hungUpFd) fd = -1;
   while (!s.stop.load()) {
     slots.assign(1, pollfd{s.wakePipe[0], POLLIN, 0});
     devices.assign(1, 0);
+    bool leftOut = false;
     {
       std::lock_guard<std::mutex> guard(s.lock);
       for (uint32_t d = 0; d < COMLINUX_DEVICES; ++d) {
         if (s.ports[d].readFd < 0) continue;
+        if (s.ports[d].readFd == hungUpFd[d]) {
+          leftOut = true;
+          continue;
+        }
         slots.push_back(pollfd{s.ports[d].readFd, POLLIN, 0});
         devices.push_back(d);
       }
     }
-    if (::poll(slots.data(), slots.size(), -1) < 0) {
+    const int ready = ::poll(slots.data(), slots.size(), leftOut ? kHungUpRecheckMs : -1);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       std::printf("COM select failed\n");
       threadfunc::sleep(1000);
       continue;
     }
     if (s.stop.load()) break;
+    if (ready == 0) {
+      for (int& fd : hungUpFd) fd = -1;  // look at the ports left out again
+      continue;
+    }
     for (size_t i = 1; i < slots.size(); ++i) {
       if (slots[i].revents & POLLIN) receive(s, devices[i], slots[i].fd);
+      // Whatever a hung-up line still held was read just now; it also reports POLLIN for
+      // ever after (its reads fail), so the hang-up alone decides.
+      if ((slots[i].revents & (POLLHUP | POLLERR)) != 0) hungUpFd[devices[i]] = slots[i].fd;
     }
     if (slots[0].revents & POLLIN) {
       uint8_t byte;
       (void)!::read(s.wakePipe[0], &byte, 1);
+      for (int& fd : hungUpFd) fd = -1;
     }
-    // A port whose other side hung up reports POLLHUP without data; do not spin on it.
-    bool hungUp = false;
-    for (size_t i = 1; i < slots.size(); ++i) hungUp = hungUp || (slots[i].revents & (POLLHUP | POLLERR)) != 0;
-    if (hungUp && (slots[0].revents & POLLIN) == 0) threadfunc::sleep(10);
   }
   return nullptr;
 }

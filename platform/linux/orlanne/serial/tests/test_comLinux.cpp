@@ -10,9 +10,13 @@
 
 #include <doctest/doctest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <thread>
 
 namespace {
@@ -42,9 +46,62 @@ bool waitAvailable(uint16_t port, uint16_t count) {
   return comportAvailable(port) == count;
 }
 
+// What this process's thread of that name has cost so far: voluntary context switches (its
+// wake-ups) and time on a processor in ns (which a thread that spins without sleeping piles up).
+struct TThreadCost {
+  long wakes = -1;
+  long long runNs = -1;
+};
+
+TThreadCost costOf(const std::string& name) {
+  TThreadCost cost;
+  DIR* tasks = ::opendir("/proc/self/task");
+  if (tasks == nullptr) return cost;
+  while (dirent* entry = ::readdir(tasks)) {
+    const std::string task = std::string("/proc/self/task/") + entry->d_name;
+    std::ifstream comm(task + "/comm");
+    std::string shown;
+    if (!std::getline(comm, shown) || shown != name) continue;
+    std::ifstream status(task + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.compare(0, 24, "voluntary_ctxt_switches:") == 0) cost.wakes = std::atol(line.c_str() + 24);
+    }
+    std::ifstream schedstat(task + "/schedstat");
+    schedstat >> cost.runNs;
+  }
+  ::closedir(tasks);
+  return cost;
+}
+
 }  // namespace
 
 TEST_SUITE("prodtest") {
+TEST_CASE("comLinux stops watching a line whose other side hung up and takes a port opened later") {
+  TSerialFixture fixture;
+  REQUIRE(comportOpen(1, comLinuxDriver, 100, 100, nullptr, nullptr, 1));
+  REQUIRE(fixture.line.send({0x41}));
+  REQUIRE(waitAvailable(1, 1));
+  fixture.line.close();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const TThreadCost before = costOf("comLinux_Read");
+  REQUIRE(before.wakes >= 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  // Polling the hung-up line would wake the reader about a hundred times in that second, and
+  // waiting on it without a pause would keep the reader on a processor all the time.
+  const TThreadCost after = costOf("comLinux_Read");
+  CHECK(after.wakes - before.wakes <= 10);
+  CHECK(after.runNs - before.runNs < 200000000);
+  // A line that is there again is read at once.
+  teststation::TStationLink again;
+  std::string error;
+  REQUIRE_MESSAGE(again.open(fixture.folder.file("dev/ttyO2"), &error), error);
+  REQUIRE(comportOpen(2, comLinuxDriver, 100, 100, nullptr, nullptr, 2));
+  REQUIRE(again.send({0x42}));
+  CHECK(waitAvailable(2, 1));
+  comportClose(2);
+}
+
 TEST_CASE("comLinux line codes become stty words") {
   struct TCase {
     uint32_t baud, size, parity, stop;

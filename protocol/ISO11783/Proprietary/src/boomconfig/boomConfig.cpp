@@ -22,9 +22,12 @@ void TBoomConfig::setRange(uint8_t first, uint8_t last, uint8_t nozzles) {
 void TBoomConfig::update() {
   m_sectionStarts.clear();
   m_sectionStarts.reserve(m_nozzlesPerSection.size());
+  m_sectionFirstNozzles.clear();
+  m_sectionFirstNozzles.reserve(m_nozzlesPerSection.size());
   uint32_t total = 0;
   for (const uint8_t nozzles : m_nozzlesPerSection) {
     m_sectionStarts.push_back(static_cast<uint8_t>(total & 0xFFu));
+    m_sectionFirstNozzles.push_back(total);
     total += nozzles;
   }
   m_nozzleTotal = total;
@@ -36,6 +39,10 @@ uint8_t TBoomConfig::getSectionNozzles(uint32_t index) const {
 
 uint32_t TBoomConfig::getSectionStart(uint32_t index) const {
   return index < m_sectionStarts.size() ? m_sectionStarts[index] : m_nozzleTotal;
+}
+
+uint32_t TBoomConfig::getSectionFirstNozzle(uint32_t index) const {
+  return index < m_sectionFirstNozzles.size() ? m_sectionFirstNozzles[index] : m_nozzleTotal;
 }
 
 bool TBoomConfig::operator==(const TBoomConfig& other) const {

@@ -41,6 +41,8 @@ public:
   // The section's first nozzle counted from 0 (8 bits, as the wire form carries it); the nozzle
   // total for an index past the end.
   uint32_t getSectionStart(uint32_t index) const;
+  // The same index in full, for booms of more than 255 nozzles.
+  uint32_t getSectionFirstNozzle(uint32_t index) const;
   uint32_t getDefaultNozzles() const { return m_defaultNozzles; }
   const std::vector<TRange>& getRanges() const { return m_ranges; }
 
@@ -51,6 +53,7 @@ private:
   uint8_t m_boomId;
   std::vector<uint8_t> m_nozzlesPerSection;
   std::vector<uint8_t> m_sectionStarts;
+  std::vector<uint32_t> m_sectionFirstNozzles;
   uint32_t m_defaultNozzles = 0;
   std::vector<TRange> m_ranges;
   uint32_t m_nozzleTotal = 0;

@@ -2,55 +2,86 @@
 // diagnostic and value requests 0x00 to 0x0E. Every handler logs the message before any test,
 // accepts it only from the connected client, writes under the server mutex and notifies after
 // releasing it.
-#include "base/src/debuglog/cdebug.h"
+#include "protocol/ISO11783/Proprietary/src/oem2/oem2ReceiveSupport.h"
 #include "protocol/ISO11783/Proprietary/src/oem2/oem2Server.h"
 
 namespace IsoFriendly {
 
+using Oem2::byteAt;
+
 namespace {
-const char kCategory[] = "cIsoFriendlyOem2Server";
-
-// Byte n of a message; 0 beyond its end (there is no length test: a short message reads as 0).
-uint8_t byteAt(const TIsoPg& pg, std::size_t n) { return n < pg.data.size() ? pg.data[n] : 0; }
-
-void logLine(const char* name, const char* suffix) {
-  CDEBUG_LOGF(LEV_DEBUG, kCategory, "Got %s%s", name, suffix);
-}
+void logLine(const char* name, const char* suffix) { OEM2_RX_LOG(Oem2::kServerCategory, "Got %s%s", name, suffix); }
 
 void logLine(const char* name, const char* suffix, unsigned value) {
-  CDEBUG_LOGF(LEV_DEBUG, kCategory, "Got %s%s%u", name, suffix, value);
+  OEM2_RX_LOG(Oem2::kServerCategory, "Got %s%s%u", name, suffix, value);
 }
 }  // namespace
 
-Oem2Server::THandler Oem2Server::handlerOf(uint8_t id) {
+Oem2Server::THandlerEntry Oem2Server::handlerOf(uint8_t id) {
+  using S = Oem2Server;
   switch (id) {
-    case Oem2::RequestVersionInfo: return &Oem2Server::onRequestVersionInfo;
+    case Oem2::RequestVersionInfo: return {&S::onRequestVersionInfo};
     case Oem2::RequestDriverVersionInfo:
     case Oem2::RequestSolenoidVoltsAmps:
-    case Oem2::RequestSolenoidInfo: return &Oem2Server::onRequestByteToField;
+    case Oem2::RequestSolenoidInfo: return {&S::onRequestByteToField};
     case Oem2::RequestNextError:
-    case Oem2::RequestCapabilities: return &Oem2Server::onRequestNoData;
-    case Oem2::RequestIgnorError: return &Oem2Server::onRequestIgnorError;
-    case Oem2::RequestResetErrors: return &Oem2Server::onRequestResetErrors;
+    case Oem2::RequestCapabilities: return {&S::onRequestNoData};
+    case Oem2::RequestIgnorError: return {&S::onRequestIgnorError};
+    case Oem2::RequestResetErrors: return {&S::onRequestResetErrors};
     case Oem2::RequestActualPwmDutyCycleProfile:
     case Oem2::RequestActualAngularRate:
     case Oem2::RequestActualAngularRatePerAxis:
-    case Oem2::RequestActualApplicationRate: return &Oem2Server::onRequestType;
-    default: return nullptr;  // the other ids have no handler yet: the transport logs them
+    case Oem2::RequestActualApplicationRate: return {&S::onRequestType};
+    case Oem2::SetOperatingMode: return {&S::onSetOperatingMode};
+    case Oem2::SetTargetPressure: return {&S::onSetTargetPressure};
+    case Oem2::SetTargetPWM_HiRes: return {&S::onSetTargetPwm};
+    case Oem2::ResetDriverBus: return {&S::onResetDriverBus};
+    case Oem2::ResetGyroscope: return {&S::onResetGyroscope};
+    // These log their own first line, or none.
+    case Oem2::SetExtendedBoomStatus: return {&S::onSetExtendedBoomStatus, false};
+    case Oem2::SetTargetApplicationRate: return {&S::onSetTargetApplicationRate, false};
+    case Oem2::SetTargetApplicationRate2: return {&S::onSetTargetApplicationRate2, false};
+    case Oem2::SetIndividualPWM: return {&S::onSetIndividualPwm, false};
+    case Oem2::SetIndividualRate: return {&S::onSetIndividualRate, false};
+    case Oem2::SetMaxSensorPressure:
+    case Oem2::SetPWMFrequency:
+    case Oem2::SetPressureModeFineGain:
+    case Oem2::SetPressureModeCoarseGain:
+    case Oem2::SetControlHoldDelay:
+    case Oem2::SetJumpPointPressure:
+    case Oem2::SetMinimumPWMpercent: return {&S::onRegulationSetting};
+    case Oem2::SetVoltsAmpsLimits: return {&S::onSetVoltsAmpsLimits};
+    case Oem2::SetBoomConfiguration: return {&S::onSetBoomConfiguration};
+    case Oem2::SetBoomConfiguration2: return {&S::onSetBoomConfiguration2};
+    case Oem2::SetNozzleSpacing:
+    case Oem2::SetEcuOrientation:
+    case Oem2::SetNozzleCompensationMode:
+    case Oem2::SetBackgroundSpray:
+    case Oem2::SetAbsoluteMaxRate:
+    case Oem2::SetRefPressureAndFlow: return {&S::onNozzleSetup};
+    case Oem2::ActualVehicleSpeed:
+    case Oem2::ActualFlowRate:
+    case Oem2::ActualPressure: return {&S::onLiveData, false};
+    case Oem2::RequestFlowRate:
+    case Oem2::RequestNozzleLocationStatus:
+    case Oem2::RequestCompressedNozzleLocationStatus: return {&S::onInformationRequest};
+    case Oem2::RequestPXSerialNumber: return {&S::onRequestPXSerialNumber};
+    case Oem2::KeepAlive: return {&S::onKeepAlive, false};
+    default: return {};  // the transport logs the ids without a handler
   }
 }
 
 void Oem2Server::receiveMsg(const TIsoPg& pg) {
   if (m_stopThreads) return;
   const uint8_t id = byteAt(pg, 0);  // a message without data bytes reads as 0x00
-  const THandler handler = handlerOf(id);
-  if (handler == nullptr) {
+  const THandlerEntry entry = handlerOf(id);
+  if (entry.handler == nullptr) {
     Common::receiveMsg(pg);
     return;
   }
   const char* name = Oem2::rxMessageName(id);
-  logLine(name, "");
-  (this->*handler)(pg, name);
+  if (entry.logsGot) logLine(name, "");
+  (this->*entry.handler)(pg, name);
 }
 
 void Oem2Server::onRequestVersionInfo(const TIsoPg& pg, const char* name) {

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,7 +54,38 @@ public:
     NotifyActualAngularRatePerAxisReq = 11,
     NotifyActualApplicationRateReq = 12,
     NotifyCapabilitiesReq = 13,
+    NotifyOperatingMode = 15,
+    NotifyTargetPressure = 16,
+    NotifyTargetDutyCycle = 17,
+    NotifyResetDriverBus = 18,
+    NotifyExtBoomStatus = 19,
+    NotifyResetGyroscope = 20,
+    NotifyTargetApplicationRate = 21,
+    NotifyIndividualPwm = 22,
+    NotifyPressureSensorMax = 23,
+    NotifyPwmFrequency = 24,
+    NotifyFineGain = 25,
+    NotifyCoarseGain = 26,
+    NotifyControlHoldDelay = 27,
+    NotifyJumpPointPressure = 28,
+    NotifyMinDutyCyclePercent = 29,
+    NotifyVoltageLowLimit = 30,
+    NotifyVoltageHighLimit = 31,
+    NotifyAmpLowLimit = 32,
+    NotifyAmpHighLimit = 33,
+    NotifyBoomConfig = 34,
+    NotifyNozzleSpacing = 35,
+    NotifyEcuOrientation = 36,
+    NotifyNozzleVelocityMode = 37,
+    NotifyBackgroundSpray = 38,
+    NotifyAbsoluteMaxRate = 40,
+    NotifyRefPressureAndFlow = 41,
+    NotifyVehicleSpeed = 42,
+    NotifyFlowRate = 43,
     NotifyPressure = 44,
+    NotifyFlowRateReq = 45,
+    NotifyNozzleLocationStateReq = 46,
+    NotifyCompressedNozzleLocationStateReq = 47,
     NotificationKinds = 48,
   };
 
@@ -68,6 +100,12 @@ public:
   static constexpr uint16_t kRateAdjustPeriodMs = 100;
   static constexpr uint16_t kLocationStatusPeriodMs = 1000;
   static constexpr uint32_t kSerialNumberSize = 14;
+  // The most a multi-part set can hold; parts beyond it are dropped. A boom configuration: its
+  // control byte, the section count and size, and an exception for each of up to 255 sections. A
+  // compact rate set: the control byte and the reference rate, the word of its first part and
+  // three words in each of up to 32 further parts.
+  static constexpr uint32_t kBoomConfigDataLimit = 3 + 3 * 255;
+  static constexpr uint32_t kRateDataLimit = 5 + 2 * 97;
 
   Oem2Server(const std::string& name, Isobus::IsobusHost* host);
   ~Oem2Server() override;
@@ -207,6 +245,20 @@ public:
   uint32_t plainStatusByteCount() const { return m_plainStatusByteCount.load(); }
   uint32_t runCount() const { return m_runCount.load(); }
 
+  // ---- The multi-part sets, once their last part is in (receive thread) ----
+  // Applies the collected boom configuration when the capabilities allow it, resets the
+  // individual PWM, notifies an accepted one and answers with 0x42 either way.
+  void parseBoomConfigurationData(uint16_t source);
+  // Turns the collected compact rate words into the target application rate and notifies it.
+  void parseApplicationRateData(uint16_t source);
+  // The compact rate data as its parser reads it: the reference rate and each word's locations at
+  // (word & 0x3FF) x reference / 1000, held at 0xFFFFFFFF.
+  static Pulsara::TApplicationRateProfile decodeRateWords(const TByteBuffer& rateData);
+  // The boom configuration data's sections: the count and size, then every complete exception.
+  static void applyBoomConfiguration(const TByteBuffer& data, BoomConfig::TBoomConfig& config);
+  // The angular-rate dead band of the on-change requests.
+  int16_t getAngularRateDeadband() const { return m_angularRateDeadband.load(); }
+
 protected:
   // Connect-or-refresh for RequestVersionInfo and keep alive: true when the source is the client
   // address; justConnected tells whether this message connected it.
@@ -221,6 +273,11 @@ protected:
 private:
   using THandler = void (Oem2Server::*)(const TIsoPg& pg, const char* name);
 
+  struct THandlerEntry {
+    THandler handler = nullptr;
+    bool logsGot = true;  // the dispatcher writes "Got <name>" first; false: the handler logs its own
+  };
+
   // Receive handlers of the requests 0x00 to 0x0E.
   void onRequestVersionInfo(const TIsoPg& pg, const char* name);
   void onRequestByteToField(const TIsoPg& pg, const char* name);
@@ -228,7 +285,34 @@ private:
   void onRequestIgnorError(const TIsoPg& pg, const char* name);
   void onRequestResetErrors(const TIsoPg& pg, const char* name);
   void onRequestType(const TIsoPg& pg, const char* name);
-  static THandler handlerOf(uint8_t id);
+  // The control commands 0x10 to 0x1F.
+  void onSetOperatingMode(const TIsoPg& pg, const char* name);
+  void onSetTargetPressure(const TIsoPg& pg, const char* name);
+  void onSetTargetPwm(const TIsoPg& pg, const char* name);
+  void onResetDriverBus(const TIsoPg& pg, const char* name);
+  void onResetGyroscope(const TIsoPg& pg, const char* name);
+  void onSetExtendedBoomStatus(const TIsoPg& pg, const char* name);
+  void onSetTargetApplicationRate(const TIsoPg& pg, const char* name);
+  void onSetTargetApplicationRate2(const TIsoPg& pg, const char* name);
+  void onSetIndividualPwm(const TIsoPg& pg, const char* name);
+  void onSetIndividualRate(const TIsoPg& pg, const char* name);
+  // The regulation settings 0x20 to 0x32.
+  void onRegulationSetting(const TIsoPg& pg, const char* name);
+  void onSetVoltsAmpsLimits(const TIsoPg& pg, const char* name);
+  // The boom configuration and the nozzle set-up 0x38 to 0x44.
+  void onSetBoomConfiguration(const TIsoPg& pg, const char* name);
+  void onSetBoomConfiguration2(const TIsoPg& pg, const char* name);
+  void onNozzleSetup(const TIsoPg& pg, const char* name);
+  // The live data, the information requests and the keep-alive 0x50 to 0x80.
+  void onLiveData(const TIsoPg& pg, const char* name);
+  void onInformationRequest(const TIsoPg& pg, const char* name);
+  void onRequestPXSerialNumber(const TIsoPg& pg, const char* name);
+  void onKeepAlive(const TIsoPg& pg, const char* name);
+  static THandlerEntry handlerOf(uint8_t id);
+  // Appends to a multi-part buffer up to its limit; false when the bytes were dropped, with a
+  // warning for the first drop of a set (warned is cleared when a set starts).
+  static bool appendBounded(TByteBuffer& buffer, uint32_t limit, std::initializer_list<uint8_t> bytes,
+                            const char* what, bool& warned);
 
   void startThreads();
   static void* toutThreadEntry(void* self);
@@ -324,6 +408,8 @@ private:
   Pulsara::TPwmRangeProfile m_individualPwm;
   Pulsara::TApplicationRateProfile m_individualRateParts;
   TByteBuffer m_boomConfigData;
+  bool m_boomConfigDataFull = false;  // receive thread only, as the buffers
+  bool m_rateDataFull = false;
   BoomConfig::TBoomConfig m_rxBoomConfig{255};
   std::atomic<uint32_t> m_maxSensorPressure{0};
   std::atomic<uint16_t> m_pwmFrequency{0};
