@@ -9,6 +9,7 @@
 #include "apps/corrimal/applscr/applscrHooks.h"
 #include "apps/corrimal/applscr/applscrInput.h"
 #include "apps/corrimal/applscr/applscrSeams.h"
+#include "apps/corrimal/applscr/applscrStartCompletion.h"
 #include "apps/corrimal/applscr/applscrState.h"
 #include "apps/corrimal/process/corrimalAlarms.h"
 #include "base/src/datastore/datastore.h"
@@ -59,6 +60,7 @@ void startupCompletion() {
 
 void tick100ms() {
   TApplscrState& s = applscrState();
+  applscrStartCompletionTick();
   if (!s.mainScreenShown && s.startDone && rtkTimeMsDiff(rtkTimeMs(), s.startScreenDeadline) >= 0)
     startupCompletion();
   if (!s.flowMuteSet) applscrNozzleStatusStates();

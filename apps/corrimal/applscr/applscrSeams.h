@@ -129,8 +129,8 @@ bool responseHandler_Data_Mask_Group2000(TApplscrResponse& r);
 bool applscrDispatchToMaskObject(uint16_t maskId, TApplscrResponse& r);
 
 // ---- the working-set menu and the chart frames (VT client) ----
-void isowsmenuInit();
-void isowsResetChartFrameIds();
+void isowsmenuInit();            // the VT client's (isowsmenu.h)
+void isowsResetChartFrameIds();  // the VT client's (isowsFrames.h)
 void isowsResetFrameIds();
 
 // ======================================================================================

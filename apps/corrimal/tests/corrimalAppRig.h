@@ -108,6 +108,14 @@ public:
         r.object = c.changeChildPosition.objectId;
         r.value = static_cast<uint32_t>(c.changeChildPosition.x) << 16 | static_cast<uint16_t>(c.changeChildPosition.y);
         break;
+      case IsoVtCode::kHideShowObject:
+        r.object = c.hideShowObject.objectId;
+        r.value = c.hideShowObject.show ? 1 : 0;
+        break;
+      case IsoVtCode::kChangeSoftKeyMask:
+        r.object = c.changeSoftKeyMask.maskId;
+        r.value = c.changeSoftKeyMask.softKeyMaskId;
+        break;
       default: break;
     }
     isoCommandRelease(c);

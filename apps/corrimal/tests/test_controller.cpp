@@ -118,7 +118,7 @@ TEST_CASE("the ready report: nothing while not ready then the status requests an
     for (uint16_t id : statusRequests) CHECK(ardmoor.waitFor(std::to_string(id)));
     CHECK_FALSE(applscrState().finalizePending);
     // The start completion's first step ran with the first ready report only.
-    CHECK((rig.link().lastText(22083) == applscrVersionText()) == (ready == 1));
+    CHECK((rig.link().lastNumber(12025) >= 0) == (ready == 1));  // its first command: the VT's version
   }
 
   // A changed data-store version sets the maximum duty cycle to 85 %.

@@ -97,7 +97,7 @@ TEST_CASE("the start completion runs on completed transmissions only once the sc
   txDone();                   // Ardmoor not ready yet
   CHECK_FALSE(s.startDone);
   s.finalizePending = false;
-  txDone();
+  for (int step = 0; step < 40 && !s.startDone; ++step) txDone();  // one step per report
   CHECK(s.startDone);
   CHECK(ardmoor.waitFor("1188 01"));
   const auto events = rig.pump();

@@ -91,10 +91,11 @@ TEST_CASE("the client in charge's messages become their requests and another cli
   rig.pump();
   CHECK(datastoreGetUint8(26) == 7);
   CHECK_FALSE(applscrState().boomConfigRejected);
+  settledRequests();  // the leave itself asks for the work mode again (the alarms weigh it)
   controller().clear();
   eventPost(2, EV_isobusPropPulsaraClientManualPwm, kClient);
   rig.pump();
-  CHECK(settledRequests().empty());
+  CHECK(corrimaltest::joined(settledRequests()) == "");
 }
 
 TEST_CASE("a client without a capability forwards nothing for it and a second announcement leaves the source") {

@@ -19,6 +19,10 @@ public:
   uint16_t GetStartAngle() const { return mStartAngle; }
   uint16_t GetEndAngle() const { return mEndAngle; }
   uint8_t GetOptions() const { return mOptions; }
+  ISO_COLOUR GetNeedleColour() const { return mNeedleColour; }
+  // Local changes, before the upload.
+  void setOptions(uint8_t options) { mOptions = options; }
+  void setNeedleColour(ISO_COLOUR colour) { mNeedleColour = colour; }
   uint16_t GetOwnValue() const { return mValue; }
   // The referenced Number Variable's value cut to 16 bits, else the own value.
   uint16_t GetValue() const;

@@ -20,6 +20,8 @@ public:
   uint16_t GetHeight() const override { return mHeight; }
   uint16_t GetWidth() const override { return mWidth; }
   uint16_t GetFontAttributes() const { return mFontAttributes; }
+  // Local change only, while the pool is built.
+  void setFontAttributes(uint16_t fontAttributes) { mFontAttributes = fontAttributes; }
   uint8_t GetOptions() const { return mOptions; }
   uint16_t GetVariableReference() const { return mVariableReference; }
   // Local change only (0xFFFF: the own value is shown).

@@ -25,6 +25,7 @@ public:
   void SetFillAttributes(uint16_t fillAttributes) { mFillAttributes = fillAttributes; }
   void SetWidth(uint16_t width) { mWidth = width; }
   void SetHeight(uint16_t height) { mHeight = height; }
+  void setLineSuppression(uint8_t lineSuppression) { mLineSuppression = lineSuppression; }
 
   static size_t RecordLength(const uint8_t* record, size_t available) {
     return isoRecordLength(record, available, 13, {{12, 2}});

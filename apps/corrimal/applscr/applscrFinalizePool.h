@@ -1,0 +1,25 @@
+// The application's objects added to each pool at finalisation (the hook itself is declared with
+// the other calls of ECU control, applscrSeams.h).
+#pragma once
+
+class ObjectPool;
+
+namespace UtObjPool {
+class UtWidgetNozzleStatusValueProfile;
+class UtWidgetPopupProgress;
+class UtWidgetPopupOkCancel;
+class DataMaskDebugLog;
+}
+
+// The run screen's nozzle-status widget while the pool it was made for is the VT client's; null
+// otherwise.
+UtObjPool::UtWidgetNozzleStatusValueProfile* applscrNozzleStatusWidget();
+
+// The three pop-ups while their pool is the VT client's; null otherwise.
+UtObjPool::UtWidgetPopupProgress* applscrDriverUpdatePopup();
+UtObjPool::UtWidgetPopupProgress* applscrSwDownloadPopup();
+UtObjPool::UtWidgetPopupOkCancel* applscrAcceptSwDownloadPopup();
+UtObjPool::DataMaskDebugLog* applscrDebugLogMask();
+// The debug-log page on a pool that is being built, wired to the controller's client and primed
+// from its state (the finalisation's step; tests).
+UtObjPool::DataMaskDebugLog* applscrBuildDebugLog(ObjectPool& pool);

@@ -1,0 +1,198 @@
+// The application's alarms: the slots evaluated from the controller's values with their latches
+// and indicators, the controller's alarm notifications as error records and slots, and the
+// work-mode limits.
+#include <doctest/doctest.h>
+
+#include "apps/corrimal/applscr/applscrAlarms.h"
+#include "apps/corrimal/applscr/applscrSeams.h"
+#include "apps/corrimal/applscr/applscrState.h"
+#include "apps/corrimal/process/dsvcappl.h"
+#include "apps/corrimal/tests/corrimalAppRig.h"
+#include "base/src/alarm/alarm.h"
+#include "base/src/datastore/datastore.h"
+#include "implment/pulsara/src/dunmere/dunmereMessages.h"
+
+using corrimaltest::feed;
+using corrimaltest::feed32;
+using corrimaltest::TAppRig;
+namespace Msg = Dunmere::Msg;
+
+namespace {
+
+struct TAlarmRig : TAppRig {
+  TAlarmRig() {
+    corrimaltest::controller();
+    processInitAlarms();
+    for (uint8_t slot = 1; slot < ALARM_SLOT_COUNT; ++slot) alarmEnable(slot, true);
+    applscrResetAlarms();
+    datastoreSetBool(121, 0);
+  }
+  ~TAlarmRig() { applscrResetAlarms(); }
+
+  // The last Hide/Show Object of the object: 1 shown, 0 hidden, -1 none sent.
+  int shown(uint16_t id) {
+    for (auto it = link().commands.rbegin(); it != link().commands.rend(); ++it)
+      if (it->code == IsoVtCode::kHideShowObject && it->object == id) return static_cast<int>(it->value);
+    return -1;
+  }
+};
+
+void controllerAlarm(uint16_t kind, uint16_t id, bool active) {
+  Dunmere::TAlarmStatus report;
+  report.alarm = kind;
+  report.flags = active ? 3 : 1;
+  report.id = id;
+  feed(Msg::AlarmStatus, report.encode());
+}
+
+}  // namespace
+
+TEST_SUITE("app") {
+
+TEST_CASE("flow, duty-cycle and pressure slots raise and clear at their edges, latched and with their indicators") {
+  TAlarmRig rig;
+  TApplscrState& s = applscrState();
+  struct TRow {
+    uint8_t slot;
+    uint32_t mode;
+    uint16_t item, itemValue;  // an item the condition reads (0: none)
+    uint16_t reply;
+    uint32_t value;
+    bool raised;
+  };
+  const TRow rows[] = {
+      {19, 2, 0, 0, Msg::ActualPWMDutyCycle, 1000, false},   {19, 2, 0, 0, Msg::ActualPWMDutyCycle, 1001, true},
+      {18, 3, 124, 30, Msg::ActualPWMDutyCycle, 309, true},  {18, 3, 124, 30, Msg::ActualPWMDutyCycle, 310, false},
+      {20, 6, 30, 5000, Msg::ActualPressure, 5000, false},   {20, 6, 30, 5000, Msg::ActualPressure, 5001, true},
+      {22, 1, 30, 5000, Msg::ActualPressure, 5001, true},    {22, 2, 30, 5000, Msg::ActualPressure, 5001, false},
+      {20, 1, 30, 5000, Msg::ActualPressure, 9000, false},   {19, 4, 0, 0, Msg::ActualPWMDutyCycle, 2000, false},
+  };
+  for (const TRow& r : rows) {
+    CAPTURE(static_cast<int>(r.slot));
+    CAPTURE(r.value);
+    s.controllerOperationMode = r.mode;
+    if (r.item != 0) datastoreSetFromInt(r.item, r.itemValue);
+    feed32(r.reply, r.value);
+    checkAlarm(r.slot);
+    CHECK(alarmIsActive(r.slot) == r.raised);
+  }
+  // Slot 19's warning indicators after a raise, the normal ones after the clear.
+  s.controllerOperationMode = 2;
+  feed32(Msg::ActualPWMDutyCycle, 1001);
+  checkAlarm(19);
+  CHECK(rig.shown(3057) == 0);
+  CHECK(rig.shown(3059) == 1);
+  // All sections off: the flow slots clear, the pressure slot still follows the pressure.
+  datastoreSetBool(121, 1);
+  checkAlarm(19);
+  CHECK_FALSE(alarmIsActive(19));
+  CHECK(rig.shown(3057) == 1);
+  datastoreSetFromInt(30, 5000);
+  feed32(Msg::ActualPressure, 6000);
+  checkAlarm(20);
+  CHECK(alarmIsActive(20));
+  datastoreSetBool(121, 0);
+
+  // A disabled slot stays down, while its latch keeps the indicators with the condition.
+  alarmEnable(19, false);
+  rig.link().commands.clear();
+  checkAlarm(19);
+  CHECK_FALSE(alarmIsActive(19));
+  CHECK(rig.shown(3059) == 1);
+  checkAlarm(19);  // latched: nothing sent again
+  CHECK(rig.shown(3059) == 1);
+  feed32(Msg::ActualPWMDutyCycle, 900);
+  checkAlarm(19);
+  CHECK(rig.shown(3059) == 0);
+  // Numbers that name no slot of this kind do nothing.
+  rig.link().commands.clear();
+  for (uint8_t slot : {0, 16, 29, 30, 33, 46, 200}) checkAlarm(slot);
+  CHECK(rig.link().commands.empty());
+}
+
+TEST_CASE("controller alarms become error records once, and their slots, page lines and work-mode limit once the screens are up") {
+  TAlarmRig rig;
+  TApplscrState& s = applscrState();
+  controllerAlarm(1, 7, true);
+  hSysAl(7u << 16 | 1);
+  hSysAl(7u << 16 | 1);  // the same error again: nothing added
+  REQUIRE(applscrErrorList().size() == 1);
+  CHECK(applscrNewErrorCount() == 1);
+  const DiagnosticErrorData::TErrorId first = applscrErrorList().getCurrentError(false);
+  CHECK(first == DiagnosticErrorData::TErrorId(1, 7, 1, 1));
+  // Before the start screen was left no slot and no VT object changes.
+  CHECK_FALSE(alarmIsActive(5));
+  CHECK_FALSE(applscrPageLine(kPageStartTerminator).set);
+
+  s.mainScreenShown = true;
+  controllerAlarm(3, 12, true);  // a missing solenoid
+  hSysAl(12u << 16 | 3);
+  CHECK(applscrErrorList().size() == 2);
+  CHECK(applscrMissingSolenoidCount() == 1);
+  CHECK(alarmIsActive(7));
+  CHECK(applscrPageLine(kPageMissingSolenoid).active == 1);
+  CHECK(applscrPageLine(kPageMissingSolenoid).a == 12);
+  CHECK(rig.link().lastNumber(21306) == 2);
+  CHECK(rig.link().lastNumber(27104) == 5033);
+  // An error of the whole boom's terminators limits the work mode.
+  hSysAl(7u << 16 | 1);
+  CHECK(alarmIsActive(5));
+  CHECK(datastoreGetBool(140) != 0);
+  CHECK(rig.link().lastNumber(27130) == 5008);
+  // Gone again: the slot clears, the record stays for the page.
+  controllerAlarm(1, 7, false);
+  hSysAl(7u << 16 | 1);
+  CHECK_FALSE(alarmIsActive(5));
+  CHECK(applscrErrorList().size() == 2);
+
+  // Kinds the controller does not keep, and kinds without a slot, change nothing.
+  rig.link().commands.clear();
+  hSysAl(3u << 16 | 22);
+  hSysAl(0xFFFFFFFFu);
+  CHECK(applscrErrorList().size() == 2);
+  CHECK(rig.link().commands.empty());
+  controllerAlarm(14, 3, true);
+  hSysAl(3u << 16 | 14);
+  CHECK(applscrErrorList().size() == 3);  // recorded, but no slot of its own
+}
+
+TEST_CASE("without a boom set-up the work mode is limited with the limited mode offered, and a lost client is forgotten once") {
+  TAlarmRig rig;
+  TApplscrState& s = applscrState();
+  s.proprietaryClientAddress = 256;  // no client has connected yet
+  handleAlarmsVsWorkMode();
+  CHECK(datastoreGetBool(140) != 0);
+  CHECK(datastoreGetBool(141) != 0);
+  CHECK(rig.link().lastNumber(27130) == 5009);  // offered: the normal key stays
+  CHECK(s.proprietaryClientAddress == 0xFF);
+  for (uint8_t slot : {27, 28, 31, 32}) CHECK_FALSE(alarmIsActive(slot));
+  // The boom set-up slots follow the same fault.
+  checkAlarm(25);
+  CHECK(alarmIsActive(25));
+  CHECK(rig.shown(3480) == 1);
+  checkAlarm(26);
+  CHECK(alarmIsActive(26));
+}
+
+TEST_CASE("an ignored or selected error record sets the diagnostic key its kind asks for") {
+  TAlarmRig rig;
+  struct TRow {
+    int32_t kind;
+    bool ignored;
+    bool selected;
+    uint32_t key;
+  };
+  for (const TRow& r : std::vector<TRow>{{1, false, false, 5041}, {4, false, false, 5035}, {4, true, false, 5041},
+                                         {19, true, false, 5035}, {3, false, false, 5035}, {7, false, true, 5031}}) {
+    CAPTURE(r.kind);
+    DiagnosticErrorData::TErrorId record(r.kind, 2, 5, 1);
+    record.ignored = r.ignored;
+    applscrApplyErrorRecord(record, true, r.selected);
+    CHECK(rig.link().lastNumber(27108) == r.key);
+  }
+  applscrSolenoidErrorIgnored() = true;
+  applscrApplyErrorRecord(DiagnosticErrorData::TErrorId(3, 2, 5, 1), true, false);
+  CHECK(rig.link().lastNumber(27108) == 5041);
+}
+
+}  // TEST_SUITE

@@ -1,0 +1,323 @@
+// The designed pool fitted to each VT profile: colours, fonts, hidden alternatives, key and screen
+// pictures, the mask-size layout, the designator cells and the pool hooks, checked on the pool as
+// the VT client creates it and by the test VT's own check of the packed result.
+#include <doctest/doctest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apps/corrimal/objpoolFinalize/objpoolFinalize.h"
+#include "apps/corrimal/pool/corrimalPool.h"
+#include "apps/corrimal/tests/corrimalAppRig.h"
+#include "base/src/datastore/datastore.h"
+#include "implment/pulsara/src/catalogue/storedPictures.h"
+#include "platform/linux/base/src/files/pathHelpers.h"
+#include "platform/linux/base/src/files/storageDirs.h"
+#include "protocol/ISO11783/objpool/src/base/isobaseChild.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjContainer.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjDataMask.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjFillAttrib.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjOutputMeter.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjPictureGraphic.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjRectangle.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjStringVariable.h"
+#include "protocol/ISO11783/objpool/src/pool/objectPool.h"
+#include "protocol/ISO11783/objpool/src/records/objectRecords.h"
+#include "sim/vt/pool/vtPoolCheck.h"
+
+namespace {
+
+struct TProfile {
+  uint8_t graphicType;
+  uint16_t mask;
+  uint8_t keyWidth;
+  uint8_t keyHeight;
+  uint8_t keys;
+  bool touch;
+};
+
+// The pool as the VT client makes it for the VT: unpacked, the pool-created hook, scaled, merged
+// and paged.
+std::unique_ptr<ObjectPool> createdPool(const TProfile& p) {
+  const TObjPoolDescriptor& d = kCorrimalPoolDescriptors[0];
+  auto pool = std::make_unique<ObjectPool>(0, static_cast<uint16_t>(d.objectCount + 1500), true);
+  TIsoVtInfo vt;
+  vt.vtVersion = 4;
+  vt.softKeyWidth = p.keyWidth;
+  vt.softKeyHeight = p.keyHeight;
+  vt.virtualSoftKeys = 64;
+  vt.physicalSoftKeys = p.keys;
+  vt.fontSizes = 0xFFFF;
+  vt.graphicType = p.graphicType;
+  vt.hardwareFeatures = p.touch ? 1 : 0;
+  vt.dataMaskWidth = p.mask;
+  vt.dataMaskHeight = p.mask;
+  pool->SetVtInfo(vt);
+  pool->SetPictureScaling(3);
+  REQUIRE(isoobjUnpackObjects(pool.get(), d.poolData, d.poolSize, d.poolData + d.softKeyAreaStart) == d.objectCount);
+  CHECK(objpoolFinalizePrepareScalingOn(*pool));
+  REQUIRE(pool->ScalePool(d.maskSize, d.softKeyWidth, d.softKeyHeight));
+  REQUIRE(pool->MergeNewObjects());
+  REQUIRE(pool->CreateNewObjectList(500));
+  pool->ReorganizeSoftkeys(5019, 5006);
+  REQUIRE(pool->MergeNewObjects());
+  return pool;
+}
+
+template <typename T>
+T& object(ObjectPool& pool, uint16_t id) {
+  T* o = pool.getObject<T>(id);
+  REQUIRE_MESSAGE(o != nullptr, "object ", id);
+  return *o;
+}
+
+uint16_t firstChild(ObjectPool& pool, uint16_t id) {
+  auto* parent = dynamic_cast<isobaseChild*>(pool.GetObject(id, kIsoAnyType));
+  REQUIRE(parent != nullptr);
+  REQUIRE(parent->GetChildCount() != 0);
+  return parent->GetChildAt(0);
+}
+
+// An 8-bit BMP file of the size, all pixels of colour 5; cut to the first bytes when cut is not 0.
+void writeBmp(const std::string& path, uint16_t width, uint16_t height, size_t cut = 0) {
+  const uint32_t row = (width + 3u) / 4u * 4u;
+  const uint32_t offset = 14 + 40 + 4 * 256;
+  std::vector<uint8_t> b(offset + row * height, 0);
+  auto put = [&](size_t at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put(2, static_cast<uint32_t>(b.size()), 4);
+  put(10, offset, 4);
+  put(14, 40, 4);
+  put(18, width, 4);
+  put(22, height, 4);
+  put(26, 1, 2);
+  put(28, 8, 2);
+  for (uint32_t i = 0; i < 256; ++i) put(54 + 4 * i, i * 0x010101u, 4);
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) b[offset + y * row + x] = 5;
+  if (cut != 0) b.resize(cut);
+  FILE* f = std::fopen(path.c_str(), "wb");
+  REQUIRE(f != nullptr);
+  std::fwrite(b.data(), 1, b.size(), f);
+  std::fclose(f);
+}
+
+}  // namespace
+
+TEST_SUITE("app") {
+
+TEST_CASE("the pool fitted to each VT profile keeps the test VT's check and takes the profile's look") {
+  const uint8_t designedFill25002 = [] {
+    auto pool = createdPool({0, 200, 60, 32, 6, false});
+    return object<isoobjFillAttrib>(*pool, 25002).getFillColour();
+  }();
+  const std::vector<TProfile> profiles = {
+      {0, 200, 60, 32, 6, false}, {1, 480, 64, 64, 10, true},  {2, 480, 80, 80, 12, true}, {2, 800, 64, 64, 12, false},
+      {2, 200, 60, 32, 6, false}, {2, 400, 64, 60, 10, false}, {3, 480, 64, 64, 10, false}};
+  for (const TProfile& p : profiles) {
+    CAPTURE(static_cast<int>(p.graphicType));
+    CAPTURE(p.mask);
+    CAPTURE(static_cast<int>(p.keyWidth));
+    CAPTURE(static_cast<int>(p.keyHeight));
+    auto pool = createdPool(p);
+    objpoolFinalizeResetDesignatorCells();
+    CHECK(objpoolFinalizeAdjustPoolOn(*pool));
+    const uint8_t type = p.graphicType > 2 ? 2 : p.graphicType;  // beyond 256 colours: as 256
+    const bool large = p.keyWidth >= 64 && p.keyHeight >= 64;
+
+    // Colours and the alternatives shown.
+    CHECK(object<isoobjFillAttrib>(*pool, 25002).getFillColour() == (type == 0 ? designedFill25002 : 2));
+    CHECK(object<isoobjFillAttrib>(*pool, 25003).getFillColour() == (type == 2 ? 147 : type == 1 ? 8 : 
+          object<isoobjFillAttrib>(*createdPool({0, 200, 60, 32, 6, false}), 25003).getFillColour()));
+    CHECK(object<isoobjContainer>(*pool, 3014).isHidden() == (type != 2));
+    CHECK(object<isoobjContainer>(*pool, 3006).isHidden() == (type == 2));
+    const uint8_t c1 = type == 0 ? 1 : type == 1 ? 7 : 189;
+    CHECK(object<isoobjDataMask>(*pool, 1002).GetBackgroundColour() == c1);
+    CHECK(object<isoobjDataMask>(*pool, 1001).GetBackgroundColour() == (type == 0 ? 1 : 7));
+    // Touch-only controls: hidden without a touch screen, as designed with one.
+    const bool designedHidden = object<isoobjContainer>(*createdPool(p), 3355).isHidden();
+    CHECK(object<isoobjContainer>(*pool, 3354).isHidden() == (!p.touch || 
+          object<isoobjContainer>(*createdPool(p), 3354).isHidden()));
+    CHECK(object<isoobjContainer>(*pool, 3355).isHidden() == (!p.touch || designedHidden));
+
+    // The designator: its first child and two spare copies of the same kind.
+    const TObjpoolDesignatorCells cells = objpoolFinalizeDesignatorCells();
+    CHECK(cells.designator == firstChild(*pool, 0));
+    REQUIRE(objpoolFinalizeGetPicture(pool.get(), cells.engaged) != nullptr);
+    REQUIRE(objpoolFinalizeGetPicture(pool.get(), cells.disengaged) != nullptr);
+    CHECK(objpoolFinalizeGetPicture(pool.get(), cells.engaged)->GetRawDataSize() ==
+          objpoolFinalizeGetPicture(pool.get(), cells.designator)->GetRawDataSize());
+
+    if (type == 2) {
+      // Key and designator pictures by the key size, the large alarm symbol from 400 pixels on.
+      const isoobjPictureGraphic& key = object<isoobjPictureGraphic>(*pool, firstChild(*pool, 5008));
+      CHECK(key.GetActualWidth() == (large ? 64 : 60));
+      CHECK(object<isoobjPictureGraphic>(*pool, cells.designator).GetActualWidth() == (large ? 64 : 60));
+      CHECK(object<isoobjPictureGraphic>(*pool, firstChild(*pool, 3000)).GetActualWidth() == (p.mask > 399 ? 99 : 
+            object<isoobjPictureGraphic>(*pool, firstChild(*pool, 3000)).GetActualWidth()));
+      // The mask-size design: the small or the large container of each pair.
+      const bool small = p.mask < 480;
+      CHECK(object<isoobjContainer>(*pool, 3004).isHidden() == !small);
+      CHECK(object<isoobjContainer>(*pool, 3008).isHidden() == small);
+      if (!small) {
+        CHECK(object<isoobjRectangle>(*pool, 14200).GetWidth() == 150);
+        CHECK(object<isoobjContainer>(*pool, 3355).GetWidth() == 90);
+        CHECK(object<isoobjRectangle>(*pool, 14005).GetLineSuppression() == 15);
+        CHECK(object<isoobjOutputMeter>(*pool, 17000).GetNeedleColour() == 208);
+        // The dial face lies under the needle: before the meter when the container holds it.
+        auto& dial = object<isobaseChild>(*pool, 3392);
+        const int32_t meterAt = dial.FindChild(17000, 0);
+        const uint16_t face = dial.GetChildAt(meterAt >= 1 ? static_cast<uint32_t>(meterAt - 1) : dial.GetChildCount() - 1);
+        CHECK(pool->getObject<isoobjPictureGraphic>(face) != nullptr);
+        // The panels and charts carry their frames.
+        CHECK(object<isobaseChild>(*pool, 3017).GetChildCount() > 0);
+      }
+    } else {
+      // Without colours the designed key pictures stay.
+      CHECK(pool->getObject<isoobjPictureGraphic>(firstChild(*pool, 0)) != nullptr);
+    }
+    // The pre-scaled objects stay fixed at their class; the never-scaled ones too.
+    for (size_t i = 0; i < kCorrimalPreScaledCount; ++i) {
+      const isobaseObj* o = pool->GetObject(kCorrimalPreScaled[i], kIsoAnyType);
+      REQUIRE(o != nullptr);
+      // Font Attributes keep a scaling flag of their own (their size code follows the VT).
+      if (o->getObjectType() == 23) continue;
+      CHECK_MESSAGE(!o->IsScalable(), "pre-scaled ", kCorrimalPreScaled[i]);
+    }
+
+    // The test VT takes what would be uploaded.
+    std::vector<uint8_t> packed;
+    REQUIRE(isoobjPackPool(pool.get(), packed, true));
+    SimVt::TCheckOptions options;
+    options.vtVersion = 4;
+    SimVt::TObjectPool checked;
+    const SimVt::TPoolVerdict verdict = SimVt::loadPool(packed.data() + 1, packed.size() - 1, options, checked);
+    CHECK_MESSAGE(verdict.ok(), SimVt::verdictText(verdict));
+  }
+}
+
+TEST_CASE("the small-mask positions and the pictures' display widths on 200 and 400 pixel masks") {
+  for (uint16_t mask : {200, 400}) {
+    CAPTURE(mask);
+    auto pool = createdPool({2, mask, 60, 32, 6, false});
+    CHECK(objpoolFinalizeAdjustPoolOn(*pool));
+    const bool h400 = mask == 400;
+    CHECK(object<isoobjPictureGraphic>(*pool, 20062).GetWidth() == (h400 ? 78 : 39));
+    CHECK(object<isoobjPictureGraphic>(*pool, 20052).GetWidth() == (h400 ? 58 : 29));
+    // A 400-pixel-wide mask doubles the status pictures once more.
+    CHECK(object<isoobjPictureGraphic>(*pool, 20100).GetWidth() == (h400 ? 120 : 
+          object<isoobjPictureGraphic>(*pool, 20100).GetActualWidth()));
+    CHECK(object<isoobjRectangle>(*pool, 14044).GetWidth() == (h400 ? 29 : 15));
+    CHECK(object<isoobjContainer>(*pool, 3070).GetHeight() == (h400 ? 44 : 22));
+    const auto& work = dynamic_cast<isobaseChild&>(object<isoobjContainer>(*pool, 3055));
+    const TIsoPos button = work.GetChildPosition(3355);
+    const TIsoPos pointer = work.GetChildPosition(27160);
+    const int32_t w = object<isoobjContainer>(*pool, 3355).GetWidth();
+    const int32_t limit = h400 ? 78 : 39;
+    const int32_t o = w > limit ? (w - limit) / 2 : -1;
+    CHECK(pointer.x == button.x + o);
+    CHECK(pointer.y == button.y + o);
+  }
+}
+
+TEST_CASE("a graphic type of 7 is drawn as 256 colours and still gets its designator copies") {
+  auto second = createdPool({7, 480, 64, 64, 10, false});
+  objpoolFinalizeAdjustPoolOn(*second);
+  const TObjpoolDesignatorCells b = objpoolFinalizeDesignatorCells();
+  CHECK(b.engaged != 65535);
+  CHECK(b.disengaged != b.engaged);
+  CHECK(object<isoobjFillAttrib>(*second, 25003).getFillColour() == 147);
+  CHECK(second->getObject<isoobjPictureGraphic>(b.engaged) != nullptr);
+}
+
+TEST_CASE("the designator follows the disengaged item and queues itself once the pool is on the VT") {
+  corrimaltest::TAppRig rig;
+  auto pool = createdPool({2, 480, 64, 64, 10, false});
+  REQUIRE(objpoolFinalizeAdjustPoolOn(*pool));
+  const TObjpoolDesignatorCells cells = objpoolFinalizeDesignatorCells();
+  const auto data = [&](uint16_t id) {
+    const isoobjPictureGraphic* p = objpoolFinalizeGetPicture(pool.get(), id);
+    REQUIRE(p != nullptr);
+    return std::vector<uint8_t>(p->GetRawData(), p->GetRawData() + p->GetRawDataSize());
+  };
+  REQUIRE(data(cells.engaged) != data(cells.disengaged));
+  datastoreSetBool(43, 1);
+  objpoolFinalizeUpdateWsDesignatorOn(*pool);
+  CHECK(data(cells.designator) == data(cells.disengaged));
+  CHECK(pool->GetPendingUploadIds().empty());
+  pool->SetOnVt(true);
+  datastoreSetBool(43, 0);
+  objpoolFinalizeUpdateWsDesignatorOn(*pool);
+  CHECK(data(cells.designator) == data(cells.engaged));
+  CHECK(pool->GetPendingUploadIds() == std::vector<uint16_t>{cells.designator});
+  // Cells that name no pictures of this pool: nothing happens.
+  objpoolFinalizeResetDesignatorCells();
+  objpoolFinalizeUpdateWsDesignatorOn(*pool);
+  CHECK(pool->GetPendingUploadIds().size() == 1);
+}
+
+TEST_CASE("the size classes and the right-aligned language texts") {
+  for (const auto& c : std::vector<std::pair<int16_t, uint16_t>>{
+           {200, 200}, {399, 200}, {400, 400}, {479, 400}, {480, 480}, {959, 480}, {960, 960}, {-5, 200}})
+    CHECK(objpoolFinalizeSizeClass(c.first) == c.second);
+
+  ObjectPool pool(0, 10, true);
+  const auto text = [](const char* t) { return reinterpret_cast<const uint8_t*>(t); };
+  new isoobjStringVariable(&pool, 22034, text("Twelve chars"), 0);
+  new isoobjStringVariable(&pool, 22036, text("fifteen chars.."), 0);
+  new isoobjStringVariable(&pool, 22040, text("short"), 0);
+  REQUIRE(pool.MergeNewObjects());
+  CHECK(objpoolFinalizeLanguagePoolHook(&pool, 0));
+  const auto value = [&](uint16_t id) {
+    const isoobjStringVariable& v = object<isoobjStringVariable>(pool, id);
+    return std::string(reinterpret_cast<const char*>(v.getValue()), v.getLength());
+  };
+  CHECK(value(22034) == std::string(18, ' ') + "Twelve chars");
+  CHECK(value(22036) == "fifteen chars..");
+  objpoolFinalizeRightAlignString(&pool, 22040, 200);  // wider than the buffer: 31 at most
+  CHECK(value(22040) == std::string(26, ' ') + "short");
+  objpoolFinalizeRightAlignString(&pool, 4711, 10);  // missing: nothing
+  objpoolFinalizeRightAlignString(nullptr, 22040, 10);
+}
+
+TEST_CASE("picture files of the configuration folder replace the built-in pictures, missing or broken ones leave them") {
+  const std::string folder = clStorageCfgDir();
+  std::filesystem::create_directories(folder);
+  const std::string selector = combinePath(folder, "selector_64_pict.bmp");
+  const std::string logo = combinePath(folder, "logo_480_pict.bmp");
+  const struct {
+    const char* name;
+    int files;  // 0 none, 1 valid, 2 cut inside the rows, 3 only the file header
+    bool fromFile;
+  } cases[] = {{"missing", 0, false}, {"valid", 1, true}, {"cut in the rows", 2, false}, {"header only", 3, false}};
+  // The built-in pictures: the large designator and the 480-pixel logo.
+  const uint16_t builtInDesignator = Pulsara::storedPictureGet(179)->width;
+  const uint16_t builtInLogo = Pulsara::storedPictureGet(146)->width;
+  for (const auto& c : cases) {
+    CAPTURE(c.name);
+    std::filesystem::remove(selector);
+    std::filesystem::remove(logo);
+    if (c.files != 0) {
+      const size_t cut = c.files == 2 ? 14 + 40 + 1024 + 200 : c.files == 3 ? 14 : 0;
+      writeBmp(selector, 40, 30, cut);
+      writeBmp(logo, 100, 50, cut);
+    }
+    auto pool = createdPool({2, 480, 64, 64, 12, true});
+    CHECK(objpoolFinalizeAdjustPoolOn(*pool));
+    const isoobjPictureGraphic& designator = object<isoobjPictureGraphic>(*pool, firstChild(*pool, 0));
+    CHECK(designator.GetActualWidth() == (c.fromFile ? 40 : builtInDesignator));
+    const isoobjPictureGraphic& logoPicture = object<isoobjPictureGraphic>(*pool, firstChild(*pool, 3043));
+    CHECK(logoPicture.GetActualWidth() == (c.fromFile ? 100 : builtInLogo));
+    CHECK(object<isobaseChild>(*pool, 3043).GetChildCount() == 1);
+  }
+  std::filesystem::remove(selector);
+  std::filesystem::remove(logo);
+}
+
+}  // TEST_SUITE

@@ -1,0 +1,124 @@
+// The start completion: its steps in order, one per completed transmission, the soft-key masks
+// for the VT's keys, the report flag handed on past a refused command, and the tick that takes
+// over when no report comes.
+#include <doctest/doctest.h>
+
+#include <thread>
+#include <vector>
+
+#include "apps/corrimal/applscr/applscrHooks.h"
+#include "apps/corrimal/applscr/applscrSeams.h"
+#include "apps/corrimal/applscr/applscrStartCompletion.h"
+#include "apps/corrimal/applscr/applscrState.h"
+#include "apps/corrimal/tests/corrimalAppRig.h"
+#include "base/src/datastore/datastore.h"
+#include "protocol/ISO11783/ecu/src/vtcmd/commands.h"
+
+using corrimaltest::TAppRig;
+
+namespace {
+
+void txDone() { applscrPoolTxDoneHook(0, 0, 0, 0xE700, 8, nullptr); }
+
+struct TStartRig : TAppRig {
+  TStartRig() {
+    corrimaltest::controller();
+    applscrResetStartCompletion();
+    applscrState().screensReady = true;
+    applscrState().finalizePending = false;
+  }
+  ~TStartRig() { applscrResetStartCompletion(); }
+
+  // The soft-key mask last set for a data mask; 0 for none.
+  uint32_t softKeyMask(uint16_t mask) {
+    for (auto it = link().commands.rbegin(); it != link().commands.rend(); ++it)
+      if (it->code == IsoVtCode::kChangeSoftKeyMask && it->object == mask) return it->value;
+    return 0;
+  }
+};
+
+}  // namespace
+
+TEST_SUITE("app") {
+
+TEST_CASE("the start completion runs its steps in order, one per report, and sets the soft-key masks for the VT's keys") {
+  for (uint16_t keys : {6, 10, 12}) {
+    CAPTURE(keys);
+    TStartRig rig;
+    auto& ardmoor = corrimaltest::controller();
+    datastoreSetUint16(160, keys);
+    datastoreSetBool(163, 0);
+    std::vector<uint16_t> modes;
+    finalizeInit(true, false);
+    modes.push_back(applscrStartCompletionMode());
+    CHECK_FALSE(finalizeInit(false, true));  // a query runs nothing
+    CHECK(applscrStartCompletionMode() == modes.back());
+    for (int i = 0; i < 40 && !applscrState().startDone; ++i) {
+      txDone();
+      modes.push_back(applscrStartCompletionMode());
+    }
+    CHECK(applscrState().startDone);
+    const std::vector<uint16_t> expected = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 13, 14, 15,
+                                            16, 17, 18, 20, 24, 28, 32, 34, 36, 40, 99, 99};
+    CHECK(modes == expected);
+    const bool twelve = keys == 12;
+    CHECK(rig.softKeyMask(1003) == (twelve ? 4032u : 4012u));
+    CHECK(rig.softKeyMask(1005) == (twelve ? 4033u : 4013u));
+    CHECK(rig.softKeyMask(1028) == (twelve ? 4051u : 4023u));
+    CHECK(rig.softKeyMask(1018) == 4021u);  // no touch screen: the favourites' keys
+    CHECK(rig.link().lastNumber(27115) == 5026);
+    CHECK(ardmoor.waitFor("1188 01"));
+    // Done: further reports send nothing; a reset starts again at the first step.
+    const size_t sent = rig.link().commands.size();
+    CHECK(finalizeInit(false, false));
+    CHECK(rig.link().commands.size() == sent);
+    CHECK_FALSE(finalizeInit(true, false));
+    CHECK(applscrStartCompletionMode() == 1);
+  }
+}
+
+TEST_CASE("a touch VT keeps the favourites' keys and blanks the two touch-only pointers") {
+  TStartRig rig;
+  datastoreSetBool(163, 1);
+  finalizeInit(true, false);
+  for (int i = 0; i < 40 && !applscrState().startDone; ++i) txDone();
+  CHECK(rig.softKeyMask(1018) == 0);
+  CHECK(rig.link().lastNumber(27115) == 5006);
+  CHECK(rig.link().lastNumber(27118) == 5006);
+  CHECK(rig.link().lastNumber(27181) == -1);
+}
+
+TEST_CASE("a refused command hands the report flag to the next accepted one") {
+  TStartRig rig;
+  rig.link().refuseCall = 0;  // the step's first command finds the buffer full
+  finalizeInit(true, false);
+  CHECK(commandGetSendFlag() == 0);  // taken by the step's second command
+  CHECK(rig.link().commands.size() > 0);
+  // Nothing accepted at all: the flag waits for the next command, and the tick need not wait
+  // a second for a report that cannot come.
+  rig.link().accept = 0;
+  txDone();
+  CHECK(commandGetSendFlag() == 1);
+  const uint16_t mode = applscrStartCompletionMode();
+  applscrStartCompletionTick();
+  CHECK(applscrStartCompletionMode() != mode);
+}
+
+TEST_CASE("a report that does not come lets the 100 ms tick run the next step after a second") {
+  TStartRig rig;
+  finalizeInit(true, false);
+  const uint16_t mode = applscrStartCompletionMode();
+  applscrStartCompletionTick();  // the report may still come
+  CHECK(applscrStartCompletionMode() == mode);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  applscrStartCompletionTick();
+  CHECK(applscrStartCompletionMode() != mode);
+  // Not while Ardmoor is not ready, nor before the screens are up.
+  applscrState().finalizePending = true;
+  const uint16_t held = applscrStartCompletionMode();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  applscrStartCompletionTick();
+  CHECK(applscrStartCompletionMode() == held);
+}
+
+}  // TEST_SUITE

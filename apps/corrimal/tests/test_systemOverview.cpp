@@ -1,0 +1,147 @@
+// The System Overview: entering from Home or from an alarm, stepping through errors, ignoring
+// them, the module steps without modules, and the reset of every listed error.
+#include <doctest/doctest.h>
+
+#include "apps/corrimal/applscr/applscrAlarmMasks.h"
+#include "apps/corrimal/applscr/applscrAlarms.h"
+#include "apps/corrimal/applscr/applscrInput.h"
+#include "apps/corrimal/applscr/applscrResponse.h"
+#include "apps/corrimal/applscr/applscrSeams.h"
+#include "apps/corrimal/applscr/applscrState.h"
+#include "apps/corrimal/applscr/applscrSystemOverview.h"
+#include "apps/corrimal/process/dsvcappl.h"
+#include "apps/corrimal/tests/corrimalAppRig.h"
+#include "base/src/alarm/alarm.h"
+#include "base/src/datastore/datastore.h"
+#include "implment/pulsara/src/dunmere/dunmereMessages.h"
+
+using corrimaltest::TAppRig;
+namespace Msg = Dunmere::Msg;
+
+namespace {
+
+void controllerError(uint16_t kind, uint16_t id) {
+  Dunmere::TAlarmStatus report;
+  report.alarm = kind;
+  report.flags = 3;
+  report.id = id;
+  corrimaltest::feed(Msg::AlarmStatus, report.encode());
+  hSysAl(static_cast<uint32_t>(id) << 16 | kind);
+}
+
+bool overview(uint8_t kind, uint16_t object = 0xFFFF, int32_t phase = 0) {
+  TApplscrResponse r;
+  r.kind = kind;
+  r.objectId = object;
+  r.activationCode = 0;
+  r.maskId = 1005;
+  r.phase = phase;
+  return applscrResponseDispatcher(1005, r);
+}
+bool key(uint16_t object) { return overview(kApplscrSoftKey, object); }
+bool phase(int32_t p) { return overview(kApplscrMaskHook, 0xFFFF, p); }
+
+struct TOverviewRig : TAppRig {
+  TOverviewRig() {
+    corrimaltest::controller();
+    processInitAlarms();
+    applscrResetAlarms();
+    applscrResetSystemOverview();
+    applscrEnteredFromAlarm() = false;
+    datastoreSetUint16(117, 0);
+    datastoreSetUint16(120, 1);
+    // Three errors before the start screen was left: a start terminator of module 1, a missing
+    // solenoid 12, a high voltage of module 2.
+    controllerError(1, 1);
+    controllerError(3, 12);
+    controllerError(4, 2);
+    applscrState().mainScreenShown = true;
+    datastoreSetBool(119, 1);
+    for (uint8_t slot : {5, 7, 8}) alarmSet(slot);
+  }
+  ~TOverviewRig() {
+    applscrResetAlarms();
+    applscrResetSystemOverview();
+  }
+};
+
+}  // namespace
+
+TEST_SUITE("app") {
+
+TEST_CASE("System Overview from Home shows every error on the overview, from an alarm it opens on the current one") {
+  {
+    TOverviewRig rig;
+    CHECK(phase(kApplscrPhaseEnter));
+    CHECK(rig.link().lastNumber(21092) == 3);
+    CHECK(datastoreGetBool(118) == 0);
+    CHECK(rig.link().lastNumber(27108) == 5031);  // marked as overview lines
+    CHECK(applscrPageLine(kPageStartTerminator).active == 1);
+    CHECK(applscrPageLine(kPageModuleLine).a == 2);
+    // Without modules both steps stay on the overview page.
+    CHECK(key(5032));
+    CHECK(applscrOverviewPage() == 0);
+    CHECK(key(5031));
+    CHECK(applscrOverviewPage() == 0);
+    CHECK(rig.link().lastNumber(27150) == 27151);
+  }
+  {
+    TOverviewRig rig;
+    applscrEnteredFromAlarm() = true;
+    CHECK(phase(kApplscrPhaseEnter));
+    CHECK(datastoreGetBool(118) != 0);
+    CHECK(rig.link().lastNumber(21091) == 1);
+    CHECK(rig.link().lastNumber(27105) == 5036);
+    CHECK(rig.link().lastNumber(27107) == 5028);
+    // Leaving ends the navigation and the alarm road.
+    CHECK(phase(kApplscrPhaseLeave));
+    CHECK(datastoreGetBool(118) == 0);
+    CHECK_FALSE(applscrEnteredFromAlarm());
+  }
+}
+
+TEST_CASE("next error steps round the list and ignoring keeps the error listed as ignored") {
+  TOverviewRig rig;
+  phase(kApplscrPhaseEnter);
+  CHECK(key(5036));  // the first use starts the navigation on the next record
+  CHECK(datastoreGetBool(118) != 0);
+  CHECK(rig.link().lastNumber(21091) == 2);
+  key(5036);
+  CHECK(rig.link().lastNumber(21091) == 3);
+  key(5036);
+  CHECK(rig.link().lastNumber(21091) == 1);
+  CHECK(key(5035));  // ignore the start-terminator error
+  CHECK(rig.link().lastNumber(21306) == 2);
+  CHECK(rig.link().lastNumber(21307) == 1);
+  CHECK(rig.link().lastNumber(21092) == 3);
+  CHECK(applscrErrorList().countIgnored() == 1);
+  // Keys without an action and foreign kinds.
+  CHECK(key(5037));
+  CHECK_FALSE(key(4711));
+  CHECK_FALSE(overview(kApplscrNumericValue, 21091));
+}
+
+TEST_CASE("reset alarms keeps only the missing solenoids, clears the other slots and resets the driver bus once") {
+  TOverviewRig rig;
+  auto& ardmoor = corrimaltest::controller();
+  phase(kApplscrPhaseEnter);
+  ardmoor.clear();
+  CHECK(key(5033));
+  CHECK(ardmoor.waitFor("1147 00"));
+  CHECK(ardmoor.waitFor("1144 00"));
+  REQUIRE(applscrErrorList().size() == 1);
+  CHECK(applscrErrorList().getCurrentError(false).alarmId == 3);
+  CHECK_FALSE(alarmIsActive(5));
+  CHECK_FALSE(alarmIsActive(8));
+  CHECK(alarmIsActive(7));
+  CHECK(applscrNewErrorCount() == 0);
+  CHECK(rig.link().lastNumber(21092) == 1);
+  // A list without a bus error asks for no bus reset.
+  ardmoor.clear();
+  key(5033);
+  CHECK(ardmoor.waitFor("1147 00"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  CHECK(ardmoor.requests(Msg::resetDriverBus).empty());
+}
+
+}  // TEST_SUITE
