@@ -18,14 +18,5 @@ void applscrSaveGuiObjectIds() {
   if (!UtObjPool::GuiObjectIdList::instance().save()) comselectPrintf(0, "ObjectIdList.ini not written\r\n");
 }
 
-// ---- the application's objects made at finalisation, not wired yet ----
-bool applscrShowSwDownloadQuestion(const char*, const char*) { return false; }
-void applscrNozzleStatusValueRange(double, double) {}
-void applscrNozzleStatusTurnCompView(bool) {}
-bool applscrNozzleStatusSectionSizes(const std::vector<uint16_t>&) { return false; }
-bool applscrNozzleStatusSectionBits(const BitArray&) { return false; }
-
 // ---- the working-set menu and the chart frames ----
 void isowsResetFrameIds() { isowsResetPanelFrameIds(); }
-
-// ---- nozzles, the run screen, the proprietary client ----
