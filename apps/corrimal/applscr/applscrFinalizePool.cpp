@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "apps/corrimal/applscr/applscrFinalizePool.h"
 
@@ -351,4 +352,46 @@ bool applscrDispatchToMaskObject(uint16_t maskId, TApplscrResponse& record) {
     return taken;
   }
   return DataMaskBase::dispatchResponse(maskId, applscrVtRecordOf(record));
+}
+
+// ---- the nozzle-status widgets and the download question (each does nothing while its object
+// does not exist) ----
+
+void applscrNozzleStatusValueRange(double minimum, double maximum) {
+  if (TPoolObjects* o = live())
+    if (o->nozzleStatus) o->nozzleStatus->setValueRange(minimum, maximum);
+}
+
+void applscrNozzleStatusTurnCompView(bool turnCompView) {
+  TPoolObjects* o = live();
+  if (o == nullptr || !o->nozzleStatus || !o->selector) return;
+  // Turn compensation draws its own per-nozzle picture: the duty profile over it would mislead.
+  o->nozzleStatus->setHidden(turnCompView);
+  o->selector->select(turnCompView ? 0 : 1);
+  o->nozzleStatus->refresh(true);
+  o->selector->refresh(true);
+}
+
+bool applscrNozzleStatusSectionSizes(const std::vector<uint16_t>& sizes) {
+  TPoolObjects* o = live();
+  if (o == nullptr || !o->nozzleStatus) return false;
+  o->nozzleStatus->setSectionSizes(std::vector<unsigned short>(sizes.begin(), sizes.end()));
+  return true;
+}
+
+bool applscrNozzleStatusSectionBits(const BitArray& on) {
+  TPoolObjects* o = live();
+  if (o == nullptr || !o->nozzleStatus) return false;
+  o->nozzleStatus->showSectionBits(libbase::TParam<BitArray>(on), libbase::TParam<BitArray>(BitArray(true)));
+  return true;
+}
+
+bool applscrShowSwDownloadQuestion(const char* title, const char* text) {
+  TPoolObjects* o = live();
+  if (o == nullptr || !o->acceptSwDownload) return false;
+  o->acceptSwDownload->setHeader(title != nullptr ? title : "");
+  o->acceptSwDownload->setExplanation(text != nullptr ? text : "");
+  o->acceptSwDownload->showCancel();
+  o->acceptSwDownload->show();
+  return true;
 }

@@ -1,16 +1,11 @@
-// Stand-in bodies of the application's calls into modules that are not built yet (applscrSeams.h):
-// each does nothing, or gives the answer that keeps the program on its safe road, until its
-// module defines it and the stand-in here is deleted.
+// The last two of the application's calls declared in applscrSeams.h that no module of their own
+// holds: the object-id list's save and the chart frames' reset. Every other call there is now
+// defined by its module.
 #include "apps/corrimal/applscr/applscrSeams.h"
 
-#include "apps/corrimal/applscr/applscrHooks.h"
-#include "apps/corrimal/applscr/applscrState.h"
 #include "base/src/serial/comselect.h"
-#include "implment/pulsara/src/dunmere/dunmereClientEvents.h"
 #include "protocol/ISO11783/UtWidget/src/idlist/GuiObjectIdList.h"
 #include "protocol/ISO11783/ecu/src/isows/isowsFrames.h"
-#include "protocol/ISO11783/ecu/src/vtcmd/commands.h"
-#include "sw_drv/RTkernel/linux/src/rtkernel.h"
 
 // ---- pool finalisation ----
 void applscrSaveGuiObjectIds() {
@@ -18,14 +13,5 @@ void applscrSaveGuiObjectIds() {
   if (!UtObjPool::GuiObjectIdList::instance().save()) comselectPrintf(0, "ObjectIdList.ini not written\r\n");
 }
 
-// ---- the application's objects made at finalisation, not wired yet ----
-bool applscrShowSwDownloadQuestion(const char*, const char*) { return false; }
-void applscrNozzleStatusValueRange(double, double) {}
-void applscrNozzleStatusTurnCompView(bool) {}
-bool applscrNozzleStatusSectionSizes(const std::vector<uint16_t>&) { return false; }
-bool applscrNozzleStatusSectionBits(const BitArray&) { return false; }
-
 // ---- the working-set menu and the chart frames ----
 void isowsResetFrameIds() { isowsResetPanelFrameIds(); }
-
-// ---- nozzles, the run screen, the proprietary client ----

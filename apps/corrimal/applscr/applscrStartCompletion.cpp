@@ -17,6 +17,7 @@
 #include "base/src/datastore/datastore.h"
 #include "base/src/datastore/dsvctrl.h"
 #include "base/src/serial/comselect.h"
+#include "implment/pulsara/src/calculations/dropletCalculations.h"
 #include "implment/pulsara/src/dunmere/dunmereClientEvents.h"
 #include "protocol/ISO11783/Proprietary/src/pulsara/IsoPropPulsaraServerObject_VLevents.h"
 #include "protocol/ISO11783/base/src/tecu/tecudata.h"
@@ -372,5 +373,8 @@ void applscrStartCompletionTick() {
   applscrPoolTxDoneHook(0, 0, 0, 0, 0, nullptr);
 }
 
-// ---- calls into the screens' contents and set-up requests, not built yet ----
-void applscrSelectEcsModel(uint32_t) {}
+void applscrSelectEcsModel(uint32_t model) {
+  // The controller reports its model; one the calculations do not know keeps the model in force.
+  if (!Pulsara::setTipPressureMethod(model))
+    comselectPrintf(0, "ECS model %u unknown, the pressure model stays\r\n", static_cast<unsigned>(model));
+}

@@ -1,8 +1,11 @@
 // The screen refreshers: the Nozzles per Section pages and their counts, the section states,
 // the units and limits after a unit change, the orientation label, the nozzle label and the
-// About screen's address.
+// About screen's address, and the texts written again after a language change.
 #include <doctest/doctest.h>
 
+#include "apps/corrimal/applscr/applscrEvents.h"
+#include "apps/corrimal/applscr/applscrHooks.h"
+#include "apps/corrimal/applscr/applscrNozzleLists.h"
 #include "apps/corrimal/applscr/applscrOverviewValues.h"
 #include "apps/corrimal/applscr/applscrRefresh.h"
 #include "apps/corrimal/applscr/applscrSeams.h"
@@ -10,6 +13,7 @@
 #include "apps/corrimal/tests/corrimalAppRig.h"
 #include "base/src/datastore/datastore.h"
 #include "base/src/datastore/dsvctrl.h"
+#include "base/src/events/eventNames.h"
 #include "implment/pulsara/src/dunmere/dunmereMessages.h"
 #include "protocol/ISO11783/base/src/vt/isoCommand.h"
 
@@ -196,6 +200,35 @@ TEST_CASE("the About address is a non-loopback IPv4 and is sent again only when 
   CHECK(rig.link().commands.empty());
   applscrAboutIpAddress(true);
   CHECK(rig.link().commands.size() == 1);
+}
+
+}  // TEST_SUITE
+
+TEST_SUITE("app") {
+
+// A new language file rewrites the pool's strings with its own texts: the texts the application
+// fills in itself must come back, and only once the screens exist.
+TEST_CASE("a language change writes the favourites, the active nozzle, the version and About texts again") {
+  TAppRig rig;
+  TRecordingLink& link = rig.link();
+  applscrState().screensReady = false;
+  link.commands.clear();
+  applscrExecuteEvents(EV_ISOBUS_VT_LANGUAGE_CHANGED, 0);
+  CHECK(link.lastText(22260) == "<none>");
+  CHECK(link.lastText(22409) == "<none>");
+
+  applscrState().screensReady = true;
+  applscrExecuteEvents(EV_ISOBUS_VT_LANGUAGE_CHANGED, 0);
+  for (uint16_t slot = 22361; slot <= 22365; ++slot) {
+    CAPTURE(slot);
+    CHECK(link.lastText(slot) != "<none>");
+  }
+  CHECK(link.lastText(22260) == nozzleDisplayText(applscrSelectedNozzle().getString(0)));
+  CHECK(link.lastText(22406).rfind("v", 0) == 0);
+  CHECK(link.lastText(22409).rfind("v", 0) == 0);
+  CHECK(link.lastText(22036) != "<none>");
+  CHECK(link.lastText(22040) != "<none>");
+  applscrState().screensReady = false;
 }
 
 }  // TEST_SUITE

@@ -129,7 +129,10 @@ TEST_CASE("a 480 pixel VT of 256 colours with large keys holds the fitted pool a
   const isoobjContainer* stripObject = pool->getObject<isoobjContainer>(strip.first);
   REQUIRE(stripObject != nullptr);
   CHECK(stripObject->GetHeight() == 14);
-  CHECK(stripObject->isHidden());
+  // Uploaded hidden; the run screen's mode update then picks one of the two: without turn
+  // compensation the narrow strip under the boom picture, the frame hidden.
+  CHECK_FALSE(stripObject->isHidden());
+  CHECK(frameObject->isHidden());
   const auto driverUpdate = fromEnd(*pool, 1001, 0);
   CHECK(driverUpdate.first == driverUpdatePopup);
   CHECK(driverUpdate.second.y == 187);
