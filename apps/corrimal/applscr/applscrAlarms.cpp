@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <set>
 
+#include "apps/corrimal/applscr/applscrDiagnosticPage.h"
 #include "apps/corrimal/applscr/applscrSeams.h"
 #include "apps/corrimal/applscr/applscrState.h"
 #include "base/src/alarm/alarm.h"
@@ -14,6 +15,7 @@
 #include "base/src/serial/comselect.h"
 #include "implment/pulsara/src/dunmere/dunmereClientEvents.h"
 #include "protocol/ISO11783/Proprietary/src/pulsara/IsoPropPulsaraServerObject_VLevents.h"
+#include "protocol/ISO11783/UtWidget/diagnostics/page/DiagnosticPageUpdate.h"
 #include "protocol/ISO11783/ecu/src/vtcmd/commands.h"
 
 namespace {
@@ -259,44 +261,82 @@ uint32_t applscrMissingSolenoidCount() { return data().missingSolenoids; }
 uint32_t applscrErrorCount() { return static_cast<uint32_t>(data().errors.size()); }
 const TApplscrPageLineState& applscrPageLine(TApplscrPageLine line) { return data().lines[line]; }
 uint32_t applscrPageMode() { return data().pageMode; }
-void applscrPageSetMode(uint32_t mode) { data().pageMode = mode; }
+void applscrPageSetMode(uint32_t mode) {
+  data().pageMode = mode;
+  applscrDiagnosticPage().setOverview(mode == 0);
+}
 bool applscrPageModuleMode() { return data().pageModuleMode; }
-void applscrPageSetModuleMode(bool on) { data().pageModuleMode = on; }
-void applscrPageReset() { data().lines = {}; }
-void applscrShowDiagnosticPage() { data().pageVisible = true; }
+void applscrPageSetModuleMode(bool on) {
+  data().pageModuleMode = on;
+  applscrDiagnosticPage().setDetails(on);
+}
+void applscrPageReset() {
+  data().lines = {};
+  applscrDiagnosticPage().reset();
+}
+void applscrShowDiagnosticPage() {
+  data().pageVisible = true;
+  applscrDiagnosticPage().setUpdatesEnabled(true);
+}
 
 void applscrResetAlarms() { data() = TAlarmData(); }
 
-// ---- the page-line forwarders: each keeps what its line takes and drops the rest ----
+// ---- the page-line forwarders: each keeps what its line takes, drops the rest and sets the
+// page's records of that error (a network flag of 1 is the first network) ----
+namespace {
+DiagnosticPageUpdate& page() { return applscrDiagnosticPage(); }
+int ix(uint32_t id) { return static_cast<int>(id & 0xFFFFu); }
+}  // namespace
+
 void applscrPageStartTerminator(uint32_t active, uint32_t networkFlag, uint32_t, uint32_t) {
   setLine(kPageStartTerminator, active, networkFlag);
+  page().setStartTerminatorError(active != 0, networkFlag == 1, false);
 }
 void applscrPageEndTerminator(uint32_t active, uint32_t networkFlag, uint32_t, uint32_t) {
   setLine(kPageEndTerminator, active, networkFlag);
+  page().setEndTerminatorError(active != 0, networkFlag == 1, false);
 }
 void applscrPageBim(uint32_t active, uint32_t firstInterfaceFlag, uint32_t, uint32_t) {
   setLine(kPageBim, active, firstInterfaceFlag);
+  page().setBimMissing(active != 0, firstInterfaceFlag != 0, false);
 }
 void applscrPageMissingSolenoid(uint32_t active, uint32_t solenoidId, uint32_t networkFlag) {
   setLine(kPageMissingSolenoid, active, solenoidId, networkFlag);
+  page().setMissingSolenoid(active != 0, ix(solenoidId), networkFlag == 1);
 }
 void applscrPageModuleLine(uint32_t active, uint32_t moduleId, uint32_t variant, uint32_t networkFlag) {
   setLine(kPageModuleLine, active, moduleId, variant, networkFlag);
+  page().setVoltageError(active != 0, ix(moduleId), variant == 1, networkFlag == 1);
 }
 void applscrPageDriverLine(uint32_t active, uint32_t solenoidId, uint32_t variant, uint32_t networkFlag) {
   setLine(kPageDriverLine, active, solenoidId, variant, networkFlag);
+  page().setCurrentError(active != 0, ix(solenoidId), variant == 1, networkFlag == 1);
 }
-void applscrPagePressureSensor(uint32_t active) { setLine(kPagePressureSensor, active); }
-void applscrPageIom(uint32_t active) { setLine(kPageIom, active); }
+// The controller's pressure line is the missing pressure information; the input/output module's
+// is its missing pressure sensor.
+void applscrPagePressureSensor(uint32_t active) {
+  setLine(kPagePressureSensor, active);
+  page().setPressureInfoMissing(active != 0);
+}
+void applscrPageIom(uint32_t active) {
+  setLine(kPageIom, active);
+  page().setPressureSensorMissing(active != 0);
+}
 void applscrPageDriverComm(uint32_t active, uint32_t moduleId, uint32_t networkFlag) {
   setLine(kPageDriverComm, active, moduleId, networkFlag);
+  page().setMissingDriver(active != 0, ix(moduleId), networkFlag == 1);
 }
 void applscrPageSolNotOpen(uint32_t active, uint32_t solenoidId, uint32_t networkFlag) {
   setLine(kPageSolNotOpen, active, solenoidId, networkFlag);
+  page().setSolenoidNotWorking(active != 0, ix(solenoidId), networkFlag == 1);
 }
-void applscrPageCamera(uint32_t active) { setLine(kPageCamera, active); }
+void applscrPageCamera(uint32_t active) {
+  setLine(kPageCamera, active);
+  page().setCameraSystemLost(active != 0);
+}
 void applscrPageDriverSoftware(uint32_t active, uint32_t moduleId, uint32_t networkFlag) {
   setLine(kPageDriverSoftware, active, moduleId, networkFlag);
+  page().setIncompatibleSoftware(active != 0, ix(moduleId), networkFlag == 1);
 }
 
 // ---- helpers ----
@@ -434,6 +474,7 @@ void hSysAl(uint32_t p) {
     if (kind >= 4 && kind <= 7) applscrPageSetMode(1);
     applyLine(signedKind, active, moduleId, solenoidId);
     if (row.workMode) handleAlarmsVsWorkMode();
+    applscrDiagnosticPageUpdate();
   }
   std::printf("\n");
   std::fflush(stdout);
@@ -504,6 +545,7 @@ void applscrStartupErrors(uint32_t count) {
     applscrApplyErrorRecord(record, true, true);
     d.errors.getNextError(false);
   }
+  applscrDiagnosticPageUpdate();
   handleAlarmsVsWorkMode();
   d.current = d.errors.getCurrentError(false);
   datastoreSetBool(119, d.current.isValid() ? 1 : 0);

@@ -8,6 +8,7 @@
 
 #include "apps/corrimal/applscr/applscrFinalizePool.h"
 
+#include "apps/corrimal/applscr/applscrDiagnosticPage.h"
 #include "apps/corrimal/applscr/applscrResponse.h"
 #include "apps/corrimal/applscr/applscrScreenHandlers.h"
 #include "apps/corrimal/applscr/applscrSeams.h"
@@ -18,10 +19,12 @@
 #include "base/src/sigslot/libbaseSignalContext.h"
 #include "implment/pulsara/src/dunmere/dunmereClientEvents.h"
 #include "protocol/ISO11783/UtWidget/2020_design/DataMaskDebugLog.h"
+#include "protocol/ISO11783/UtWidget/diagnostics/page/DiagnosticPageUpdate.h"
 #include "protocol/ISO11783/UtWidget/src/container/UtWidgetCustomContainer.h"
 #include "protocol/ISO11783/UtWidget/src/datamask/DataMaskBase.h"
 #include "protocol/ISO11783/UtWidget/src/exclusive/UtWidgetMutualExclusive.h"
 #include "protocol/ISO11783/UtWidget/src/icons/UtIconFactoryDesign2020.h"
+#include "protocol/ISO11783/UtWidget/src/idlist/GuiObjectIdList.h"
 #include "protocol/ISO11783/UtWidget/src/nozzle/UtWidgetNozzleStatus.h"
 #include "protocol/ISO11783/UtWidget/src/popup/UtWidgetPopup.h"
 #include "protocol/ISO11783/UtWidget/src/rectangle/UtWidgetCustomRectangle.h"
@@ -207,6 +210,8 @@ bool applscrFinalizePool() {
   comselectPrintf(0, "%lu Begin  applscrFinalizePool()\r\n", static_cast<unsigned long>(rtkTimeMs()));
   deleteMasks();
   deleteWidgets();
+  // The id list describes the screens of one pool: this pool's elements register afresh.
+  UtObjPool::GuiObjectIdList::instance().clear();
   objpoolFinalizeAdjustPool();
   if (ObjectPool* pool = op_ctrlGetObjectPool()) {
     pool->CreateNewObjectList(kNewObjectRoom);
@@ -229,6 +234,10 @@ bool applscrFinalizePool() {
     if (o.container) o.container->refresh(false);
     if (o.selector) o.selector->refresh(false);
   }
+  // The diagnostic page stays quiet until the start completion shows it on the uploaded pool.
+  DiagnosticPageUpdate& page = applscrDiagnosticPage();
+  page.setUpdatesEnabled(false);
+  if (const ObjectPool* pool = op_ctrlGetObjectPool()) page.setVtGraphicType(pool->getVtInfo().graphicType);
   libbase::TProfiler::getGlobalProfiler().dump();
   comselectPrintf(0, "%lu End of applscrFinalizePool()\r\n", static_cast<unsigned long>(rtkTimeMs()));
   return true;

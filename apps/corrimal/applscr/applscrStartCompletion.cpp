@@ -8,6 +8,7 @@
 
 #include "apps/corrimal/applscr/applscrAlarms.h"
 #include "apps/corrimal/applscr/applscrController.h"
+#include "apps/corrimal/applscr/applscrDiagnosticPage.h"
 #include "apps/corrimal/applscr/applscrHooks.h"
 #include "apps/corrimal/applscr/applscrSeams.h"
 #include "apps/corrimal/applscr/applscrState.h"
@@ -20,6 +21,7 @@
 #include "implment/pulsara/src/calculations/dropletCalculations.h"
 #include "implment/pulsara/src/dunmere/dunmereClientEvents.h"
 #include "protocol/ISO11783/Proprietary/src/pulsara/IsoPropPulsaraServerObject_VLevents.h"
+#include "protocol/ISO11783/UtWidget/diagnostics/page/DiagnosticPageUpdate.h"
 #include "protocol/ISO11783/base/src/tecu/tecudata.h"
 #include "protocol/ISO11783/ecu/src/conmanws/conmanwsIsobusMux.h"
 #include "protocol/ISO11783/ecu/src/isowsmenu/isowsmenu.h"
@@ -127,6 +129,8 @@ void step5() {
   const uint32_t interfaces = applscrCountBoomInterfaces();
   show(3420, interfaces >= 1);
   show(3421, interfaces >= 2);
+  applscrDiagnosticPage().setBimPresent(true, interfaces >= 1);
+  applscrDiagnosticPage().setBimPresent(false, interfaces >= 2);
 }
 
 void step6() {

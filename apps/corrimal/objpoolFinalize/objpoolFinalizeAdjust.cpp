@@ -5,6 +5,7 @@
 #include "apps/corrimal/objpoolFinalize/objpoolFinalize.h"
 #include "base/src/serial/comselect.h"
 #include "protocol/ISO11783/ecu/src/isows/isowsFrames.h"
+#include "protocol/ISO11783/ecu/src/isows/isowsIcons.h"
 #include "protocol/ISO11783/ecu/src/isowsmenu/isowsmenu.h"
 #include "protocol/ISO11783/ecu/src/op_ctrl/op_ctrl.h"
 #include "protocol/ISO11783/objpool/src/base/isobaseChild.h"
@@ -208,6 +209,22 @@ void backgrounds(ObjectPool& pool, uint8_t type, const uint8_t c[6]) {
   isoobjSetBackgroundColour(&pool, 11613, c[1]);
 }
 
+// The designed pool leaves these keys blank: their symbols are drawn for the VT's key size and
+// colours, in the second symbol set. A key that takes no symbol stays blank and is logged.
+void keySymbols(ObjectPool& pool) {
+  if (!isowsIconBegin(&pool, 2)) return;
+  const struct {
+    uint16_t key;
+    uint32_t symbol;
+  } symbols[] = {{5009, 1}, {5017, 0}, {5007, 0}, {5020, 3}, {5000, 6}, {5004, 7}};
+  for (const auto& s : symbols) {
+    if (!isowsIconPlace(s.key, s.symbol))
+      comselectPrintf(0, "Key symbol %lu not placed on key %u\r\n", static_cast<unsigned long>(s.symbol),
+                      static_cast<unsigned>(s.key));
+  }
+  isowsIconEnd();
+}
+
 }  // namespace
 
 const TObjpoolDesignatorCells& objpoolFinalizeDesignatorCells() { return g_cells; }
@@ -272,6 +289,7 @@ bool objpoolFinalizeAdjustPoolOn(ObjectPool& pool) {
   backgrounds(pool, type, c);
   tickFrames(pool);
   pool.MergeNewObjects();
+  keySymbols(pool);
   isowsmenuSetupPool(&pool);
   comselectPrintf(0, "%lu End of objpoolFinalizeAdjustPool()\r\n", now());
   return ok;

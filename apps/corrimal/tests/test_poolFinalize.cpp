@@ -182,6 +182,19 @@ TEST_CASE("the pool fitted to each VT profile keeps the test VT's check and take
       // Without colours the designed key pictures stay.
       CHECK(pool->getObject<isoobjPictureGraphic>(firstChild(*pool, 0)) != nullptr);
     }
+    // The keys designed blank carry their symbols, fitted into the VT's key; one symbol at one
+    // size is one shared picture.
+    for (uint16_t key : {5009, 5017, 5007, 5020, 5000, 5004}) {
+      CAPTURE(key);
+      const auto* symbol = pool->getObject<isoobjPictureGraphic>(firstChild(*pool, key));
+      REQUIRE(symbol != nullptr);
+      CHECK(symbol->GetActualWidth() > 0);
+      CHECK(symbol->GetActualWidth() <= p.keyWidth);
+      CHECK(symbol->GetActualHeight() <= p.keyHeight);
+    }
+    CHECK(firstChild(*pool, 5017) == firstChild(*pool, 5007));
+    CHECK(firstChild(*pool, 5009) != firstChild(*pool, 5007));
+
     // The pre-scaled objects stay fixed at their class; the never-scaled ones too.
     for (size_t i = 0; i < kCorrimalPreScaledCount; ++i) {
       const isobaseObj* o = pool->GetObject(kCorrimalPreScaled[i], kIsoAnyType);

@@ -3,6 +3,7 @@
 // 480 pixels raises its alarm; a new upload after the VT lost the pool finalises once more.
 #include <doctest/doctest.h>
 
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,14 @@ size_t count(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
   return n;
+}
+
+// corrimal's GUI object-id list as it last wrote it; empty when it wrote none.
+std::string objectIdList(TRoad& road) {
+  std::error_code e;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(road.folder / "corrimal", e))
+    if (entry.path().filename() == "ObjectIdList.ini") return readText(entry.path().string());
+  return std::string();
 }
 
 // The pool sim-vt shows, as objects.
@@ -160,10 +169,14 @@ TEST_CASE("a 200 pixel monochrome VT raises the resolution alarm and a new uploa
   const isoobjContainer* small = pool->getObject<isoobjContainer>(3004);
   REQUIRE(small != nullptr);
   CHECK_FALSE(small->isHidden());
+  const std::string firstIds = objectIdList(road);
+  CHECK_FALSE(firstIds.empty());
 
   REQUIRE(road.vtDo("restart 4000"));
   CHECK(waitUntil([&] { return count(road.out(), "End of applscrFinalizePool()") == 2; }, 90000));
   CHECK(waitUntil([&] { return count(road.out(), "ApplscrInit done()") == 2; }, 120000));
+  // The same pool on the same VT: the list names this pool's elements once, as the first did.
+  CHECK(waitUntil([&] { return objectIdList(road) == firstIds; }, 20000));
 }
 
 }  // TEST_SUITE
