@@ -1,6 +1,7 @@
 // Nozzle catalogue and stored pictures: the key rules over every record, look-ups and the pictures.
 #include <doctest/doctest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -162,4 +163,28 @@ TEST_CASE("stored pictures: sizes for the screens and pixels that decode") {
   const uint8_t tooMany[] = {5, 7};
   CHECK_FALSE(pictureRunLengthDecode(tooMany, 2, 3, pixels));
 }
+}
+
+TEST_CASE("stored pictures: the run and Home screens' own pictures are drawn, on their transparent colour") {
+  const auto pixelsOf = [](uint32_t index) {
+    const TStoredPicture& picture = *storedPictureGet(index);
+    std::vector<uint8_t> pixels;
+    REQUIRE(pictureRunLengthDecode(picture.data, picture.length, static_cast<uint32_t>(picture.width) * picture.height, pixels));
+    return pixels;
+  };
+  // Pressure, duty cycle and PID, each without and with the touch frame, at both sizes: all
+  // different from each other, and the frameless ones transparent (13) in the corner.
+  std::set<std::vector<uint8_t>> seen;
+  for (uint32_t index : {327u, 326u, 315u, 314u, 323u, 322u, 317u, 316u, 325u, 324u, 329u, 328u}) {
+    CAPTURE(index);
+    const std::vector<uint8_t> pixels = pixelsOf(index);
+    CHECK(seen.insert(pixels).second);
+    CHECK(std::count(pixels.begin(), pixels.end(), uint8_t{147}) == 0);
+    CHECK(std::count(pixels.begin(), pixels.end(), uint8_t{13}) > 0);
+  }
+  for (uint32_t index : {327u, 315u}) CHECK(pixelsOf(index).front() == 13);
+  // The Home picture leaves white (its transparent colour) round the tractor and draws no white.
+  const std::vector<uint8_t> home = pixelsOf(134);
+  CHECK(home.front() == 1);
+  CHECK(std::count(home.begin(), home.end(), uint8_t{1}) < static_cast<std::ptrdiff_t>(home.size() * 9 / 10));
 }

@@ -15,6 +15,16 @@ constexpr uint8_t kDigits[10][7] = {
     {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}, {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08},
     {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}, {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C},
 };
+// The few capitals the pictures spell, in the digits' 5 x 7 font.
+struct TLetter {
+  char letter;
+  uint8_t rows[7];
+};
+constexpr TLetter kLetters[] = {
+    {'D', {0x1C, 0x12, 0x11, 0x11, 0x11, 0x12, 0x1C}}, {'I', {0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}},
+    {'P', {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10}}, {'T', {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}},
+    {'U', {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}}, {'Y', {0x11, 0x11, 0x0A, 0x04, 0x04, 0x04, 0x04}},
+};
 }  // namespace
 
 TPictureCanvas::TPictureCanvas(uint16_t width, uint16_t height, uint8_t background)
@@ -94,6 +104,24 @@ void TPictureCanvas::digit(int x, int y, int value, int scale, uint8_t colour) {
   for (int row = 0; row < 7; ++row)
     for (int column = 0; column < 5; ++column)
       if ((kDigits[value][row] >> (4 - column)) & 1) fillRect(x + column * scale, y + row * scale, scale, scale, colour);
+}
+
+void TPictureCanvas::word(int x, int y, const char* text, int scale, uint8_t colour) {
+  for (int i = 0; text[i] != '\0'; ++i) {
+    for (const TLetter& l : kLetters) {
+      if (l.letter != text[i]) continue;
+      for (int row = 0; row < 7; ++row)
+        for (int column = 0; column < 5; ++column)
+          if ((l.rows[row] >> (4 - column)) & 1)
+            fillRect(x + (6 * i + column) * scale, y + row * scale, scale, scale, colour);
+    }
+  }
+}
+
+int TPictureCanvas::wordWidth(const char* text, int scale) {
+  int letters = 0;
+  while (text[letters] != '\0') ++letters;
+  return letters == 0 ? 0 : (6 * letters - 1) * scale;
 }
 
 }  // namespace Pulsara

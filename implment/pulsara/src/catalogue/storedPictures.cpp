@@ -3,9 +3,11 @@
 // What each index shows follows the screens that use it: soft keys come in pairs of a 60 x 32 and
 // a 64 x 64 picture, the overview's status pictures in groups of five size variants (base b:
 // b + 0 for group 2, b + 1 group 1, b + 2 group 3, b + 3 group 1 on small masks, b + 4 group 4),
-// and the designator of the working set at 178 (small) and 179 (large). Indexes no screen names
-// yet hold a plain neutral icon of their size. Key and status pictures are drawn on colour 147,
-// the alarm symbol on colour 13: the screens use those as the transparent colours.
+// and the designator of the working set at 178 (small) and 179 (large). The run screen's and the
+// Home screen's own pictures keep the size of their index and are drawn on the colour the screens
+// make transparent for them. Indexes no screen names yet hold a plain neutral icon of their size.
+// Key and status pictures are drawn on colour 147, the alarm symbol and the run screen's pictures
+// on colour 13, the Home picture on colour 1: the screens use those as the transparent colours.
 #include "implment/pulsara/src/catalogue/storedPictures.h"
 
 #include <array>
@@ -23,15 +25,16 @@ using namespace Palette;
 
 enum class TSymbol : uint8_t {
   Neutral, ArrowLeft, ArrowRight, CopySections, MirrorSections, SlotDigit, PowerOff, PowerOn, Refresh, Warning,
-  Designator, Status, Bullet, Field,
+  Designator, Status, Bullet, Field, Gauge, DutyBars, Pid, Marker, Tractor,
 };
 
 struct TPictureDescription {
   uint16_t width = 56;
   uint16_t height = 56;
   TSymbol symbol = TSymbol::Neutral;
-  uint8_t variant = 0;  // the digit of a slot key, the group of a status picture
+  uint8_t variant = 0;  // the digit of a slot key, the group of a status picture, 1 for a framed mode picture
   bool raw = false;
+  uint8_t background = KeyTransparent;
 };
 
 // Soft keys: (small picture, large picture, symbol, variant).
@@ -73,6 +76,24 @@ constexpr std::pair<uint16_t, uint16_t> kReplaced[] = {
     {117, 118}, {105, 106},
 };
 
+// The run screen's operation modes (pressure, duty cycle, PID; variant 1 in the button frame of a
+// touch screen), its pressure markers (variant 1 hollow) and the Home screen's tractor with its
+// sprayer: (small, large, symbol, variant, transparent colour).
+struct TScreenPictures {
+  uint16_t small;
+  uint16_t large;
+  TSymbol symbol;
+  uint8_t variant;
+  uint8_t background;
+};
+constexpr TScreenPictures kScreenPictures[] = {
+    {327, 326, TSymbol::Gauge, 0, Magenta},    {315, 314, TSymbol::DutyBars, 0, Magenta},
+    {323, 322, TSymbol::Pid, 0, Magenta},      {317, 316, TSymbol::Gauge, 1, Magenta},
+    {325, 324, TSymbol::DutyBars, 1, Magenta}, {329, 328, TSymbol::Pid, 1, Magenta},
+    {75, 76, TSymbol::Marker, 0, Magenta},     {74, 73, TSymbol::Marker, 1, Magenta},
+    {133, 134, TSymbol::Tractor, 0, White},
+};
+
 // First index of every group of five status pictures.
 constexpr uint16_t kStatusBases[] = {0,   5,   10,  15,  21,  68,  147, 152, 157, 162, 167, 172,
                                      204, 263, 268, 273, 278, 283, 294, 299, 304, 330, 335};
@@ -100,6 +121,12 @@ std::array<TPictureDescription, kStoredPictureCount> pictureDescriptions() {
                                  TSymbol::Neutral, 0, false};
     descriptions[kReplaced[i].second] = {64, 64, TSymbol::Neutral, 0, false};
   }
+  for (const TScreenPictures& p : kScreenPictures)
+    for (uint16_t index : {p.small, p.large}) {
+      descriptions[index].symbol = p.symbol;
+      descriptions[index].variant = p.variant;
+      descriptions[index].background = p.background;
+    }
   for (uint16_t base : kStatusBases)
     for (uint8_t v = 0; v < 5; ++v) descriptions[base + v] = {kStatusSizes[v], kStatusSizes[v], TSymbol::Status, v, false};
   descriptions[20] = {480, 480, TSymbol::Field, 0, false};  // the start-up background
@@ -169,6 +196,97 @@ void nozzle(TPictureCanvas& c, uint8_t colour) {
   c.fillPolygon({{cx, top + h * 0.35}, {w * 0.88, h * 0.9}, {w * 0.12, h * 0.9}}, SkyBlue);
 }
 
+// A word in the font's capitals, centred across the picture with its top at y.
+void centredWord(TPictureCanvas& c, const char* text, int y, int scale, uint8_t colour) {
+  c.word((c.width() - TPictureCanvas::wordWidth(text, scale)) / 2, y, text, scale, colour);
+}
+
+// The button frame a touch screen draws around an operation-mode picture.
+void modeFrame(TPictureCanvas& c) { c.frame(0, 0, c.width(), c.height(), std::max(2, c.width() / 24), DarkGrey); }
+
+// Pressure mode: a gauge with its needle and a "P" under the hub.
+void gauge(TPictureCanvas& c, bool framed) {
+  const int side = std::min(c.width(), c.height());
+  const double cx = c.width() / 2.0, cy = c.height() / 2.0, r = side * (framed ? 0.40 : 0.44);
+  const double stroke = std::max(2.0, side / 16.0);
+  if (framed) modeFrame(c);
+  c.ring(cx, cy, r, stroke, Navy);
+  c.line(cx, cy, cx + r * 0.55, cy - r * 0.55, stroke, Red);
+  c.fillCircle(cx, cy, stroke, Navy);
+  // The letter sits in the quarter the needle leaves free, down to the left of the hub.
+  const int scale = std::max(1, side / 28);
+  c.word(static_cast<int>(cx - r * 0.35 - 2.5 * scale), static_cast<int>(cy + r * 0.1), "P", scale, Navy);
+}
+
+// Duty-cycle mode: pulses of alternating length on a base line under the word "DUTY".
+void dutyBars(TPictureCanvas& c, bool framed) {
+  const int w = c.width(), h = c.height();
+  if (framed) modeFrame(c);
+  const int scale = std::max(1, std::min(w, h) / 28);
+  centredWord(c, "DUTY", h / 8, scale, Navy);
+  const int base = h * 17 / 20, barWidth = w * 17 / 100, step = w * 19 / 100, left = w * 12 / 100;
+  const int tall = base - (h / 8 + 7 * scale + h / 16);  // the long pulses stop short of the word
+  for (int b = 0; b < 4; ++b) {
+    const int barHeight = b % 2 == 0 ? tall * 2 / 5 : tall;
+    c.fillRect(left + b * step, base - barHeight, barWidth, barHeight, Blue);
+  }
+  c.fillRect(w / 16, base, w - w / 8, std::max(2, h / 24), Navy);
+}
+
+// PID mode: the word "PID" in a box, inside the button frame on a touch screen.
+void pid(TPictureCanvas& c, bool framed) {
+  const int w = c.width(), h = c.height(), side = std::min(w, h);
+  const int stroke = std::max(2, side / 24);
+  if (framed) modeFrame(c);
+  const int inset = framed ? side * 3 / 32 + stroke : side / 32;
+  c.frame(inset, inset, w - 2 * inset, h - 2 * inset, stroke, Navy);
+  const int scale = std::max(1, side / 24);
+  centredWord(c, "PID", (h - 7 * scale) / 2, scale, Navy);
+}
+
+// The pressure bar's marker: a triangle pointing up at the value, hollow for the second one.
+void marker(TPictureCanvas& c, bool hollow) {
+  const double w = c.width(), h = c.height();
+  c.fillPolygon({{w / 2, h * 0.05}, {w * 0.95, h * 0.95}, {w * 0.05, h * 0.95}}, Black);
+  if (hollow) c.fillPolygon({{w / 2, h * 0.4}, {w * 0.76, h * 0.83}, {w * 0.24, h * 0.83}}, White);
+}
+
+// The Home screen's picture: a tractor pulling a sprayer with its boom spraying, laid out as the
+// pool's 200 x 86 design but stretched upright to fill the square.
+void tractor(TPictureCanvas& c) {
+  const double w = c.width(), h = c.height();
+  const double sx = w / 200.0, sy = std::min(sx * 2.0, h / 86.0), top = (h - 86 * sy) / 2;
+  const auto X = [sx](double x) { return x * sx; };
+  const auto Y = [sy, top](double y) { return top + y * sy; };
+  const auto box = [&](double x, double y, double bw, double bh, uint8_t colour) {
+    c.fillRect(static_cast<int>(X(x)), static_cast<int>(Y(y)), std::max(1, static_cast<int>(std::lround(bw * sx))),
+               std::max(1, static_cast<int>(std::lround(bh * sy))), colour);
+  };
+  const double unit = (sx + sy) / 2;
+  const auto wheel = [&](double x, double y, double r) {
+    c.fillCircle(X(x), Y(y), r * unit, Black);
+    c.fillCircle(X(x), Y(y), r * unit * 0.45, Silver);
+  };
+  box(0, 80, 200, 4, cube(1, 3, 0));                        // the ground
+  c.frame(static_cast<int>(X(14)), static_cast<int>(Y(14)), static_cast<int>(X(32)), static_cast<int>(30 * sy),
+          std::max(1, static_cast<int>(3 * unit)), Green);  // the cab
+  box(14, 14, 32, 4, Green);                                // its roof
+  box(14, 32, 62, 14, Green);                               // body and bonnet
+  box(70, 24, 3, 8, DarkGrey);                              // exhaust
+  box(76, 58, 20, 3, DarkGrey);                             // drawbar
+  box(96, 26, 56, 30, Orange);                              // the sprayer's tank
+  box(100, 32, 48, 3, DarkGrey);                            // its rim
+  box(122, 56, 4, 6, DarkGrey);                             // its axle
+  box(152, 44, 46, 4, DarkGrey);                            // the boom
+  for (int n = 0; n < 3; ++n) {
+    const double x = 160 + 14 * n;
+    c.fillPolygon({{X(x), Y(48)}, {X(x + 5), Y(62)}, {X(x - 5), Y(62)}}, SkyBlue);
+  }
+  wheel(30, 62, 18);
+  wheel(64, 69, 11);
+  wheel(124, 69, 11);
+}
+
 void neutral(TPictureCanvas& c) {
   const int side = std::min(c.width(), c.height());
   const int inset = side / 8;
@@ -193,7 +311,7 @@ void field(TPictureCanvas& c) {
 
 std::vector<uint8_t> draw(const TPictureDescription& description) {
   const bool alarm = description.symbol == TSymbol::Warning && description.width == 99;
-  TPictureCanvas c(description.width, description.height, alarm ? Magenta : KeyTransparent);
+  TPictureCanvas c(description.width, description.height, alarm ? Magenta : description.background);
   const bool onKey = (description.width == 60 && description.height == 32) || (description.width == 64 && description.height == 64);
   switch (description.symbol) {
     case TSymbol::ArrowLeft:
@@ -229,6 +347,11 @@ std::vector<uint8_t> draw(const TPictureDescription& description) {
     case TSymbol::Status: nozzle(c, kStatusColours[description.variant]); break;
     case TSymbol::Bullet: c.fillCircle(c.width() / 2.0 - 0.5, c.height() / 2.0 - 0.5, c.width() * 0.35, description.variant ? Blue : Navy); break;
     case TSymbol::Field: field(c); break;
+    case TSymbol::Gauge: gauge(c, description.variant != 0); break;
+    case TSymbol::DutyBars: dutyBars(c, description.variant != 0); break;
+    case TSymbol::Pid: pid(c, description.variant != 0); break;
+    case TSymbol::Marker: marker(c, description.variant != 0); break;
+    case TSymbol::Tractor: tractor(c); break;
     case TSymbol::Neutral:
       if (onKey) keyPlate(c);
       neutral(c);
