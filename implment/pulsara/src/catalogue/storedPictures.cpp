@@ -26,6 +26,7 @@ using namespace Palette;
 enum class TSymbol : uint8_t {
   Neutral, ArrowLeft, ArrowRight, CopySections, MirrorSections, SlotDigit, PowerOff, PowerOn, Refresh, Warning,
   Designator, Status, Bullet, Field, Gauge, DutyBars, Pid, Marker, Tractor,
+  DutyUp, DutyDown, FullDuty, Star, Layout,
 };
 
 struct TPictureDescription {
@@ -58,13 +59,18 @@ constexpr TKeyPictures kKeys[] = {
     {253, 254, TSymbol::SlotDigit, 3},
     {255, 256, TSymbol::SlotDigit, 4},
     {257, 258, TSymbol::SlotDigit, 5},
-    {237, 238, TSymbol::Neutral, 0}, {234, 235, TSymbol::Neutral, 0}, {66, 67, TSymbol::Neutral, 0},
+    {237, 238, TSymbol::Star, 0},           // favourites
+    {234, 235, TSymbol::Layout, 0},         // the boom's layout
+    {66, 67, TSymbol::Neutral, 0},
     {184, 185, TSymbol::Neutral, 0}, {81, 82, TSymbol::Neutral, 0},   {83, 84, TSymbol::Neutral, 0},
     {32, 33, TSymbol::Neutral, 0},   {186, 187, TSymbol::Neutral, 0}, {34, 35, TSymbol::Neutral, 0},
     {36, 37, TSymbol::Neutral, 0},   {38, 39, TSymbol::Neutral, 0},   {40, 41, TSymbol::Neutral, 0},
     {42, 43, TSymbol::Neutral, 0},   {311, 312, TSymbol::Neutral, 0}, {209, 210, TSymbol::Neutral, 0},
-    {192, 193, TSymbol::Neutral, 0}, {198, 199, TSymbol::Neutral, 0}, {180, 181, TSymbol::Neutral, 0},
-    {202, 203, TSymbol::Neutral, 0}, {290, 291, TSymbol::Neutral, 0}, {288, 289, TSymbol::Neutral, 0},
+    {192, 193, TSymbol::Neutral, 0},
+    {198, 199, TSymbol::DutyUp, 0},         // duty cycle up and down, full duty
+    {180, 181, TSymbol::DutyDown, 0},
+    {202, 203, TSymbol::FullDuty, 0},
+    {290, 291, TSymbol::Neutral, 0}, {288, 289, TSymbol::Neutral, 0},
     {292, 293, TSymbol::Neutral, 0}, {127, 128, TSymbol::Neutral, 0}, {125, 126, TSymbol::Neutral, 0},
     {129, 130, TSymbol::Neutral, 0}, {178, 179, TSymbol::Designator, 0},
 };
@@ -287,6 +293,52 @@ void tractor(TPictureCanvas& c) {
   wheel(124, 69, 11);
 }
 
+// A duty-cycle step key: the word with an arrow up or down beside it.
+void dutyStep(TPictureCanvas& c, bool up) {
+  const double w = c.width(), h = c.height();
+  const bool square = h >= w * 0.8;  // the large key has room for the word above the arrow
+  const int scale = square ? std::max(1, c.width() / 30) : 1;
+  if (square)
+    centredWord(c, "DUTY", static_cast<int>(h * 0.14), scale, Navy);
+  else
+    c.word(static_cast<int>(w * 0.1), static_cast<int>(h / 2 - 3.5 * scale), "DUTY", scale, Navy);
+  const double x = square ? w / 2 : w * 0.77, half = std::min(w, h) * (square ? 0.16 : 0.14), dir = up ? -1 : 1;
+  const double middle = square ? h * 0.64 : h / 2, reach = square ? h * 0.22 : h * 0.3;
+  const double tip = middle + dir * reach, back = middle - dir * reach;
+  c.fillPolygon({{x, tip}, {x + half, tip - dir * half * 1.2}, {x - half, tip - dir * half * 1.2}}, Navy);
+  c.line(x, tip - dir * half, x, back, std::max(2.0, half * 0.5), Navy);
+}
+
+// Favourites: a five-pointed star.
+void star(TPictureCanvas& c) {
+  const double cx = c.width() / 2.0, cy = c.height() / 2.0 + c.height() * 0.03, r = std::min(c.width(), c.height()) * 0.4;
+  const auto points = [cx, cy](double outer) {
+    std::vector<std::pair<double, double>> p;
+    for (int k = 0; k < 10; ++k) {
+      const double pi = 3.14159265358979, angle = -pi / 2 + k * pi / 5, radius = k % 2 == 0 ? outer : outer * 0.42;
+      p.emplace_back(cx + radius * std::cos(angle), cy + radius * std::sin(angle));
+    }
+    return p;
+  };
+  c.fillPolygon(points(r), Orange);
+  c.fillPolygon(points(r * 0.78), Yellow);
+}
+
+// The boom's layout: a module box feeding three boxes below it.
+void layout(TPictureCanvas& c) {
+  const int w = c.width(), h = c.height();
+  const int bw = w / 5, bh = h / 4, stroke = std::max(1, h / 24);
+  const int busY = h / 2, top = h / 8, bottom = h - h / 8 - bh;
+  c.fillRect((w - bw) / 2, top, bw, bh, Navy);
+  c.fillRect(w / 2 - stroke / 2, top + bh, stroke, busY - top - bh, Navy);
+  c.fillRect(w / 6, busY, w * 2 / 3 + stroke, stroke, Navy);
+  for (int k = 0; k < 3; ++k) {
+    const int x = w / 6 + k * w / 3;
+    c.fillRect(x, busY, stroke, bottom - busY, Navy);
+    c.fillRect(x - bw / 2, bottom, bw, bh, Blue);
+  }
+}
+
 void neutral(TPictureCanvas& c) {
   const int side = std::min(c.width(), c.height());
   const int inset = side / 8;
@@ -352,6 +404,25 @@ std::vector<uint8_t> draw(const TPictureDescription& description) {
     case TSymbol::Pid: pid(c, description.variant != 0); break;
     case TSymbol::Marker: marker(c, description.variant != 0); break;
     case TSymbol::Tractor: tractor(c); break;
+    case TSymbol::DutyUp:
+    case TSymbol::DutyDown:
+      keyPlate(c);
+      dutyStep(c, description.symbol == TSymbol::DutyUp);
+      break;
+    case TSymbol::FullDuty: {
+      keyPlate(c);
+      const int scale = std::max(1, std::min(c.height() / 16, (c.width() - 10) / 23));
+      centredWord(c, "100%", c.height() / 2 - 7 * scale / 2, scale, Navy);
+      break;
+    }
+    case TSymbol::Star:
+      keyPlate(c);
+      star(c);
+      break;
+    case TSymbol::Layout:
+      keyPlate(c);
+      layout(c);
+      break;
     case TSymbol::Neutral:
       if (onKey) keyPlate(c);
       neutral(c);
