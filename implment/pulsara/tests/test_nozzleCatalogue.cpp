@@ -165,7 +165,7 @@ TEST_CASE("stored pictures: sizes for the screens and pixels that decode") {
 }
 }
 
-TEST_CASE("stored pictures: the run and Home screens' own pictures are drawn, on their transparent colour") {
+TEST_CASE("stored pictures: the run and Home screens' own pictures are drawn on their transparent colour") {
   const auto pixelsOf = [](uint32_t index) {
     const TStoredPicture& picture = *storedPictureGet(index);
     std::vector<uint8_t> pixels;
@@ -183,6 +183,16 @@ TEST_CASE("stored pictures: the run and Home screens' own pictures are drawn, on
     CHECK(std::count(pixels.begin(), pixels.end(), uint8_t{13}) > 0);
   }
   for (uint32_t index : {327u, 315u}) CHECK(pixelsOf(index).front() == 13);
+  // The keys drawn from their pool faces: each its own face, with the plate round it.
+  std::set<std::vector<uint8_t>> keys;
+  for (uint32_t index : {67u, 185u, 82u, 84u, 33u, 187u, 35u, 37u, 39u, 41u, 43u, 312u, 210u, 193u, 291u, 289u, 293u,
+                         128u, 126u, 130u, 199u, 181u, 203u, 238u, 235u}) {
+    CAPTURE(index);
+    const std::vector<uint8_t> pixels = pixelsOf(index);
+    CHECK(keys.insert(pixels).second);
+    CHECK(pixels[64 * 32 + 2] == 59);  // the plate's dark rim half-way down the left edge
+    CHECK(std::count(pixels.begin(), pixels.end(), uint8_t{8}) == 0);  // none of the neutral icon's grey
+  }
   // The Home picture leaves white (its transparent colour) round the tractor and draws no white.
   const std::vector<uint8_t> home = pixelsOf(134);
   CHECK(home.front() == 1);

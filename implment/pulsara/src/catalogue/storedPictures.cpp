@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <sstream>
+#include <string>
 
 #include "implment/pulsara/src/catalogue/pictureCanvas.h"
 
@@ -26,7 +28,7 @@ using namespace Palette;
 enum class TSymbol : uint8_t {
   Neutral, ArrowLeft, ArrowRight, CopySections, MirrorSections, SlotDigit, PowerOff, PowerOn, Refresh, Warning,
   Designator, Status, Bullet, Field, Gauge, DutyBars, Pid, Marker, Tractor,
-  DutyUp, DutyDown, FullDuty, Star, Layout,
+  DutyUp, DutyDown, FullDuty, Star, Layout, Design,
 };
 
 struct TPictureDescription {
@@ -36,6 +38,7 @@ struct TPictureDescription {
   uint8_t variant = 0;  // the digit of a slot key, the group of a status picture, 1 for a framed mode picture
   bool raw = false;
   uint8_t background = KeyTransparent;
+  const char* design = nullptr;  // a key face in the pool's 60 x 32 drawing words
 };
 
 // Soft keys: (small picture, large picture, symbol, variant).
@@ -44,7 +47,35 @@ struct TKeyPictures {
   uint16_t large;
   TSymbol symbol;
   uint8_t variant;
+  const char* design = nullptr;
 };
+
+// Key faces drawn as the pool draws them, in its words on a 60 x 32 key (arrow: a line with a head
+// at its end; pen white clears back to the plate).
+constexpr const char* kBinDesign = "rect 22 2 16 18\nbox 20 2 20 2\nline 26 6 26 18\nline 30 6 30 18\nline 34 6 34 18";
+constexpr const char* kToScreenDesign = "rect 16 2 22 14\nbox 24 16 6 3\narrow 38 10 52 10 4";
+constexpr const char* kOutDesign = "rect 8 4 16 14\narrow 28 11 54 11 4";
+constexpr const char* kInDesign = "rect 36 4 16 14\narrow 32 11 6 11 4";
+constexpr const char* kInfoDesign = "rect 10 4 40 24\ntext 18 13 INFO";
+constexpr const char* kLogDesign = "rect 10 4 40 24\ntext 21 13 LOG";
+constexpr const char* kModuleOutDesign = "rect 6 4 14 12\nbox 10 8 6 4\narrow 24 10 52 10 4";
+constexpr const char* kTurnDesign = "circle 30 11 8\npen white\nbox 30 2 8 6\npen black\npoly 30 0 36 4 30 7";
+constexpr const char* kTurnCentreDesign =
+    "circle 30 11 8\npen white\nbox 30 2 8 6\npen black\npoly 30 0 36 4 30 7\ndisc 30 11 2";
+constexpr const char* kNotDesign = "circle 30 11 8\nline 24 5 36 17 2";
+constexpr const char* kConeLineDesign = "poly 18 19 24 3 30 19\nline 34 11 54 11";
+constexpr const char* kConeOutDesign = "poly 18 19 24 3 30 19\npen white\nbox 23 8 2 6\npen black\narrow 34 11 54 11 4";
+constexpr const char* kModuleLineDesign = "rect 6 4 14 12\nline 24 10 52 10";
+constexpr const char* kListDesign = "rect 14 2 32 18\nbox 18 6 24 2\nbox 18 11 24 2\nbox 18 16 12 2";
+constexpr const char* kDialZeroDesign =
+    "circle 30 18 12\npen white\nbox 14 18 32 14\npen black\narrow 18 18 18 28 4\ntext 36 20 0";
+constexpr const char* kDialSlashDesign =
+    "circle 30 18 12\npen white\nbox 14 18 32 14\npen black\narrow 18 18 18 28 4\nline 38 18 50 30 2";
+constexpr const char* kDialDotDesign =
+    "circle 30 18 12\npen white\nbox 14 18 32 14\npen black\narrow 18 18 18 28 4\ndisc 44 24 4";
+constexpr const char* kGaugeDownDesign = "circle 18 16 12\nline 18 16 10 8 2\narrow 44 6 44 26 5";
+constexpr const char* kGaugeUpDesign = "circle 18 16 12\nline 18 16 26 8 2\narrow 44 26 44 6 5";
+constexpr const char* kGaugeBaseDesign = "circle 30 11 9\nline 30 11 36 5 2\nline 18 20 42 20";
 constexpr TKeyPictures kKeys[] = {
     {309, 310, TSymbol::Warning, 0},         // limit reached
     {182, 183, TSymbol::Refresh, 0},         // send the soft keys again
@@ -61,18 +92,29 @@ constexpr TKeyPictures kKeys[] = {
     {257, 258, TSymbol::SlotDigit, 5},
     {237, 238, TSymbol::Star, 0},           // favourites
     {234, 235, TSymbol::Layout, 0},         // the boom's layout
-    {66, 67, TSymbol::Neutral, 0},
-    {184, 185, TSymbol::Neutral, 0}, {81, 82, TSymbol::Neutral, 0},   {83, 84, TSymbol::Neutral, 0},
-    {32, 33, TSymbol::Neutral, 0},   {186, 187, TSymbol::Neutral, 0}, {34, 35, TSymbol::Neutral, 0},
-    {36, 37, TSymbol::Neutral, 0},   {38, 39, TSymbol::Neutral, 0},   {40, 41, TSymbol::Neutral, 0},
-    {42, 43, TSymbol::Neutral, 0},   {311, 312, TSymbol::Neutral, 0}, {209, 210, TSymbol::Neutral, 0},
-    {192, 193, TSymbol::Neutral, 0},
+    {66, 67, TSymbol::Design, 0, kBinDesign},
+    {184, 185, TSymbol::Design, 0, kToScreenDesign},
+    {81, 82, TSymbol::Design, 0, kOutDesign},
+    {83, 84, TSymbol::Design, 0, kInDesign},
+    {32, 33, TSymbol::Design, 0, kInfoDesign},
+    {186, 187, TSymbol::Design, 0, kModuleOutDesign},
+    {34, 35, TSymbol::Design, 0, kTurnDesign},
+    {36, 37, TSymbol::Design, 0, kNotDesign},
+    {38, 39, TSymbol::Design, 0, kConeLineDesign},
+    {40, 41, TSymbol::Design, 0, kConeOutDesign},
+    {42, 43, TSymbol::Design, 0, kModuleLineDesign},
+    {311, 312, TSymbol::Design, 0, kLogDesign},
+    {209, 210, TSymbol::Design, 0, kTurnCentreDesign},
+    {192, 193, TSymbol::Design, 0, kListDesign},
     {198, 199, TSymbol::DutyUp, 0},         // duty cycle up and down, full duty
     {180, 181, TSymbol::DutyDown, 0},
     {202, 203, TSymbol::FullDuty, 0},
-    {290, 291, TSymbol::Neutral, 0}, {288, 289, TSymbol::Neutral, 0},
-    {292, 293, TSymbol::Neutral, 0}, {127, 128, TSymbol::Neutral, 0}, {125, 126, TSymbol::Neutral, 0},
-    {129, 130, TSymbol::Neutral, 0}, {178, 179, TSymbol::Designator, 0},
+    {290, 291, TSymbol::Design, 0, kDialZeroDesign},
+    {288, 289, TSymbol::Design, 0, kDialSlashDesign},
+    {292, 293, TSymbol::Design, 0, kDialDotDesign},
+    {127, 128, TSymbol::Design, 0, kGaugeDownDesign},
+    {125, 126, TSymbol::Design, 0, kGaugeUpDesign},
+    {129, 130, TSymbol::Design, 0, kGaugeBaseDesign}, {178, 179, TSymbol::Designator, 0},
 };
 
 // Pictures that replace designed ones: (small, large); the first three sit on soft keys.
@@ -114,8 +156,8 @@ std::array<TPictureDescription, kStoredPictureCount> pictureDescriptions() {
     descriptions[i].width = descriptions[i].height = side;
   }
   for (const TKeyPictures& key : kKeys) {
-    descriptions[key.small] = {60, 32, key.symbol, key.variant, false};
-    descriptions[key.large] = {64, 64, key.symbol, key.variant, false};
+    descriptions[key.small] = {60, 32, key.symbol, key.variant, false, KeyTransparent, key.design};
+    descriptions[key.large] = {64, 64, key.symbol, key.variant, false, KeyTransparent, key.design};
   }
   for (std::size_t i = 0; i < std::size(kReplaced); ++i) {
     const bool onKey = i < 3;
@@ -339,6 +381,78 @@ void layout(TPictureCanvas& c) {
   }
 }
 
+// A key face in the pool's drawing words on a 60 x 32 key, scaled to the key and centred on it.
+void keyDesign(TPictureCanvas& c, const char* design) {
+  const double w = c.width(), h = c.height();
+  // The designs keep within x 4..56: the large key scales that span to its width.
+  const double s = h >= w * 0.8 ? (w - 8) / 50.0 : std::min(w / 60.0, h / 32.0);
+  const double ox = w / 2 - 30 * s, oy = h / 2 - 16 * s, stroke = std::max(2.0, 1.5 * s);
+  const auto X = [ox, s](double x) { return ox + x * s; };
+  const auto Y = [oy, s](double y) { return oy + y * s; };
+  uint8_t pen = Navy;
+  std::istringstream lines(design);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream in(line);
+    std::string op;
+    in >> op;
+    std::vector<double> v;
+    std::string text;
+    if (op == "text") {
+      double x = 0, y = 0;
+      in >> x >> y >> text;
+      const int scale = std::max(1, static_cast<int>(std::lround(s)));
+      c.word(static_cast<int>(X(x)), static_cast<int>(Y(y) - 3.5 * scale), text.c_str(), scale, pen);
+      continue;
+    }
+    if (op == "pen") {
+      in >> text;
+      pen = text == "white" ? Silver : Navy;
+      continue;
+    }
+    for (double n = 0; in >> n;) v.push_back(n);
+    if (op == "rect" && v.size() == 4) {
+      c.frame(static_cast<int>(X(v[0])), static_cast<int>(Y(v[1])), static_cast<int>(std::lround(v[2] * s)),
+              static_cast<int>(std::lround(v[3] * s)), static_cast<int>(stroke), pen);
+    } else if (op == "box" && v.size() == 4) {
+      int x = static_cast<int>(X(v[0])), y = static_cast<int>(Y(v[1]));
+      int bw = std::max(1, static_cast<int>(std::lround(v[2] * s))), bh = std::max(1, static_cast<int>(std::lround(v[3] * s)));
+      if (pen == Silver) {  // clearing stays inside the plate and mends the rim where strokes crossed it
+        const int right = std::min(x + bw, c.width() - 3), bottom = std::min(y + bh, c.height() - 3);
+        const bool toBottom = y + bh > c.height() - 3;
+        x = std::max(x, 3);
+        y = std::max(y, 3);
+        bw = right - x;
+        bh = bottom - y;
+        if (toBottom) c.fillRect(x, c.height() - 3, bw, 2, DarkGrey);
+      }
+      c.fillRect(x, y, bw, bh, pen);
+    } else if ((op == "line" || op == "arrow") && v.size() >= 4) {
+      const double t = v.size() > 4 ? std::max(stroke, v[4] * s * (op == "arrow" ? 0.5 : 1.0)) : stroke;
+      const double x0 = X(v[0]), y0 = Y(v[1]), x1 = X(v[2]), y1 = Y(v[3]);
+      if (op == "line") {
+        c.line(x0, y0, x1, y1, t, pen);
+        continue;
+      }
+      // The head: a triangle at the end, three strokes long and wide.
+      const double length = std::hypot(x1 - x0, y1 - y0), head = std::min(length / 2, 3 * t);
+      if (length == 0) continue;
+      const double ux = (x1 - x0) / length, uy = (y1 - y0) / length;
+      c.line(x0, y0, x1 - ux * head, y1 - uy * head, t, pen);
+      c.fillPolygon({{x1, y1}, {x1 - ux * head - uy * head * 0.6, y1 - uy * head + ux * head * 0.6},
+                     {x1 - ux * head + uy * head * 0.6, y1 - uy * head - ux * head * 0.6}}, pen);
+    } else if (op == "circle" && v.size() == 3) {
+      c.ring(X(v[0]), Y(v[1]), v[2] * s, stroke, pen);
+    } else if (op == "disc" && v.size() == 3) {
+      c.fillCircle(X(v[0]), Y(v[1]), v[2] * s, pen);
+    } else if (op == "poly" && v.size() >= 6 && v.size() % 2 == 0) {
+      std::vector<std::pair<double, double>> points;
+      for (std::size_t i = 0; i < v.size(); i += 2) points.emplace_back(X(v[i]), Y(v[i + 1]));
+      c.fillPolygon(points, pen);
+    }
+  }
+}
+
 void neutral(TPictureCanvas& c) {
   const int side = std::min(c.width(), c.height());
   const int inset = side / 8;
@@ -422,6 +536,10 @@ std::vector<uint8_t> draw(const TPictureDescription& description) {
     case TSymbol::Layout:
       keyPlate(c);
       layout(c);
+      break;
+    case TSymbol::Design:
+      keyPlate(c);
+      if (description.design != nullptr) keyDesign(c, description.design);
       break;
     case TSymbol::Neutral:
       if (onKey) keyPlate(c);
