@@ -183,6 +183,15 @@ TEST_CASE("stored pictures: the run and Home screens' own pictures are drawn on 
     CHECK(std::count(pixels.begin(), pixels.end(), uint8_t{13}) > 0);
   }
   for (uint32_t index : {327u, 315u}) CHECK(pixelsOf(index).front() == 13);
+  // The droplet box's OK, low and outside-range pictures.
+  std::set<std::vector<uint8_t>> droplets;
+  for (uint32_t index : {86u, 88u, 103u}) {
+    CAPTURE(index);
+    const std::vector<uint8_t> pixels = pixelsOf(index);
+    CHECK(droplets.insert(pixels).second);
+    CHECK(pixels.front() == 13);
+    CHECK(std::count(pixels.begin(), pixels.end(), uint8_t{8}) == 0);
+  }
   // The keys drawn from their pool faces: each its own face, with the plate round it.
   std::set<std::vector<uint8_t>> keys;
   for (uint32_t index : {67u, 185u, 82u, 84u, 33u, 187u, 35u, 37u, 39u, 41u, 43u, 312u, 210u, 193u, 291u, 289u, 293u,

@@ -28,7 +28,7 @@ using namespace Palette;
 enum class TSymbol : uint8_t {
   Neutral, ArrowLeft, ArrowRight, CopySections, MirrorSections, SlotDigit, PowerOff, PowerOn, Refresh, Warning,
   Designator, Status, Bullet, Field, Gauge, DutyBars, Pid, Marker, Tractor,
-  DutyUp, DutyDown, FullDuty, Star, Layout, Design,
+  DutyUp, DutyDown, FullDuty, Star, Layout, Design, Icon,
 };
 
 struct TPictureDescription {
@@ -142,6 +142,23 @@ constexpr TScreenPictures kScreenPictures[] = {
     {133, 134, TSymbol::Tractor, 0, White},
 };
 
+// The droplet box's status pictures and the turn compensation picture, drawn as the pool draws
+// them on 16 x 16: (index, transparent colour, drawing words).
+constexpr const char* kDropletOkDesign = "pen white\ndisc 8 8 7\npen black\ncircle 8 8 7\nline 4 8 7 11 2\nline 7 11 12 4 2";
+constexpr const char* kDropletLowDesign = "pen white\ndisc 8 8 7\npen black\ncircle 8 8 7\narrow 8 3 8 13 3";
+constexpr const char* kDropletOutsideDesign = "disc 8 8 7\npen white\nbox 7 3 2 7\nbox 7 11 2 2";
+constexpr const char* kTurnCompensationDesign = "circle 8 9 6\npen white\nbox 0 9 8 8\npen black\narrow 2 9 2 14 3";
+struct TIconPicture {
+  uint16_t index;
+  uint8_t background;
+  const char* design;
+};
+constexpr TIconPicture kIcons[] = {
+    {86, Magenta, kDropletOkDesign},      {87, Magenta, kDropletOkDesign},      {88, Magenta, kDropletLowDesign},
+    {89, Magenta, kDropletLowDesign},     {103, Magenta, kDropletOutsideDesign}, {104, Magenta, kDropletOutsideDesign},
+    {27, Silver, kTurnCompensationDesign},
+};
+
 // First index of every group of five status pictures.
 constexpr uint16_t kStatusBases[] = {0,   5,   10,  15,  21,  68,  147, 152, 157, 162, 167, 172,
                                      204, 263, 268, 273, 278, 283, 294, 299, 304, 330, 335};
@@ -175,6 +192,11 @@ std::array<TPictureDescription, kStoredPictureCount> pictureDescriptions() {
       descriptions[index].variant = p.variant;
       descriptions[index].background = p.background;
     }
+  for (const TIconPicture& icon : kIcons) {
+    descriptions[icon.index].symbol = TSymbol::Icon;
+    descriptions[icon.index].background = icon.background;
+    descriptions[icon.index].design = icon.design;
+  }
   for (uint16_t base : kStatusBases)
     for (uint8_t v = 0; v < 5; ++v) descriptions[base + v] = {kStatusSizes[v], kStatusSizes[v], TSymbol::Status, v, false};
   descriptions[20] = {480, 480, TSymbol::Field, 0, false};  // the start-up background
@@ -381,15 +403,14 @@ void layout(TPictureCanvas& c) {
   }
 }
 
-// A key face in the pool's drawing words on a 60 x 32 key, scaled to the key and centred on it.
-void keyDesign(TPictureCanvas& c, const char* design) {
+// A picture in the pool's drawing words on a design of dw x dh, at scale s and centred: black is
+// drawn in ink, white in the eraser (on a key the plate's silver, kept inside its rim).
+void drawDesign(TPictureCanvas& c, const char* design, double dw, double dh, double s, uint8_t ink, uint8_t eraser, bool onPlate) {
   const double w = c.width(), h = c.height();
-  // The designs keep within x 4..56: the large key scales that span to its width.
-  const double s = h >= w * 0.8 ? (w - 8) / 50.0 : std::min(w / 60.0, h / 32.0);
-  const double ox = w / 2 - 30 * s, oy = h / 2 - 16 * s, stroke = std::max(2.0, 1.5 * s);
+  const double ox = w / 2 - dw / 2 * s, oy = h / 2 - dh / 2 * s, stroke = std::max(2.0, 1.5 * s);
   const auto X = [ox, s](double x) { return ox + x * s; };
   const auto Y = [oy, s](double y) { return oy + y * s; };
-  uint8_t pen = Navy;
+  uint8_t pen = ink;
   std::istringstream lines(design);
   std::string line;
   while (std::getline(lines, line)) {
@@ -407,7 +428,7 @@ void keyDesign(TPictureCanvas& c, const char* design) {
     }
     if (op == "pen") {
       in >> text;
-      pen = text == "white" ? Silver : Navy;
+      pen = text == "white" ? eraser : ink;
       continue;
     }
     for (double n = 0; in >> n;) v.push_back(n);
@@ -417,7 +438,7 @@ void keyDesign(TPictureCanvas& c, const char* design) {
     } else if (op == "box" && v.size() == 4) {
       int x = static_cast<int>(X(v[0])), y = static_cast<int>(Y(v[1]));
       int bw = std::max(1, static_cast<int>(std::lround(v[2] * s))), bh = std::max(1, static_cast<int>(std::lround(v[3] * s)));
-      if (pen == Silver) {  // clearing stays inside the plate and mends the rim where strokes crossed it
+      if (onPlate && pen == eraser) {  // clearing stays inside the plate and mends the rim where strokes crossed it
         const int right = std::min(x + bw, c.width() - 3), bottom = std::min(y + bh, c.height() - 3);
         const bool toBottom = y + bh > c.height() - 3;
         x = std::max(x, 3);
@@ -451,6 +472,14 @@ void keyDesign(TPictureCanvas& c, const char* design) {
       c.fillPolygon(points, pen);
     }
   }
+}
+
+// A key face in the pool's drawing words on a 60 x 32 key, scaled to the key and centred on it.
+void keyDesign(TPictureCanvas& c, const char* design) {
+  const double w = c.width(), h = c.height();
+  // The designs keep within x 4..56: the large key scales that span to its width.
+  const double s = h >= w * 0.8 ? (w - 8) / 50.0 : std::min(w / 60.0, h / 32.0);
+  drawDesign(c, design, 60, 32, s, Navy, Silver, true);
 }
 
 void neutral(TPictureCanvas& c) {
@@ -540,6 +569,12 @@ std::vector<uint8_t> draw(const TPictureDescription& description) {
     case TSymbol::Design:
       keyPlate(c);
       if (description.design != nullptr) keyDesign(c, description.design);
+      break;
+    case TSymbol::Icon:
+      // White fills where the picture is see-through on magenta; on a silver one it clears.
+      if (description.design != nullptr)
+        drawDesign(c, description.design, 16, 16, std::min(c.width(), c.height()) / 16.0, Navy,
+                   description.background == Magenta ? White : description.background, false);
       break;
     case TSymbol::Neutral:
       if (onKey) keyPlate(c);
