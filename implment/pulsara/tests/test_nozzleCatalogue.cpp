@@ -195,12 +195,21 @@ TEST_CASE("stored pictures: the run and Home screens' own pictures are drawn on 
   // The keys drawn from their pool faces: each its own face, with the plate round it.
   std::set<std::vector<uint8_t>> keys;
   for (uint32_t index : {67u, 185u, 82u, 84u, 33u, 187u, 35u, 37u, 39u, 41u, 43u, 312u, 210u, 193u, 291u, 289u, 293u,
-                         128u, 126u, 130u, 199u, 181u, 203u, 238u, 235u}) {
+                         128u, 126u, 130u, 199u, 181u, 203u, 238u, 235u, 201u, 319u, 321u}) {
     CAPTURE(index);
     const std::vector<uint8_t> pixels = pixelsOf(index);
     CHECK(keys.insert(pixels).second);
     CHECK(pixels[64 * 32 + 2] == 59);  // the plate's dark rim half-way down the left edge
     CHECK(std::count(pixels.begin(), pixels.end(), uint8_t{8}) == 0);  // none of the neutral icon's grey
+  }
+  // The droplet classes' labels, plain and crossed out, on the key pictures' transparent colour.
+  std::set<std::vector<uint8_t>> labels;
+  for (uint32_t index : {124u, 116u, 97u, 101u, 93u, 112u, 120u, 108u, 122u, 114u, 95u, 99u, 91u, 110u, 118u, 106u}) {
+    CAPTURE(index);
+    const std::vector<uint8_t> pixels = pixelsOf(index);
+    CHECK(labels.insert(pixels).second);
+    CHECK(pixels.front() == 147);
+    CHECK(std::count(pixels.begin(), pixels.end(), uint8_t{8}) == 0);
   }
   // The Home picture leaves white (its transparent colour) round the tractor and draws no white.
   const std::vector<uint8_t> home = pixelsOf(134);

@@ -48,7 +48,7 @@ public:
   // A digit 0..9 of a 5 x 7 font, each font pixel scale x scale pixels, top left at (x, y).
   void digit(int x, int y, int value, int scale, uint8_t colour);
   // A short word of the same font, characters 6 font pixels apart: digits and the few signs the
-  // pictures spell (D, F, G, I, L, N, O, P, T, U, Y, %); any other character leaves a gap.
+  // pictures spell (C, D, F, G, I, L, M, N, O, P, T, U, V, X, Y, %); any other character leaves a gap.
   void word(int x, int y, const char* text, int scale, uint8_t colour);
   // The width in pixels that word() covers for text at the scale.
   static int wordWidth(const char* text, int scale);

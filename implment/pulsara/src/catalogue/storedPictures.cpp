@@ -28,7 +28,7 @@ using namespace Palette;
 enum class TSymbol : uint8_t {
   Neutral, ArrowLeft, ArrowRight, CopySections, MirrorSections, SlotDigit, PowerOff, PowerOn, Refresh, Warning,
   Designator, Status, Bullet, Field, Gauge, DutyBars, Pid, Marker, Tractor,
-  DutyUp, DutyDown, FullDuty, Star, Layout, Design, Icon,
+  DutyUp, DutyDown, FullDuty, Star, Layout, Design, Icon, ClassLabel,
 };
 
 struct TPictureDescription {
@@ -117,11 +117,35 @@ constexpr TKeyPictures kKeys[] = {
     {129, 130, TSymbol::Design, 0, kGaugeBaseDesign}, {178, 179, TSymbol::Designator, 0},
 };
 
-// Pictures that replace designed ones: (small, large); the first three sit on soft keys.
-constexpr std::pair<uint16_t, uint16_t> kReplaced[] = {
-    {200, 201}, {318, 319}, {320, 321}, {102, 102}, {123, 124}, {115, 116}, {96, 97},   {100, 101}, {92, 93},
-    {111, 112}, {119, 120}, {107, 108}, {121, 122}, {113, 114}, {94, 95},   {98, 99},   {90, 91},   {109, 110},
-    {117, 118}, {105, 106},
+// Pictures that replace designed ones: (small, large, the pool's drawing); the first three sit on
+// soft keys (60 x 32 drawings: the operation modes), the others are the droplet classes' labels on
+// 40 x 20, crossed out for a class outside the nozzle's range.
+struct TReplacedPictures {
+  uint16_t small;
+  uint16_t large;
+  const char* design;
+};
+constexpr TReplacedPictures kReplaced[] = {
+    {200, 201, "circle 30 16 12\nline 30 16 38 8 2\ndisc 30 16 2\ntext 4 4 P"},
+    {318, 319, "box 14 20 6 8\nbox 20 8 6 20\nbox 26 20 6 8\nbox 32 8 6 20\nbox 38 20 6 8\nline 12 28 48 28"},
+    {320, 321, "rect 8 4 44 24\ntext 21 13 PID"},
+    {102, 102, nullptr},
+    {123, 124, "rect 0 0 40 20\ntext 14 7 XF"},
+    {115, 116, "rect 0 0 40 20\ntext 14 7 VF"},
+    {96, 97, "rect 0 0 40 20\ntext 17 7 F"},
+    {100, 101, "rect 0 0 40 20\ntext 17 7 M"},
+    {92, 93, "rect 0 0 40 20\ntext 17 7 C"},
+    {111, 112, "rect 0 0 40 20\ntext 14 7 VC"},
+    {119, 120, "rect 0 0 40 20\ntext 14 7 XC"},
+    {107, 108, "rect 0 0 40 20\ntext 14 7 UC"},
+    {121, 122, "rect 0 0 40 20\ntext 14 7 XF\nline 0 19 39 0"},
+    {113, 114, "rect 0 0 40 20\ntext 14 7 VF\nline 0 19 39 0"},
+    {94, 95, "rect 0 0 40 20\ntext 17 7 F\nline 0 19 39 0"},
+    {98, 99, "rect 0 0 40 20\ntext 17 7 M\nline 0 19 39 0"},
+    {90, 91, "rect 0 0 40 20\ntext 17 7 C\nline 0 19 39 0"},
+    {109, 110, "rect 0 0 40 20\ntext 14 7 VC\nline 0 19 39 0"},
+    {117, 118, "rect 0 0 40 20\ntext 14 7 XC\nline 0 19 39 0"},
+    {105, 106, "rect 0 0 40 20\ntext 14 7 UC\nline 0 19 39 0"},
 };
 
 // The run screen's operation modes (pressure, duty cycle, PID; variant 1 in the button frame of a
@@ -178,13 +202,15 @@ std::array<TPictureDescription, kStoredPictureCount> pictureDescriptions() {
   }
   for (std::size_t i = 0; i < std::size(kReplaced); ++i) {
     const bool onKey = i < 3;
-    if (kReplaced[i].first == kReplaced[i].second) {
-      descriptions[kReplaced[i].first] = {56, 56, TSymbol::Neutral, 0, false};
+    const TReplacedPictures& r = kReplaced[i];
+    if (r.small == r.large) {
+      descriptions[r.small] = {56, 56, TSymbol::Neutral, 0, false};
       continue;
     }
-    descriptions[kReplaced[i].first] = {static_cast<uint16_t>(onKey ? 60 : 50), static_cast<uint16_t>(onKey ? 32 : 50),
-                                 TSymbol::Neutral, 0, false};
-    descriptions[kReplaced[i].second] = {64, 64, TSymbol::Neutral, 0, false};
+    const TSymbol symbol = r.design == nullptr ? TSymbol::Neutral : onKey ? TSymbol::Design : TSymbol::ClassLabel;
+    descriptions[r.small] = {static_cast<uint16_t>(onKey ? 60 : 50), static_cast<uint16_t>(onKey ? 32 : 50), symbol, 0,
+                             false, KeyTransparent, r.design};
+    descriptions[r.large] = {64, 64, symbol, 0, false, KeyTransparent, r.design};
   }
   for (const TScreenPictures& p : kScreenPictures)
     for (uint16_t index : {p.small, p.large}) {
@@ -423,7 +449,7 @@ void drawDesign(TPictureCanvas& c, const char* design, double dw, double dh, dou
       double x = 0, y = 0;
       in >> x >> y >> text;
       const int scale = std::max(1, static_cast<int>(std::lround(s)));
-      c.word(static_cast<int>(X(x)), static_cast<int>(Y(y) - 3.5 * scale), text.c_str(), scale, pen);
+      c.word(static_cast<int>(X(x)), static_cast<int>(Y(y)), text.c_str(), scale, pen);
       continue;
     }
     if (op == "pen") {
@@ -569,6 +595,10 @@ std::vector<uint8_t> draw(const TPictureDescription& description) {
     case TSymbol::Design:
       keyPlate(c);
       if (description.design != nullptr) keyDesign(c, description.design);
+      break;
+    case TSymbol::ClassLabel:
+      if (description.design != nullptr)
+        drawDesign(c, description.design, 40, 20, std::min(c.width() / 40.0, c.height() / 20.0) * 0.95, Navy, White, false);
       break;
     case TSymbol::Icon:
       // White fills where the picture is see-through on magenta; on a silver one it clears.
