@@ -1,6 +1,7 @@
 // Nozzle catalogue and stored pictures: the key rules over every record, look-ups and the pictures.
 #include <doctest/doctest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -162,4 +163,56 @@ TEST_CASE("stored pictures: sizes for the screens and pixels that decode") {
   const uint8_t tooMany[] = {5, 7};
   CHECK_FALSE(pictureRunLengthDecode(tooMany, 2, 3, pixels));
 }
+}
+
+TEST_CASE("stored pictures: the run and Home screens' own pictures are drawn on their transparent colour") {
+  const auto pixelsOf = [](uint32_t index) {
+    const TStoredPicture& picture = *storedPictureGet(index);
+    std::vector<uint8_t> pixels;
+    REQUIRE(pictureRunLengthDecode(picture.data, picture.length, static_cast<uint32_t>(picture.width) * picture.height, pixels));
+    return pixels;
+  };
+  // Pressure, duty cycle and PID, each without and with the touch frame, at both sizes: all
+  // different from each other, and the frameless ones transparent (13) in the corner.
+  std::set<std::vector<uint8_t>> seen;
+  for (uint32_t index : {327u, 326u, 315u, 314u, 323u, 322u, 317u, 316u, 325u, 324u, 329u, 328u}) {
+    CAPTURE(index);
+    const std::vector<uint8_t> pixels = pixelsOf(index);
+    CHECK(seen.insert(pixels).second);
+    CHECK(std::count(pixels.begin(), pixels.end(), uint8_t{147}) == 0);
+    CHECK(std::count(pixels.begin(), pixels.end(), uint8_t{13}) > 0);
+  }
+  for (uint32_t index : {327u, 315u}) CHECK(pixelsOf(index).front() == 13);
+  // The droplet box's OK, low and outside-range pictures.
+  std::set<std::vector<uint8_t>> droplets;
+  for (uint32_t index : {86u, 88u, 103u}) {
+    CAPTURE(index);
+    const std::vector<uint8_t> pixels = pixelsOf(index);
+    CHECK(droplets.insert(pixels).second);
+    CHECK(pixels.front() == 13);
+    CHECK(std::count(pixels.begin(), pixels.end(), uint8_t{8}) == 0);
+  }
+  // The keys drawn from their pool faces: each its own face, with the plate round it.
+  std::set<std::vector<uint8_t>> keys;
+  for (uint32_t index : {67u, 185u, 82u, 84u, 33u, 187u, 35u, 37u, 39u, 41u, 43u, 312u, 210u, 193u, 291u, 289u, 293u,
+                         128u, 126u, 130u, 199u, 181u, 203u, 238u, 235u, 201u, 319u, 321u}) {
+    CAPTURE(index);
+    const std::vector<uint8_t> pixels = pixelsOf(index);
+    CHECK(keys.insert(pixels).second);
+    CHECK(pixels[64 * 32 + 2] == 59);  // the plate's dark rim half-way down the left edge
+    CHECK(std::count(pixels.begin(), pixels.end(), uint8_t{8}) == 0);  // none of the neutral icon's grey
+  }
+  // The droplet classes' labels, plain and crossed out, on the key pictures' transparent colour.
+  std::set<std::vector<uint8_t>> labels;
+  for (uint32_t index : {124u, 116u, 97u, 101u, 93u, 112u, 120u, 108u, 122u, 114u, 95u, 99u, 91u, 110u, 118u, 106u}) {
+    CAPTURE(index);
+    const std::vector<uint8_t> pixels = pixelsOf(index);
+    CHECK(labels.insert(pixels).second);
+    CHECK(pixels.front() == 147);
+    CHECK(std::count(pixels.begin(), pixels.end(), uint8_t{8}) == 0);
+  }
+  // The Home picture leaves white (its transparent colour) round the tractor and draws no white.
+  const std::vector<uint8_t> home = pixelsOf(134);
+  CHECK(home.front() == 1);
+  CHECK(std::count(home.begin(), home.end(), uint8_t{1}) < static_cast<std::ptrdiff_t>(home.size() * 9 / 10));
 }

@@ -3,15 +3,19 @@
 // What each index shows follows the screens that use it: soft keys come in pairs of a 60 x 32 and
 // a 64 x 64 picture, the overview's status pictures in groups of five size variants (base b:
 // b + 0 for group 2, b + 1 group 1, b + 2 group 3, b + 3 group 1 on small masks, b + 4 group 4),
-// and the designator of the working set at 178 (small) and 179 (large). Indexes no screen names
-// yet hold a plain neutral icon of their size. Key and status pictures are drawn on colour 147,
-// the alarm symbol on colour 13: the screens use those as the transparent colours.
+// and the designator of the working set at 178 (small) and 179 (large). The run screen's and the
+// Home screen's own pictures keep the size of their index and are drawn on the colour the screens
+// make transparent for them. Indexes no screen names yet hold a plain neutral icon of their size.
+// Key and status pictures are drawn on colour 147, the alarm symbol and the run screen's pictures
+// on colour 13, the Home picture on colour 1: the screens use those as the transparent colours.
 #include "implment/pulsara/src/catalogue/storedPictures.h"
 
 #include <array>
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <sstream>
+#include <string>
 
 #include "implment/pulsara/src/catalogue/pictureCanvas.h"
 
@@ -23,15 +27,18 @@ using namespace Palette;
 
 enum class TSymbol : uint8_t {
   Neutral, ArrowLeft, ArrowRight, CopySections, MirrorSections, SlotDigit, PowerOff, PowerOn, Refresh, Warning,
-  Designator, Status, Bullet, Field,
+  Designator, Status, Bullet, Field, Gauge, DutyBars, Pid, Marker, Tractor,
+  DutyUp, DutyDown, FullDuty, Star, Layout, Design, Icon, ClassLabel,
 };
 
 struct TPictureDescription {
   uint16_t width = 56;
   uint16_t height = 56;
   TSymbol symbol = TSymbol::Neutral;
-  uint8_t variant = 0;  // the digit of a slot key, the group of a status picture
+  uint8_t variant = 0;  // the digit of a slot key, the group of a status picture, 1 for a framed mode picture
   bool raw = false;
+  uint8_t background = KeyTransparent;
+  const char* design = nullptr;  // a key face in the pool's 60 x 32 drawing words
 };
 
 // Soft keys: (small picture, large picture, symbol, variant).
@@ -40,7 +47,35 @@ struct TKeyPictures {
   uint16_t large;
   TSymbol symbol;
   uint8_t variant;
+  const char* design = nullptr;
 };
+
+// Key faces drawn as the pool draws them, in its words on a 60 x 32 key (arrow: a line with a head
+// at its end; pen white clears back to the plate).
+constexpr const char* kBinDesign = "rect 22 2 16 18\nbox 20 2 20 2\nline 26 6 26 18\nline 30 6 30 18\nline 34 6 34 18";
+constexpr const char* kToScreenDesign = "rect 16 2 22 14\nbox 24 16 6 3\narrow 38 10 52 10 4";
+constexpr const char* kOutDesign = "rect 8 4 16 14\narrow 28 11 54 11 4";
+constexpr const char* kInDesign = "rect 36 4 16 14\narrow 32 11 6 11 4";
+constexpr const char* kInfoDesign = "rect 10 4 40 24\ntext 18 13 INFO";
+constexpr const char* kLogDesign = "rect 10 4 40 24\ntext 21 13 LOG";
+constexpr const char* kModuleOutDesign = "rect 6 4 14 12\nbox 10 8 6 4\narrow 24 10 52 10 4";
+constexpr const char* kTurnDesign = "circle 30 11 8\npen white\nbox 30 2 8 6\npen black\npoly 30 0 36 4 30 7";
+constexpr const char* kTurnCentreDesign =
+    "circle 30 11 8\npen white\nbox 30 2 8 6\npen black\npoly 30 0 36 4 30 7\ndisc 30 11 2";
+constexpr const char* kNotDesign = "circle 30 11 8\nline 24 5 36 17 2";
+constexpr const char* kConeLineDesign = "poly 18 19 24 3 30 19\nline 34 11 54 11";
+constexpr const char* kConeOutDesign = "poly 18 19 24 3 30 19\npen white\nbox 23 8 2 6\npen black\narrow 34 11 54 11 4";
+constexpr const char* kModuleLineDesign = "rect 6 4 14 12\nline 24 10 52 10";
+constexpr const char* kListDesign = "rect 14 2 32 18\nbox 18 6 24 2\nbox 18 11 24 2\nbox 18 16 12 2";
+constexpr const char* kDialZeroDesign =
+    "circle 30 18 12\npen white\nbox 14 18 32 14\npen black\narrow 18 18 18 28 4\ntext 36 20 0";
+constexpr const char* kDialSlashDesign =
+    "circle 30 18 12\npen white\nbox 14 18 32 14\npen black\narrow 18 18 18 28 4\nline 38 18 50 30 2";
+constexpr const char* kDialDotDesign =
+    "circle 30 18 12\npen white\nbox 14 18 32 14\npen black\narrow 18 18 18 28 4\ndisc 44 24 4";
+constexpr const char* kGaugeDownDesign = "circle 18 16 12\nline 18 16 10 8 2\narrow 44 6 44 26 5";
+constexpr const char* kGaugeUpDesign = "circle 18 16 12\nline 18 16 26 8 2\narrow 44 26 44 6 5";
+constexpr const char* kGaugeBaseDesign = "circle 30 11 9\nline 30 11 36 5 2\nline 18 20 42 20";
 constexpr TKeyPictures kKeys[] = {
     {309, 310, TSymbol::Warning, 0},         // limit reached
     {182, 183, TSymbol::Refresh, 0},         // send the soft keys again
@@ -55,22 +90,97 @@ constexpr TKeyPictures kKeys[] = {
     {253, 254, TSymbol::SlotDigit, 3},
     {255, 256, TSymbol::SlotDigit, 4},
     {257, 258, TSymbol::SlotDigit, 5},
-    {237, 238, TSymbol::Neutral, 0}, {234, 235, TSymbol::Neutral, 0}, {66, 67, TSymbol::Neutral, 0},
-    {184, 185, TSymbol::Neutral, 0}, {81, 82, TSymbol::Neutral, 0},   {83, 84, TSymbol::Neutral, 0},
-    {32, 33, TSymbol::Neutral, 0},   {186, 187, TSymbol::Neutral, 0}, {34, 35, TSymbol::Neutral, 0},
-    {36, 37, TSymbol::Neutral, 0},   {38, 39, TSymbol::Neutral, 0},   {40, 41, TSymbol::Neutral, 0},
-    {42, 43, TSymbol::Neutral, 0},   {311, 312, TSymbol::Neutral, 0}, {209, 210, TSymbol::Neutral, 0},
-    {192, 193, TSymbol::Neutral, 0}, {198, 199, TSymbol::Neutral, 0}, {180, 181, TSymbol::Neutral, 0},
-    {202, 203, TSymbol::Neutral, 0}, {290, 291, TSymbol::Neutral, 0}, {288, 289, TSymbol::Neutral, 0},
-    {292, 293, TSymbol::Neutral, 0}, {127, 128, TSymbol::Neutral, 0}, {125, 126, TSymbol::Neutral, 0},
-    {129, 130, TSymbol::Neutral, 0}, {178, 179, TSymbol::Designator, 0},
+    {237, 238, TSymbol::Star, 0},           // favourites
+    {234, 235, TSymbol::Layout, 0},         // the boom's layout
+    {66, 67, TSymbol::Design, 0, kBinDesign},
+    {184, 185, TSymbol::Design, 0, kToScreenDesign},
+    {81, 82, TSymbol::Design, 0, kOutDesign},
+    {83, 84, TSymbol::Design, 0, kInDesign},
+    {32, 33, TSymbol::Design, 0, kInfoDesign},
+    {186, 187, TSymbol::Design, 0, kModuleOutDesign},
+    {34, 35, TSymbol::Design, 0, kTurnDesign},
+    {36, 37, TSymbol::Design, 0, kNotDesign},
+    {38, 39, TSymbol::Design, 0, kConeLineDesign},
+    {40, 41, TSymbol::Design, 0, kConeOutDesign},
+    {42, 43, TSymbol::Design, 0, kModuleLineDesign},
+    {311, 312, TSymbol::Design, 0, kLogDesign},
+    {209, 210, TSymbol::Design, 0, kTurnCentreDesign},
+    {192, 193, TSymbol::Design, 0, kListDesign},
+    {198, 199, TSymbol::DutyUp, 0},         // duty cycle up and down, full duty
+    {180, 181, TSymbol::DutyDown, 0},
+    {202, 203, TSymbol::FullDuty, 0},
+    {290, 291, TSymbol::Design, 0, kDialZeroDesign},
+    {288, 289, TSymbol::Design, 0, kDialSlashDesign},
+    {292, 293, TSymbol::Design, 0, kDialDotDesign},
+    {127, 128, TSymbol::Design, 0, kGaugeDownDesign},
+    {125, 126, TSymbol::Design, 0, kGaugeUpDesign},
+    {129, 130, TSymbol::Design, 0, kGaugeBaseDesign}, {178, 179, TSymbol::Designator, 0},
 };
 
-// Pictures that replace designed ones: (small, large); the first three sit on soft keys.
-constexpr std::pair<uint16_t, uint16_t> kReplaced[] = {
-    {200, 201}, {318, 319}, {320, 321}, {102, 102}, {123, 124}, {115, 116}, {96, 97},   {100, 101}, {92, 93},
-    {111, 112}, {119, 120}, {107, 108}, {121, 122}, {113, 114}, {94, 95},   {98, 99},   {90, 91},   {109, 110},
-    {117, 118}, {105, 106},
+// Pictures that replace designed ones: (small, large, the pool's drawing); the first three sit on
+// soft keys (60 x 32 drawings: the operation modes), the others are the droplet classes' labels on
+// 40 x 20, crossed out for a class outside the nozzle's range.
+struct TReplacedPictures {
+  uint16_t small;
+  uint16_t large;
+  const char* design;
+};
+constexpr TReplacedPictures kReplaced[] = {
+    {200, 201, "circle 30 16 12\nline 30 16 38 8 2\ndisc 30 16 2\ntext 4 4 P"},
+    {318, 319, "box 14 20 6 8\nbox 20 8 6 20\nbox 26 20 6 8\nbox 32 8 6 20\nbox 38 20 6 8\nline 12 28 48 28"},
+    {320, 321, "rect 8 4 44 24\ntext 21 13 PID"},
+    {102, 102, nullptr},
+    {123, 124, "rect 0 0 40 20\ntext 14 7 XF"},
+    {115, 116, "rect 0 0 40 20\ntext 14 7 VF"},
+    {96, 97, "rect 0 0 40 20\ntext 17 7 F"},
+    {100, 101, "rect 0 0 40 20\ntext 17 7 M"},
+    {92, 93, "rect 0 0 40 20\ntext 17 7 C"},
+    {111, 112, "rect 0 0 40 20\ntext 14 7 VC"},
+    {119, 120, "rect 0 0 40 20\ntext 14 7 XC"},
+    {107, 108, "rect 0 0 40 20\ntext 14 7 UC"},
+    {121, 122, "rect 0 0 40 20\ntext 14 7 XF\nline 0 19 39 0"},
+    {113, 114, "rect 0 0 40 20\ntext 14 7 VF\nline 0 19 39 0"},
+    {94, 95, "rect 0 0 40 20\ntext 17 7 F\nline 0 19 39 0"},
+    {98, 99, "rect 0 0 40 20\ntext 17 7 M\nline 0 19 39 0"},
+    {90, 91, "rect 0 0 40 20\ntext 17 7 C\nline 0 19 39 0"},
+    {109, 110, "rect 0 0 40 20\ntext 14 7 VC\nline 0 19 39 0"},
+    {117, 118, "rect 0 0 40 20\ntext 14 7 XC\nline 0 19 39 0"},
+    {105, 106, "rect 0 0 40 20\ntext 14 7 UC\nline 0 19 39 0"},
+};
+
+// The run screen's operation modes (pressure, duty cycle, PID; variant 1 in the button frame of a
+// touch screen), its pressure markers (variant 1 hollow) and the Home screen's tractor with its
+// sprayer: (small, large, symbol, variant, transparent colour).
+struct TScreenPictures {
+  uint16_t small;
+  uint16_t large;
+  TSymbol symbol;
+  uint8_t variant;
+  uint8_t background;
+};
+constexpr TScreenPictures kScreenPictures[] = {
+    {327, 326, TSymbol::Gauge, 0, Magenta},    {315, 314, TSymbol::DutyBars, 0, Magenta},
+    {323, 322, TSymbol::Pid, 0, Magenta},      {317, 316, TSymbol::Gauge, 1, Magenta},
+    {325, 324, TSymbol::DutyBars, 1, Magenta}, {329, 328, TSymbol::Pid, 1, Magenta},
+    {75, 76, TSymbol::Marker, 0, Magenta},     {74, 73, TSymbol::Marker, 1, Magenta},
+    {133, 134, TSymbol::Tractor, 0, White},
+};
+
+// The droplet box's status pictures and the turn compensation picture, drawn as the pool draws
+// them on 16 x 16: (index, transparent colour, drawing words).
+constexpr const char* kDropletOkDesign = "pen white\ndisc 8 8 7\npen black\ncircle 8 8 7\nline 4 8 7 11 2\nline 7 11 12 4 2";
+constexpr const char* kDropletLowDesign = "pen white\ndisc 8 8 7\npen black\ncircle 8 8 7\narrow 8 3 8 13 3";
+constexpr const char* kDropletOutsideDesign = "disc 8 8 7\npen white\nbox 7 3 2 7\nbox 7 11 2 2";
+constexpr const char* kTurnCompensationDesign = "circle 8 9 6\npen white\nbox 0 9 8 8\npen black\narrow 2 9 2 14 3";
+struct TIconPicture {
+  uint16_t index;
+  uint8_t background;
+  const char* design;
+};
+constexpr TIconPicture kIcons[] = {
+    {86, Magenta, kDropletOkDesign},      {87, Magenta, kDropletOkDesign},      {88, Magenta, kDropletLowDesign},
+    {89, Magenta, kDropletLowDesign},     {103, Magenta, kDropletOutsideDesign}, {104, Magenta, kDropletOutsideDesign},
+    {27, Silver, kTurnCompensationDesign},
 };
 
 // First index of every group of five status pictures.
@@ -87,18 +197,31 @@ std::array<TPictureDescription, kStoredPictureCount> pictureDescriptions() {
     descriptions[i].width = descriptions[i].height = side;
   }
   for (const TKeyPictures& key : kKeys) {
-    descriptions[key.small] = {60, 32, key.symbol, key.variant, false};
-    descriptions[key.large] = {64, 64, key.symbol, key.variant, false};
+    descriptions[key.small] = {60, 32, key.symbol, key.variant, false, KeyTransparent, key.design};
+    descriptions[key.large] = {64, 64, key.symbol, key.variant, false, KeyTransparent, key.design};
   }
   for (std::size_t i = 0; i < std::size(kReplaced); ++i) {
     const bool onKey = i < 3;
-    if (kReplaced[i].first == kReplaced[i].second) {
-      descriptions[kReplaced[i].first] = {56, 56, TSymbol::Neutral, 0, false};
+    const TReplacedPictures& r = kReplaced[i];
+    if (r.small == r.large) {
+      descriptions[r.small] = {56, 56, TSymbol::Neutral, 0, false};
       continue;
     }
-    descriptions[kReplaced[i].first] = {static_cast<uint16_t>(onKey ? 60 : 50), static_cast<uint16_t>(onKey ? 32 : 50),
-                                 TSymbol::Neutral, 0, false};
-    descriptions[kReplaced[i].second] = {64, 64, TSymbol::Neutral, 0, false};
+    const TSymbol symbol = r.design == nullptr ? TSymbol::Neutral : onKey ? TSymbol::Design : TSymbol::ClassLabel;
+    descriptions[r.small] = {static_cast<uint16_t>(onKey ? 60 : 50), static_cast<uint16_t>(onKey ? 32 : 50), symbol, 0,
+                             false, KeyTransparent, r.design};
+    descriptions[r.large] = {64, 64, symbol, 0, false, KeyTransparent, r.design};
+  }
+  for (const TScreenPictures& p : kScreenPictures)
+    for (uint16_t index : {p.small, p.large}) {
+      descriptions[index].symbol = p.symbol;
+      descriptions[index].variant = p.variant;
+      descriptions[index].background = p.background;
+    }
+  for (const TIconPicture& icon : kIcons) {
+    descriptions[icon.index].symbol = TSymbol::Icon;
+    descriptions[icon.index].background = icon.background;
+    descriptions[icon.index].design = icon.design;
   }
   for (uint16_t base : kStatusBases)
     for (uint8_t v = 0; v < 5; ++v) descriptions[base + v] = {kStatusSizes[v], kStatusSizes[v], TSymbol::Status, v, false};
@@ -169,6 +292,222 @@ void nozzle(TPictureCanvas& c, uint8_t colour) {
   c.fillPolygon({{cx, top + h * 0.35}, {w * 0.88, h * 0.9}, {w * 0.12, h * 0.9}}, SkyBlue);
 }
 
+// A word in the font's capitals, centred across the picture with its top at y.
+void centredWord(TPictureCanvas& c, const char* text, int y, int scale, uint8_t colour) {
+  c.word((c.width() - TPictureCanvas::wordWidth(text, scale)) / 2, y, text, scale, colour);
+}
+
+// The button frame a touch screen draws around an operation-mode picture.
+void modeFrame(TPictureCanvas& c) { c.frame(0, 0, c.width(), c.height(), std::max(2, c.width() / 24), DarkGrey); }
+
+// Pressure mode: a gauge with its needle and a "P" under the hub.
+void gauge(TPictureCanvas& c, bool framed) {
+  const int side = std::min(c.width(), c.height());
+  const double cx = c.width() / 2.0, cy = c.height() / 2.0, r = side * (framed ? 0.40 : 0.44);
+  const double stroke = std::max(2.0, side / 16.0);
+  if (framed) modeFrame(c);
+  c.ring(cx, cy, r, stroke, Navy);
+  c.line(cx, cy, cx + r * 0.55, cy - r * 0.55, stroke, Red);
+  c.fillCircle(cx, cy, stroke, Navy);
+  // The letter sits in the quarter the needle leaves free, down to the left of the hub.
+  const int scale = std::max(1, side / 28);
+  c.word(static_cast<int>(cx - r * 0.35 - 2.5 * scale), static_cast<int>(cy + r * 0.1), "P", scale, Navy);
+}
+
+// Duty-cycle mode: pulses of alternating length on a base line under the word "DUTY".
+void dutyBars(TPictureCanvas& c, bool framed) {
+  const int w = c.width(), h = c.height();
+  if (framed) modeFrame(c);
+  const int scale = std::max(1, std::min(w, h) / 28);
+  centredWord(c, "DUTY", h / 8, scale, Navy);
+  const int base = h * 17 / 20, barWidth = w * 17 / 100, step = w * 19 / 100, left = w * 12 / 100;
+  const int tall = base - (h / 8 + 7 * scale + h / 16);  // the long pulses stop short of the word
+  for (int b = 0; b < 4; ++b) {
+    const int barHeight = b % 2 == 0 ? tall * 2 / 5 : tall;
+    c.fillRect(left + b * step, base - barHeight, barWidth, barHeight, Blue);
+  }
+  c.fillRect(w / 16, base, w - w / 8, std::max(2, h / 24), Navy);
+}
+
+// PID mode: the word "PID" in a box, inside the button frame on a touch screen.
+void pid(TPictureCanvas& c, bool framed) {
+  const int w = c.width(), h = c.height(), side = std::min(w, h);
+  const int stroke = std::max(2, side / 24);
+  if (framed) modeFrame(c);
+  const int inset = framed ? side * 3 / 32 + stroke : side / 32;
+  c.frame(inset, inset, w - 2 * inset, h - 2 * inset, stroke, Navy);
+  const int scale = std::max(1, side / 24);
+  centredWord(c, "PID", (h - 7 * scale) / 2, scale, Navy);
+}
+
+// The pressure bar's marker: a triangle pointing up at the value, hollow for the second one.
+void marker(TPictureCanvas& c, bool hollow) {
+  const double w = c.width(), h = c.height();
+  c.fillPolygon({{w / 2, h * 0.05}, {w * 0.95, h * 0.95}, {w * 0.05, h * 0.95}}, Black);
+  if (hollow) c.fillPolygon({{w / 2, h * 0.4}, {w * 0.76, h * 0.83}, {w * 0.24, h * 0.83}}, White);
+}
+
+// The Home screen's picture: a tractor pulling a sprayer with its boom spraying, laid out as the
+// pool's 200 x 86 design but stretched upright to fill the square.
+void tractor(TPictureCanvas& c) {
+  const double w = c.width(), h = c.height();
+  const double sx = w / 200.0, sy = std::min(sx * 2.0, h / 86.0), top = (h - 86 * sy) / 2;
+  const auto X = [sx](double x) { return x * sx; };
+  const auto Y = [sy, top](double y) { return top + y * sy; };
+  const auto box = [&](double x, double y, double bw, double bh, uint8_t colour) {
+    c.fillRect(static_cast<int>(X(x)), static_cast<int>(Y(y)), std::max(1, static_cast<int>(std::lround(bw * sx))),
+               std::max(1, static_cast<int>(std::lround(bh * sy))), colour);
+  };
+  const double unit = (sx + sy) / 2;
+  const auto wheel = [&](double x, double y, double r) {
+    c.fillCircle(X(x), Y(y), r * unit, Black);
+    c.fillCircle(X(x), Y(y), r * unit * 0.45, Silver);
+  };
+  box(0, 80, 200, 4, cube(1, 3, 0));                        // the ground
+  c.frame(static_cast<int>(X(14)), static_cast<int>(Y(14)), static_cast<int>(X(32)), static_cast<int>(30 * sy),
+          std::max(1, static_cast<int>(3 * unit)), Green);  // the cab
+  box(14, 14, 32, 4, Green);                                // its roof
+  box(14, 32, 62, 14, Green);                               // body and bonnet
+  box(70, 24, 3, 8, DarkGrey);                              // exhaust
+  box(76, 58, 20, 3, DarkGrey);                             // drawbar
+  box(96, 26, 56, 30, Orange);                              // the sprayer's tank
+  box(100, 32, 48, 3, DarkGrey);                            // its rim
+  box(122, 56, 4, 6, DarkGrey);                             // its axle
+  box(152, 44, 46, 4, DarkGrey);                            // the boom
+  for (int n = 0; n < 3; ++n) {
+    const double x = 160 + 14 * n;
+    c.fillPolygon({{X(x), Y(48)}, {X(x + 5), Y(62)}, {X(x - 5), Y(62)}}, SkyBlue);
+  }
+  wheel(30, 62, 18);
+  wheel(64, 69, 11);
+  wheel(124, 69, 11);
+}
+
+// A duty-cycle step key: the word with an arrow up or down beside it.
+void dutyStep(TPictureCanvas& c, bool up) {
+  const double w = c.width(), h = c.height();
+  const bool square = h >= w * 0.8;  // the large key has room for the word above the arrow
+  const int scale = square ? std::max(1, c.width() / 30) : 1;
+  if (square)
+    centredWord(c, "DUTY", static_cast<int>(h * 0.14), scale, Navy);
+  else
+    c.word(static_cast<int>(w * 0.1), static_cast<int>(h / 2 - 3.5 * scale), "DUTY", scale, Navy);
+  const double x = square ? w / 2 : w * 0.77, half = std::min(w, h) * (square ? 0.16 : 0.14), dir = up ? -1 : 1;
+  const double middle = square ? h * 0.64 : h / 2, reach = square ? h * 0.22 : h * 0.3;
+  const double tip = middle + dir * reach, back = middle - dir * reach;
+  c.fillPolygon({{x, tip}, {x + half, tip - dir * half * 1.2}, {x - half, tip - dir * half * 1.2}}, Navy);
+  c.line(x, tip - dir * half, x, back, std::max(2.0, half * 0.5), Navy);
+}
+
+// Favourites: a five-pointed star.
+void star(TPictureCanvas& c) {
+  const double cx = c.width() / 2.0, cy = c.height() / 2.0 + c.height() * 0.03, r = std::min(c.width(), c.height()) * 0.4;
+  const auto points = [cx, cy](double outer) {
+    std::vector<std::pair<double, double>> p;
+    for (int k = 0; k < 10; ++k) {
+      const double pi = 3.14159265358979, angle = -pi / 2 + k * pi / 5, radius = k % 2 == 0 ? outer : outer * 0.42;
+      p.emplace_back(cx + radius * std::cos(angle), cy + radius * std::sin(angle));
+    }
+    return p;
+  };
+  c.fillPolygon(points(r), Orange);
+  c.fillPolygon(points(r * 0.78), Yellow);
+}
+
+// The boom's layout: a module box feeding three boxes below it.
+void layout(TPictureCanvas& c) {
+  const int w = c.width(), h = c.height();
+  const int bw = w / 5, bh = h / 4, stroke = std::max(1, h / 24);
+  const int busY = h / 2, top = h / 8, bottom = h - h / 8 - bh;
+  c.fillRect((w - bw) / 2, top, bw, bh, Navy);
+  c.fillRect(w / 2 - stroke / 2, top + bh, stroke, busY - top - bh, Navy);
+  c.fillRect(w / 6, busY, w * 2 / 3 + stroke, stroke, Navy);
+  for (int k = 0; k < 3; ++k) {
+    const int x = w / 6 + k * w / 3;
+    c.fillRect(x, busY, stroke, bottom - busY, Navy);
+    c.fillRect(x - bw / 2, bottom, bw, bh, Blue);
+  }
+}
+
+// A picture in the pool's drawing words on a design of dw x dh, at scale s and centred: black is
+// drawn in ink, white in the eraser (on a key the plate's silver, kept inside its rim).
+void drawDesign(TPictureCanvas& c, const char* design, double dw, double dh, double s, uint8_t ink, uint8_t eraser, bool onPlate) {
+  const double w = c.width(), h = c.height();
+  const double ox = w / 2 - dw / 2 * s, oy = h / 2 - dh / 2 * s, stroke = std::max(2.0, 1.5 * s);
+  const auto X = [ox, s](double x) { return ox + x * s; };
+  const auto Y = [oy, s](double y) { return oy + y * s; };
+  uint8_t pen = ink;
+  std::istringstream lines(design);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream in(line);
+    std::string op;
+    in >> op;
+    std::vector<double> v;
+    std::string text;
+    if (op == "text") {
+      double x = 0, y = 0;
+      in >> x >> y >> text;
+      const int scale = std::max(1, static_cast<int>(std::lround(s)));
+      c.word(static_cast<int>(X(x)), static_cast<int>(Y(y)), text.c_str(), scale, pen);
+      continue;
+    }
+    if (op == "pen") {
+      in >> text;
+      pen = text == "white" ? eraser : ink;
+      continue;
+    }
+    for (double n = 0; in >> n;) v.push_back(n);
+    if (op == "rect" && v.size() == 4) {
+      c.frame(static_cast<int>(X(v[0])), static_cast<int>(Y(v[1])), static_cast<int>(std::lround(v[2] * s)),
+              static_cast<int>(std::lround(v[3] * s)), static_cast<int>(stroke), pen);
+    } else if (op == "box" && v.size() == 4) {
+      int x = static_cast<int>(X(v[0])), y = static_cast<int>(Y(v[1]));
+      int bw = std::max(1, static_cast<int>(std::lround(v[2] * s))), bh = std::max(1, static_cast<int>(std::lround(v[3] * s)));
+      if (onPlate && pen == eraser) {  // clearing stays inside the plate and mends the rim where strokes crossed it
+        const int right = std::min(x + bw, c.width() - 3), bottom = std::min(y + bh, c.height() - 3);
+        const bool toBottom = y + bh > c.height() - 3;
+        x = std::max(x, 3);
+        y = std::max(y, 3);
+        bw = right - x;
+        bh = bottom - y;
+        if (toBottom) c.fillRect(x, c.height() - 3, bw, 2, DarkGrey);
+      }
+      c.fillRect(x, y, bw, bh, pen);
+    } else if ((op == "line" || op == "arrow") && v.size() >= 4) {
+      const double t = v.size() > 4 ? std::max(stroke, v[4] * s * (op == "arrow" ? 0.5 : 1.0)) : stroke;
+      const double x0 = X(v[0]), y0 = Y(v[1]), x1 = X(v[2]), y1 = Y(v[3]);
+      if (op == "line") {
+        c.line(x0, y0, x1, y1, t, pen);
+        continue;
+      }
+      // The head: a triangle at the end, three strokes long and wide.
+      const double length = std::hypot(x1 - x0, y1 - y0), head = std::min(length / 2, 3 * t);
+      if (length == 0) continue;
+      const double ux = (x1 - x0) / length, uy = (y1 - y0) / length;
+      c.line(x0, y0, x1 - ux * head, y1 - uy * head, t, pen);
+      c.fillPolygon({{x1, y1}, {x1 - ux * head - uy * head * 0.6, y1 - uy * head + ux * head * 0.6},
+                     {x1 - ux * head + uy * head * 0.6, y1 - uy * head - ux * head * 0.6}}, pen);
+    } else if (op == "circle" && v.size() == 3) {
+      c.ring(X(v[0]), Y(v[1]), v[2] * s, stroke, pen);
+    } else if (op == "disc" && v.size() == 3) {
+      c.fillCircle(X(v[0]), Y(v[1]), v[2] * s, pen);
+    } else if (op == "poly" && v.size() >= 6 && v.size() % 2 == 0) {
+      std::vector<std::pair<double, double>> points;
+      for (std::size_t i = 0; i < v.size(); i += 2) points.emplace_back(X(v[i]), Y(v[i + 1]));
+      c.fillPolygon(points, pen);
+    }
+  }
+}
+
+// A key face in the pool's drawing words on a 60 x 32 key, scaled to the key and centred on it.
+void keyDesign(TPictureCanvas& c, const char* design) {
+  const double w = c.width(), h = c.height();
+  // The designs keep within x 4..56: the large key scales that span to its width.
+  const double s = h >= w * 0.8 ? (w - 8) / 50.0 : std::min(w / 60.0, h / 32.0);
+  drawDesign(c, design, 60, 32, s, Navy, Silver, true);
+}
+
 void neutral(TPictureCanvas& c) {
   const int side = std::min(c.width(), c.height());
   const int inset = side / 8;
@@ -193,7 +532,7 @@ void field(TPictureCanvas& c) {
 
 std::vector<uint8_t> draw(const TPictureDescription& description) {
   const bool alarm = description.symbol == TSymbol::Warning && description.width == 99;
-  TPictureCanvas c(description.width, description.height, alarm ? Magenta : KeyTransparent);
+  TPictureCanvas c(description.width, description.height, alarm ? Magenta : description.background);
   const bool onKey = (description.width == 60 && description.height == 32) || (description.width == 64 && description.height == 64);
   switch (description.symbol) {
     case TSymbol::ArrowLeft:
@@ -229,6 +568,44 @@ std::vector<uint8_t> draw(const TPictureDescription& description) {
     case TSymbol::Status: nozzle(c, kStatusColours[description.variant]); break;
     case TSymbol::Bullet: c.fillCircle(c.width() / 2.0 - 0.5, c.height() / 2.0 - 0.5, c.width() * 0.35, description.variant ? Blue : Navy); break;
     case TSymbol::Field: field(c); break;
+    case TSymbol::Gauge: gauge(c, description.variant != 0); break;
+    case TSymbol::DutyBars: dutyBars(c, description.variant != 0); break;
+    case TSymbol::Pid: pid(c, description.variant != 0); break;
+    case TSymbol::Marker: marker(c, description.variant != 0); break;
+    case TSymbol::Tractor: tractor(c); break;
+    case TSymbol::DutyUp:
+    case TSymbol::DutyDown:
+      keyPlate(c);
+      dutyStep(c, description.symbol == TSymbol::DutyUp);
+      break;
+    case TSymbol::FullDuty: {
+      keyPlate(c);
+      const int scale = std::max(1, std::min(c.height() / 16, (c.width() - 10) / 23));
+      centredWord(c, "100%", c.height() / 2 - 7 * scale / 2, scale, Navy);
+      break;
+    }
+    case TSymbol::Star:
+      keyPlate(c);
+      star(c);
+      break;
+    case TSymbol::Layout:
+      keyPlate(c);
+      layout(c);
+      break;
+    case TSymbol::Design:
+      keyPlate(c);
+      if (description.design != nullptr) keyDesign(c, description.design);
+      break;
+    case TSymbol::ClassLabel:
+      if (description.design != nullptr)
+        drawDesign(c, description.design, 40, 20, std::min(c.width() / 40.0, c.height() / 20.0) * 0.95, Navy, White, false);
+      break;
+    case TSymbol::Icon:
+      // White fills where the picture is see-through on magenta; on a silver one it clears.
+      if (description.design != nullptr)
+        drawDesign(c, description.design, 16, 16, std::min(c.width(), c.height()) / 16.0, Navy,
+                   description.background == Magenta ? White : description.background, false);
+      break;
     case TSymbol::Neutral:
       if (onKey) keyPlate(c);
       neutral(c);
