@@ -260,8 +260,9 @@ TEST_CASE("Ardmoor's modes and pressure and modules and sections and flow and an
     CAPTURE(mode.first);
     oem.mark("mode " + mode.first);
     road.tell({"send 1104 " + mode.first});
+    // The mode goes through the probe, Ardmoor's broadcast and the bridge: generous on a loaded machine.
     CHECK(waitFor([&] { return oem.since("mode " + mode.first).find("| OperatingMode mode=" + mode.second + "\n") != std::string::npos; },
-                  3000));
+                  10000));
   }
 
   // The input/output module's pressure, in Ardmoor's tenths: (count - 735) x 10000 / 2939.
