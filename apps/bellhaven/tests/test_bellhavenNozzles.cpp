@@ -296,14 +296,19 @@ TEST_CASE("Ardmoor's modes and pressure and modules and sections and flow and an
   oem.mark("every");
   oem.command("send RequestActualAngularRate 3");
   oem.command("sleep 1000");
+  oem.mark("switch");
   oem.command("send RequestActualAngularRate 2");
+  // An answer to the faster poll may still be on its way when the request changes: the first
+  // answers are counted only once they had time to arrive.
+  oem.command("sleep 300");
   oem.mark("changes");
   CHECK(count(oem.since("every"), "| ActualAngularRate rate=500\n") >= 5);
+  CHECK(count(oem.since("switch"), "| ActualAngularRate rate=500\n") >= 1);
   oem.command("sleep 600");
   REQUIRE(road.left->command("rate 5.05"));
   oem.command("sleep 600");
   oem.mark("within the dead band");
-  CHECK(count(oem.since("changes"), "| ActualAngularRate ") == 1);
+  CHECK(count(oem.since("changes"), "| ActualAngularRate ") == 0);
   REQUIRE(road.left->command("rate 20"));
   CHECK(waitFor([&] { return oem.since("within the dead band").find("| ActualAngularRate rate=2000\n") != std::string::npos; },
                 3000));
