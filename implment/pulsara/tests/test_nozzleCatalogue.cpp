@@ -163,7 +163,6 @@ TEST_CASE("stored pictures: sizes for the screens and pixels that decode") {
   const uint8_t tooMany[] = {5, 7};
   CHECK_FALSE(pictureRunLengthDecode(tooMany, 2, 3, pixels));
 }
-}
 
 TEST_CASE("stored pictures: the run and Home screens' own pictures are drawn on their transparent colour") {
   const auto pixelsOf = [](uint32_t index) {
@@ -215,4 +214,5 @@ TEST_CASE("stored pictures: the run and Home screens' own pictures are drawn on 
   const std::vector<uint8_t> home = pixelsOf(134);
   CHECK(home.front() == 1);
   CHECK(std::count(home.begin(), home.end(), uint8_t{1}) < static_cast<std::ptrdiff_t>(home.size() * 9 / 10));
+}
 }
