@@ -7,6 +7,7 @@
 #include "protocol/ISO11783/base/src/events/evq.h"
 #include "sw_drv/RTkernel/linux/src/rtkernel.h"
 #include "sw_drv/RTkernel/linux/src/threadTimer.h"
+#include "sw_drv/RTkernel/linux/src/threadfunc.h"
 
 namespace {
 
@@ -47,7 +48,8 @@ struct TSlot {
 struct TEventTimers {
   TSlot slots[EV_TIMER_SLOTS];
   TRtkQueue expiries = nullptr;
-  TRtkSemaphore lock = nullptr;
+  // Not a kernel-listed semaphore: those are freed at exit while this thread may still take it.
+  threadfunc::semaphore lock{0};
   bool made = false;
   bool initialised = false;
 };
@@ -59,8 +61,8 @@ TEventTimers& timers() {
 
 class TTimersLock {
 public:
-  TTimersLock() { rtkSemaphoreWait(&timers().lock); }
-  ~TTimersLock() { rtkSemaphoreSignal(&timers().lock); }
+  TTimersLock() { timers().lock.wait(); }
+  ~TTimersLock() { timers().lock.post(); }
   TTimersLock(const TTimersLock&) = delete;
   TTimersLock& operator=(const TTimersLock&) = delete;
 };
@@ -133,20 +135,19 @@ bool setTimer(TSlotKind kind, uint32_t port, uint32_t event, uint32_t parameter,
 void ev_timerInit() {
   TEventTimers& t = timers();
   if (!t.made) {
-    rtkSemaphoreCreate(&t.lock, 0);
     rtkQueueCreate(&t.expiries, EV_TIMER_SLOTS);
     for (uint8_t i = 0; i < EV_TIMER_SLOTS; ++i) t.slots[i].timer = std::make_unique<TSlotTimer>(i, &t.expiries);
     rtkTaskCreate(kTimerThreadPriority, &ev_timerThread, 0, __FILE__, __LINE__);
     t.made = true;
   } else {
-    rtkSemaphoreWait(&t.lock);
+    t.lock.wait();
   }
   for (TSlot& slot : t.slots) {
     slot.timer->stop();
     slot.kind = SLOT_FREE;
   }
   t.initialised = true;
-  rtkSemaphoreSignal(&t.lock);
+  t.lock.post();
 }
 
 bool ev_timerStart(uint32_t port, uint32_t event, uint32_t ms) { return setTimer(SLOT_ONE_SHOT, port, event, 0, ms); }
