@@ -30,7 +30,8 @@ void usage(const char* name) {
                "  --truncate CODE:LEN[:N] cut the next N responses of CODE to LEN bytes\n"
                "  --drop CODE[:N]    drop the next N responses of CODE\n"
                "  --size-lie N       attributes report files N bytes longer than they are\n"
-               "  --hostile-names    listings carry entry and volume names that try to escape\n",
+               "  --hostile-names    listings carry entry and volume names that try to escape\n"
+               "  --trace-opens      print the path of each Open File request\n",
                name);
 }
 
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
   unsigned long sizeLie = 0;
   std::vector<SimFs::FileServerCore::TFault> faults;
 
-  enum { kSilent = 1000, kNoProperties, kError, kTruncate, kDrop, kSizeLie, kHostile };
+  enum { kSilent = 1000, kNoProperties, kError, kTruncate, kDrop, kSizeLie, kHostile, kTraceOpens };
   static const option longOptions[] = {{"silent", no_argument, nullptr, kSilent},
                                        {"no-properties", no_argument, nullptr, kNoProperties},
                                        {"error", required_argument, nullptr, kError},
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
                                        {"drop", required_argument, nullptr, kDrop},
                                        {"size-lie", required_argument, nullptr, kSizeLie},
                                        {"hostile-names", no_argument, nullptr, kHostile},
+                                       {"trace-opens", no_argument, nullptr, kTraceOpens},
                                        {nullptr, 0, nullptr, 0}};
   int c = 0;
   while ((c = getopt_long(argc, argv, "r:mi:a:M:V:h", longOptions, nullptr)) != -1) {
@@ -100,6 +102,7 @@ int main(int argc, char** argv) {
         if (!number(optarg, sizeLie)) return usage(argv[0]), 2;
         break;
       case kHostile: hostile = true; break;
+      case kTraceOpens: options.traceOpens = true; break;
       case kError:
       case kTruncate:
       case kDrop: {

@@ -225,13 +225,21 @@ void applscrBoomInterfaceVersions() {
 
 void applscrEcuVersionText() { commandChangeStringValue(22409, ("v" + suiteVersionFromFile()).c_str()); }
 
+// About shows the version and the OEM name flush right in their fields, as the language pools
+// carry them: a shorter text is padded with blanks on the left, a longer one is sent as it is.
+namespace {
+std::string flushRight(const std::string& text, size_t width) {
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+}  // namespace
+
 void applscrAboutTexts() {
-  commandChangeStringValue(22036, suiteVersionFromFile().c_str());
+  commandChangeStringValue(22036, flushRight(suiteVersionFromFile(), 15).c_str());
   commandChangeStringValue(22040, vlinfoGetSerialNumberString());
   char oem[32] = {0};
   if (vlinfoGetOemName(oem, sizeof oem)) {
     oem[sizeof oem - 1] = 0;
-    commandChangeStringValue(22034, oem);
+    commandChangeStringValue(22034, flushRight(oem, 30).c_str());
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 
@@ -310,6 +311,13 @@ std::vector<uint8_t> FileServerCore::answer(const uint8_t* data, std::size_t len
 
 std::vector<uint8_t> FileServerCore::openFile(uint8_t tan, uint8_t flags, const std::string& path) {
   std::vector<uint8_t> out = base(fsm::kOpenFile, tan, 0);
+  if (m_options.traceOpens) {
+    // What a client asked for, so that a test can tell which files it read.
+    std::string shown;
+    for (char ch : path) shown += (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ? '?' : ch;
+    std::printf("sim-fileserver: open %s (flags %u)\n", shown.c_str(), static_cast<unsigned>(flags));
+    std::fflush(stdout);
+  }
   auto fail = [&](uint8_t error) {
     out[2] = error;
     out.push_back(0xFF);

@@ -17,6 +17,7 @@ struct TServerOptions {
   uint8_t version = 4;
   uint8_t maxOpenFiles = 8;
   bool answerProperties = true;  // false: never answers Get File Server Properties
+  bool traceOpens = false;       // print each Open File request's path on standard output
 };
 
 class FileServerCore {
