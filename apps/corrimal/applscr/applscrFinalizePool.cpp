@@ -11,6 +11,7 @@
 #include "apps/corrimal/applscr/applscrDiagnosticPage.h"
 #include "apps/corrimal/applscr/applscrResponse.h"
 #include "apps/corrimal/applscr/applscrScreenHandlers.h"
+#include "apps/corrimal/applscr/applscrSharedSoftkeys.h"
 #include "apps/corrimal/applscr/applscrSeams.h"
 #include "apps/corrimal/applscr/applscrState.h"
 #include "apps/corrimal/objpoolFinalize/objpoolFinalize.h"
@@ -218,6 +219,7 @@ bool applscrFinalizePool() {
     new SharedIsoObjects(pool);  // registers with the pool, which owns it
     auto* style = new UtObjStyleGuidePulsara(*pool);  // likewise
     style->setup();
+    applscrRegisterSharedSoftkeys(*pool);
     applscrBuildDebugLog(*pool);
     buildPopups(*pool);
     buildNozzleStatus(*pool);

@@ -1,17 +1,26 @@
 // The debug-log page made at finalisation: primed from the controller client's state, its
-// switches sent as requests, and the client's notifications (from the client's reader thread)
-// reaching the page only on the main thread's tick.
+// switches sent as requests, the client's notifications (from the client's reader thread)
+// reaching the page only on the main thread's tick, and its shared Home and Back keys.
 #include <doctest/doctest.h>
 
 #include <thread>
 
 #include "apps/corrimal/applscr/applscrFinalizePool.h"
 #include "apps/corrimal/applscr/applscrSeams.h"
+#include "apps/corrimal/applscr/applscrSharedSoftkeys.h"
 #include "apps/corrimal/applscr/applscrState.h"
 #include "apps/corrimal/tests/corrimalAppRig.h"
 #include "implment/pulsara/src/dunmere/dunmereMessages.h"
 #include "protocol/ISO11783/UtWidget/2020_design/DataMaskDebugLog.h"
 #include "protocol/ISO11783/UtWidget/src/datamask/DataMaskBase.h"
+#include "protocol/ISO11783/UtWidget/src/softkey/UtWidgetCustomSoftkey.h"
+#include "protocol/ISO11783/UtWidget/src/storage/UtWidgetStorage.h"
+#include "protocol/ISO11783/base/src/vt/isoVtCmd.h"
+#include "protocol/ISO11783/ecu/src/vtcmd/commands.h"
+#include "protocol/ISO11783/ecu/src/vtcmd/vtcmd.h"
+#include "protocol/ISO11783/objpool/src/helpers/poolHelpers.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjContainer.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjKey.h"
 #include "protocol/ISO11783/UtWidget/src/styleguidePulsara/UtObjStyleGuidePulsara.h"
 #include "protocol/ISO11783/objpool/src/pool/objectPool.h"
 #include "protocol/ISO11783/objpool/src/pool/sharedIsoObjects.h"
@@ -41,6 +50,22 @@ struct TBuildingPool {
   ~TBuildingPool() { applscrDeletePoolObjects(); }
 };
 
+// The operator lets go of a soft key on the VT.
+void release(uint16_t keyId, uint16_t maskId) {
+  TIsoCommand c;
+  c.functionCode = IsoVtCode::kSoftKeyActivation;
+  c.keyActivation.objectId = keyId;
+  c.keyActivation.parentObjectId = maskId;
+  c.keyActivation.activationCode = 0;
+  IsoVtCmd::CommandForwarder::instance().forward(c, 4);
+}
+
+bool onPage(const UtObjPool::DataMaskBase& page, const UtObjPool::UtWidgetSoftkey* key) {
+  for (uint32_t i = 0; i < 64; ++i)
+    if (page.getSlotWidget(i) == key) return true;
+  return false;
+}
+
 }  // namespace
 
 TEST_SUITE("app") {
@@ -69,6 +94,60 @@ TEST_CASE("the debug-log page takes the controller's state at once and its notif
   ardmoor.clear();
   page->m_sigLogActive.emit(true);
   CHECK(ardmoor.waitFor("1190 01"));
+}
+
+TEST_CASE("the debug-log page has the shared Home and Back keys in the pool's look: Home goes Home, Back where the page was opened from") {
+  TAppRig rig;
+  REQUIRE(vtcmdInitHistory(0, 16));
+  TBuildingPool building;
+  ObjectPool& pool = building.pool;
+  // The pool's own Home key with its face, a picture stand-in at (3, 4).
+  REQUIRE(isoobjAddObject(true, &pool, new isoobjKey(&pool, 5007, 8, 1)));
+  new isoobjContainer(&pool, 3900, 10, 10, false);
+  REQUIRE(isoobjAddChild(&pool, 5007, 3900, 3, 4, kIsoNoObject));
+  REQUIRE(applscrRegisterSharedSoftkeys(pool));
+  UtObjPool::DataMaskDebugLog* page = applscrBuildDebugLog(pool);
+  REQUIRE(page != nullptr);
+  UtObjPool::UtWidgetSoftkey* home = applscrSharedSoftkey(pool, kApplscrSkHome);
+  UtObjPool::UtWidgetSoftkey* back = applscrSharedSoftkey(pool, kApplscrSkBack);
+  REQUIRE(home != nullptr);
+  REQUIRE(back != nullptr);
+  REQUIRE(pool.getWidgetStorage() != nullptr);
+  CHECK(pool.getWidgetStorage()->getWidget(kApplscrSkHome) == home);
+  CHECK(pool.getWidgetStorage()->getWidget(kApplscrSkBack) == back);
+  CHECK(onPage(*page, home));
+  CHECK(onPage(*page, back));
+  // Home wears the pool key's face; Back has none here (the pool has no key 5015).
+  const auto* face = dynamic_cast<const isobaseChild*>(isoobjGetObject(&pool, home->getKeyId(), kIsoAnyType));
+  REQUIRE(face != nullptr);
+  TIsoPos at;
+  bool shared = false;
+  for (uint32_t i = 0; i < face->GetChildCount(); ++i)
+    if (face->GetChildAt(i, &at) == 3900) shared = at.x == 3 && at.y == 4;
+  CHECK(shared);
+
+  struct TRow {
+    uint16_t openedFrom;  // 0: the page is the first screen
+    bool pressHome;
+    uint16_t shown;
+  };
+  const TRow rows[] = {{1005, false, 1005}, {1005, true, 1002}, {1002, false, 1002}, {0, false, 1002}};
+  for (const TRow& row : rows) {
+    CAPTURE(row.openedFrom);
+    CAPTURE(row.pressHome);
+    REQUIRE(vtcmdInitHistory(0, 16));  // an empty history, no screen shown
+    if (row.openedFrom != 0) commandChangeActiveMask(row.openedFrom);
+    REQUIRE(page->activate());
+    REQUIRE(commandGetActiveMask() == page->getMaskId());
+    release(row.pressHome ? home->getKeyId() : back->getKeyId(), page->getMaskId());
+    CHECK(commandGetActiveMask() == row.shown);
+  }
+
+  // A new pool's keys replace the old ones, which are no longer given out.
+  TBuildingPool next;
+  CHECK(applscrRegisterSharedSoftkeys(next.pool));
+  CHECK(applscrSharedSoftkey(pool, kApplscrSkHome) == nullptr);
+  CHECK(applscrSharedSoftkey(next.pool, kApplscrSkBack) != nullptr);
 }
 
 }  // TEST_SUITE

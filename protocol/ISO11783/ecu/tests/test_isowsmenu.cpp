@@ -396,6 +396,44 @@ TEST_SUITE("vtclient") {
     CHECK_FALSE(isowsmenuOpen(15));
   }
 
+  TEST_CASE("a pool destroyed under the live menu is let go with its objects: nothing is sent until the next pool - where the menu works again") {
+    MenuRig rig;
+    rig.open();
+    REQUIRE(MenuRig::key(kDown));
+    // The client starts over inside the program: its pools go, the menu stays.
+    op_ctrlReset();
+    REQUIRE(rig.pool() == nullptr);
+    CHECK(isowsmenustate::menu().pool == nullptr);
+    CHECK(isowsmenuGetRowButton(0) == kIsoNoObject);
+    CHECK(isowsmenuGetCodeInputId() == kIsoNoObject);
+    // The program goes on using the menu: nothing reads the freed pool, nothing goes out.
+    const Lines meanwhile = rig.after([] {
+      CHECK_FALSE(isowsmenuOpen(kIsowsMenuMain));
+      CHECK(isowsmenuHandleInput(isowsmenuMaskChangeRecord(kMaskPhaseEnter)));
+      CHECK_FALSE(MenuRig::key(kDown));
+      CHECK_FALSE(MenuRig::point(100, 60));
+      isowsmenuSetMode(0);
+      isowsmenuRefreshNumbers();
+    });
+    CHECK(meanwhile.empty());
+
+    // The next upload sets the menu up in the new pool, and it runs there as before.
+    rig.vtLeaves();
+    rig.settle();
+    TVtCapabilityRecord caps = vtCaps(4);
+    caps.maskWidth = caps.maskHeight = 200;
+    rig.vtArrives(vtLanguage(), caps);
+    rig.settle();
+    REQUIRE(rig.pool() != nullptr);
+    CHECK(isowsmenustate::menu().pool == rig.pool());
+    const Lines page = rig.after([&] { rig.open(); });
+    REQUIRE(!page.empty());
+    CHECK(page[0] == "number title 11075");
+    CHECK(std::find(page.begin(), page.end(), "mask 1008") != page.end());
+    CHECK(rig.after([] { CHECK(MenuRig::key(kDown)); }) == moveTo(1));
+    CHECK(rig.pool()->GetObject(isowsmenuGetRowButton(1), kIsoAnyType) != nullptr);
+  }
+
   TEST_CASE("numbering: each title and entry in a container of its own with the number in front, the titles' numbers realigned") {
     MenuRig rig(4, 200, false, true);
     ObjectPool* pool = rig.pool();

@@ -181,7 +181,10 @@ bool isowsIconEnd() {
   bufferHandleFree(m.cache);
   m.cache = 0;
   m.count = 0;
-  return m.pool != nullptr && m.pool->MergeNewObjects();
+  // The run is over: the pool may go at any time now, so it is not kept.
+  ObjectPool* pool = m.pool;
+  m.pool = nullptr;
+  return pool != nullptr && pool->MergeNewObjects();
 }
 
 void isowsIconResetStyle() { icons().style = 0; }

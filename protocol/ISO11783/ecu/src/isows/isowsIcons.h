@@ -17,7 +17,8 @@ bool isowsIconBegin(ObjectPool* pool, uint32_t style);
 // Button; false for another icon number, a missing target or one of another type, a picture that
 // would be shown 0 pixels wide or high, or one the pool did not take.
 bool isowsIconPlace(uint16_t targetId, uint32_t icon);
-// Frees the cache and merges the new objects into the pool.
+// Frees the cache, merges the new objects into the pool and lets the pool go (a placement
+// outside a run finds no target).
 bool isowsIconEnd();
 
 // Forgets the icon style as at the start of a run (tests).

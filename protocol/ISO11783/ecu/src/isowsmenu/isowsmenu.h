@@ -14,6 +14,8 @@
 // isowsmenuSetEntryType as settings change what is offered; isowsmenuOpen from the key that
 // opens the menu; every VT message that mask 1008's handler does not consume, and every
 // mask-change notice for mask 1008 (isowsmenuMaskChangeRecord), to isowsmenuHandleInput.
+// The menu follows the pool it was last set up in: once that pool is destroyed (lost on the VT,
+// replaced by a new upload), the menu opens nothing and takes no VT input until the next set-up.
 // Geometry is in the 200 x 200 design units of the application pool. Main event thread only.
 #pragma once
 

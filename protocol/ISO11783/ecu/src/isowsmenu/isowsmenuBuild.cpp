@@ -321,7 +321,7 @@ bool isowsmenuSetupPool(ObjectPool* pool) {
   if (pool == nullptr) return false;
   TMenu& m = menu();
   m.popupShown = 0;
-  m.pool = pool;
+  bindPool(pool);
   for (uint8_t& flag : m.unlocked) flag = 0;
   pool->CreateNewObjectList(200);
 

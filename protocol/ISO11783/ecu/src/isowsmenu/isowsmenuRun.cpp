@@ -239,7 +239,11 @@ using namespace isowsmenustate;
 
 void isowsmenuSetMode(uint32_t mode) {
   TMenu& m = menu();
-  if (m.pool != nullptr && m.pool->getVtVersion() < 4) {
+  if (m.pool == nullptr) {  // nothing on a VT to change: the mode waits for the next pool
+    m.mode = mode;
+    return;
+  }
+  if (m.pool->getVtVersion() < 4) {
     uint32_t words[2] = {0, 0};
     conmanwsIsobusMux::conmanwsGetVtAddress(0, words);
     if (TIsoName(words).isOwnManufacturer()) mode = 1;  // word 0 first
@@ -257,7 +261,7 @@ void isowsmenuSetMode(uint32_t mode) {
 
 bool isowsmenuOpen(uint32_t menuCode) {
   TMenu& m = menu();
-  if (isowsmenuIndexOf(menuCode) < 0) return false;
+  if (m.pool == nullptr || isowsmenuIndexOf(menuCode) < 0) return false;
   m.menu = menuCode;
   m.entry = kIsowsMenuNoEntry;
   const bool built = buildPage();
@@ -267,6 +271,8 @@ bool isowsmenuOpen(uint32_t menuCode) {
 
 bool isowsmenuHandleInput(const TIsoCommand& record) {
   TMenu& m = menu();
+  // Without its pool the menu has no objects on the VT: the notices are taken, the input is not.
+  if (m.pool == nullptr) return record.functionCode == kIsowsMenuMaskChange;
   switch (record.functionCode) {
     case kIsowsMenuMaskChange:
       switch (record.proprietary.bytes[0]) {

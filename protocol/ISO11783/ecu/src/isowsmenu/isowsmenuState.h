@@ -76,6 +76,11 @@ struct TMenu {
 
 TMenu& menu();
 
+// The menu's pool (isowsmenuPool.cpp): bindPool sets it and follows it; when that pool is
+// destroyed, forgetPool drops it and the ids of the objects the menu had added to it.
+void bindPool(ObjectPool* pool);
+void forgetPool();
+
 // The ring: add writes after the newest record, drop marks the newest (16, 16) and steps back.
 void historyAdd(uint32_t menuCode, uint32_t entry);
 THistoryRecord historyNewest();
