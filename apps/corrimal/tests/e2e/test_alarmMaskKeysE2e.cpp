@@ -1,0 +1,222 @@
+// The alarm masks' soft keys over the bus: the controller end (sim-dunmere, driven line by line)
+// raises alarms, the operator presses the mask's key on sim-vt, and corrimal acknowledges, leads
+// to its screen and sends the controller what the key asks for; a start terminator limits the
+// work mode; on the run screen a pressure alarm beeps instead of covering it.
+#include <doctest/doctest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apps/corrimal/tests/e2e/corrimalE2eRig.h"
+#include "implment/pulsara/src/dunmere/dunmereLayouts.h"
+
+using corrimale2e::TProgram;
+using corrimale2e::TRoad;
+using corrimale2e::waitUntil;
+
+namespace {
+
+std::string hexOf(const libbase::TData& data) {
+  std::string text;
+  char byte[3];
+  for (uint32_t i = 0; i < data.size(); ++i) {
+    std::snprintf(byte, sizeof byte, "%02X", data[i]);
+    text += byte;
+  }
+  return text;
+}
+
+// Report 1145: boom 0, the kind, present and active (3) or gone (1), the element id.
+std::string alarmLine(uint16_t kind, bool present, uint16_t element) {
+  Dunmere::TAlarmStatus report;
+  report.boom = 0;
+  report.alarm = kind;
+  report.flags = present ? 3 : 1;
+  report.id = element;
+  return "send 1145 " + hexOf(report.encode());
+}
+
+// sim-dunmere that pushes its start-up state and then takes its commands from the test.
+void startDrivenDunmere(TRoad& road, const std::vector<std::string>& first) {
+  std::string script = "push\n";
+  for (const std::string& line : first) script += line + "\n";
+  script += "stdin\n";
+  writeText(road.folder / "dunmere.script", script);
+  road.dunmere.reset(new TProgram("sim-dunmere",
+                                  {"--port", std::to_string(road.controllerPort), "--record", road.folder / "dunmere.record",
+                                   "--script", road.folder / "dunmere.script", "--exit-after", "170000"},
+                                  road.folder / "dunmere", road.folder / "dunmere.out", {}, true));
+  REQUIRE(road.dunmere->waitOutput("sim-dunmere: port "));
+}
+
+// A Soft Key Activation from the VT to corrimal; key code 0 is the VT's acknowledge key of an
+// alarm mask.
+bool injectSoftKey(TRoad& road, uint16_t key, uint8_t code, uint16_t mask, uint8_t keyCode = 0) {
+  const uint8_t target = road.corrimalAddress();
+  if (target == 0xFE) return false;
+  std::unique_ptr<libbase::TCanSocket> socket = libbase::TCanSocket::open("can0");
+  if (!socket) return false;
+  can_frame frame{};
+  frame.can_id = CAN_EFF_FLAG | (5u << 26) | (0xE6u << 16) | (static_cast<uint32_t>(target) << 8) | corrimale2e::kVtAddress;
+  frame.can_dlc = 8;
+  const uint8_t data[8] = {0, code, static_cast<uint8_t>(key & 0xFF), static_cast<uint8_t>(key >> 8),
+                           static_cast<uint8_t>(mask & 0xFF), static_cast<uint8_t>(mask >> 8), keyCode, 0xFF};
+  std::memcpy(frame.data, data, 8);
+  return socket->write(frame) == libbase::TCanResult::Ok;
+}
+
+bool vtLogHas(TRoad& road, const std::string& text, size_t from = 0) {
+  const std::string log = road.vtLog();
+  return log.size() > from && log.find(text, from) != std::string::npos;
+}
+
+// The road up to Home with sim-vt of six keys of 64 x 64 on a 480 mask.
+void startRoad(TRoad& road, const std::vector<std::string>& first) {
+  road.startStacks();
+  road.startVt({"--mask", "480", "--graphic", "256", "--softkey", "64x64", "--physical-keys", "6"});
+  startDrivenDunmere(road, first);
+  road.startCorrimal();
+  REQUIRE(road.waitOut("ApplscrInit done()", 90000));
+}
+
+}  // namespace
+
+TEST_SUITE("e2e") {
+
+TEST_CASE("the alarm masks' keys acknowledge their alarm, lead to their screen and reset the service mode") {
+  TRoad road;
+  // The controller reports its debug channel on: the service-mode alarm stands once the start is over.
+  startRoad(road, {"send 1176 01"});
+  INFO(road.out());
+  TProgram& dunmere = *road.dunmere;
+
+  // Extended Service Mode, 2017 with 3014: its key 5040 clears the alarm and switches the logs off.
+  REQUIRE(waitUntil([&] { return road.shownMask() == 2017; }, 30000));
+  CHECK(road.waitVtValue(21001, 3014));
+  REQUIRE(road.vtDo("softkey 5040 click"));
+  CHECK(road.waitRequest("1177"));
+  CHECK(road.waitRequest("1190 00"));
+  CHECK(waitUntil([&] { return road.shownMask() == corrimale2e::kHomeMask; }, 20000));
+
+  // Alarms whose mask carries 5028: the key acknowledges and opens the System Overview on the
+  // error (its navigation keys, not the overview's: a next-error key once the list holds two);
+  // Home again from there. The error list keeps the first record, so the second alarm makes two.
+  struct TRow {
+    uint16_t kind;
+    uint16_t element;
+    uint16_t mask;
+    int64_t code;
+    int64_t nextErrorKey;
+  };
+  for (const TRow& row : {TRow{4, 7, 2008, 3005, 5037}, TRow{5, 2, 2009, 3006, 5036}}) {
+    CAPTURE(row.kind);
+    REQUIRE(dunmere.send(alarmLine(row.kind, true, row.element)));
+    REQUIRE(waitUntil([&] { return road.shownMask() == row.mask; }, 20000));
+    CHECK(road.waitVtValue(21001, row.code));
+    REQUIRE(road.vtDo("softkey 5028 click"));
+    CHECK(waitUntil([&] { return road.shownMask() == 1005; }, 20000));
+    CHECK(road.waitVtValue(27107, 5028));
+    CHECK(road.waitVtValue(27105, row.nextErrorKey));
+    // Acknowledged: the alarm, still present, does not come back over the screen.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    CHECK(road.shownMask() == 1005);
+    REQUIRE(road.vtDo("softkey 5007 click"));
+    CHECK(waitUntil([&] { return road.shownMask() == corrimale2e::kHomeMask; }, 20000));
+    REQUIRE(dunmere.send(alarmLine(row.kind, false, row.element)));
+  }
+}
+
+TEST_CASE("a missing start terminator limits the work mode: that alarm covers the terminator's, which shows once it is acknowledged") {
+  TRoad road;
+  startRoad(road, {});
+  INFO(road.out());
+  REQUIRE(waitUntil([&] { return road.shownMask() == corrimale2e::kHomeMask; }, 30000));
+  const size_t before = road.requests().size();
+  REQUIRE(road.dunmere->send(alarmLine(1, true, 1)));
+  // Slot 27 ("All Solenoids Open", class 4) outranks slot 5 (the terminator's 2005, class 5),
+  // and the forced mode 5 is requested from the controller.
+  REQUIRE(waitUntil([&] { return road.shownMask() == 2028; }, 20000));
+  CHECK(road.waitVtValue(21001, 3029));
+  CHECK(waitUntil([&] { return road.requests().find("1104 05", before) != std::string::npos; }, 20000));
+  CHECK(road.out().find(" StartTerminator") != std::string::npos);
+  // The VT's own acknowledge key (key code 0) takes the work-mode alarm off: the terminator's
+  // alarm comes next with its code.
+  REQUIRE(injectSoftKey(road, 0xFFFF, 1, 2028));
+  REQUIRE(injectSoftKey(road, 0xFFFF, 0, 2028));
+  REQUIRE(waitUntil([&] { return road.shownMask() == 2005; }, 20000));
+  CHECK(road.waitVtValue(21001, 3002));
+  // The terminator is back: its alarm ends and the data mask shows again. The error stays in the
+  // list until the operator resets it, so the work mode stays limited.
+  const size_t gone = road.requests().size();
+  REQUIRE(road.dunmere->send(alarmLine(1, false, 1)));
+  CHECK(waitUntil([&] { return road.shownMask() == corrimale2e::kHomeMask; }, 20000));
+  CHECK(waitUntil([&] { return road.requests().find("1104 05", gone) != std::string::npos; }, 20000));
+  CHECK(road.requests().find("1104 03", gone) == std::string::npos);
+}
+
+TEST_CASE("on the run screen the droplet-window alarm beeps instead of covering it, and a pressure alarm's 5009 leads there") {
+  TRoad road;
+  startRoad(road, {});
+  INFO(road.out());
+  REQUIRE(waitUntil([&] { return road.shownMask() == corrimale2e::kHomeMask; }, 30000));
+  TProgram& dunmere = *road.dunmere;
+  // The controller regulates (mode 3) with all three sections spraying.
+  REQUIRE(dunmere.send("send 1103 03"));
+  REQUIRE(waitUntil([&] {
+    const std::string out = road.out();
+    const size_t last = out.rfind("EV_duGotOperationMode = ");
+    return last != std::string::npos && out.compare(last + 24, 2, "3\n") == 0;
+  }, 20000));
+  Dunmere::TSectionStatus sections;
+  sections.boom = 0;
+  sections.sectionCount = 3;
+  sections.words = {0xFFFFFFC0u | 0x15u};
+  REQUIRE(dunmere.send("send 1137 " + hexOf(sections.encode())));
+  REQUIRE(road.waitOut(" SPRAYING FIRST TIME"));
+  const auto pressureLine = [](uint32_t mbar) {
+    Dunmere::TValue32 pressure;
+    pressure.value = mbar;
+    return "send 1116 " + hexOf(pressure.encode());
+  };
+
+  // Home's 5009 shows the run screen; the VT reports it as shown before the pressure rises.
+  REQUIRE(road.vtDo("softkey 5009 click"));
+  REQUIRE(waitUntil([&] { return road.shownMask() == 1015; }, 20000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  // 0.8 bar at the boom: far below any high-pressure limit, but the nozzle's pressure is below
+  // its droplet window (slot 21): one 440 Hz beep of 200/200 ms once its delay is over, no mask.
+  const size_t from = road.vtLog().size();
+  const auto beeped = [&] { return vtLogHas(road, "frequency=440", from); };
+  CHECK(waitUntil([&] { dunmere.send(pressureLine(800)); return beeped(); }, 30000));
+  const std::string log = road.vtLog().substr(from);
+  const size_t beep = log.find("frequency=440");
+  REQUIRE(beep != std::string::npos);
+  const size_t begin = log.rfind('\n', beep) + 1;
+  const std::string line = log.substr(begin, log.find('\n', beep) - begin);
+  CHECK(line.find("Control Audio Signal activations=1 ") != std::string::npos);
+  CHECK(line.find("on=200") != std::string::npos);
+  CHECK(line.find("off=200") != std::string::npos);
+  CHECK(road.out().find("Alarm Activate=21") != std::string::npos);
+  for (int i = 0; i < 10; ++i) {
+    dunmere.send(pressureLine(800));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  CHECK(road.shownMask() == 1015);
+  CHECK(road.vtLog().find("mask=2021", from) == std::string::npos);
+
+  // Back Home, then 20 bar: above the alarm limit (slot 20, 2020 with 3017); its 5009
+  // acknowledges and shows the run screen.
+  REQUIRE(injectSoftKey(road, 5007, 1, 1015, 8));
+  REQUIRE(injectSoftKey(road, 5007, 0, 1015, 8));
+  REQUIRE(waitUntil([&] { return road.shownMask() == corrimale2e::kHomeMask; }, 20000));
+  REQUIRE(waitUntil([&] { dunmere.send(pressureLine(20000)); return road.shownMask() == 2020; }, 30000));
+  CHECK(road.waitVtValue(21001, 3017));
+  const size_t key = road.vtLog().size();
+  REQUIRE(road.vtDo("softkey 5009 click"));
+  CHECK(waitUntil([&] { return vtLogHas(road, "Change Active Mask workingset=0 mask=1015", key); }, 20000));
+}
+
+}  // TEST_SUITE
