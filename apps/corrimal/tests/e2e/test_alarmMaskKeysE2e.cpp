@@ -4,40 +4,21 @@
 // work mode; on the run screen a pressure alarm beeps instead of covering it.
 #include <doctest/doctest.h>
 
-#include <cstdio>
-#include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "apps/corrimal/tests/e2e/corrimalE2eRig.h"
+#include "apps/corrimal/tests/e2e/corrimalE2eAlarms.h"
 #include "implment/pulsara/src/dunmere/dunmereLayouts.h"
 
+using corrimale2e::alarmLine;
+using corrimale2e::hexOf;
+using corrimale2e::injectSoftKey;
 using corrimale2e::TProgram;
 using corrimale2e::TRoad;
 using corrimale2e::waitUntil;
 
 namespace {
-
-std::string hexOf(const libbase::TData& data) {
-  std::string text;
-  char byte[3];
-  for (uint32_t i = 0; i < data.size(); ++i) {
-    std::snprintf(byte, sizeof byte, "%02X", data[i]);
-    text += byte;
-  }
-  return text;
-}
-
-// Report 1145: boom 0, the kind, present and active (3) or gone (1), the element id.
-std::string alarmLine(uint16_t kind, bool present, uint16_t element) {
-  Dunmere::TAlarmStatus report;
-  report.boom = 0;
-  report.alarm = kind;
-  report.flags = present ? 3 : 1;
-  report.id = element;
-  return "send 1145 " + hexOf(report.encode());
-}
 
 // sim-dunmere that pushes its start-up state and then takes its commands from the test.
 void startDrivenDunmere(TRoad& road, const std::vector<std::string>& first) {
@@ -50,22 +31,6 @@ void startDrivenDunmere(TRoad& road, const std::vector<std::string>& first) {
                                    "--script", road.folder / "dunmere.script", "--exit-after", "170000"},
                                   road.folder / "dunmere", road.folder / "dunmere.out", {}, true));
   REQUIRE(road.dunmere->waitOutput("sim-dunmere: port "));
-}
-
-// A Soft Key Activation from the VT to corrimal; key code 0 is the VT's acknowledge key of an
-// alarm mask.
-bool injectSoftKey(TRoad& road, uint16_t key, uint8_t code, uint16_t mask, uint8_t keyCode = 0) {
-  const uint8_t target = road.corrimalAddress();
-  if (target == 0xFE) return false;
-  std::unique_ptr<libbase::TCanSocket> socket = libbase::TCanSocket::open("can0");
-  if (!socket) return false;
-  can_frame frame{};
-  frame.can_id = CAN_EFF_FLAG | (5u << 26) | (0xE6u << 16) | (static_cast<uint32_t>(target) << 8) | corrimale2e::kVtAddress;
-  frame.can_dlc = 8;
-  const uint8_t data[8] = {0, code, static_cast<uint8_t>(key & 0xFF), static_cast<uint8_t>(key >> 8),
-                           static_cast<uint8_t>(mask & 0xFF), static_cast<uint8_t>(mask >> 8), keyCode, 0xFF};
-  std::memcpy(frame.data, data, 8);
-  return socket->write(frame) == libbase::TCanResult::Ok;
 }
 
 bool vtLogHas(TRoad& road, const std::string& text, size_t from = 0) {
