@@ -107,10 +107,9 @@ TEST_CASE("a missing start terminator limits the work mode: that alarm covers th
   CHECK(road.waitVtValue(21001, 3029));
   CHECK(waitUntil([&] { return road.requests().find("1104 05", before) != std::string::npos; }, 20000));
   CHECK(road.out().find(" StartTerminator") != std::string::npos);
-  // The VT's own acknowledge key (key code 0) takes the work-mode alarm off: the terminator's
+  // The mask's acknowledge key (5001, key code 0) takes the work-mode alarm off: the terminator's
   // alarm comes next with its code.
-  REQUIRE(injectSoftKey(road, 0xFFFF, 1, 2028));
-  REQUIRE(injectSoftKey(road, 0xFFFF, 0, 2028));
+  REQUIRE(road.vtDo("softkey 5001 click"));
   REQUIRE(waitUntil([&] { return road.shownMask() == 2005; }, 20000));
   CHECK(road.waitVtValue(21001, 3002));
   // The terminator is back: its alarm ends and the data mask shows again. The error stays in the

@@ -8,7 +8,6 @@
 #include "apps/corrimal/tests/e2e/corrimalE2eAlarms.h"
 #include "apps/corrimal/tests/e2e/corrimalE2eRig.h"
 
-using corrimale2e::injectSoftKey;
 using corrimale2e::TProgram;
 using corrimale2e::TRoad;
 using corrimale2e::waitUntil;
@@ -57,11 +56,10 @@ TEST_CASE("a nozzle module's voltage fault on the boom bus reaches corrimal thro
   REQUIRE(waitUntil([&] { return road.shownMask() == corrimale2e::kHomeMask; }, 60000));
   // The second boom network has no modules and the boom no pressure sensor: Ardmoor reports the
   // terminators and the sensor missing at its start, and the initialisation alarm (2027, class 5)
-  // comes first. The VT's acknowledge key clears it.
+  // comes first. Its acknowledge key (5001, key code 0) clears it.
   REQUIRE(waitUntil([&] { return road.shownMask() == 2027; }, 30000));
   CHECK(road.waitVtValue(21001, 3028));
-  REQUIRE(injectSoftKey(road, 0xFFFF, 1, 2027));
-  REQUIRE(injectSoftKey(road, 0xFFFF, 0, 2027));
+  REQUIRE(road.vtDo("softkey 5001 click"));
   REQUIRE(waitUntil([&] { return road.shownMask() == corrimale2e::kHomeMask; }, 20000));
   // Module 2 reports its supply at 31.0 V (in tenths of a volt, too high).
   REQUIRE(chain.send("error 2 4 0 0 0 310"));
