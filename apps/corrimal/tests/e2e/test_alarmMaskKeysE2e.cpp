@@ -1,7 +1,7 @@
 // The alarm masks' soft keys over the bus: the controller end (sim-dunmere, driven line by line)
 // raises alarms, the operator presses the mask's key on sim-vt, and corrimal acknowledges, leads
 // to its screen and sends the controller what the key asks for; a start terminator limits the
-// work mode; on the run screen a pressure alarm beeps instead of covering it.
+// work mode; on the run screen the nozzle's pressure alarms beep instead of covering it.
 #include <doctest/doctest.h>
 
 #include <string>
@@ -121,19 +121,22 @@ TEST_CASE("a missing start terminator limits the work mode: that alarm covers th
   CHECK(road.requests().find("1104 03", gone) == std::string::npos);
 }
 
-TEST_CASE("on the run screen the droplet-window alarm beeps instead of covering it, and a pressure alarm's 5009 leads there") {
+TEST_CASE("on the run screen the nozzle's pressure alarms beep instead of covering it, and a pressure alarm's 5009 leads there") {
   TRoad road;
   startRoad(road, {});
   INFO(road.out());
   REQUIRE(waitUntil([&] { return road.shownMask() == corrimale2e::kHomeMask; }, 30000));
   TProgram& dunmere = *road.dunmere;
-  // The controller regulates (mode 3) with all three sections spraying.
-  REQUIRE(dunmere.send("send 1103 03"));
-  REQUIRE(waitUntil([&] {
-    const std::string out = road.out();
-    const size_t last = out.rfind("EV_duGotOperationMode = ");
-    return last != std::string::npos && out.compare(last + 24, 2, "3\n") == 0;
-  }, 20000));
+  // The controller's mode as it reports it, and all three sections spraying.
+  const auto reportMode = [&](int mode) {
+    const std::string shown = "EV_duGotOperationMode = " + std::to_string(mode) + "\n";
+    return dunmere.send("send 1103 0" + std::to_string(mode)) && waitUntil([&] {
+             const std::string out = road.out();
+             const size_t last = out.rfind("EV_duGotOperationMode = ");
+             return last != std::string::npos && out.compare(last, shown.size(), shown) == 0;
+           }, 20000);
+  };
+  REQUIRE(reportMode(3));
   Dunmere::TSectionStatus sections;
   sections.boom = 0;
   sections.sectionCount = 3;
@@ -146,33 +149,49 @@ TEST_CASE("on the run screen the droplet-window alarm beeps instead of covering 
     return "send 1116 " + hexOf(pressure.encode());
   };
 
-  // Home's 5009 shows the run screen; the VT reports it as shown before the pressure rises.
+  // Home's 5009 shows the run screen; the VT reports it as shown before the pressure moves.
   REQUIRE(road.vtDo("softkey 5009 click"));
   REQUIRE(waitUntil([&] { return road.shownMask() == 1015; }, 20000));
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-  // 0.8 bar at the boom: far below any high-pressure limit, but the nozzle's pressure is below
-  // its droplet window (slot 21): one 440 Hz beep of 200/200 ms once its delay is over, no mask.
-  const size_t from = road.vtLog().size();
-  const auto beeped = [&] { return vtLogHas(road, "frequency=440", from); };
-  CHECK(waitUntil([&] { dunmere.send(pressureLine(800)); return beeped(); }, 30000));
-  const std::string log = road.vtLog().substr(from);
-  const size_t beep = log.find("frequency=440");
-  REQUIRE(beep != std::string::npos);
-  const size_t begin = log.rfind('\n', beep) + 1;
-  const std::string line = log.substr(begin, log.find('\n', beep) - begin);
-  CHECK(line.find("Control Audio Signal activations=1 ") != std::string::npos);
-  CHECK(line.find("on=200") != std::string::npos);
-  CHECK(line.find("off=200") != std::string::npos);
-  CHECK(road.out().find("Alarm Activate=21") != std::string::npos);
-  for (int i = 0; i < 10; ++i) {
-    dunmere.send(pressureLine(800));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-  CHECK(road.shownMask() == 1015);
-  CHECK(road.vtLog().find("mask=2021", from) == std::string::npos);
 
-  // Back Home, then 20 bar: above the alarm limit (slot 20, 2020 with 3017); its 5009
-  // acknowledges and shows the run screen.
+  // The boom pressure takes the nozzle (XR110-03, 1.0 to 4.0 bar, window the same) out of its
+  // range, below every high-pressure limit (6 bar): regulating, below the droplet window (21);
+  // manual, below the nozzle's lower (23) and above its upper pressure (24). Each slot, once its
+  // delay is over, sounds one 440 Hz beep of 200/200 ms and shows no mask; 2.5 bar ends it.
+  struct TRow {
+    int mode;
+    uint32_t mbar;
+    int slot;
+  };
+  for (const TRow& row : {TRow{3, 800, 21}, TRow{1, 800, 23}, TRow{1, 5000, 24}}) {
+    CAPTURE(row.slot);
+    REQUIRE(reportMode(row.mode));
+    const size_t from = road.vtLog().size();
+    const size_t out = road.out().size();
+    CHECK(waitUntil([&] { dunmere.send(pressureLine(row.mbar)); return vtLogHas(road, "frequency=440", from); }, 30000));
+    const std::string log = road.vtLog().substr(from);
+    const size_t beep = log.find("frequency=440");
+    REQUIRE(beep != std::string::npos);
+    const size_t begin = log.rfind('\n', beep) + 1;
+    const std::string line = log.substr(begin, log.find('\n', beep) - begin);
+    CHECK(line.find("Control Audio Signal activations=1 ") != std::string::npos);
+    CHECK(line.find("on=200") != std::string::npos);
+    CHECK(line.find("off=200") != std::string::npos);
+    CHECK(road.out().find("Alarm Activate=" + std::to_string(row.slot), out) != std::string::npos);
+    for (int i = 0; i < 10; ++i) {
+      dunmere.send(pressureLine(row.mbar));
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    CHECK(road.shownMask() == 1015);
+    CHECK(road.vtLog().find("mask=20", from) == std::string::npos);
+    const std::string ended = "EV_ALARM_DEACTIVATE = " + std::to_string(row.slot);
+    CHECK(waitUntil([&] { dunmere.send(pressureLine(2500)); return road.out().find(ended, out) != std::string::npos; }, 20000));
+  }
+
+  // Back Home, regulating, then 20 bar: above the alarm limit (slot 20, 2020 with 3017); its 5009
+  // acknowledges and shows the run screen. (Home's key on the run screen sits behind a pointer
+  // that sim-vt does not press: the VT's activation is put on the bus.)
+  REQUIRE(reportMode(3));
   REQUIRE(injectSoftKey(road, 5007, 1, 1015, 8));
   REQUIRE(injectSoftKey(road, 5007, 0, 1015, 8));
   REQUIRE(waitUntil([&] { return road.shownMask() == corrimale2e::kHomeMask; }, 20000));
