@@ -13,7 +13,7 @@
 
 using corrimale2e::alarmLine;
 using corrimale2e::hexOf;
-using corrimale2e::injectSoftKey;
+using corrimale2e::injectSoftKeyClick;
 using corrimale2e::TProgram;
 using corrimale2e::TRoad;
 using corrimale2e::waitUntil;
@@ -192,9 +192,8 @@ TEST_CASE("on the run screen the nozzle's pressure alarms beep instead of coveri
   // acknowledges and shows the run screen. (Home's key on the run screen sits behind a pointer
   // that sim-vt does not press: the VT's activation is put on the bus.)
   REQUIRE(reportMode(3));
-  REQUIRE(injectSoftKey(road, 5007, 1, 1015, 8));
-  REQUIRE(injectSoftKey(road, 5007, 0, 1015, 8));
-  REQUIRE(waitUntil([&] { return road.shownMask() == corrimale2e::kHomeMask; }, 20000));
+  REQUIRE(waitUntil([&] { return injectSoftKeyClick(road, 5007, 1015, 8) && road.shownMask() == corrimale2e::kHomeMask; },
+                    20000));
   REQUIRE(waitUntil([&] { dunmere.send(pressureLine(20000)); return road.shownMask() == 2020; }, 30000));
   CHECK(road.waitVtValue(21001, 3017));
   const size_t key = road.vtLog().size();
