@@ -1,10 +1,11 @@
 // Benchmark of a controller alarm through corrimal on the paced simulated bus (250 kbit/s) beside
-// glenrick, sim-vt (480 x 480, 256 colours) and sim-dunmere: from the alarm report 1145 (voltage
-// too high on module 7) leaving for corrimal to corrimal's Change Active Mask for alarm mask 2008
-// on the bus; median and p99 of 30 rounds, the same less the alarm slot's 1 s activation delay
-// (the time corrimal itself adds), and the report to corrimal's first answer on the bus (the
-// error count 21306 that its handling of the report sends) apart. A relay between corrimal and sim-dunmere times the
-// report, a bus monitor the command; the bench sends each report through sim-dunmere's input.
+// glenrick, sim-vt (480 x 480, 256 colours, keys of 64 x 64) and sim-dunmere: from the alarm
+// report 1145 (voltage too high on module 7) leaving for corrimal to corrimal's Change Active
+// Mask for alarm mask 2008 on the bus; median and p99 of 30 rounds, the same less the alarm
+// slot's 1 s activation delay (the time corrimal itself adds), and apart the report to corrimal's
+// first answer on the bus (the error count 21306 that its handling of the report sends). A relay
+// between corrimal and sim-dunmere times the report, a bus monitor the command; the bench sends
+// each report through sim-dunmere's input.
 //   corrimal_alarm_bench; the Release build's figures are the ones to quote. As root, start it
 //   through tests/unprivileged.sh.
 // link: corrimalpool isoecu isobase base linuxbase rtkernel
@@ -55,7 +56,9 @@ bool isMaskCommand(const simvtrig::TBusFrame& f, uint8_t corrimal, uint16_t mask
 TEST_CASE("controller alarm 1145 to the alarm-mask command on the bus") {
   TRoad road;
   road.startStacks();
-  road.startVt({"--mask", "480", "--graphic", "256"});
+  // Keys of 64 x 64: smaller ones raise the soft-key size alert at the start, which stays up
+  // (it is only acknowledged by the operator) and which every later alarm first takes off.
+  road.startVt({"--mask", "480", "--graphic", "256", "--softkey", "64x64", "--physical-keys", "6"});
   writeText(road.folder / "dunmere.script", "push\nstdin\n");
   road.dunmere.reset(new TProgram("sim-dunmere",
                                   {"--port", std::to_string(road.controllerPort), "--record", road.folder / "dunmere.record",
