@@ -106,7 +106,7 @@ bool TSimServer::waitForRequest(uint16_t id, uint32_t count, int timeoutMs) {
   return m_changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return m_received[id] >= count; });
 }
 
-bool runScript(TSimServer& server, std::istream& script) {
+bool runScript(TSimServer& server, std::istream& script, bool fromInput) {
   std::string line;
   uint32_t number = 0;
   while (std::getline(script, line)) {
@@ -115,6 +115,12 @@ bool runScript(TSimServer& server, std::istream& script) {
     std::string command;
     if (!(words >> command) || command[0] == '#') continue;
     if (command == "quit") return false;
+    if (command == "stdin") {
+      // The rest comes from whoever drives the program, line by line as it is written.
+      if (fromInput) continue;
+      if (!runScript(server, std::cin, true)) return false;
+      continue;
+    }
     if (command == "push") {
       server.sendStartupPush();
     } else if (command == "send") {

@@ -44,8 +44,9 @@ private:
 //   send <id> [hex]      one report with that payload, whatever it holds
 //   wait <id> [count]    until that many requests of the number have arrived (10 s at most)
 //   sleep <ms>
+//   stdin                the following commands from standard input, until it ends
 //   quit                 end the program
 // Empty lines and lines starting with "#" are skipped.
-bool runScript(TSimServer& server, std::istream& script);
+bool runScript(TSimServer& server, std::istream& script, bool fromInput = false);
 
 }  // namespace simdunmere

@@ -145,7 +145,11 @@ void checkLatched(uint8_t slot) {
     alarmClear(slot);
     latch = false;
     indicators(slot, false);
+    return;
   }
+  // Still in force: a slot that was switched off when the condition came (latched, not raised)
+  // is raised once it is on again, or the alarm would wait for the condition to end and return.
+  if (!raised) alarmSet(slot);
 }
 
 void setOrClear(uint8_t slot, bool on) {

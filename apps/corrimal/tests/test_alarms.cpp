@@ -101,8 +101,16 @@ TEST_CASE("flow, duty-cycle and pressure slots raise and clear at their edges, l
   CHECK(rig.shown(3059) == 1);
   checkAlarm(19);  // latched: nothing sent again
   CHECK(rig.shown(3059) == 1);
+  // Switched on again while the condition holds (spraying starts with the pressure already too
+  // high): the next evaluation raises the alarm, the indicators stay as they are.
+  alarmEnable(19, true);
+  rig.link().commands.clear();
+  checkAlarm(19);
+  CHECK(alarmIsActive(19));
+  CHECK(rig.shown(3059) == -1);
   feed32(Msg::ActualPWMDutyCycle, 900);
   checkAlarm(19);
+  CHECK_FALSE(alarmIsActive(19));
   CHECK(rig.shown(3059) == 0);
   // Numbers that name no slot of this kind do nothing.
   rig.link().commands.clear();
