@@ -215,6 +215,9 @@ bool applscrFinalizePool() {
   UtObjPool::GuiObjectIdList::instance().clear();
   objpoolFinalizeAdjustPool();
   if (ObjectPool* pool = op_ctrlGetObjectPool()) {
+    // What is built from here on is sized from the VT's mask already: neither the pool nor the
+    // commands aimed at these objects may scale it a second time.
+    pool->setDefaultScaling(false);
     pool->CreateNewObjectList(kNewObjectRoom);
     new SharedIsoObjects(pool);  // registers with the pool, which owns it
     auto* style = new UtObjStyleGuidePulsara(*pool);  // likewise

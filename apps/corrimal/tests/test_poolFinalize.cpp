@@ -239,6 +239,47 @@ TEST_CASE("the small-mask positions and the pictures' display widths on 200 and 
   }
 }
 
+TEST_CASE("the run screen's values and boom stay clear of the nozzle-status frame and strip on every mask") {
+  // Where the finalisation puts the nozzle-status frame (the band it covers with turn compensation
+  // shown) and the strip: fractions of the mask's height.
+  for (const TProfile& p : std::vector<TProfile>{{0, 200, 60, 32, 6, false}, {2, 200, 60, 32, 6, false},
+                                                 {2, 400, 64, 60, 10, false}, {2, 480, 64, 64, 10, false},
+                                                 {2, 800, 80, 80, 12, true}}) {
+    CAPTURE(p.mask);
+    CAPTURE(static_cast<int>(p.graphicType));
+    auto pool = createdPool(p);
+    CHECK(objpoolFinalizeAdjustPoolOn(*pool));
+    const int32_t H = p.mask;  // the profiles here are square
+    const int32_t bandTop = static_cast<int32_t>(H * 0.2), bandBottom = bandTop + static_cast<int32_t>(H * 0.32);
+    const int32_t stripTop = static_cast<int32_t>(H * 0.47), stripBottom = stripTop + static_cast<int32_t>(H * 0.03);
+    auto& run = dynamic_cast<isobaseChild&>(object<isoobjDataMask>(*pool, 1015));
+    const auto span = [&](uint16_t id) {
+      const int32_t top = run.GetChildPosition(id).y;
+      return std::make_pair(top, top + object<isoobjContainer>(*pool, id).GetHeight());
+    };
+    // Pressure and duty cycle above the band, droplet size, nozzle and pressure bar below it,
+    // all inside the mask.
+    CHECK(span(3051).first >= 0);
+    CHECK(span(3051).second <= bandTop);
+    for (uint16_t below : {3054, 3055}) {
+      CAPTURE(below);
+      CHECK(span(below).first >= bandBottom);
+      CHECK(span(below).second <= H);
+    }
+    // The boom's picture in the band, above the strip.
+    const auto boom = span(3049);
+    auto& boomContainer = dynamic_cast<isobaseChild&>(object<isoobjContainer>(*pool, 3049));
+    REQUIRE(boomContainer.GetChildCount() != 0);
+    TIsoPos at;
+    const uint16_t picture = boomContainer.GetChildAt(boomContainer.GetChildCount() - 1, &at);
+    const isoobjPictureGraphic& boomPicture = object<isoobjPictureGraphic>(*pool, picture);
+    const int32_t top = boom.first + at.y;
+    CHECK(top >= bandTop);
+    CHECK(top + boomPicture.GetHeight() <= stripTop);
+    CHECK(stripBottom <= bandBottom);
+  }
+}
+
 TEST_CASE("a graphic type of 7 is drawn as 256 colours and still gets its designator copies") {
   auto second = createdPool({7, 480, 64, 64, 10, false});
   objpoolFinalizeAdjustPoolOn(*second);

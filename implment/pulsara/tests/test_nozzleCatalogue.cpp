@@ -210,6 +210,42 @@ TEST_CASE("stored pictures: the run and Home screens' own pictures are drawn on 
     CHECK(pixels.front() == 147);
     CHECK(std::count(pixels.begin(), pixels.end(), uint8_t{8}) == 0);
   }
+  // The overview's, favourites' and screens' own pictures: each its own drawing at the size its
+  // screen lays out, on the colour the screen makes transparent, none of the neutral icon's grey.
+  struct TArt {
+    uint32_t index;
+    uint16_t width, height;
+    uint8_t transparent;
+    bool framed = false;
+  };
+  const TArt art[] = {
+      {261, 38, 38, 189},  {262, 58, 58, 189},  {239, 34, 34, 189},  {241, 34, 34, 189},  {243, 34, 34, 189},
+      {245, 34, 34, 189},  {247, 34, 34, 189},  {240, 58, 58, 189},  {242, 58, 58, 189},  {244, 58, 58, 189},
+      {246, 58, 58, 189},  {248, 58, 58, 189},  {236, 58, 58, 189, true},  {213, 67, 48, 13, true},   {214, 67, 48, 13, true},
+      {85, 58, 38, 13, true},    {215, 34, 29, 13, true},   {227, 34, 29, 13, true},   {225, 29, 26, 13},   {226, 24, 38, 189},
+      {229, 38, 38, 13},   {231, 24, 38, 13},   {224, 24, 38, 13},   {222, 144, 10, 13},  {230, 29, 29, 13},
+      {223, 24, 34, 13},   {28, 200, 20, 147},  {29, 480, 50, 147},  {145, 200, 66, 147}, {146, 480, 156, 147},
+      {143, 200, 38, 147}, {144, 260, 101, 147}, {141, 200, 54, 147}, {142, 270, 151, 147}, {220, 96, 40, 59, true},
+      {221, 96, 40, 59, true},   {177, 64, 33, 147},  {76, 22, 22, 13},    {73, 22, 22, 13},    {75, 24, 24, 13},
+      {74, 24, 24, 13}};
+  std::set<std::vector<uint8_t>> drawn;
+  for (const TArt& a : art) {
+    CAPTURE(a.index);
+    const TStoredPicture& picture = *storedPictureGet(a.index);
+    CHECK(picture.width == a.width);
+    CHECK(picture.height == a.height);
+    const std::vector<uint8_t> pixels = pixelsOf(a.index);
+    CHECK(drawn.insert(pixels).second);
+    // Framed drawings reach the corners; the others are see-through there.
+    const auto clear = std::count(pixels.begin(), pixels.end(), a.transparent);
+    CHECK(clear < static_cast<std::ptrdiff_t>(pixels.size()));
+    if (!a.framed) CHECK(pixels.front() == a.transparent);
+    CHECK(std::count(pixels.begin(), pixels.end(), uint8_t{8}) == 0);
+  }
+  // The droplet key's empty class shows nothing.
+  const std::vector<uint8_t> blank = pixelsOf(102);
+  CHECK(std::count(blank.begin(), blank.end(), uint8_t{147}) == static_cast<std::ptrdiff_t>(blank.size()));
+
   // The Home picture leaves white (its transparent colour) round the tractor and draws no white.
   const std::vector<uint8_t> home = pixelsOf(134);
   CHECK(home.front() == 1);

@@ -47,8 +47,8 @@ public:
   void line(double x0, double y0, double x1, double y1, double thickness, uint8_t colour);
   // A digit 0..9 of a 5 x 7 font, each font pixel scale x scale pixels, top left at (x, y).
   void digit(int x, int y, int value, int scale, uint8_t colour);
-  // A short word of the same font, characters 6 font pixels apart: digits and the few signs the
-  // pictures spell (C, D, F, G, I, L, M, N, O, P, T, U, V, X, Y, %); any other character leaves a gap.
+  // A short word of the same font, characters 6 font pixels apart: digits and the signs the
+  // pictures spell (A to I, K to P, R to Z but Q and J, % and /); any other character leaves a gap.
   void word(int x, int y, const char* text, int scale, uint8_t colour);
   // The width in pixels that word() covers for text at the scale.
   static int wordWidth(const char* text, int scale);

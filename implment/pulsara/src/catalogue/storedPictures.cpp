@@ -5,7 +5,10 @@
 // b + 0 for group 2, b + 1 group 1, b + 2 group 3, b + 3 group 1 on small masks, b + 4 group 4),
 // and the designator of the working set at 178 (small) and 179 (large). The run screen's and the
 // Home screen's own pictures keep the size of their index and are drawn on the colour the screens
-// make transparent for them. Indexes no screen names yet hold a plain neutral icon of their size.
+// make transparent for them; the overview's and the favourites' small pictures follow the pool's
+// drawings at the size the screens show them, and the boom, the start-up pictures, the dial faces
+// and the small alarm symbol have the size of the containers they fill. Indexes no screen names
+// yet hold a plain neutral icon of their size.
 // Key and status pictures are drawn on colour 147, the alarm symbol and the run screen's pictures
 // on colour 13, the Home picture on colour 1: the screens use those as the transparent colours.
 #include "implment/pulsara/src/catalogue/storedPictures.h"
@@ -28,7 +31,8 @@ using namespace Palette;
 enum class TSymbol : uint8_t {
   Neutral, ArrowLeft, ArrowRight, CopySections, MirrorSections, SlotDigit, PowerOff, PowerOn, Refresh, Warning,
   Designator, Status, Bullet, Field, Gauge, DutyBars, Pid, Marker, Tractor,
-  DutyUp, DutyDown, FullDuty, Star, Layout, Design, Icon, ClassLabel,
+  DutyUp, DutyDown, FullDuty, Star, Layout, Design, Icon, ClassLabel, Blank, Boom, Logo, ProductName,
+  ProductLogo, DialFace, AlarmSmall,
 };
 
 struct TPictureDescription {
@@ -39,6 +43,11 @@ struct TPictureDescription {
   bool raw = false;
   uint8_t background = KeyTransparent;
   const char* design = nullptr;  // a key face in the pool's 60 x 32 drawing words
+  // An icon's design and its colours: the design's own size, the ink and what "pen white" draws.
+  uint16_t designWidth = 16;
+  uint16_t designHeight = 16;
+  uint8_t ink = Navy;
+  uint8_t eraser = White;
 };
 
 // Soft keys: (small picture, large picture, symbol, variant).
@@ -129,7 +138,7 @@ constexpr TReplacedPictures kReplaced[] = {
     {200, 201, "circle 30 16 12\nline 30 16 38 8 2\ndisc 30 16 2\ntext 4 4 P"},
     {318, 319, "box 14 20 6 8\nbox 20 8 6 20\nbox 26 20 6 8\nbox 32 8 6 20\nbox 38 20 6 8\nline 12 28 48 28"},
     {320, 321, "rect 8 4 44 24\ntext 21 13 PID"},
-    {102, 102, nullptr},
+    {102, 102, nullptr},  // the droplet key's empty class: nothing to see
     {123, 124, "rect 0 0 40 20\ntext 14 7 XF"},
     {115, 116, "rect 0 0 40 20\ntext 14 7 VF"},
     {96, 97, "rect 0 0 40 20\ntext 17 7 F"},
@@ -176,11 +185,90 @@ struct TIconPicture {
   uint16_t index;
   uint8_t background;
   const char* design;
+  // The picture's size (0: the size its index has) and the design's, the ink and the colour that
+  // "pen white" draws (0: white on magenta, else the background, which clears).
+  uint16_t width = 0;
+  uint16_t height = 0;
+  uint16_t designWidth = 16;
+  uint16_t designHeight = 16;
+  uint8_t ink = Navy;
+  uint8_t eraser = 0;
 };
+
+// The overview's and the favourites' small pictures, drawn as the pool draws them at the size
+// the large design shows them (2.4 times the pool's) and, for the small design's favourites, at
+// twice the width the screens give them.
+constexpr const char* kStatusPowerDesign = "circle 8 8 7\nline 8 3 8 13";
+constexpr const char* kFavourite1Design = "box 1 1 12 12\npen white\ntext 5 4 1";
+constexpr const char* kFavourite2Design = "box 1 1 12 12\npen white\ntext 5 4 2";
+constexpr const char* kFavourite3Design = "box 1 1 12 12\npen white\ntext 5 4 3";
+constexpr const char* kFavourite4Design = "box 1 1 12 12\npen white\ntext 5 4 4";
+constexpr const char* kFavourite5Design = "box 1 1 12 12\npen white\ntext 5 4 5";
+constexpr const char* kNoModuleDesign = "rect 2 6 20 14\nline 0 0 23 23 2";
+constexpr const char* kModuleDesign = "rect 0 0 28 20\ntext 2 6 BIM\nbox 24 4 2 2";
+constexpr const char* kModuleSelectedDesign = "rect 0 0 28 20\nrect 1 1 26 18\ntext 2 6 BIM";
+constexpr const char* kControllerDesign = "rect 0 0 24 16\ntext 3 5 ECU";
+constexpr const char* kDriverOkDesign = "rect 0 0 14 12\nbox 3 3 8 6";
+constexpr const char* kDriverErrorDesign = "box 0 0 14 12\npen white\nbox 6 2 2 5\nbox 6 8 2 2";
+constexpr const char* kWarningDesign = "poly 6 0 0 10 11 10\npen white\nbox 5 3 2 4\nbox 5 8 2 1";
+constexpr const char* kPlugLeftDesign = "box 0 6 4 4\nrect 4 2 6 12";
+constexpr const char* kNotConnectedDesign = "circle 8 8 7\nline 3 3 12 12 2\nline 12 3 3 12 2";
+constexpr const char* kPlugRightDesign = "box 6 6 4 4\nbox 0 2 6 12";
+constexpr const char* kPlugLeftFullDesign = "box 0 6 4 4\nbox 4 2 6 12";
+constexpr const char* kBusDesign = "box 0 1 60 2";
+constexpr const char* kOneDesign = "disc 6 6 5\npen white\ntext 4 3 1";
+constexpr const char* kNozzleDesign = "rect 2 0 6 8\npoly 5 8 1 13 9 13";
+constexpr uint8_t kMaskColour = 189;  // the data masks' background on 256 colours
 constexpr TIconPicture kIcons[] = {
     {86, Magenta, kDropletOkDesign},      {87, Magenta, kDropletOkDesign},      {88, Magenta, kDropletLowDesign},
     {89, Magenta, kDropletLowDesign},     {103, Magenta, kDropletOutsideDesign}, {104, Magenta, kDropletOutsideDesign},
     {27, Silver, kTurnCompensationDesign},
+    {261, kMaskColour, kStatusPowerDesign, 38, 38},
+    {262, kMaskColour, kStatusPowerDesign, 58, 58},
+    {239, kMaskColour, kFavourite1Design, 34, 34, 14, 14, Navy, White},
+    {241, kMaskColour, kFavourite2Design, 34, 34, 14, 14, Navy, White},
+    {243, kMaskColour, kFavourite3Design, 34, 34, 14, 14, Navy, White},
+    {245, kMaskColour, kFavourite4Design, 34, 34, 14, 14, Navy, White},
+    {247, kMaskColour, kFavourite5Design, 34, 34, 14, 14, Navy, White},
+    {240, kMaskColour, kFavourite1Design, 58, 58, 14, 14, Navy, White},
+    {242, kMaskColour, kFavourite2Design, 58, 58, 14, 14, Navy, White},
+    {244, kMaskColour, kFavourite3Design, 58, 58, 14, 14, Navy, White},
+    {246, kMaskColour, kFavourite4Design, 58, 58, 14, 14, Navy, White},
+    {248, kMaskColour, kFavourite5Design, 58, 58, 14, 14, Navy, White},
+    {236, kMaskColour, kNoModuleDesign, 58, 58, 24, 24, Red},
+    {213, Magenta, kModuleDesign, 67, 48, 28, 20},
+    {214, Magenta, kModuleSelectedDesign, 67, 48, 28, 20, Blue},
+    {85, Magenta, kControllerDesign, 58, 38, 24, 16},
+    {215, Magenta, kDriverOkDesign, 34, 29, 14, 12, Green},
+    {227, Magenta, kDriverErrorDesign, 34, 29, 14, 12, Red, White},
+    {225, Magenta, kWarningDesign, 29, 26, 12, 11, Orange, Black},
+    {226, kMaskColour, kPlugLeftDesign, 24, 38, 10, 16},
+    {229, Magenta, kNotConnectedDesign, 38, 38, 16, 16, Red},
+    {231, Magenta, kPlugRightDesign, 24, 38, 10, 16},
+    {224, Magenta, kPlugLeftFullDesign, 24, 38, 10, 16},
+    {222, Magenta, kBusDesign, 144, 10, 60, 4},
+    {230, Magenta, kOneDesign, 29, 29, 12, 12, Blue, White},
+    {223, Magenta, kNozzleDesign, 24, 34, 10, 14},
+};
+
+// The screens' own larger pictures, each at the size its container is laid out for: the run
+// screen's boom, the start-up screen's logo, product name and product logo (small, large), the
+// speed dials' faces and the alarm masks' small symbol.
+struct TScreenArt {
+  uint16_t index;
+  uint16_t width;
+  uint16_t height;
+  TSymbol symbol;
+  uint8_t variant;
+  uint8_t background;
+};
+constexpr TScreenArt kScreenArt[] = {
+    {28, 200, 20, TSymbol::Boom, 0, KeyTransparent},         {29, 480, 50, TSymbol::Boom, 0, KeyTransparent},
+    {145, 200, 66, TSymbol::Logo, 0, KeyTransparent},        {146, 480, 156, TSymbol::Logo, 0, KeyTransparent},
+    {143, 200, 38, TSymbol::ProductName, 0, KeyTransparent}, {144, 260, 101, TSymbol::ProductName, 0, KeyTransparent},
+    {141, 200, 54, TSymbol::ProductLogo, 0, KeyTransparent}, {142, 270, 151, TSymbol::ProductLogo, 0, KeyTransparent},
+    {220, 96, 40, TSymbol::DialFace, 0, DarkGrey},           {221, 96, 40, TSymbol::DialFace, 1, DarkGrey},
+    {177, 64, 33, TSymbol::AlarmSmall, 0, KeyTransparent},
 };
 
 // First index of every group of five status pictures.
@@ -204,7 +292,7 @@ std::array<TPictureDescription, kStoredPictureCount> pictureDescriptions() {
     const bool onKey = i < 3;
     const TReplacedPictures& r = kReplaced[i];
     if (r.small == r.large) {
-      descriptions[r.small] = {56, 56, TSymbol::Neutral, 0, false};
+      descriptions[r.small] = {24, 24, TSymbol::Blank, 0, false};
       continue;
     }
     const TSymbol symbol = r.design == nullptr ? TSymbol::Neutral : onKey ? TSymbol::Design : TSymbol::ClassLabel;
@@ -219,10 +307,25 @@ std::array<TPictureDescription, kStoredPictureCount> pictureDescriptions() {
       descriptions[index].background = p.background;
     }
   for (const TIconPicture& icon : kIcons) {
-    descriptions[icon.index].symbol = TSymbol::Icon;
-    descriptions[icon.index].background = icon.background;
-    descriptions[icon.index].design = icon.design;
+    TPictureDescription& d = descriptions[icon.index];
+    if (icon.width != 0) {
+      d.width = icon.width;
+      d.height = icon.height;
+    }
+    d.symbol = TSymbol::Icon;
+    d.background = icon.background;
+    d.design = icon.design;
+    d.designWidth = icon.designWidth;
+    d.designHeight = icon.designHeight;
+    d.ink = icon.ink;
+    d.eraser = icon.eraser != 0 ? icon.eraser : icon.background == Magenta ? White : icon.background;
   }
+  for (const TScreenArt& art : kScreenArt)
+    descriptions[art.index] = {art.width, art.height, art.symbol, art.variant, false, art.background};
+  // The pressure markers at the size the run screen's bar is drawn for: large 73 and 76, small 74
+  // and 75 (shown at half their width or less).
+  for (uint16_t index : {73, 76}) descriptions[index].width = descriptions[index].height = 22;
+  for (uint16_t index : {74, 75}) descriptions[index].width = descriptions[index].height = 24;
   for (uint16_t base : kStatusBases)
     for (uint8_t v = 0; v < 5; ++v) descriptions[base + v] = {kStatusSizes[v], kStatusSizes[v], TSymbol::Status, v, false};
   descriptions[20] = {480, 480, TSymbol::Field, 0, false};  // the start-up background
@@ -530,6 +633,78 @@ void field(TPictureCanvas& c) {
   }
 }
 
+// A spray boom seen from behind, between top and bottom: the beam with its centre frame, and
+// nozzles spraying under it.
+void boom(TPictureCanvas& c, double top, double bottom, int nozzles) {
+  const double w = c.width(), h = bottom - top;
+  const int beamTop = static_cast<int>(top + h * 0.22), beamHeight = std::max(2, static_cast<int>(h * 0.14));
+  c.fillRect(static_cast<int>(w * 0.02), beamTop, static_cast<int>(w * 0.96), beamHeight, DarkGrey);
+  c.fillRect(static_cast<int>(w / 2 - w * 0.03), static_cast<int>(top), static_cast<int>(w * 0.06), beamTop - static_cast<int>(top), Navy);
+  const double step = w * 0.96 / nozzles;
+  for (int n = 0; n < nozzles; ++n) {
+    const double x = w * 0.02 + step * (n + 0.5);
+    const double body = std::max(2.0, h * 0.12), under = beamTop + beamHeight;
+    c.fillRect(static_cast<int>(x - body / 2), static_cast<int>(under), static_cast<int>(std::ceil(body)),
+               static_cast<int>(h * 0.14), Navy);
+    c.fillPolygon({{x, under + h * 0.14}, {x + step * 0.45, top + h * 0.98}, {x - step * 0.45, top + h * 0.98}}, SkyBlue);
+  }
+}
+
+// The start-up screen's mark: the boom spraying over a strip of field.
+void logo(TPictureCanvas& c) {
+  const int w = c.width(), h = c.height();
+  c.fillRect(w / 20, h * 17 / 20, w - w / 10, std::max(2, h / 12), cube(1, 3, 0));
+  boom(c, h * 0.1, h * 0.85, 8);
+}
+
+// The product's name as a word mark: its capitals as large as the picture allows, over a rule.
+void productName(TPictureCanvas& c) {
+  const char* const name = "CORRIMAL";
+  const int w = c.width(), h = c.height();
+  const int scale = std::max(1, std::min((w - w / 8) / TPictureCanvas::wordWidth(name, 1), (h * 3 / 4) / 9));
+  const int y = (h - 9 * scale) / 2;
+  centredWord(c, name, y, scale, Navy);
+  const int width = TPictureCanvas::wordWidth(name, scale);
+  c.fillRect((w - width) / 2, y + 8 * scale, width, std::max(2, scale), Orange);
+}
+
+// The product's own symbol: a nozzle with its spray fan, and what the product does under it.
+void productLogo(TPictureCanvas& c) {
+  const char* const line = "PWM NOZZLE CONTROL";
+  const int w = c.width(), h = c.height();
+  const int scale = std::max(1, std::min((w - 8) / TPictureCanvas::wordWidth(line, 1), h / 36));
+  const int textTop = h - 8 * scale - h / 20;
+  const double cx = w / 2.0, fanTop = h * 0.36, fanBottom = textTop - h / 16.0, body = h * 0.16;
+  c.fillRect(static_cast<int>(cx - body / 2), static_cast<int>(h * 0.06), static_cast<int>(body), static_cast<int>(h * 0.22), Navy);
+  c.fillPolygon({{cx - body * 0.35, h * 0.28}, {cx + body * 0.35, h * 0.28}, {cx, fanTop}}, Navy);
+  c.fillPolygon({{cx, fanTop}, {cx + (fanBottom - fanTop) * 0.9, fanBottom}, {cx - (fanBottom - fanTop) * 0.9, fanBottom}}, SkyBlue);
+  centredWord(c, line, textTop, scale, Navy);
+}
+
+// A speed dial's face at the left end of its scale: a small dial with its needle near zero and
+// the unit it counts in.
+void dialFace(TPictureCanvas& c, bool imperial) {
+  const int w = c.width(), h = c.height();
+  c.fillRoundedRect(0, 0, w, h, h / 6, Silver);
+  const double r = h * 0.3, cx = h * 0.45, cy = h * 0.5;
+  c.ring(cx, cy, r, std::max(2.0, r / 5), Navy);
+  c.line(cx, cy, cx - r * 0.6, cy + r * 0.45, std::max(2.0, r / 5), Orange);
+  const char* const unit = imperial ? "MPH" : "KM/H";
+  const int room = w - static_cast<int>(h * 0.85) - 2;
+  const int scale = std::max(1, std::min(h / 20, room / TPictureCanvas::wordWidth(unit, 1)));
+  c.word(static_cast<int>(h * 0.85), (h - 7 * scale) / 2, unit, scale, Navy);
+}
+
+// The alarm masks' small symbol: a warning triangle in the middle of its wide cell.
+void alarmSmall(TPictureCanvas& c) {
+  const double h = c.height(), half = h * 0.6, cx = c.width() / 2.0;
+  c.fillPolygon({{cx, h * 0.03}, {cx + half, h * 0.97}, {cx - half, h * 0.97}}, Black);
+  c.fillPolygon({{cx, h * 0.2}, {cx + half * 0.78, h * 0.88}, {cx - half * 0.78, h * 0.88}}, Yellow);
+  c.fillRect(static_cast<int>(cx - h * 0.05), static_cast<int>(h * 0.36), std::max(2, static_cast<int>(h * 0.1)),
+             static_cast<int>(h * 0.28), Black);
+  c.fillCircle(cx, h * 0.76, std::max(1.0, h * 0.06), Black);
+}
+
 std::vector<uint8_t> draw(const TPictureDescription& description) {
   const bool alarm = description.symbol == TSymbol::Warning && description.width == 99;
   TPictureCanvas c(description.width, description.height, alarm ? Magenta : description.background);
@@ -603,9 +778,18 @@ std::vector<uint8_t> draw(const TPictureDescription& description) {
     case TSymbol::Icon:
       // White fills where the picture is see-through on magenta; on a silver one it clears.
       if (description.design != nullptr)
-        drawDesign(c, description.design, 16, 16, std::min(c.width(), c.height()) / 16.0, Navy,
-                   description.background == Magenta ? White : description.background, false);
+        drawDesign(c, description.design, description.designWidth, description.designHeight,
+                   std::min(c.width() / static_cast<double>(description.designWidth),
+                            c.height() / static_cast<double>(description.designHeight)),
+                   description.ink, description.eraser, false);
       break;
+    case TSymbol::Blank: break;
+    case TSymbol::Boom: boom(c, 0.0, c.height(), description.width >= 400 ? 16 : 8); break;
+    case TSymbol::Logo: logo(c); break;
+    case TSymbol::ProductName: productName(c); break;
+    case TSymbol::ProductLogo: productLogo(c); break;
+    case TSymbol::DialFace: dialFace(c, description.variant != 0); break;
+    case TSymbol::AlarmSmall: alarmSmall(c); break;
     case TSymbol::Neutral:
       if (onKey) keyPlate(c);
       neutral(c);

@@ -1,6 +1,7 @@
 // The object pool: id allocation, look-ups and merging, scale records, state, errors, VT support and shared fonts.
 #include <doctest/doctest.h>
 
+#include <utility>
 #include <vector>
 
 #include "protocol/ISO11783/objpool/src/objects/isoobjContainer.h"
@@ -165,6 +166,41 @@ TEST_SUITE("objpool") {
     CHECK(late->GetWidth() == 20);
     CHECK(pool.ScaleObjects());
     CHECK(late->GetWidth() == 20);
+  }
+
+  TEST_CASE("objects made while the default scaling is off keep their sizes and their commands") {
+    ObjectPool pool(0, 10, true);
+    TIsoVtInfo vt = fullVt();
+    vt.dataMaskWidth = 480;
+    vt.dataMaskHeight = 480;
+    pool.SetVtInfo(vt);
+    pool.SetPictureScaling(3);
+    CHECK(pool.isDefaultScalable());
+    auto* designed = new isoobjContainer(&pool, 1, 100, 50, false);
+    pool.setDefaultScaling(false);
+    auto* sized = new isoobjContainer(&pool, 2, 100, 50, false);
+    pool.setDefaultScaling(true);
+    auto* later = new isoobjContainer(&pool, 3, 100, 50, false);
+    CHECK(designed->IsScalable());
+    CHECK_FALSE(sized->IsScalable());
+    CHECK(later->IsScalable());
+
+    REQUIRE(pool.ScalePool(200, 60, 32));
+    CHECK(designed->GetWidth() == 240);
+    CHECK(sized->GetWidth() == 100);
+    CHECK(sized->GetHeight() == 50);
+    CHECK(later->GetWidth() == 240);
+
+    // A size sent to the VT later for the object that is already sized goes out as given.
+    pool.MergeNewObjects();
+    for (const auto& [id, expected] : {std::pair<uint16_t, uint16_t>{1, 24}, {2, 10}}) {
+      CAPTURE(id);
+      IsoPoolCodec::TIsoCommand size;
+      size.functionCode = IsoPoolCodec::kChangeSize;
+      size.changeSize.width = 10;
+      CHECK(pool.ScaleCommand(id, size));
+      CHECK(size.changeSize.width == expected);
+    }
   }
 
   TEST_CASE("the state signal fires once per change and the on-VT flag follows the state") {

@@ -129,6 +129,10 @@ public:
   uint16_t GetPictureScaling() const { return mScalingFlags; }
   void SetPolygonSupport(bool supported) { mPolygonSupport = supported; }
   bool GetPolygonSupport() const { return mPolygonSupport; }
+  // The scalable flag that every object constructed from now on takes: objects that their maker
+  // sizes for the VT itself are made with it cleared, so that neither the pool's scaling nor the
+  // scaling of the commands aimed at them changes their sizes again.
+  void setDefaultScaling(bool scalable) { mDefaultScalable = scalable; }
   bool isDefaultScalable() const { return mDefaultScalable; }
   uint16_t getPoolId() const { return mWorkingSetId; }
 
