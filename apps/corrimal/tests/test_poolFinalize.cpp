@@ -140,11 +140,9 @@ TEST_CASE("the pool fitted to each VT profile keeps the test VT's check and take
     const uint8_t c1 = type == 0 ? 1 : type == 1 ? 7 : 189;
     CHECK(object<isoobjDataMask>(*pool, 1002).GetBackgroundColour() == c1);
     CHECK(object<isoobjDataMask>(*pool, 1001).GetBackgroundColour() == (type == 0 ? 1 : 7));
-    // Touch-only controls: hidden without a touch screen, as designed with one.
-    const bool designedHidden = object<isoobjContainer>(*createdPool(p), 3355).isHidden();
-    CHECK(object<isoobjContainer>(*pool, 3354).isHidden() == (!p.touch || 
-          object<isoobjContainer>(*createdPool(p), 3354).isHidden()));
-    CHECK(object<isoobjContainer>(*pool, 3355).isHidden() == (!p.touch || designedHidden));
+    // Touch-only controls: hidden without a touch screen; with one they are the operator's only
+    // way to the nozzle selection, the favourites and the mode change, so they are designed shown.
+    for (uint16_t id : {3354, 3355, 3440, 3444, 3445, 3449}) CHECK(object<isoobjContainer>(*pool, id).isHidden() == !p.touch);
 
     // The designator: its first child and two spare copies of the same kind.
     const TObjpoolDesignatorCells cells = objpoolFinalizeDesignatorCells();
