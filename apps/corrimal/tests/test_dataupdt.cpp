@@ -4,6 +4,7 @@
 
 #include "apps/corrimal/dataupdt/dataupdt.h"
 #include "apps/corrimal/tests/corrimalAppRig.h"
+#include "apps/corrimal/tests/corrimalPropRig.h"
 #include "base/src/datastore/datastore.h"
 #include "base/src/datastore/dsvctrl.h"
 
@@ -135,6 +136,33 @@ TEST_CASE("droplet classes and the client's speed and the values without a clien
   dataupdtSingleDataSet(4);
   CHECK(rig.link().lastNumber(21953) == 2);
   CHECK(rig.link().lastNumber(21954) == 1);
+}
+
+TEST_CASE("the client's announced capabilities, status and option byte reach the diagnostics pages") {
+  TAppRig rig;
+  corrimaltest::TPropRig prop;
+  prop.connect();
+  // Segmented transfer, operation mode, the speed source bit and nozzle information; status bit 0
+  // (kept with the operation mode) and option bit 0.
+  prop.send(corrimaltest::TPropRig::capabilities(0x1 | 0x40 | 0x400 | 0x10000, 0x1, 0x01));
+  rig.pump();
+  dataupdtSingleDataSet(2);
+  dataupdtSingleDataSet(3);
+  CHECK(rig.link().lastText(11902) == "0x0441");
+  const uint32_t lowBits[11] = {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1};
+  for (int i = 0; i < 11; ++i) {
+    CAPTURE(i);
+    CHECK(rig.link().lastNumber(static_cast<uint16_t>(21904 + i)) == lowBits[i]);
+  }
+  CHECK(rig.link().lastText(11919) == "0x0001");
+  CHECK(rig.link().lastNumber(21920) == 1);
+  CHECK(rig.link().lastNumber(21921) == 0);
+  CHECK(rig.link().lastText(11929) == "0x0001");
+  CHECK(rig.link().lastNumber(21930) == 1);
+  CHECK(rig.link().lastNumber(21931) == 0);
+  CHECK(rig.link().lastText(11941) == "0x01");
+  CHECK(rig.link().lastNumber(21935) == 1);
+  CHECK(rig.link().lastNumber(21936) == 0);
 }
 
 TEST_CASE("a data set sends only changed values in the low-priority queue once the VT took the last pass") {
