@@ -137,6 +137,12 @@ std::string text(uint32_t slot, const char* builtIn) {
 // runs them). Then the page is primed from the client's cached state.
 }  // namespace
 
+void applscrReleasePoolObjects() {
+  deleteMasks();
+  deleteWidgets();
+  applscrReleaseSharedSoftkeys();
+}
+
 DataMaskDebugLog* applscrBuildDebugLog(ObjectPool& pool) {
   TPoolObjects& o = objects();
   Dunmere::DunmereClient& client = dunmereClientObj();

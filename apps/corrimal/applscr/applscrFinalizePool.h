@@ -23,3 +23,6 @@ UtObjPool::DataMaskDebugLog* applscrDebugLogMask();
 // The debug-log page on a pool that is being built, wired to the controller's client and primed
 // from its state (the finalisation's step; tests).
 UtObjPool::DataMaskDebugLog* applscrBuildDebugLog(ObjectPool& pool);
+// The program's stop: the data masks, the widgets and the shared soft keys go while the pool and
+// the VT command forwarder they are registered with still exist.
+void applscrReleasePoolObjects();

@@ -95,6 +95,8 @@ bool applscrRegisterSharedSoftkeys(ObjectPool& pool) {
   return registered;
 }
 
+void applscrReleaseSharedSoftkeys() { held().reset(); }
+
 UtWidgetSoftkey* applscrSharedSoftkey(const ObjectPool& pool, const std::string& name) {
   TSharedKeys* keys = held().get();
   if (keys == nullptr || keys->pool != &pool) return nullptr;

@@ -21,5 +21,7 @@ constexpr const char* kApplscrSkBack = "skBack";
 // must be gone already), then this pool gets a widget storage holding "skHome" and "skBack".
 // False, with nothing registered, when the pool is not being built or a key could not be made.
 bool applscrRegisterSharedSoftkeys(ObjectPool& pool);
+// The keys and their storage go (the program's stop).
+void applscrReleaseSharedSoftkeys();
 // The key registered under the name for that pool; null for another pool or another name (tests).
 UtObjPool::UtWidgetSoftkey* applscrSharedSoftkey(const ObjectPool& pool, const std::string& name);

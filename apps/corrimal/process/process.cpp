@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "apps/corrimal/applscr/applscrFinalizePool.h"
 #include "apps/corrimal/applscr/applscrHooks.h"
 #include "apps/corrimal/main/corrimalSignals.h"
 #include "apps/corrimal/pool/corrimalPool.h"
@@ -258,6 +259,7 @@ void processExit(int) {
   pulsaraServerObjFree();
   g_isobusHost.reset();
   dunmereClientObj().setRegulationLog(false, "");
+  applscrReleasePoolObjects();
   commandDeleteObjectPool();
   threadfunc::sleep(50);
   // The timers post no more, the VT client lets go of its pool and of the tractor data.
