@@ -3,6 +3,7 @@
 // the VT client creates it and by the test VT's own check of the packed result.
 #include <doctest/doctest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -275,6 +276,82 @@ TEST_CASE("the run screen's values and boom stay clear of the nozzle-status fram
     CHECK(top >= bandTop);
     CHECK(top + boomPicture.GetHeight() <= stripTop);
     CHECK(stripBottom <= bandBottom);
+  }
+}
+
+TEST_CASE("the wide Disengaged screen's dial faces lie under the needle and carry its whole sweep") {
+  for (const TProfile& p : std::vector<TProfile>{{2, 480, 64, 64, 10, false}, {2, 800, 80, 80, 12, true}}) {
+    CAPTURE(p.mask);
+    auto pool = createdPool(p);
+    REQUIRE(objpoolFinalizeAdjustPoolOn(*pool));
+    auto& mask = dynamic_cast<isobaseChild&>(object<isoobjDataMask>(*pool, 1013));
+    const auto& wideBox = object<isoobjContainer>(*pool, 3391);
+    auto& wide = dynamic_cast<isobaseChild&>(object<isoobjContainer>(*pool, 3391));
+    const TIsoPos widePos = mask.GetChildPosition(3391);
+    const auto& meter = object<isoobjOutputMeter>(*pool, 17000);
+    CHECK(meter.GetOptions() == 8);  // the needle alone: the face draws the scale
+    const TIsoPos meterPos = wide.GetChildPosition(17000);
+    const double r = meter.GetWidth() / 2.0;
+    const double cx = widePos.x + meterPos.x + r, cy = widePos.y + meterPos.y + r;  // in the mask
+    CHECK(std::fabs(cx - p.mask / 2.0) <= 1);
+    CHECK(widePos.x + wideBox.GetWidth() <= p.mask);
+    const int32_t hintTop = mask.GetChildPosition(11229).y;
+    const int32_t meterAt = wide.FindChild(17000, 0);
+    for (const auto& [scale, index] : {std::make_pair(uint16_t{3392}, 220u), std::make_pair(uint16_t{3393}, 221u)}) {
+      CAPTURE(scale);
+      // The scale and its face are drawn before the needle.
+      const int32_t scaleAt = wide.FindChild(scale, 0);
+      REQUIRE(scaleAt >= 0);
+      CHECK(scaleAt < meterAt);
+      auto& container = dynamic_cast<isobaseChild&>(object<isoobjContainer>(*pool, scale));
+      const int32_t heldMeter = container.FindChild(17000, 0);
+      TIsoPos facePos;
+      const uint16_t faceId =
+          container.GetChildAt(heldMeter >= 1 ? static_cast<uint32_t>(heldMeter - 1) : container.GetChildCount() - 1, &facePos);
+      const isoobjPictureGraphic& face = object<isoobjPictureGraphic>(*pool, faceId);
+      const Pulsara::TStoredPicture& stored = *Pulsara::storedPictureGet(index);
+      REQUIRE(face.GetWidth() == stored.width);
+      REQUIRE(face.GetHeight() == stored.height);
+      std::vector<uint8_t> pixels;
+      REQUIRE(Pulsara::pictureRunLengthDecode(stored.data, stored.length, uint32_t{stored.width} * stored.height, pixels));
+      // Inside its container and above the hint line.
+      const TIsoPos scalePos = wide.GetChildPosition(scale);
+      const auto& box = object<isoobjContainer>(*pool, scale);
+      CHECK(facePos.x + face.GetWidth() <= box.GetWidth());
+      CHECK(facePos.y + face.GetHeight() <= box.GetHeight());
+      CHECK(scalePos.x + box.GetWidth() <= wideBox.GetWidth());
+      CHECK(scalePos.y + box.GetHeight() <= wideBox.GetHeight());
+      const int32_t left = widePos.x + scalePos.x + facePos.x, top = widePos.y + scalePos.y + facePos.y;
+      CHECK(top + face.GetHeight() <= hintTop);
+      CHECK(std::fabs(left + face.GetWidth() / 2.0 - cx) <= 1);
+      const auto opaque = [&](double x, double y) {
+        const int px = static_cast<int>(std::floor(x)) - left, py = static_cast<int>(std::floor(y)) - top;
+        if (px < 0 || py < 0 || px >= face.GetWidth() || py >= face.GetHeight()) return false;
+        return pixels[static_cast<size_t>(py) * face.GetWidth() + static_cast<size_t>(px)] != 59;
+      };
+      // Wherever the needle points (224 degrees clockwise to -44), its tip and a little beyond
+      // lie on the face, and so does the hub.
+      CHECK(opaque(cx, cy));
+      for (int deg = 224; deg >= -44; deg -= 4) {
+        CAPTURE(deg);
+        const double a = deg * 3.14159265358979 / 180, reach = r * 0.8 + 10;
+        CHECK(opaque(cx + reach * std::cos(a), cy - reach * std::sin(a)));
+      }
+      // The scale labels the narrow layout shows are hidden under the face, where the labels
+      // keep the fixed layout's size (a larger mask draws them larger).
+      if (p.mask != 480) continue;
+      for (uint32_t i = 0; i < container.GetChildCount(); ++i) {
+        TIsoPos at;
+        const uint16_t child = container.GetChildAt(i, &at);
+        if (child == faceId) continue;
+        CAPTURE(child);
+        const isobaseObj* label = pool->GetObject(child, kIsoAnyType);
+        REQUIRE(label != nullptr);
+        const double x0 = widePos.x + scalePos.x + at.x, y0 = widePos.y + scalePos.y + at.y;
+        for (const auto& [dx, dy] : {std::make_pair(0, 0), std::make_pair(1, 0), std::make_pair(0, 1), std::make_pair(1, 1)})
+          CHECK(opaque(x0 + dx * (label->GetWidth() - 1), y0 + dy * (label->GetHeight() - 1)));
+      }
+    }
   }
 }
 

@@ -15,7 +15,7 @@ constexpr uint8_t kDigits[10][7] = {
     {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}, {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08},
     {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}, {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C},
 };
-// The capitals the pictures spell, in the digits' 5 x 7 font.
+// The capitals the pictures spell and the small letters of "km/h", in the digits' 5 x 7 font.
 struct TLetter {
   char letter;
   uint8_t rows[7];
@@ -34,7 +34,10 @@ constexpr TLetter kLetters[] = {
     {'K', {0x11, 0x12, 0x14, 0x18, 0x14, 0x12, 0x11}}, {'R', {0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11}},
     {'S', {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}}, {'W', {0x11, 0x11, 0x11, 0x15, 0x15, 0x1B, 0x11}},
     {'Z', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x10, 0x1F}}, {'/', {0x01, 0x01, 0x02, 0x04, 0x08, 0x10, 0x10}},
+    {'h', {0x10, 0x10, 0x16, 0x19, 0x11, 0x11, 0x11}}, {'k', {0x10, 0x10, 0x12, 0x14, 0x18, 0x14, 0x12}},
+    {'m', {0x00, 0x00, 0x1A, 0x15, 0x15, 0x15, 0x15}},
 };
+constexpr double kPi = 3.14159265358979323846;
 }  // namespace
 
 TPictureCanvas::TPictureCanvas(uint16_t width, uint16_t height, uint8_t background)
@@ -78,6 +81,28 @@ void TPictureCanvas::ring(double cx, double cy, double r, double thickness, uint
     for (int x = static_cast<int>(cx - r) - 1; x <= static_cast<int>(cx + r) + 1; ++x) {
       const double d = (x - cx) * (x - cx) + (y - cy) * (y - cy);
       if (d <= r * r && d >= inner * inner) set(x, y, colour);
+    }
+}
+
+void TPictureCanvas::arc(double cx, double cy, double r, double thickness, double fromDeg, double sweepDeg,
+                         uint8_t colour) {
+  const double inner = r - thickness;
+  for (int y = static_cast<int>(cy - r) - 1; y <= static_cast<int>(cy + r) + 1; ++y)
+    for (int x = static_cast<int>(cx - r) - 1; x <= static_cast<int>(cx + r) + 1; ++x) {
+      const double d = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+      if (d > r * r || d < inner * inner) continue;
+      // How far clockwise of the start the pixel lies; the canvas' y axis points down.
+      const double deg = std::atan2(cy - y, x - cx) * 180 / kPi;
+      const double along = std::fmod(fromDeg - deg + 720.0, 360.0);
+      if (along <= sweepDeg) set(x, y, colour);
+    }
+}
+
+void TPictureCanvas::recolour(int x, int y, int w, int h, uint8_t from, uint8_t to) {
+  for (int row = std::max(0, y); row < std::min<int>(m_height, y + h); ++row)
+    for (int column = std::max(0, x); column < std::min<int>(m_width, x + w); ++column) {
+      uint8_t& pixel = m_pixels[static_cast<std::size_t>(row) * m_width + static_cast<std::size_t>(column)];
+      if (pixel == from) pixel = to;
     }
 }
 

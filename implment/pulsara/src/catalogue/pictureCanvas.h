@@ -42,13 +42,19 @@ public:
   void fillRoundedRect(int x, int y, int w, int h, int radius, uint8_t colour);
   void fillCircle(double cx, double cy, double r, uint8_t colour);
   void ring(double cx, double cy, double r, double thickness, uint8_t colour);
+  // The part of a ring from fromDeg clockwise over sweepDeg (degrees counter-clockwise from
+  // 3 o'clock, as a dial counts them).
+  void arc(double cx, double cy, double r, double thickness, double fromDeg, double sweepDeg, uint8_t colour);
+  // Every pixel of colour from inside the rectangle becomes colour to.
+  void recolour(int x, int y, int w, int h, uint8_t from, uint8_t to);
   // A filled convex or concave polygon (even-odd rule at pixel centres).
   void fillPolygon(const std::vector<std::pair<double, double>>& points, uint8_t colour);
   void line(double x0, double y0, double x1, double y1, double thickness, uint8_t colour);
   // A digit 0..9 of a 5 x 7 font, each font pixel scale x scale pixels, top left at (x, y).
   void digit(int x, int y, int value, int scale, uint8_t colour);
   // A short word of the same font, characters 6 font pixels apart: digits and the signs the
-  // pictures spell (A to I, K to P, R to Z but Q and J, % and /); any other character leaves a gap.
+  // pictures spell (A to I, K to P, R to Z but Q and J, % and /, and the h, k and m of "km/h");
+  // any other character leaves a gap.
   void word(int x, int y, const char* text, int scale, uint8_t colour);
   // The width in pixels that word() covers for text at the scale.
   static int wordWidth(const char* text, int scale);

@@ -28,6 +28,8 @@ namespace {
 
 using namespace Palette;
 
+constexpr double kPi = 3.14159265358979323846;
+
 enum class TSymbol : uint8_t {
   Neutral, ArrowLeft, ArrowRight, CopySections, MirrorSections, SlotDigit, PowerOff, PowerOn, Refresh, Warning,
   Designator, Status, Bullet, Field, Gauge, DutyBars, Pid, Marker, Tractor,
@@ -267,7 +269,7 @@ constexpr TScreenArt kScreenArt[] = {
     {145, 200, 66, TSymbol::Logo, 0, KeyTransparent},        {146, 480, 156, TSymbol::Logo, 0, KeyTransparent},
     {143, 200, 38, TSymbol::ProductName, 0, KeyTransparent}, {144, 260, 101, TSymbol::ProductName, 0, KeyTransparent},
     {141, 200, 54, TSymbol::ProductLogo, 0, KeyTransparent}, {142, 270, 151, TSymbol::ProductLogo, 0, KeyTransparent},
-    {220, 96, 40, TSymbol::DialFace, 0, DarkGrey},           {221, 96, 40, TSymbol::DialFace, 1, DarkGrey},
+    {220, 380, 330, TSymbol::DialFace, 0, DarkGrey},         {221, 380, 330, TSymbol::DialFace, 1, DarkGrey},
     {177, 64, 33, TSymbol::AlarmSmall, 0, KeyTransparent},
 };
 
@@ -681,18 +683,35 @@ void productLogo(TPictureCanvas& c) {
   centredWord(c, line, textTop, scale, Navy);
 }
 
-// A speed dial's face at the left end of its scale: a small dial with its needle near zero and
-// the unit it counts in.
+// A speed dial's face for the wide Disengaged screen: a black plate with a silver rim, cut flat
+// below the ends of the scale, with the scale's arc, ticks and numbers and the unit, under the
+// meter's needle. The screen lays the face out 22 pixels left of and 23 above the 336-pixel meter,
+// so the dial turns about (190, 191) of the picture; the needle (0.8 of the meter's radius, 134)
+// reaches into the ticks. The scale runs 268 degrees clockwise from 224 degrees (lower left) to
+// the full scale at lower right, as the meter sweeps: 0..60 km/h or 0..40 mph, numbered every 10.
 void dialFace(TPictureCanvas& c, bool imperial) {
   const int w = c.width(), h = c.height();
-  c.fillRoundedRect(0, 0, w, h, h / 6, Silver);
-  const double r = h * 0.3, cx = h * 0.45, cy = h * 0.5;
-  c.ring(cx, cy, r, std::max(2.0, r / 5), Navy);
-  c.line(cx, cy, cx - r * 0.6, cy + r * 0.45, std::max(2.0, r / 5), Orange);
-  const char* const unit = imperial ? "MPH" : "KM/H";
-  const int room = w - static_cast<int>(h * 0.85) - 2;
-  const int scale = std::max(1, std::min(h / 20, room / TPictureCanvas::wordWidth(unit, 1)));
-  c.word(static_cast<int>(h * 0.85), (h - 7 * scale) / 2, unit, scale, Navy);
+  const double cx = 190, cy = 191, rim = 188, rimWidth = 7;
+  c.fillCircle(cx, cy, rim, Silver);
+  c.fillCircle(cx, cy, rim - rimWidth, Black);
+  c.recolour(0, h - static_cast<int>(rimWidth), w, static_cast<int>(rimWidth), Black, Silver);
+  const int full = imperial ? 40 : 60;
+  const double start = 224, sweep = 268;
+  c.arc(cx, cy, 139, 4, start, sweep, White);
+  for (int v = 0; v <= full; v += 5) {
+    const double a = (start - sweep * v / full) * kPi / 180, dx = std::cos(a), dy = -std::sin(a);
+    const bool major = v % 10 == 0;
+    const double inner = major ? 114 : 126;
+    c.line(cx + inner * dx, cy + inner * dy, cx + 138 * dx, cy + 138 * dy, major ? 5 : 3, White);
+    if (!major) continue;
+    const std::string number = std::to_string(v);
+    const int scale = 3;
+    c.word(static_cast<int>(std::lround(cx + 161 * dx - TPictureCanvas::wordWidth(number.c_str(), scale) / 2.0)),
+           static_cast<int>(std::lround(cy + 161 * dy - 7 * scale / 2.0)), number.c_str(), scale, White);
+  }
+  c.fillCircle(cx, cy, 13, Silver);
+  const char* const unit = imperial ? "MPH" : "km/h";
+  c.word(static_cast<int>(cx) - TPictureCanvas::wordWidth(unit, 3) / 2, static_cast<int>(cy) + 62, unit, 3, Silver);
 }
 
 // The alarm masks' small symbol: a warning triangle in the middle of its wide cell.
