@@ -591,6 +591,8 @@ private:
     const bool clockwise = (options & 0x08) != 0;
     const double start = o.get("start angle") * 2.0, end = o.get("end angle") * 2.0;
     const double cx = x + w / 2, cy = y + w / 2, r = w / 2;
+    // A path left open by what was drawn before would be joined to the border's arc.
+    cairo_new_path(cr_);
     cairo_set_line_width(cr_, 1);
     if (options & 0x02) {
       setColour(static_cast<uint8_t>(o.get("border colour")));
