@@ -22,6 +22,7 @@
 #include "protocol/ISO11783/objpool/src/objects/isoobjDataMask.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjFillAttrib.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjOutputMeter.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjOutputNumber.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjPictureGraphic.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjRectangle.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjStringVariable.h"
@@ -351,6 +352,76 @@ TEST_CASE("the wide Disengaged screen's dial faces lie under the needle and carr
         for (const auto& [dx, dy] : {std::make_pair(0, 0), std::make_pair(1, 0), std::make_pair(0, 1), std::make_pair(1, 1)})
           CHECK(opaque(x0 + dx * (label->GetWidth() - 1), y0 + dy * (label->GetHeight() - 1)));
       }
+    }
+  }
+}
+
+TEST_CASE("the System Overview lies inside the mask with its counts labelled and the error position clear of the rows") {
+  struct TBox {
+    int32_t x0, y0, x1, y1;
+    bool inside(const TBox& o) const { return x0 >= o.x0 && y0 >= o.y0 && x1 <= o.x1 && y1 <= o.y1; }
+    bool meets(const TBox& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+  };
+  for (const TProfile& p : std::vector<TProfile>{{0, 200, 60, 32, 6, false}, {2, 480, 64, 64, 10, false}}) {
+    CAPTURE(p.mask);
+    auto pool = createdPool(p);
+    CHECK(objpoolFinalizeAdjustPoolOn(*pool));
+    const TBox mask{0, 0, p.mask, p.mask};
+    // Where a child is drawn, from the mask's corner (3400 starts there).
+    const auto box = [&](const TBox& parent, uint16_t parentId, uint16_t id) {
+      const TIsoPos at = dynamic_cast<isobaseChild*>(pool->GetObject(parentId, kIsoAnyType))->GetChildPosition(id);
+      const isobaseObj* o = pool->GetObject(id, kIsoAnyType);
+      REQUIRE_MESSAGE(o != nullptr, "object ", id);
+      const int32_t x = parent.x0 + at.x, y = parent.y0 + at.y;
+      return TBox{x, y, x + o->GetWidth(), y + o->GetHeight()};
+    };
+    auto& overview = dynamic_cast<isobaseChild&>(object<isoobjContainer>(*pool, 3400));
+    const TBox whole = box(TBox{0, 0, 0, 0}, 1005, 3400);
+    // Every part and every part's own children inside the mask, hidden alternatives too. The
+    // boom interface modules' version panels are as wide as a version text in the small design,
+    // so on the large one the second module's passes the mask's edge: only their boxes count.
+    for (uint32_t i = 0; i < overview.GetChildCount(); ++i) {
+      const uint16_t id = overview.GetChildAt(i);
+      CAPTURE(id);
+      const TBox b = box(whole, 3400, id);
+      CHECK(b.inside(mask));
+      if (id == 3420 || id == 3421) continue;
+      if (auto* c = dynamic_cast<isobaseChild*>(pool->GetObject(id, kIsoAnyType)))
+        for (uint32_t j = 0; j < c->GetChildCount(); ++j) {
+          const uint16_t child = c->GetChildAt(j);
+          CAPTURE(child);
+          CHECK(box(b, id, child).inside(mask));
+        }
+    }
+    // The count lines: the drivers' count, then the solenoids' count "n / m", inside their rows.
+    const TBox modules = box(box(whole, 3400, 3402), 3402, 3415);
+    const TBox solenoids = box(box(whole, 3400, 3403), 3403, 3404);
+    CHECK(box(modules, 3415, 11405).x1 <= box(modules, 3415, 12304).x0);
+    CHECK(box(modules, 3415, 12304).inside(modules));
+    const TBox located = box(solenoids, 3404, 12314), slash = box(solenoids, 3404, 11418),
+               working = box(solenoids, 3404, 12305);
+    CHECK(box(solenoids, 3404, 11402).x1 <= located.x0);
+    CHECK(located.x1 <= slash.x0);
+    CHECK(slash.x1 <= working.x0);
+    CHECK(working.inside(solenoids));
+    // The drivers' count is the one Home shows.
+    CHECK(object<isoobjOutputNumber>(*pool, 12304).GetVariableReference() ==
+          object<isoobjOutputNumber>(*pool, 12041).GetVariableReference());
+    // The error counts each carry their sign just left of them, and the error position touches
+    // neither the counts nor a row.
+    const TBox position = box(whole, 3400, 3401);
+    for (const auto& [value, sign] : {std::pair<uint16_t, uint16_t>{12306, 20086}, {12307, 20089}}) {
+      CAPTURE(value);
+      const TBox v = box(whole, 3400, value);
+      const TBox l = box(whole, 3400, sign);
+      CHECK(l.x1 <= v.x0);
+      CHECK(v.x0 - l.x1 <= p.mask / 20);
+      CHECK((l.y0 < v.y1 && v.y0 < l.y1));
+      CHECK_FALSE(position.meets(v));
+    }
+    for (uint16_t row : {3402, 3403, 3413, 3414}) {
+      CAPTURE(row);
+      CHECK_FALSE(position.meets(box(whole, 3400, row)));
     }
   }
 }
