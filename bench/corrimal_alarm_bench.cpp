@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "apps/corrimal/tests/e2e/corrimalE2eRig.h"
+#include "bench/corrimalBenchMain.h"
 #include "bench/corrimalRelay.h"
 
 using corrimalbench::Clock;
@@ -118,11 +119,4 @@ TEST_CASE("controller alarm 1145 to the alarm-mask command on the bus") {
               percentile(handled, 0.5), percentile(handled, 0.99));
 }
 
-int main(int argc, char** argv) {
-  if (::geteuid() == 0) {
-    std::fprintf(stderr, "%s: as root the programs would use the product's folders; run it through tests/unprivileged.sh\n",
-                 argv[0]);
-    return 2;
-  }
-  return doctest::Context(argc, argv).run();
-}
+int main(int argc, char** argv) { return corrimalbench::runAsUser(argc, argv); }

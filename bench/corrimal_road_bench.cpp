@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "apps/corrimal/tests/e2e/corrimalE2eRig.h"
+#include "bench/corrimalBenchMain.h"
 
 using Clock = std::chrono::steady_clock;
 using corrimale2e::TRoad;
@@ -275,11 +276,4 @@ TEST_CASE("steady values for 60 s") {
   for (const auto& k : kinds) std::printf("  %s: %zu\n", k.first.c_str(), k.second);
 }
 
-int main(int argc, char** argv) {
-  if (::geteuid() == 0) {
-    std::fprintf(stderr, "%s: as root the programs would use the product's folders; run it through tests/unprivileged.sh\n",
-                 argv[0]);
-    return 2;
-  }
-  return doctest::Context(argc, argv).run();
-}
+int main(int argc, char** argv) { return corrimalbench::runAsUser(argc, argv); }

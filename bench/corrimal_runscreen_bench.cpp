@@ -20,6 +20,7 @@
 #include <sstream>
 
 #include "apps/corrimal/tests/e2e/corrimalE2eRig.h"
+#include "bench/corrimalBenchMain.h"
 #include "bench/corrimalRelay.h"
 
 using corrimalbench::Clock;
@@ -170,11 +171,4 @@ TEST_CASE("actual pressure at 10 Hz: VT commands per change") {
   for (const auto& k : steadyKinds) std::printf("  steady: %s: %zu\n", k.first.c_str(), k.second);
 }
 
-int main(int argc, char** argv) {
-  if (::geteuid() == 0) {
-    std::fprintf(stderr, "%s: as root the programs would use the product's folders; run it through tests/unprivileged.sh\n",
-                 argv[0]);
-    return 2;
-  }
-  return doctest::Context(argc, argv).run();
-}
+int main(int argc, char** argv) { return corrimalbench::runAsUser(argc, argv); }

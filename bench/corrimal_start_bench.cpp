@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "apps/corrimal/tests/e2e/corrimalE2eRig.h"
+#include "bench/corrimalBenchMain.h"
 
 using Clock = std::chrono::steady_clock;
 using corrimale2e::TRoad;
@@ -65,11 +66,4 @@ TEST_CASE("start completion") {
   }
 }
 
-int main(int argc, char** argv) {
-  if (::geteuid() == 0) {
-    std::fprintf(stderr, "%s: as root the programs would use the product's folders; run it through tests/unprivileged.sh\n",
-                 argv[0]);
-    return 2;
-  }
-  return doctest::Context(argc, argv).run();
-}
+int main(int argc, char** argv) { return corrimalbench::runAsUser(argc, argv); }

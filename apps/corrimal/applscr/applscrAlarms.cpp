@@ -7,6 +7,7 @@
 #include <set>
 
 #include "apps/corrimal/applscr/applscrDiagnosticPage.h"
+#include "apps/corrimal/applscr/applscrEvents.h"
 #include "apps/corrimal/applscr/applscrSeams.h"
 #include "apps/corrimal/applscr/applscrState.h"
 #include "base/src/alarm/alarm.h"
@@ -217,25 +218,6 @@ bool kindRow(uint32_t kind, TKindRow& row) {
     case 20: row = {34, false, " TcpClientDisconnected"}; return true;
     case 21: row = {35, true, " DriverSoftware"}; return true;
     default: return false;
-  }
-}
-
-// The slot raised at start-up for an error record's kind; 0 for none.
-uint8_t startupSlotOf(int32_t kind) {
-  switch (kind) {
-    case 3: return 7;
-    case 4: return 8;
-    case 5: return 9;
-    case 6: return 10;
-    case 7: return 11;
-    case 8: return 26;
-    case 9: return 13;
-    case 10: return 14;
-    case 11: return 15;
-    case 19: return 29;
-    case 20: return 34;
-    case 21: return 35;
-    default: return 0;
   }
 }
 
@@ -544,7 +526,7 @@ void applscrStartupErrors(uint32_t count) {
     const TErrorId record = d.errors.getCurrentError(false);
     comselectPrintf(0, "First update - Overview only id=%u mIx=%d sIx=%d\n\r", static_cast<unsigned>(record.alarmId),
                     record.moduleIx, record.solenoidIx);
-    const uint8_t slot = startupSlotOf(record.alarmId);
+    const uint8_t slot = applscrStartupAlarmOfKind(static_cast<uint32_t>(record.alarmId));
     if (slot != 0) alarmSet(slot);
     applscrApplyErrorRecord(record, true, true);
     d.errors.getNextError(false);

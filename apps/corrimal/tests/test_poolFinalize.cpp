@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "apps/corrimal/objpoolFinalize/objpoolFinalize.h"
+#include "apps/corrimal/pool/compiler/poolPrepare.h"
 #include "apps/corrimal/pool/corrimalPool.h"
 #include "apps/corrimal/tests/corrimalAppRig.h"
 #include "base/src/datastore/datastore.h"
@@ -46,17 +47,8 @@ struct TProfile {
 std::unique_ptr<ObjectPool> createdPool(const TProfile& p) {
   const TObjPoolDescriptor& d = kCorrimalPoolDescriptors[0];
   auto pool = std::make_unique<ObjectPool>(0, static_cast<uint16_t>(d.objectCount + 1500), true);
-  TIsoVtInfo vt;
-  vt.vtVersion = 4;
-  vt.softKeyWidth = p.keyWidth;
-  vt.softKeyHeight = p.keyHeight;
-  vt.virtualSoftKeys = 64;
-  vt.physicalSoftKeys = p.keys;
-  vt.fontSizes = 0xFFFF;
-  vt.graphicType = p.graphicType;
+  TIsoVtInfo vt = PoolCompiler::vtInfo({p.mask, p.keyWidth, p.keyHeight, p.keys, 4, p.graphicType});
   vt.hardwareFeatures = p.touch ? 1 : 0;
-  vt.dataMaskWidth = p.mask;
-  vt.dataMaskHeight = p.mask;
   pool->SetVtInfo(vt);
   pool->SetPictureScaling(3);
   REQUIRE(isoobjUnpackObjects(pool.get(), d.poolData, d.poolSize, d.poolData + d.softKeyAreaStart) == d.objectCount);
