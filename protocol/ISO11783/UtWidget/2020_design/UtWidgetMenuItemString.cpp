@@ -2,36 +2,13 @@
 #include "protocol/ISO11783/UtWidget/2020_design/UtWidgetMenuItemString.h"
 
 #include "base/src/debuglog/cdebug.h"
+#include "protocol/ISO11783/UtWidget/src/logtext/UtLogText.h"
 #include "protocol/ISO11783/UtWidget/src/styleguide/UtObjStyleGuide.h"
 
 namespace UtObjPool {
 
 namespace {
 const char* const kCategory = "cUtwMenuItemString";
-
-// A text as it goes into a log line: control bytes and the backslash escaped, so that a text
-// entered on the VT can never start a log line of its own.
-std::string logForm(const std::string& text) {
-  std::string out;
-  for (const char ch : text) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c < 0x20 || c == 0x7F) {
-      static const char kHex[] = "0123456789ABCDEF";
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 0x0F];
-    } else {
-      out += ch;
-    }
-  }
-  return out;
-}
 }  // namespace
 
 UtWidgetMenuItemString::UtWidgetMenuItemString(ObjectPool& pool, const std::string& maskName, const std::string& name,
@@ -52,13 +29,13 @@ UtWidgetMenuItemString::~UtWidgetMenuItemString() = default;
 
 void UtWidgetMenuItemString::setValue(const std::string& text) {
   // The text goes into the message as data: no format string is built from it.
-  CDEBUG_STREAM(LEV_DEBUG, kCategory, "'" << logForm(text) << "'");
+  CDEBUG_STREAM(LEV_DEBUG, kCategory, "'" << logText(text) << "'");
   if (m_pPersistent) m_pPersistent->set(text);
   m_value.setValue(text);
 }
 
 void UtWidgetMenuItemString::setValueTranslate(const std::string& key) {
-  CDEBUG_STREAM(LEV_DEBUG, kCategory, "'" << logForm(key) << "'");
+  CDEBUG_STREAM(LEV_DEBUG, kCategory, "'" << logText(key) << "'");
   if (m_pPersistent) m_pPersistent->set(key);
   m_value.setValueTranslate(key);
 }

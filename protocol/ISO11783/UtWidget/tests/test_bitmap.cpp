@@ -290,6 +290,29 @@ TEST_SUITE("widgets") {
     CHECK(vt.since(from).empty());
   }
 
+  TEST_CASE("after the bit count falls the shown row is the new layout and a refresh sends nothing more") {
+    TUnitVt vt;
+    UtWidgetCustomBitmap bitmap(vt.pool, "M", "row", 480, 20, 4, 0, 64);
+    BitArray all;
+    all.setRange(0, 48, true);
+    bitmap.setBitCount(48, all);
+    bitmap.refresh(true);
+    vt.upload();
+    bitmap.setBitCount(10, all);
+    const uint32_t number = bitmap.getAwaitedSubPool();
+    REQUIRE(number != 0);
+    vt.pool.ClearPendingUploadIds();
+    vt.pool.EmitSignal(number);
+    size_t from = vt.mark();
+    CHECK(bitmap.refresh(true));
+    // 10 bits: narrow 0..3, wide 4..5 at 8, narrow 6..9 at 16: three pointers.
+    CHECK(vt.since(from).size() == 3);
+    CHECK_FALSE(bitmap.needsUpdate());
+    from = vt.mark();
+    for (int i = 0; i < 3; ++i) CHECK(bitmap.refresh(true));
+    CHECK(vt.since(from).empty());
+  }
+
   TEST_CASE("bit counts out of range are cut to the capacity or raised to one, with a log line") {
     TUnitVt vt;
     UtWidgetCustomBitmap bitmap(vt.pool, "M", "row", 480, 20, 4, 0, 30);

@@ -118,4 +118,28 @@ TEST_SUITE("widgets") {
     // The first bitmap still has to send all of its pointers when it is prepared next.
     CHECK(first.needsUpdate());
   }
+
+  TEST_CASE("a swap whose bit count fell switches once and then stays still") {
+    TUnitVt vt;
+    UtWidgetCustomBitmapSwap swap(vt.pool, "M", "swap", 480, 20, 4, 0, 64);
+    BitArray all;
+    all.setRange(0, 48, true);
+    swap.setBitCount(48, all);
+    swap.refresh(true);
+    vt.upload();
+    swap.setBitCount(10, all);
+    // Both bitmaps wait for the sub pool of their new layout.
+    const uint32_t number = swap.getCurrentBitmap().getAwaitedSubPool();
+    REQUIRE(number != 0);
+    CHECK(swap.getOtherBitmap().getAwaitedSubPool() == number);
+    vt.pool.ClearPendingUploadIds();
+    vt.pool.EmitSignal(number);
+    CHECK(swap.refresh(true));
+    UtWidgetCustomBitmap* shown = &swap.getCurrentBitmap();
+    // Nothing changed since: no command and no switch, however often it is refreshed.
+    const size_t from = vt.mark();
+    for (int i = 0; i < 5; ++i) CHECK(swap.refresh(true));
+    CHECK(vt.since(from) == std::vector<Bytes>{});
+    CHECK(&swap.getCurrentBitmap() == shown);
+  }
 }

@@ -181,6 +181,15 @@ TEST_SUITE("widgets") {
     CHECK(sent[0][3] == length);  // the text's length, cut to the variable's
     CHECK(sent[1] == attribute(b.getLabelId(0), 6, b.getLabelVariableId()));
 
+    // A UTF-16 label goes with its zero bytes.
+    from = vt.mark();
+    const std::string wide("\xFF\xFE\xA9\x03\x41\x00", 6);
+    CHECK(b.setLabelText(wide));
+    REQUIRE_FALSE(vt.since(from).empty());
+    CHECK(vt.since(from)[0] == Bytes{179, static_cast<uint8_t>(b.getLabelVariableId()),
+                                     static_cast<uint8_t>(b.getLabelVariableId() >> 8), 6, 0, 0xFF, 0xFE, 0xA9, 0x03,
+                                     0x41, 0x00});
+
     // Another variable for every label; 65535 with no text changes nothing.
     from = vt.mark();
     CHECK(b.setLabel(4242, "ignored"));

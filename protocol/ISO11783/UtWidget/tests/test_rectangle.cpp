@@ -172,6 +172,20 @@ TEST_SUITE("widgets") {
     CHECK(rect(UtWidgetCustomRectangle::kCentre)->GetHeight() == 29);
   }
 
+  TEST_CASE("a round corner smaller than its frame gets a fill of no size") {
+    TUnitVt vt;
+    TStateStyle frame(0);
+    frame.add(S::kAll, 4, 5);
+    frame.add(S::kAll, 1, 3);  // two lines: the framed form
+    const TCornerList corners = {TStateStyleEntry(S::kAll, TStateStyleEntry::kRound, TIsoSize(1, 1))};
+    UtWidgetCustomRectangle r(vt.pool, "M", "r", 60, 40, 6, corners, frame, 0);
+    // A 3 x 3 box inset by 4 on each side leaves nothing, not a fill of nearly 65536 dots.
+    auto* fill = vt.pool.getObject<isoobjEllipse>(r.getShapeId(UtWidgetCustomRectangle::kRoundFill));
+    REQUIRE(fill != nullptr);
+    CHECK(fill->GetWidth() == 0);
+    CHECK(fill->GetHeight() == 0);
+  }
+
   TEST_CASE("fill colour and flat state travel as attribute changes of the shared fill") {
     TUnitVt vt;
     const TCornerList corners = {TStateStyleEntry(S::kTopLeft, TStateStyleEntry::kRound, TIsoSize(4, 4))};
@@ -238,6 +252,12 @@ TEST_SUITE("widgets") {
     CHECK(first->GetJustification() == 2);
     CHECK(second->GetJustification() == 0);
     CHECK(ratio.getMainObject()->GetChildPosition(second->getObjectId()) == TIsoPos(56, 7));
+    // In reading order: the first number, the slash, the second number.
+    const std::vector<Child> parts = childrenOf(vt.pool, ratio);
+    REQUIRE(parts.size() == 3);
+    CHECK(parts[0].id == first->getObjectId());
+    CHECK(parts[1].at == TIsoPos(44, 7));
+    CHECK(parts[2].id == second->getObjectId());
     // Built: local changes only.
     CHECK_FALSE(ratio.setFirstValue(-5));
     CHECK(first->GetRawValue() == 999999995u);

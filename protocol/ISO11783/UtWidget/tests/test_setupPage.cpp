@@ -208,6 +208,13 @@ TEST_SUITE("widgets") {
     CHECK(textOf(number) == "2147483647/2147");
     CHECK(textOf(title) == "A ti");
     CHECK(std::string(reinterpret_cast<const char*>(variable->getValue()), variable->getLength()) == "Sections  ");
+    // A UTF-16 title goes with its zero bytes, filled with 16-bit blanks to the variable's 10.
+    const std::string wide("\xFF\xFE\xA9\x03\x20\x00\x14\x04", 8);
+    const std::string wideShown = wide + std::string(" \0", 2);
+    from = vt.mark();
+    CHECK(v.sendTitle(wide));
+    CHECK(vt.since(from) == std::vector<Bytes>{stringValue(variable->getObjectId(), wideShown)});
+    CHECK(std::string(reinterpret_cast<const char*>(variable->getValue()), variable->getLength()) == wideShown);
 
     // No page-number field: nothing is sent.
     from = vt.mark();

@@ -316,6 +316,56 @@ TEST_SUITE("widgets") {
     CHECK(vt.since(from) == std::vector<Bytes>{stringValue(own.getStringVariableId(), "c2      ")});
   }
 
+  TEST_CASE("a UTF-16 text goes whole both ways: blank padded to the variable, zero bytes and all") {
+    TUnitVt vt;
+    UtWidgetCustomStringValue w(vt.pool, "Mask", "text", 120, 20, ISO_COLOUR{0}, 10, 1, kNoId);
+    w.setValue(std::string(40, 'x'));
+    w.addInput(nullptr, nullptr);
+    w.refresh(true);
+    vt.upload();
+    const uint16_t id = w.getStringVariableId();
+    // Greek and Cyrillic share no code page: UTF-16 with its mark, then 16-bit blanks.
+    std::string wide("\xFF\xFE\xA9\x03\x20\x00\x14\x04", 8);
+    for (int i = 0; i < 16; ++i) wide.append(" \0", 2);
+    size_t from = vt.mark();
+    w.setValue("Ω Д");
+    CHECK(variableText(w) == wide);
+    CHECK(w.refresh(true));
+    CHECK(vt.since(from) == std::vector<Bytes>{stringValue(id, wide)});
+
+    // Typed on the VT: 9 characters in 20 bytes, read no further than they go.
+    std::string typed("\xFF\xFE", 2);
+    for (const char c : std::string("ABCDEFGHI")) typed.append({c, '\0'});
+    std::string padded = typed;
+    for (int i = 0; i < 10; ++i) padded.append(" \0", 2);
+    std::vector<std::string> values;
+    libbase::Slot<std::string> onValue([&](std::string v) { values.push_back(v); });
+    w.m_sigValue.connect(&onValue);
+    from = vt.mark();
+    vtEnteredText(w.getInputStringId(), typed);
+    CHECK(variableText(w) == padded);
+    CHECK(w.getValue() == padded);
+    CHECK(values == std::vector<std::string>{padded});
+    CHECK(w.refresh(true));
+    CHECK(vt.since(from).empty());
+  }
+
+  TEST_CASE("a copy outlives its template and still sends the text they share") {
+    TUnitVt vt;
+    auto tmpl = std::make_unique<UtWidgetCustomStringValue>(vt.pool, "Mask", "tmpl", 120, 20, ISO_COLOUR{0}, 10, 1,
+                                                            kNoId);
+    tmpl->setValue("template");
+    UtWidgetCustomStringValue copy(*tmpl, "copy");
+    tmpl->refresh(true);
+    copy.refresh(true);
+    vt.upload();
+    tmpl.reset();
+    const size_t from = vt.mark();
+    copy.setValue("after");
+    CHECK(copy.refresh(true));
+    CHECK(vt.since(from) == std::vector<Bytes>{stringValue(copy.getStringVariableId(), "after   ")});
+  }
+
   TEST_CASE("a text of another code page changes the font type: by record or by a shared variant") {
     TUnitVt vt;
     auto* sg = new UtObjStyleGuide(vt.pool);

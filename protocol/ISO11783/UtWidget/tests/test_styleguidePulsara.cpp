@@ -1,12 +1,34 @@
 // The nozzle-control style guide: the menus' colours per graphic type, corners from the mask width, its own fill object, and a setup that runs once.
 #include <doctest/doctest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "protocol/ISO11783/UtWidget/src/styleguidePulsara/UtObjStyleGuidePulsara.h"
 #include "protocol/ISO11783/UtWidget/tests/widgetUnit.h"
+#include "protocol/ISO11783/objpool/src/helpers/isoColourPalette.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjFillAttrib.h"
 
 using namespace UtObjPool;
 using widgetunit::TUnitVt;
+
+namespace {
+
+// The contrast ratio of two palette colours by their relative luminance (1 for the same colour,
+// 21 for black and white).
+double contrast(ISO_COLOUR a, ISO_COLOUR b) {
+  const auto luminance = [](ISO_COLOUR c) {
+    const auto linear = [](uint8_t v) {
+      const double x = v / 255.0;
+      return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(isoColourRed(c)) + 0.7152 * linear(isoColourGreen(c)) + 0.0722 * linear(isoColourBlue(c));
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+}  // namespace
 
 TEST_SUITE("widgets") {
   TEST_CASE("the nozzle-control menus take their colours by graphic type") {
@@ -53,7 +75,31 @@ TEST_SUITE("widgets") {
       CHECK(fills == 2);
       // What the base sets apart from the menus stays the base's.
       CHECK(g.getMaskColour() == (c.graphic == 0 ? 1u : c.graphic == 1 ? 7u : 189u));
-      CHECK(g.getFontColour(g.getMenuFontId(2)) == (c.graphic == 0 ? 0u : 1u));
+    }
+  }
+
+  TEST_CASE("what the menu rows draw stands out from the menu background on every graphic type") {
+    for (const uint8_t graphic : {0, 1, 2}) {
+      CAPTURE(unsigned{graphic});
+      TUnitVt vt(4, graphic, 480);
+      UtObjStyleGuidePulsara& g = *new UtObjStyleGuidePulsara(vt.pool);
+      REQUIRE(g.setup());
+      const ISO_COLOUR background = g.getMenuColour();
+      const struct {
+        const char* what;
+        ISO_COLOUR colour;
+      } drawn[] = {{"caption", g.getCaptionColour()},
+                   {"caption font", g.getFontColour(g.getMenuFontId(0))},
+                   {"value font", g.getFontColour(g.getMenuFontId(2))},
+                   {"tick", g.getActiveIconColour()},
+                   {"lines", g.getMenuItemColour()}};
+      for (const auto& d : drawn) {
+        CAPTURE(d.what);
+        CAPTURE(d.colour);
+        // The 16-colour look's silver on grey is the faintest the design has (1.8 : 1); the same
+        // colour as the background (black on black) is 1.
+        CHECK(contrast(d.colour, background) >= 1.5);
+      }
     }
   }
 

@@ -300,4 +300,24 @@ TEST_SUITE("widgets") {
     CHECK(w.getHideInnerMacroId() == kNoId);
     CHECK(log.find("No free object id left in the pool: main container not created") != std::string::npos);
   }
+
+  TEST_CASE("a Button without an id of its own leaves no container behind") {
+    TUnitVt vt;
+    TPlain w(vt.pool, 100, 40);
+    // One free id left: enough for the container, not for the Button.
+    uint32_t free = 0;
+    for (uint32_t id = 256; id < kNoId; ++id) free += vt.pool.IsIdUsed(static_cast<uint16_t>(id)) ? 0 : 1;
+    REQUIRE(free > 1);
+    for (uint32_t i = 0; i + 1 < free; ++i) vt.pool.GetFreeObjectId();
+    const size_t objects = vt.pool.GetNewObjectTotal();
+    const uint32_t children = w.getMainObject()->GetChildCount();
+    TestFolder folder;
+    StdoutCapture capture(folder.file("log.txt"));
+    w.addButton();
+    const std::string log = capture.finish();
+    CHECK(w.getButtonId() == kNoId);
+    CHECK(vt.pool.GetNewObjectTotal() == objects);
+    CHECK(w.getMainObject()->GetChildCount() == children);
+    CHECK(log.find("No free object id left in the pool: button not created") != std::string::npos);
+  }
 }

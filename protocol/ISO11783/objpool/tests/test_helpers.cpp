@@ -1,6 +1,8 @@
 // Pool helpers: text buffers, font-size steps, run-length pictures, depth conversion and the object helpers.
 #include <doctest/doctest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,28 @@ TEST_SUITE("objpool") {
     CHECK(isoobjTextByteLength(units) == 4);
     CHECK(isoobjCopyString(wide, 0, 10, units, 0, true) == 10);
     CHECK(wide == Bytes{0xFF, 0xFE, 'A', 0, ' ', 0, ' ', 0, ' ', 0, 0, 0, 0});
+  }
+
+  TEST_CASE("a text given with its length is read no further: UTF-16 in whole units, 8-bit up to a zero byte") {
+    // Each text alone in a block of its size, no terminator after it (a read past it is a fault).
+    const Bytes wide{0xFF, 0xFE, 0xA9, 0x03, 0x20, 0x00, 0x14, 0x04};
+    const Bytes narrow{'a', 'b', 0, 'c'};
+    struct TCase {
+      const Bytes* text;
+      uint32_t copyLength, expected;
+    } cases[] = {{&wide, 8, 8}, {&wide, 5, 4}, {&wide, 1, 1}, {&narrow, 4, 2}, {&narrow, 1, 1}};
+    for (const TCase& c : cases) {
+      CAPTURE(c.copyLength);
+      std::unique_ptr<uint8_t[]> block(new uint8_t[c.text->size()]);
+      std::copy(c.text->begin(), c.text->end(), block.get());
+      CHECK(isoobjTextCopyLength(block.get(), c.copyLength) == c.expected);
+    }
+    // Copied into a longer buffer: the units, then 16-bit blanks.
+    std::unique_ptr<uint8_t[]> block(new uint8_t[wide.size()]);
+    std::copy(wide.begin(), wide.end(), block.get());
+    Bytes buffer;
+    CHECK(isoobjCopyString(buffer, 12, 0, block.get(), isoobjTextCopyLength(block.get(), 8), true) == 12);
+    CHECK(buffer == Bytes{0xFF, 0xFE, 0xA9, 0x03, 0x20, 0x00, 0x14, 0x04, ' ', 0, ' ', 0, 0, 0, 0});
   }
 
   TEST_CASE("font sizes step along their chains and as far as the VT supports them") {

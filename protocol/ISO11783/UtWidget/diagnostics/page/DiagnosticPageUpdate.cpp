@@ -314,7 +314,7 @@ void DiagnosticPageUpdate::update() {
   sendRecord(m_moduleDetailInError, [&] { return show(kModuleDetailInError, m_moduleDetailInError.get()); });
   sendRecord(m_driverWarning, [&] {
     const bool v = m_driverWarning.get();
-    return showAll({{kDriverWarning, !v}, {kDriverCount, v}});
+    return showAll({{kDriverOkPicture, !v}, {kDriverWarningPicture, v}});
   });
 
   commandEndLowPriority();

@@ -148,13 +148,16 @@ void UtWidgetBase::addButton() {
     options = isoobjButton::kTransparent | isoobjButton::kNoBorder;
   }
   const TIsoSize containerSize = getButtonContainerSize();
-  isoobjContainer* container =
-      makeObject<isoobjContainer>(m_pool, "button container", containerSize.width, containerSize.height, false);
-  if (container == nullptr) return;
+  // Both ids first, in the container's and the Button's order: without a Button there is
+  // nothing to touch, and a container made for it would be left in the pool held by nothing.
+  const uint16_t containerId = takeObjectId(m_pool, "button container");
+  if (containerId == kNoId) return;
   const uint16_t buttonId = takeObjectId(m_pool, "button");
-  if (buttonId == kNoId) return;  // the container stays unused: without a Button there is nothing to touch
+  if (buttonId == kNoId) return;
+  isoobjContainer* container =
+      makeObjectWithId<isoobjContainer>(m_pool, containerId, containerSize.width, containerSize.height, false);
+  if (container == nullptr) return;
   m_pButtonContainer = container;
-  const uint16_t containerId = container->getObjectId();
   addChild(containerId, static_cast<int16_t>(m_inset), static_cast<int16_t>(m_inset), containerId);
   m_buttonContainerVisibility.setTarget(containerId);
   container->setHidden(m_buttonContainerVisibility.get());

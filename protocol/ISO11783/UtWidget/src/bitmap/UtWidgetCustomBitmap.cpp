@@ -255,6 +255,9 @@ bool UtWidgetCustomBitmap::showBitStatus(bool force) {
     m_shownBits.setBits(i, 8, wanted);
   }
   if (all) m_resendAll = false;
+  // The bytes past the layout belong to no placed pointer: after a fall of the bit count they
+  // would keep the shown bits unlike the wanted ones, and every refresh would send again.
+  m_shownBits = m_shownBits.mid(0, roundUp8(end));
   return all;
 }
 

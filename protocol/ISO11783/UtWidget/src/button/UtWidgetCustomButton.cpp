@@ -157,7 +157,7 @@ bool UtWidgetCustomButton::setLabelText(const std::string& text) {
     label->SetVariableReference(m_labelTextId);
     if (!m_pool.isOnVt()) continue;
     any = true;
-    if (!commandChangeStringValue(m_labelTextId, shown.c_str())) all = false;
+    if (!commandChangeStringValue(m_labelTextId, shown.data(), shown.size())) all = false;
     if (!commandChangeAttribute(labelId, kVariableReferenceAttribute, static_cast<uint32_t>(m_labelTextId)))
       all = false;
   }

@@ -1,6 +1,7 @@
 // The data mask: its VT objects, the registry by mask id, dispatch of VT messages and mask-change notices, activation, the client area and the refresh.
 #include "protocol/ISO11783/UtWidget/src/datamask/DataMaskBase.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/src/debuglog/cdebug.h"
@@ -30,6 +31,11 @@ DataMaskBase::TRegistry& DataMaskBase::registry() {
   return *masks;
 }
 
+std::vector<DataMaskBase*>& DataMaskBase::withoutId() {
+  static std::vector<DataMaskBase*>* masks = new std::vector<DataMaskBase*>;
+  return *masks;
+}
+
 DataMaskBase::DataMaskBase(ObjectPool& pool, const std::string& name, bool /*unused*/, bool alarm)
     : DataMaskBaseBase(pool, name),
       m_slotActivate([this] { activate(); }),
@@ -42,9 +48,12 @@ DataMaskBase::DataMaskBase(ObjectPool& pool, const std::string& name, bool /*unu
       m_isAlarm(alarm) {
   const ISO_COLOUR background = getStyleGuide().getWidgetStyle();
   // A pool without a free id gets no mask object (never one under 0xFFFF): the mask then stays
-  // out of the registry and shows nothing.
+  // out of the registry and shows nothing, kept apart so that deleteAll still deletes it.
   const uint16_t id = takeObjectId(pool, "data mask");
-  if (id == kNoId) return;
+  if (id == kNoId) {
+    withoutId().push_back(this);
+    return;
+  }
   if (alarm) {
     m_pMask = makeObjectWithId<TAlarmMaskObject>(pool, id, kNoId, uint8_t{1}, uint8_t{1}, background);
   } else {
@@ -64,6 +73,8 @@ DataMaskBase::~DataMaskBase() {
     if (it->second == this) it = masks.erase(it);
     else ++it;
   }
+  std::vector<DataMaskBase*>& orphans = withoutId();
+  orphans.erase(std::remove(orphans.begin(), orphans.end(), this), orphans.end());
   for (UtWidgetMutualExclusivePtr* slot : m_skSlots) delete slot;
   m_skSlots.clear();
 }
@@ -96,6 +107,8 @@ void DataMaskBase::deleteAll() {
   TRegistry& masks = registry();
   // The destructor takes the mask's entries out.
   while (!masks.empty()) delete masks.begin()->second;
+  std::vector<DataMaskBase*>& orphans = withoutId();
+  while (!orphans.empty()) delete orphans.back();
 }
 
 void DataMaskBase::refreshMaskById(uint16_t maskId) {
@@ -119,12 +132,14 @@ void DataMaskBase::responseHandlerBase(const TIsoCommand& message) { onCommand(m
 void DataMaskBase::responseHandlerBase(TVtMaskChange& notice) {
   onMaskChange(notice);
   if (notice.phase != 7) CDEBUG_STREAM(LEV_DEBUG, kCategory, "command " << notice.phase << " : " << getName());
+  // A change that the derived mask vetoed does not happen: nobody hears of it.
+  const bool vetoed = notice.veto != 0;
   switch (notice.phase) {
     case kMaskPhaseEnter:
-      m_sigEnter.emit();
+      if (!vetoed) m_sigEnter.emit();
       break;
     case kMaskPhaseLeave:
-      m_sigLeave.emit();
+      if (!vetoed) m_sigLeave.emit();
       break;
     case kMaskPhaseBeforeSend:
       if (m_pSkMore != nullptr) m_pSkMore->m_pressedSignal.disconnect(&m_slotSoftkeyPage);

@@ -1,8 +1,9 @@
 // The data mask: one screen of the working set (a Data Mask or Alarm Mask object with a full-size client container and a chain of soft-key pages), registered by its object id so that VT messages and mask-change notices reach it.
 //
 // Masks are built while the pool is being built and are heap objects: deleteAll deletes every
-// registered mask (the application calls it before it finalises a new pool and when the VT lost
-// the pool), always before the pool itself goes. The registry outlives every mask.
+// mask, registered or left without an id (the application calls it before it finalises a new
+// pool and when the VT lost the pool), always before the pool itself goes. The registry outlives
+// every mask.
 //
 // Two roads lead into a mask, kept apart on purpose:
 //   - dispatchResponse (mask id, VT message): a message decoded from the bus, for onCommand only;
@@ -84,7 +85,7 @@ public:
   static bool dispatchResponse(uint16_t maskId, TVtMaskChange& notice);
   // The command API's hook (commandSetMaskChangeHook).
   static void dispatchMaskChange(uint16_t maskId, TVtMaskChange& notice) { dispatchResponse(maskId, notice); }
-  // Deletes every registered mask.
+  // Deletes every mask: the registered ones and those that got no id.
   static void deleteAll();
   static void refreshMaskById(uint16_t maskId);
   // In ascending id order.
@@ -169,6 +170,8 @@ protected:
 private:
   using TRegistry = std::map<unsigned short, DataMaskBase*>;
   static TRegistry& registry();
+  // The masks that got no object id (so no registry entry), for deleteAll.
+  static std::vector<DataMaskBase*>& withoutId();
 
   uint8_t vtSoftkeys() const;
 

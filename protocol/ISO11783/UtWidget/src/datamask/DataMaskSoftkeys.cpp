@@ -23,6 +23,15 @@ namespace {
 constexpr const char* kDatamask = "cDatamask";
 constexpr const char* kMenuBase = "cDmMenuBase";
 constexpr const char* kMaskBase = "cDataMaskBase";
+// More slots than any screen offers (a few pages of keys), few enough that a wrong index cannot
+// fill the pool with slots and pages.
+constexpr uint32_t kMaxSoftkeySlots = 256;
+
+// An index computed in 32 bits, kept beyond every slot when it does not fit in 16: a large page
+// or key number must not wrap round to a small slot that holds another key.
+unsigned short slotNumber(uint64_t index) {
+  return static_cast<unsigned short>(std::min<uint64_t>(index, 0xFFFF));
+}
 }  // namespace
 
 uint8_t DataMaskBase::vtSoftkeys() const { return getObjectPool().getVtSoftkeyCount(); }
@@ -39,9 +48,9 @@ unsigned short DataMaskBase::softkeysPerPage(unsigned short pageCount) {
 }
 
 unsigned short DataMaskBase::softkeyIndex(uint32_t page, uint32_t row, uint32_t column) const {
-  const uint32_t keys = vtSoftkeys();
-  const uint32_t perPage = keys > 0 ? keys - 1 : 0;
-  return static_cast<unsigned short>(page * perPage + column * getKeysPerColumn() + row);
+  const uint64_t keys = vtSoftkeys();
+  const uint64_t perPage = keys > 0 ? keys - 1 : 0;
+  return slotNumber(page * perPage + uint64_t{column} * getKeysPerColumn() + row);
 }
 
 DataMaskBase::TIndex DataMaskBase::softkeyIndexBy(uint32_t mode, uint32_t n) {
@@ -64,8 +73,8 @@ DataMaskBase::TIndex DataMaskBase::softkeyIndexBy(uint32_t mode, uint32_t n) {
                                                 << getName() << "')");
         return TIndex();
       }
-      const uint32_t index = (n % k) + softkeysPerPage(0) * (n / k) + (mode == 3 ? k : 0);
-      return TIndex(static_cast<unsigned short>(index));
+      const uint64_t index = (n % k) + uint64_t{softkeysPerPage(0)} * (n / k) + (mode == 3 ? k : 0);
+      return TIndex(slotNumber(index));
     }
     default:
       return TIndex(0);
@@ -96,12 +105,18 @@ bool DataMaskBase::addSoftkeyPage() {
       makeObject<isoobjSoftkeyMask>(pool, "soft-key page", getStyleGuide().getSoftkeyMaskColour());
   if (page == nullptr) return false;
   m_pages.push_back(page);
+  const uint16_t moreId = m_pSkMore != nullptr ? m_pSkMore->getObjectId() : kNoId;
   if (n == 0) {
     if (auto* mask = dynamic_cast<TDataMaskObject*>(m_pMask)) mask->setSoftKeyMaskLocal(page->getObjectId());
     else if (auto* alarm = dynamic_cast<TAlarmMaskObject*>(m_pMask)) alarm->setSoftKeyMaskLocal(page->getObjectId());
   } else if (n == 1) {
     m_keysPerPage = vtSoftkeys() > 0 ? vtSoftkeys() - 1u : 0u;
-    if (m_pSkMore != nullptr) m_pages[0]->SetChildIdAt(m_keysPerPage, m_pSkMore->getObjectId());
+    if (moreId != kNoId) {
+      // Page 0's last slot gives way to the more key. Ids run out for good once they do, so a
+      // slot without an Object Pointer is the last of page 0's children, and the key follows them.
+      if (m_skSlots[m_keysPerPage]->getPointerId() != kNoId) m_pages[0]->SetChildIdAt(m_keysPerPage, moreId);
+      else m_pages[0]->AddChild(moreId, 0, 0, kNoId);
+    }
   }
   for (uint32_t i = static_cast<uint32_t>(n) * m_keysPerPage; i < static_cast<uint32_t>(n + 1) * m_keysPerPage; ++i) {
     if (i >= m_skSlots.size()) {
@@ -111,9 +126,10 @@ bool DataMaskBase::addSoftkeyPage() {
       m_skSlots.push_back(slot);
       if (m_pSkBlank != nullptr) slot->showClient(m_pSkBlank);
     }
-    page->AddChild(m_skSlots[i]->getPointerId(), 0, 0, kNoId);
+    // A slot that got no Object Pointer (no id left) is no child: never one under 0xFFFF.
+    if (m_skSlots[i]->getPointerId() != kNoId) page->AddChild(m_skSlots[i]->getPointerId(), 0, 0, kNoId);
   }
-  if (n > 0 && m_pSkMore != nullptr) page->AddChild(m_pSkMore->getObjectId(), 0, 0, kNoId);
+  if (n > 0 && moreId != kNoId) page->AddChild(moreId, 0, 0, kNoId);
   const uint32_t keys = m_keysPerPage * static_cast<uint32_t>(m_pages.size());
   if (keys != m_skSlots.size())
     CDEBUG_STREAM(LEV_CRITICAL, kDatamask,
@@ -145,6 +161,12 @@ bool DataMaskBase::ensureSoftkeyPages(uint32_t count) {
 bool DataMaskBase::assignSoftkey(UtWidgetSoftkey* key, TIndex index) {
   if (!index.isSet()) return false;
   const uint32_t i = index.value();
+  if (i >= kMaxSoftkeySlots) {
+    CDEBUG_STREAM(LEV_CRITICAL, kDatamask,
+                  "Invalid soft key index (" << i << ") A mask has at most " << kMaxSoftkeySlots
+                                             << " soft keys. datamask: '" << getName() << "'");
+    return false;
+  }
   ensureSoftkeySlots(i + 1);
   if (i < m_skSlots.size()) {
     m_skSlots[i]->showClient(key);

@@ -38,20 +38,19 @@ UtWidgetCustomRatio::UtWidgetCustomRatio(ObjectPool& pool, const std::string& ma
   }
   makeObjectWithId<isoobjFontAttrib>(m_pool, fontId, static_cast<ISO_COLOUR>(fontColour), fontSize, fontStyle, 0u);
   static const uint8_t kSlash[] = "/";
-  if (makeObjectWithId<isoobjOutputString>(m_pool, separatorId, cw, ch, fontId, kSlash, uint16_t{1}, kNoId,
-                                           kTransparent, uint8_t{0}, ISO_COLOUR{1}) != nullptr)
-    addChildObjectAt(separatorId, static_cast<int16_t>(nw), y, false);
+  const bool separator = makeObjectWithId<isoobjOutputString>(m_pool, separatorId, cw, ch, fontId, kSlash, uint16_t{1},
+                                                              kNoId, kTransparent, uint8_t{0}, ISO_COLOUR{1}) != nullptr;
   const uint16_t numberWidth = static_cast<uint16_t>(nw);
   if (makeObjectWithId<isoobjOutputNumber>(m_pool, firstId, numberWidth, ch, fontId, kNoId, 0.0, 1.0f, uint8_t{0},
-                                           kOffset, kTransparent, uint8_t{2}, ISO_COLOUR{1}, uint8_t{0}) != nullptr) {
+                                           kOffset, kTransparent, uint8_t{2}, ISO_COLOUR{1}, uint8_t{0}) != nullptr)
     m_firstId = firstId;
-    addChildObjectAt(firstId, 0, y, false);
-  }
   if (makeObjectWithId<isoobjOutputNumber>(m_pool, secondId, numberWidth, ch, fontId, kNoId, 0.0, 1.0f, uint8_t{0},
-                                           kOffset, kTransparent, uint8_t{0}, ISO_COLOUR{1}, uint8_t{0}) != nullptr) {
+                                           kOffset, kTransparent, uint8_t{0}, ISO_COLOUR{1}, uint8_t{0}) != nullptr)
     m_secondId = secondId;
-    addChildObjectAt(secondId, static_cast<int16_t>(nw + cw), y, false);
-  }
+  // In reading order: the first number, the separator, the second number.
+  if (m_firstId != kNoId) addChildObjectAt(m_firstId, 0, y, false);
+  if (separator) addChildObjectAt(separatorId, static_cast<int16_t>(nw), y, false);
+  if (m_secondId != kNoId) addChildObjectAt(m_secondId, static_cast<int16_t>(nw + cw), y, false);
 }
 
 // A command the VT client refused leaves the local object as it was, so that the VT and the

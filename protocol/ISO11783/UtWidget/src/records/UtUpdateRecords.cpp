@@ -42,7 +42,7 @@ bool TUpdate_IsoPos::update() {
 bool TUpdate_String::update() {
   bool all = true;
   for (const uint16_t id : m_targets)
-    if (id != kNoId && !commandChangeStringValue(id, get().c_str())) all = false;
+    if (id != kNoId && !commandChangeStringValue(id, get().data(), get().size())) all = false;
   return all;
 }
 

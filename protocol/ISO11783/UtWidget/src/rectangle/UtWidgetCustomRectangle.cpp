@@ -160,7 +160,9 @@ void UtWidgetCustomRectangle::buildCorner(TStateStyleEntry& entry, const TStateS
     // segment would leave the triangle inside its chord, which no other fill shape covers.
     if (fillId != kNoId) {
       registerShape(kRoundFill + corner, fillId, isoobjEllipse::kType);
-      makeObjectWithId<isoobjEllipse>(m_pool, fillId, u16(s.width - 2 * m), u16(s.height - 2 * m), noLine, uint8_t{3},
+      // Side widths above the radius leave the fill no room: none, rather than nearly 65536 dots.
+      makeObjectWithId<isoobjEllipse>(m_pool, fillId, u16(std::max<int32_t>(0, s.width - 2 * m)),
+                                      u16(std::max<int32_t>(0, s.height - 2 * m)), noLine, uint8_t{3},
                                       a, uint16_t(a + 90), static_cast<uint16_t>(m_shapes[kRoundFill + corner].fill.get()));
       addChildObjectAt(fillId, s16(p.x + m), s16(p.y + m), false);
     }

@@ -1,6 +1,7 @@
 // Setup pages: the header's title, background and page number, and the content cells over the shared background.
 #include "protocol/ISO11783/UtWidget/src/setup/UtWidgetSetupPage.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -22,9 +23,18 @@ namespace {
 const uint8_t* bytesOf(const std::string& text) { return reinterpret_cast<const uint8_t*>(text.c_str()); }
 
 // The text as a field of that many characters shows it: cut, or filled with blanks.
+// The text cut or padded with blanks to length bytes; a UTF-16 text keeps whole code units and
+// is padded with 16-bit blanks.
 std::string fitted(const std::string& text, size_t length) {
-  std::string out = text.substr(0, length);
-  out.resize(length, ' ');
+  const bool wide = text.size() >= 2 && static_cast<uint8_t>(text[0]) == 0xFF && static_cast<uint8_t>(text[1]) == 0xFE;
+  if (!wide) {
+    std::string out = text.substr(0, length);
+    out.resize(length, ' ');
+    return out;
+  }
+  std::string out = text.substr(0, std::min(text.size(), length) & ~size_t{1});
+  while (out.size() + 2 <= length) out.append(" \0", 2);
+  if (out.size() < length) out.push_back(' ');
   return out;
 }
 
@@ -134,7 +144,7 @@ bool UtWidgetSetupPageHeader::sendPageNumber(int page, int pageCount) {
   if (number == nullptr) return false;
   const std::string text = fitted(pageText(page, pageCount), number->GetOwnLength());
   number->SetText(bytesOf(text), static_cast<uint16_t>(text.size()), 0);
-  return commandChangeStringValue(m_pageNumberId, text.c_str());
+  return commandChangeStringValue(m_pageNumberId, text.data(), text.size());
 }
 
 void UtWidgetSetupPageHeader::setTitle(const std::string& text) {
@@ -143,17 +153,17 @@ void UtWidgetSetupPageHeader::setTitle(const std::string& text) {
 
 bool UtWidgetSetupPageHeader::sendTitle(const std::string& text) {
   isoobjOutputString* t = title();
-  if (t == nullptr) return commandChangeStringValue(m_titleId, text.c_str());
+  if (t == nullptr) return commandChangeStringValue(m_titleId, text.data(), text.size());
   // A title on a String Variable shows the variable: the text goes there. The VT keeps the
   // length of what it changes, so the local object takes the text as the VT will show it.
   if (auto* variable = poolObject<isoobjStringVariable>(t->GetVariableReference())) {
     const std::string shown = fitted(text, variable->getLength());
-    variable->SetValue(bytesOf(shown), 0);
-    return commandChangeStringValue(variable->getObjectId(), shown.c_str());
+    variable->SetText(bytesOf(shown), static_cast<uint16_t>(shown.size()), 0);
+    return commandChangeStringValue(variable->getObjectId(), shown.data(), shown.size());
   }
   const std::string shown = fitted(text, t->GetOwnLength());
   t->SetText(bytesOf(shown), static_cast<uint16_t>(shown.size()), 0);
-  return commandChangeStringValue(m_titleId, shown.c_str());
+  return commandChangeStringValue(m_titleId, shown.data(), shown.size());
 }
 
 // ---------------------------------------------------------------- contents

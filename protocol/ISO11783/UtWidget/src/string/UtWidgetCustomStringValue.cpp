@@ -9,6 +9,7 @@
 #include "base/src/debuglog/cdebug.h"
 #include "protocol/ISO11783/UtWidget/src/base/UtPoolObjects.h"
 #include "protocol/ISO11783/UtWidget/src/idlist/GuiObjectIdList.h"
+#include "protocol/ISO11783/UtWidget/src/logtext/UtLogText.h"
 #include "protocol/ISO11783/base/src/names/isoName.h"
 #include "protocol/ISO11783/ecu/src/vtcmd/commands.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjFontAttrib.h"
@@ -37,6 +38,13 @@ enum : uint8_t { kAttrFontColour = 1, kAttrFontSize = 2, kAttrFontType = 3, kAtt
 
 const uint8_t* bytesOf(const std::string& text) { return reinterpret_cast<const uint8_t*>(text.c_str()); }
 
+bool isWide(const std::string& text) {
+  return text.size() >= 2 && static_cast<uint8_t>(text[0]) == 0xFF && static_cast<uint8_t>(text[1]) == 0xFE;
+}
+
+// A string object's text as bytes: its buffer holds the text and zeros after it.
+std::string textOf(const uint8_t* bytes, size_t length) { return std::string(reinterpret_cast<const char*>(bytes), length); }
+
 // The catalogue's text for a key. An empty key is an empty text (the catalogue keeps its header
 // under the empty key), and a key with a context that the catalogue lacks shows without the
 // context, as the catalogue's context look-up does.
@@ -63,7 +71,7 @@ UtWidgetCustomStringValue::UtWidgetCustomStringValue(ObjectPool& pool, const std
       m_slotVtValue([this](std::string text) { updateFromVt(text); }),
       m_slotSelect([this](IsoVtCmd::VtSelectInputObjectHandler::State state) { onSelectState(state); }),
       m_slotLanguage([this] { applyTranslation(m_value, true); }),
-      m_pUpdString(&m_updString) {
+      m_pUpdString(std::make_shared<TUpdate_String>()) {
   m_fitFont = true;
   m_columns = columns;
   m_lines = lines;
@@ -88,7 +96,7 @@ UtWidgetCustomStringValue::UtWidgetCustomStringValue(ObjectPool& pool, const std
       m_slotVtValue([this](std::string text) { updateFromVt(text); }),
       m_slotSelect([this](IsoVtCmd::VtSelectInputObjectHandler::State state) { onSelectState(state); }),
       m_slotLanguage([this] { applyTranslation(m_value, true); }),
-      m_pUpdString(&m_updString) {
+      m_pUpdString(std::make_shared<TUpdate_String>()) {
   m_fitFont = false;
   m_pFontAttrib = poolObject<isoobjFontAttrib>(fontAttributesId);
   m_sharedFont = true;
@@ -279,8 +287,12 @@ void UtWidgetCustomStringValue::applyText(const std::string& text, bool sendNow)
   uint16_t length = 0;
   if ((building || sendNow) && converted.size() > m_pStringVar->getLength())
     length = static_cast<uint16_t>(std::min<size_t>(converted.size(), 0xFFFF));
-  m_pStringVar->SetValue(bytesOf(converted), length);
-  *m_pUpdString = std::string(reinterpret_cast<const char*>(m_pStringVar->getValue()), m_pStringVar->getLength());
+  // A UTF-16 text cut to the variable keeps whole code units.
+  const size_t room = length != 0 ? length : m_pStringVar->getLength();
+  if (isWide(converted) && converted.size() > room) converted.resize(room & ~size_t{1});
+  // The bytes by their count: a UTF-16 text holds zero bytes and ends in no zero unit.
+  m_pStringVar->SetText(bytesOf(converted), static_cast<uint16_t>(std::min<size_t>(converted.size(), 0xFFFF)), length);
+  *m_pUpdString = textOf(m_pStringVar->getValue(), m_pStringVar->getLength());
   if (sendNow) {
     m_pUpdString->commit();
     m_pool.AddPendingUploadId(m_stringVarId);
@@ -343,11 +355,13 @@ void UtWidgetCustomStringValue::setValue(const std::string& text) {
     m_translated = false;
     m_langHandler.changed.disconnect(&m_slotLanguage);
   }
-  // The text is data: it never becomes a format.
+  // The text is data: it never becomes a format, and goes into the line escaped.
   CDEBUG_STREAM(LEV_DEBUG, kCategory,
-                "UtWidgetCustomStringValue::setString() " << text << " -> " << m_pUpdString->get() << " -> "
-                    << (m_pOutputString != nullptr ? reinterpret_cast<const char*>(m_pOutputString->GetValue())
-                                                   : ""));
+                "UtWidgetCustomStringValue::setString() "
+                    << logText(text) << " -> " << logText(m_pUpdString->get()) << " -> "
+                    << (m_pOutputString != nullptr
+                            ? logText(textOf(m_pOutputString->GetValue(), m_pOutputString->GetOwnLength()))
+                            : std::string()));
 }
 
 void UtWidgetCustomStringValue::setValueTranslate(const std::string& key) {
@@ -360,7 +374,7 @@ void UtWidgetCustomStringValue::setValueTranslate(const std::string& key) {
   }
   m_langHandler.changed.connect(&m_slotLanguage);  // refused when connected already
   applyTranslation(key, false);
-  CDEBUG_STREAM(LEV_DEBUG, kCategory, "UtWidgetCustomStringValue::setValueTranslate() " << key);
+  CDEBUG_STREAM(LEV_DEBUG, kCategory, "UtWidgetCustomStringValue::setValueTranslate() " << logText(key));
 }
 
 void UtWidgetCustomStringValue::setValueTranslateArg(const std::string& key, const std::string& context) {
@@ -428,11 +442,12 @@ void UtWidgetCustomStringValue::onSelectState(IsoVtCmd::VtSelectInputObjectHandl
 
 void UtWidgetCustomStringValue::updateFromVt(const std::string& text) {
   if (m_pStringVar == nullptr || m_pOutputString == nullptr) return;
-  m_pStringVar->SetValue(bytesOf(text), 0);
-  *m_pUpdString = std::string(reinterpret_cast<const char*>(m_pStringVar->getValue()), m_pStringVar->getLength());
+  // The VT's bytes by their count (a UTF-16 text holds zero bytes); the length stays.
+  m_pStringVar->SetText(bytesOf(text), static_cast<uint16_t>(std::min<size_t>(text.size(), 0xFFFF)), 0);
+  *m_pUpdString = textOf(m_pStringVar->getValue(), m_pStringVar->getLength());
   m_pUpdString->commit();  // the VT shows it already
   m_value = m_pUpdString->get();
-  CDEBUG_STREAM(LEV_DEBUG, kCategory, "text from the VT for " << getName() << ": " << m_value);
+  CDEBUG_STREAM(LEV_DEBUG, kCategory, "text from the VT for " << getName() << ": " << logText(m_value));
   m_sigValue.emit(m_value);
   m_sigValueRef.emit(m_value);
   m_sigUserValue.emit(getUserValue(), m_value);

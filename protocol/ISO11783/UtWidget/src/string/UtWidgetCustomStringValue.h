@@ -15,12 +15,13 @@
 // font, which travels as a sub pool after the upload. Texts the operator enters on the VT come
 // back on the three value signals and are not sent back.
 //
-// The copying constructors share the template's String Variable and string record: the copy
-// always shows the template's text, so the template must outlive its copies. Main event thread
-// only; the connections carry no thread context.
+// The copying constructors share the template's String Variable (the pool's) and string record
+// (owned by the template and its copies together, so either may go first): the copy always shows
+// the template's text. Main event thread only; the connections carry no thread context.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "base/src/sigslot/libbaseSignal.h"
@@ -141,8 +142,8 @@ private:
   isoobjStringVariable* m_pStringVar = nullptr;
   UtWidgetBase* m_pHideWhileSelected = nullptr;
   std::string m_value;
-  TUpdate_String m_updString;
-  TUpdate_String* m_pUpdString;
+  // The string record in use: the widget's own, or the template's for a copy.
+  std::shared_ptr<TUpdate_String> m_pUpdString;
   TUpdate_IsoSize m_updSize{TIsoSize(0, 0)};
   TUpdate_Attrib m_updFontColour{0};
   TUpdate_Attrib m_updFontSize{0};

@@ -7,13 +7,17 @@ namespace {
 
 struct TMenuScheme {
   ISO_COLOUR background, backgroundAlt, line, line2, line3, headline, pageNumber, font0, font1;
+  // What the menu rows draw on the menu background: the caption, the value font (its third menu
+  // font) and the tick of a switched-on row. The base's monochrome look draws them black on white;
+  // on this black background they must be white.
+  ISO_COLOUR caption, font2, activeIcon;
 };
 
 // By graphic type: monochrome, 16 colours, 256 colours.
 constexpr TMenuScheme kSchemes[3] = {
-    {0, 1, 1, 0, 0, 0, 1, 1, 0},
-    {8, 7, 7, 8, 0, 0, 7, 7, 8},
-    {59, 7, 102, 102, 0, 0, 7, 7, 59},
+    {0, 1, 1, 0, 0, 0, 1, 1, 0, 1, 1, 1},
+    {8, 7, 7, 8, 0, 0, 7, 7, 8, 7, 1, 1},
+    {59, 7, 102, 102, 0, 0, 7, 7, 59, 7, 1, 1},
 };
 
 }  // namespace
@@ -46,6 +50,9 @@ void UtObjStyleGuidePulsara::applyMenuStyle() {
     // A font id that names no object changes nothing.
     setFontAttributes(m_menuFontIds[0], s.font0, {}, {}, {});
     setFontAttributes(m_menuFontIds[1], s.font1, {}, {}, {});
+    m_captionColour = s.caption;
+    m_activeIconColour = s.activeIcon;
+    setFontAttributes(m_menuFontIds[2], s.font2, {}, {}, {});
   }
   // The base's fill object stays in the pool, no longer the style guide's (65535 without a free id).
   m_fillId = createFillAttributes(m_menuColour);

@@ -171,4 +171,42 @@ TEST_SUITE("widgets") {
     CHECK_FALSE(m->activate());
     delete m;
   }
+
+  TEST_CASE("deleteAll also deletes a mask that got no id") {
+    struct TCounted : DataMaskBase {
+      TCounted(ObjectPool& pool, int& gone) : DataMaskBase(pool, "Counted", false, false), m_gone(gone) {
+        constructDone();
+      }
+      ~TCounted() override { ++m_gone; }
+      int& m_gone;
+    };
+    TScreenVt vt;
+    int gone = 0;
+    new TCounted(vt.pool, gone);
+    while (vt.pool.GetFreeObjectId() != 0xFFFF) {
+    }
+    TestFolder folder;
+    StdoutCapture capture(folder.file("log.txt"));
+    new TCounted(vt.pool, gone);
+    capture.finish();
+    DataMaskBase::deleteAll();
+    CHECK(gone == 2);
+  }
+
+  TEST_CASE("a change the mask vetoed is neither entered nor left") {
+    struct TVetoing : TRecordingMask {
+      using TRecordingMask::TRecordingMask;
+      void onMaskChange(TVtMaskChange& notice) override {
+        TRecordingMask::onMaskChange(notice);
+        notice.veto = 1;
+      }
+    };
+    TScreenVt vt;
+    auto* m = new TVetoing(vt.pool, "Busy");
+    for (uint32_t phase : {1u, 4u}) {
+      TVtMaskChange n = notice(phase);
+      CHECK(DataMaskBase::dispatchResponse(m->getMaskId(), n));
+    }
+    CHECK(m->seen == std::vector<std::string>{"notice 1", "notice 4"});
+  }
 }

@@ -211,4 +211,40 @@ TEST_SUITE("widgets") {
     CHECK(log.find("no soft keys") != std::string::npos);
     CHECK(m.getPageCount() == 0);
   }
+
+  TEST_CASE("soft-key indices too large for a mask are refused - never wrapped round to a small slot") {
+    TScreenVt vt(6);
+    DataMaskBase& m = newMask(vt);
+    // Page 13108 of five keys starts at slot 65540: its row 1 lies past every slot, not at slot 5.
+    CHECK(m.softkeyIndex(13108, 1, 0) == 0xFFFF);
+    CHECK(indexText(m.softkeyIndexBy(2, 0xFFFFFFFFu)) == "65535");
+    TestFolder folder;
+    StdoutCapture capture(folder.file("log.txt"));
+    CHECK_FALSE(m.assignSoftkey(vt.key("skHome"), TIndex(300)));
+    CHECK_FALSE(m.addSoftkey(vt.key("skHome"), 13108, 1, 0));
+    const std::string log = capture.finish();
+    CHECK(log.find("Invalid soft key index (300) A mask has at most 256 soft keys.") != std::string::npos);
+    CHECK(m.getPageCount() == 0);
+    CHECK(m.getSlotWidget(5) == nullptr);
+  }
+
+  TEST_CASE("slots that get no id when ids run out are no children of their page") {
+    TScreenVt vt(6);
+    DataMaskBase& m = newMask(vt);
+    // Three ids left: the page and two of its six slots.
+    uint32_t free = 0;
+    for (uint32_t id = 256; id < 0xFFFF; ++id) free += vt.pool.IsIdUsed(static_cast<uint16_t>(id)) ? 0 : 1;
+    REQUIRE(free > 3);
+    for (uint32_t i = 0; i + 3 < free; ++i) vt.pool.GetFreeObjectId();
+    TestFolder folder;
+    StdoutCapture capture(folder.file("log.txt"));
+    CHECK(m.assignSoftkey(vt.key("skHome"), TIndex(0)));
+    // A second page: no id for it.
+    CHECK_FALSE(m.assignSoftkey(vt.key("skBack"), TIndex(7)));
+    capture.finish();
+    REQUIRE(m.getPageCount() == 1);
+    const std::vector<uint16_t> ids = children(vt, m, 0);
+    CHECK(ids.size() == 2);
+    CHECK(std::find(ids.begin(), ids.end(), 0xFFFF) == ids.end());
+  }
 }

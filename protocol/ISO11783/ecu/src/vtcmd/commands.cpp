@@ -58,6 +58,9 @@ bool commandChangeNumericValue(uint16_t objectId, uint32_t value) {
 bool commandChangeStringValue(uint16_t objectId, const char* text) {
   return vtcmdChangeStringValue(kWs, takeFlag(), objectId, text);
 }
+bool commandChangeStringValue(uint16_t objectId, const char* text, size_t length) {
+  return vtcmdChangeStringValue(kWs, takeFlag(), objectId, text, length);
+}
 bool commandChangeEndPoint(uint16_t objectId, uint16_t width, uint16_t height, uint8_t lineDirection) {
   return vtcmdChangeEndPoint(kWs, takeFlag(), objectId, width, height, lineDirection);
 }

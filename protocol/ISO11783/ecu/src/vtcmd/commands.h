@@ -18,6 +18,7 @@
 // moves exactly when the low-priority backlog has been handed on completely.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "protocol/ISO11783/ecu/src/vtcmd/vtcmd.h"
@@ -46,6 +47,8 @@ bool commandChangeSizeSquare(uint16_t objectId, uint16_t size);              // 
 bool commandChangeBackgroundColour(uint16_t objectId, uint32_t colour);
 bool commandChangeNumericValue(uint16_t objectId, uint32_t value);
 bool commandChangeStringValue(uint16_t objectId, const char* text);  // a terminated text
+// length bytes of text, zero bytes included (a UTF-16 text holds them).
+bool commandChangeStringValue(uint16_t objectId, const char* text, size_t length);
 bool commandChangeEndPoint(uint16_t objectId, uint16_t width, uint16_t height, uint8_t lineDirection);
 bool commandChangeFontAttributes(uint16_t objectId, uint8_t colour, uint8_t size, uint8_t type, uint8_t style);
 bool commandChangeLineAttributes(uint16_t objectId, uint8_t colour, uint8_t width, uint16_t lineArt);

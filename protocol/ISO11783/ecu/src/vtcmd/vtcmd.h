@@ -14,6 +14,7 @@
 // Everything runs on the application's main event thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "protocol/ISO11783/base/src/vt/isoCommand.h"
@@ -122,6 +123,8 @@ bool vtcmdChangeListItem(uint16_t index, uint8_t flag, uint16_t listId, uint8_t 
 bool vtcmdDeleteObjectPool(uint16_t index, uint8_t flag);
 // The text (its length without the terminator) is not copied; it travels as it is.
 bool vtcmdChangeStringValue(uint16_t index, uint8_t flag, uint16_t objectId, const char* text);
+// The same with the length in bytes: a UTF-16 text (0xFF 0xFE first) holds zero bytes.
+bool vtcmdChangeStringValue(uint16_t index, uint8_t flag, uint16_t objectId, const char* text, size_t length);
 bool vtcmdChangeChildPosition(uint16_t index, uint8_t flag, uint16_t parentId, uint16_t childId, int16_t x, int16_t y);
 bool vtcmdChangePolygonPoint(uint16_t index, uint8_t flag, uint16_t objectId, uint8_t pointIndex, const TIsoPos& point);
 bool vtcmdChangePolygonScale(uint16_t index, uint8_t flag, uint16_t objectId, uint16_t width, uint16_t height);

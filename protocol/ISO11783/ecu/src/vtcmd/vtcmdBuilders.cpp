@@ -283,10 +283,14 @@ bool vtcmdDeleteObjectPool(uint16_t index, uint8_t flag) {
 }
 
 bool vtcmdChangeStringValue(uint16_t index, uint8_t flag, uint16_t objectId, const char* text) {
+  return vtcmdChangeStringValue(index, flag, objectId, text, text != nullptr ? std::strlen(text) : 0);
+}
+
+bool vtcmdChangeStringValue(uint16_t index, uint8_t flag, uint16_t objectId, const char* text, size_t length) {
   if (!valid(index)) return false;
+  if (text == nullptr && length != 0) return false;
   TIsoCommand c = record(kChangeStringValue);
   c.changeStringValue.objectId = objectId;
-  const size_t length = text != nullptr ? std::strlen(text) : 0;
   // The message's length field is 16 bits wide and the message itself must stay below 64 KiB.
   if (length > 0xFFFFu - 5u) return false;
   c.changeStringValue.length = static_cast<uint16_t>(length);

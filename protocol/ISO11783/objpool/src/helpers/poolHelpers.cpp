@@ -56,18 +56,31 @@ bool isoobjSetFixedSize(ObjectPool* pool, uint16_t objectId, bool fixed) {
   return true;
 }
 
-uint32_t isoobjTextByteLength(const uint8_t* text) {
-  if (text == nullptr) return 0;
-  if (!isostrIsWide(text)) return static_cast<uint32_t>(std::strlen(reinterpret_cast<const char*>(text)));
+namespace {
+
+// The text's own length, reading no byte from limit on (0: no limit, up to the terminator). A
+// text handed over with its length (a std::string's bytes) has one zero byte after it, not the
+// zero unit that ends a UTF-16 text, so its scan must stop at that length.
+uint32_t textLengthWithin(const uint8_t* text, uint32_t limit) {
+  const bool bounded = limit != 0;
+  if (bounded && limit < 2) return text[0] != 0 ? 1 : 0;
+  if (!isostrIsWide(text)) {
+    const char* chars = reinterpret_cast<const char*>(text);
+    return static_cast<uint32_t>(bounded ? strnlen(chars, limit) : std::strlen(chars));
+  }
   uint32_t units = 0;
-  while (text[2 + 2 * units] != 0 || text[3 + 2 * units] != 0) ++units;
-  return 2 * (1 + units);
+  while ((!bounded || 4 + 2 * units <= limit) && (text[2 + 2 * units] != 0 || text[3 + 2 * units] != 0)) ++units;
+  const uint32_t length = 2 * (1 + units);
+  return bounded ? std::min(length, limit) : length;
 }
+
+}  // namespace
+
+uint32_t isoobjTextByteLength(const uint8_t* text) { return text != nullptr ? textLengthWithin(text, 0) : 0; }
 
 uint32_t isoobjTextCopyLength(const uint8_t* text, uint32_t copyLength) {
   if (text == nullptr) return 0;
-  const uint32_t own = isoobjTextByteLength(text);
-  return copyLength == 0 ? own : std::min(copyLength, own);
+  return textLengthWithin(text, copyLength);
 }
 
 uint16_t isoobjCopyString(std::vector<uint8_t>& buffer, uint16_t currentSize, uint16_t newSize, const uint8_t* text,

@@ -33,6 +33,7 @@ uint32_t isoobjTextByteLength(const uint8_t* text);
 
 // The bytes of a program text to copy: the copy length (the text's own length when 0), never more
 // than the text holds up to its terminator, so that a text shorter than its field is not read past.
+// With a copy length no byte from there on is read (a UTF-16 text needs no zero unit after it).
 uint32_t isoobjTextCopyLength(const uint8_t* text, uint32_t copyLength);
 
 // Sets a string object's text buffer: size + 3 bytes, the 3 after the size always zero (the text

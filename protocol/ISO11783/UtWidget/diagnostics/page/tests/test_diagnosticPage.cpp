@@ -87,7 +87,7 @@ TEST_SUITE("widgets") {
         {"missing driver on network 1",
          [](D& p) { p.setMissingDriver(true, 4, true); },
          {fill(D::kFillError), title(11519), hideShow(3413, true), numericValue(21308, 4), hideShow(3508, true),
-          hideShow(3426, true), hideShow(3472, false), hideShow(3482, true)}},
+          hideShow(3426, true), hideShow(D::kDriverOkPicture, false), hideShow(D::kDriverWarningPicture, true)}},
         {"a clear of the terminators only clears their flags", [](D& p) { p.setStartTerminatorError(true, true, true); },
          {}},
         {"nothing changed", [](D&) {}, {}},
