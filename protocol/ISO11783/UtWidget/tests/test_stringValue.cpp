@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/src/debuglog/cdebug.h"
 #include "base/tests/logCapture.h"
 #include "protocol/ISO11783/UtWidget/src/string/UtWidgetCustomStringValue.h"
 #include "protocol/ISO11783/UtWidget/src/styleguide/UtObjStyleGuide.h"
@@ -348,6 +349,25 @@ TEST_SUITE("widgets") {
     CHECK(values == std::vector<std::string>{padded});
     CHECK(w.refresh(true));
     CHECK(vt.since(from).empty());
+  }
+
+  TEST_CASE("texts go into the log escaped: from the program and from the VT") {
+    TUnitVt vt;
+    UtWidgetCustomStringValue w(vt.pool, "Mask", "text", 120, 20, ISO_COLOUR{0}, 10, 1, kNoId);
+    w.setValue("12345678");
+    w.addInput(nullptr, nullptr);
+    w.refresh(true);
+    vt.upload();
+    Cdebug::getInstance().setRuleLevel("cUtwStringVal", LEV_DEBUG, true);
+    TestFolder folder;
+    StdoutCapture capture(folder.file("log.txt"));
+    w.setValue("a\nFAKE");
+    vtEnteredText(w.getInputStringId(), "b\r\x01" "c\\");
+    const std::string log = capture.finish();
+    Cdebug::getInstance().setRuleLevel("cUtwStringVal", LEV_DEBUG, false);
+    CHECK(log.find("setString() a\\nFAKE -> a\\nFAKE ") != std::string::npos);
+    CHECK(log.find(": b\\r\\x01c\\\\   ") != std::string::npos);
+    CHECK(log.find("\nFAKE") == std::string::npos);
   }
 
   TEST_CASE("a copy outlives its template and still sends the text they share") {
