@@ -127,6 +127,11 @@ TEST_SUITE("widgets") {
     swap.setBitCount(48, all);
     swap.refresh(true);
     vt.upload();
+    // Both bitmaps show their last bytes full: the first from the pool, the second after a switch.
+    BitArray most = all;
+    most.set(0, false);
+    swap.setBits(most);
+    REQUIRE(swap.refresh(true));
     swap.setBitCount(10, all);
     // Both bitmaps wait for the sub pool of their new layout.
     const uint32_t number = swap.getCurrentBitmap().getAwaitedSubPool();
