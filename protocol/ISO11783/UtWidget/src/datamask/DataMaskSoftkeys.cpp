@@ -114,7 +114,8 @@ bool DataMaskBase::addSoftkeyPage() {
     if (moreId != kNoId) {
       // Page 0's last slot gives way to the more key. Ids run out for good once they do, so a
       // slot without an Object Pointer is the last of page 0's children, and the key follows them.
-      if (m_skSlots[m_keysPerPage]->getPointerId() != kNoId) m_pages[0]->SetChildIdAt(m_keysPerPage, moreId);
+      const bool placed = m_keysPerPage < m_skSlots.size() && m_skSlots[m_keysPerPage]->getPointerId() != kNoId;
+      if (placed) m_pages[0]->SetChildIdAt(m_keysPerPage, moreId);
       else m_pages[0]->AddChild(moreId, 0, 0, kNoId);
     }
   }

@@ -22,9 +22,8 @@ namespace {
 
 const uint8_t* bytesOf(const std::string& text) { return reinterpret_cast<const uint8_t*>(text.c_str()); }
 
-// The text as a field of that many characters shows it: cut, or filled with blanks.
-// The text cut or padded with blanks to length bytes; a UTF-16 text keeps whole code units and
-// is padded with 16-bit blanks.
+// The text as a field of that many bytes shows it: cut, or filled with blanks; a UTF-16 text
+// keeps whole code units and is filled with 16-bit blanks.
 std::string fitted(const std::string& text, size_t length) {
   const bool wide = text.size() >= 2 && static_cast<uint8_t>(text[0]) == 0xFF && static_cast<uint8_t>(text[1]) == 0xFE;
   if (!wide) {
