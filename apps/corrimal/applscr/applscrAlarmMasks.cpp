@@ -64,6 +64,8 @@ uint16_t applscrAlarmMaskOfSlot(uint8_t slot) {
 }
 
 uint8_t applscrAlarmSlotOfMask(uint16_t maskId) {
+  // 65535 names no mask (the slots without one carry it in the table): no slot.
+  if (maskId == kNoMask) return 0;
   if (maskId == 2018) return 18;
   if (maskId == 2019) return 19;
   for (uint8_t i = 0; i < kTableSlots; ++i)

@@ -264,6 +264,10 @@ void applscrShowDiagnosticPage() {
   data().pageVisible = true;
   applscrDiagnosticPage().setUpdatesEnabled(true);
 }
+void applscrHideDiagnosticPage() {
+  data().pageVisible = false;
+  applscrDiagnosticPage().setUpdatesEnabled(false);
+}
 
 void applscrResetAlarms() { data() = TAlarmData(); }
 

@@ -309,7 +309,7 @@ void applscrControllerEvents(uint32_t event, uint32_t parameter) {
       std::printf("EV_duGotNumberOfSections=%d\n", static_cast<int>(n));
       commandChangeNumericValue(21030, u32(n));
       applscrNozzleStatusSections();
-      applscrSectionPagesLayout();
+      applscrSectionPagesLayout(false);
       commandChangeNumericValue(21040, d.getBoomLocationCount(0));
       commandChangeNumericValue(21045, boomDrivers());
       break;

@@ -143,10 +143,12 @@ void applscrInputLimits() {
 
 void applscrResetSectionPages() { state().lastSectionCount = 0; }
 
-void applscrSectionPagesLayout() {
+void applscrSectionPagesLayout(bool reset) {
   const int32_t reported = dunmereClientObj().getBoomSectionCountOrError(0);
   const uint32_t n = static_cast<uint16_t>(reported);
   TRefreshState& s = state();
+  // A new pool on the VT shows its designed layout, whatever the last pool was given.
+  if (reset) s.lastSectionCount = 0;
   if (n == s.lastSectionCount || clientHas(2)) return;
   show(3100, n > kSectionsPerPage);
   num(21095, n > kSectionsPerPage ? 1 : 0);

@@ -232,6 +232,7 @@ bool factorySettings(TApplscrResponse& r, bool oem) {
 }
 
 void homeAccept() {
+  applscrState().demoWarningShown = false;
   commandHideShowObject(datastoreGetUint16(158) < 480 ? 3004 : 3008, 1);
   IsoProp::PulsaraServer_VLevents* server = pulsaraServerObjIfAny();
   const bool client = server != nullptr && server->hasClientCapability(applscrState().proprietaryClientAddress, 2) &&
@@ -395,3 +396,15 @@ bool responseHandler_Data_Mask_1033(TApplscrResponse& r) { return nozzlesPerSect
 bool responseHandler_Data_Mask_1034(TApplscrResponse& r) { return nozzlesPerSection(1034, r); }
 bool responseHandler_Data_Mask_1035(TApplscrResponse& r) { return nozzlesPerSection(1035, r); }
 bool responseHandler_Data_Mask_1036(TApplscrResponse& r) { return nozzlesPerSection(1036, r); }
+
+void applscrShowDemoWarning() {
+  // Home gives way to the warning, whose only key is Accept.
+  for (uint16_t id : {3004, 3008, 3012, 3013}) commandHideShowObject(id, 0);
+  commandHideShowObject(3010, 1);
+  commandChangeSoftKeyMask(1, kHome, 4001);
+  applscrState().demoWarningShown = true;
+}
+
+void applscrEndDemoWarning() {
+  if (applscrState().demoWarningShown) homeAccept();
+}

@@ -10,6 +10,7 @@
 #include "apps/corrimal/applscr/applscrController.h"
 #include "apps/corrimal/applscr/applscrDiagnosticPage.h"
 #include "apps/corrimal/applscr/applscrHooks.h"
+#include "apps/corrimal/applscr/applscrScreenHandlers.h"
 #include "apps/corrimal/applscr/applscrSeams.h"
 #include "apps/corrimal/applscr/applscrState.h"
 #include "apps/corrimal/dataupdt/dataupdt.h"
@@ -234,6 +235,8 @@ void finalStep() {
     dunmereClientObj().setTurnCompensationActive(false);
     applscrUpdateTurnCompKey();
   }
+  // With every alarm held the operator must see it: no alarm mask will come.
+  if (alarmIsHeld()) applscrShowDemoWarning();
   alarmResetAll();
   comselectPrintf(0, "ApplscrInit done()\n\r");
 }
@@ -264,7 +267,7 @@ void runStep() {
     case 4:
       s.startScreenDeadline = rtkTimeMs() + 5000;
       num(21030, u32(d.getBoomSectionCountOrError(0)));
-      applscrSectionPagesLayout();
+      applscrSectionPagesLayout(true);
       next = 5;
       break;
     case 5: step5(); next = 6; break;

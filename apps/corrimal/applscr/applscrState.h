@@ -17,6 +17,7 @@ struct TApplscrState {
   int32_t pendingSwPackage = -1;      // a software package waiting for the operator, -1 none
   int32_t selectedFavoriteIndex = -1;
   bool debugActive = false;  // a log of the controller or the local debug log is on
+  bool demoWarningShown = false;  // Home shows that every alarm is held
 
   // ---- the event handler ----
   bool lastAllSectionsOff = true;

@@ -142,4 +142,23 @@ TEST_CASE("the configuration file's settings reach their flags items and request
   CHECK_FALSE(applscrState().onlyUsePid);
 }
 
+TEST_CASE("spot spraying switched off by the configuration file takes its option back from the client") {
+  TAppRig rig;
+  TPropRig prop;
+  prop.connect();
+  rig.pump();
+  // The option byte of the last capabilities message the server sent the client; -1 before one.
+  const auto announced = [&] {
+    const auto sent = prop.host.sentTo(kClient, 6);
+    return sent.empty() || sent.back().pg.data.size() < 4 ? -1 : static_cast<int>(sent.back().pg.data[3]);
+  };
+  eventPost(2, EV_pulsaraConfigfileEnableSpotSpray, 1);
+  rig.pump();
+  CHECK(corrimaltest::waitUntil([&] { return announced() == 0x80; }, 3000));
+  eventPost(2, EV_pulsaraConfigfileEnableSpotSpray, 0);
+  rig.pump();
+  CHECK(corrimaltest::waitUntil([&] { return announced() == 0; }, 3000));
+  CHECK(pulsaraServerObj().getCapOptions() == 0);
+}
+
 }  // TEST_SUITE
