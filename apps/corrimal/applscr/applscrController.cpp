@@ -128,9 +128,8 @@ void operationMode() {
   comselectPrintf(0, "EV_duGotOperationMode = %u\n\r", m);
   if (IsoProp::PulsaraServer_VLevents* server = pulsaraServerObjIfAny()) {
     // A mode beyond the table keeps the byte the client has.
-    static uint8_t statusByte = 0;
-    statusByte = applscrStatusByteOfMode(m, statusByte);
-    server->setStatusByte(statusByte);
+    s.clientStatusByte = applscrStatusByteOfMode(m, s.clientStatusByte);
+    server->setStatusByte(s.clientStatusByte);
   }
   if (m == previous) return;
   const TApplscrModeBookkeeping b = applscrModeBookkeeping(m, previous);

@@ -89,13 +89,15 @@ TEcuCtrlApplication applscrApplication() {
 }
 
 PersistentString& applscrFavoriteNozzles() {
-  static PersistentString favorites("Applscr_FavoriteNozzles", 100, 10000);
-  return favorites;
+  std::unique_ptr<PersistentString>& favorites = applscrState().favoriteNozzles;
+  if (!favorites) favorites = std::make_unique<PersistentString>("Applscr_FavoriteNozzles", 100, 10000);
+  return *favorites;
 }
 
 PersistentString& applscrSelectedNozzle() {
-  static PersistentString selected("Applscr_SelectedNozzle", 100, 10000);
-  return selected;
+  std::unique_ptr<PersistentString>& selected = applscrState().selectedNozzle;
+  if (!selected) selected = std::make_unique<PersistentString>("Applscr_SelectedNozzle", 100, 10000);
+  return *selected;
 }
 
 std::string applscrDefaultNozzle() {

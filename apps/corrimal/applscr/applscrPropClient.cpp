@@ -224,7 +224,7 @@ void applscrExecutePropClientEvents(uint32_t event, uint32_t parameter) {
   if (event < EV_isobusPropPulsaraClientActualFlowRate || event > EV_isobusPropPulsaraClientBackgroundSpray) return;
   // Another control unit's messages must not steer the sprayer: only the client in charge acts.
   if (!applscrIsClientInCharge(parameter)) {
-    static uint32_t reported = 0xFFFFFFFFu;
+    uint32_t& reported = applscrState().ignoredClientReported;
     if (reported != parameter) {
       std::printf("Proprietary client event %u of ecuId=%u ignored: the client in charge is %u\n", u(event),
                   u(parameter), u(applscrState().proprietaryClientAddress));

@@ -31,15 +31,6 @@ constexpr uint16_t kHome = 1002;
 constexpr uint16_t kDisengaged = 1013;
 constexpr int32_t kLongPressMs = 5000;
 
-struct TScreens {
-  int32_t longPressDeadline = 0;
-  uint32_t savedKeyColour = 1;
-};
-TScreens& screens() {
-  static TScreens s;
-  return s;
-}
-
 bool released(const TApplscrResponse& r) { return r.activationCode == 0; }
 bool isKey(const TApplscrResponse& r) { return r.kind == kApplscrSoftKey; }
 bool isButton(const TApplscrResponse& r) { return r.kind == kApplscrButton; }
@@ -244,7 +235,7 @@ void homeAccept() {
 
 void engage(bool disengaged) {
   const bool colours = datastoreGetUint16(159) != 0;
-  TScreens& s = screens();
+  TApplscrState& s = applscrState();
   if (disengaged) {
     commandChangeNumericValue(27013, 5020);
     datastoreSetBool(43, 1);
@@ -286,15 +277,14 @@ TIsoCommand applscrVtRecordOf(const TApplscrResponse& r) {
   return m;
 }
 
-int32_t applscrLongPressDeadline() { return screens().longPressDeadline; }
-void applscrResetScreenHandlers() { screens() = TScreens(); }
+int32_t applscrLongPressDeadline() { return applscrState().longPressDeadline; }
 
 bool responseHandler_Data_Mask_1001(TApplscrResponse& r) { return r.kind == kApplscrMaskHook; }
 
 bool responseHandler_Data_Mask_1002(TApplscrResponse& r) {
   if (r.kind == kApplscrMaskHook) return true;
   if (!isKey(r)) return false;
-  TScreens& s = screens();
+  TApplscrState& s = applscrState();
   const int32_t now = rtkTimeMs();
   if (r.objectId == 5012) {
     if (r.activationCode == 1) {

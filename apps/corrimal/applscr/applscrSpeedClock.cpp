@@ -23,10 +23,7 @@ constexpr uint8_t kClientSource = 4;
 constexpr uint8_t kAutomaticSource = 7;
 constexpr uint8_t kNoSpeedAlarm = 30;
 
-uint8_t& lastActiveSource() {
-  static uint8_t source = kNoSource;
-  return source;
-}
+uint8_t& lastActiveSource() { return applscrState().lastActiveSpeedSource; }
 
 std::string setting(const char* name, const char* fallback) {
   const char* v = std::getenv(name);
@@ -120,4 +117,3 @@ void applscrSetSystemDate() {
   applscrSetSystemDateFrom(t);
 }
 
-void applscrResetSpeedSource() { lastActiveSource() = kNoSource; }

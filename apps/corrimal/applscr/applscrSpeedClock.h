@@ -27,5 +27,3 @@ std::vector<std::string> applscrDateArguments(const isosysdata::TIsoTimeDate& t)
 // worker's thread, each within its time limit, their results only logged; false and nothing run
 // when a field is out of range.
 bool applscrSetSystemDateFrom(const isosysdata::TIsoTimeDate& t);
-// The last active speed source back to its start value (tests).
-void applscrResetSpeedSource();

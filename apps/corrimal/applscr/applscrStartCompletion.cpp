@@ -43,18 +43,9 @@ constexpr uint16_t kFormatItem123 = 15;
 constexpr uint16_t kFormatItem132 = 16;
 constexpr uint16_t kFormatItem30 = 17;
 
-struct TStart {
-  uint16_t mode = 0;
-  bool initDone = false;
-  bool stepRan = false;    // a step ran and waits for its report
-  int32_t stepTime = 0;    // rtkTimeMs of that step
-  bool flagLeft = false;   // no accepted command carried the step's report flag
-};
+using TStart = TApplscrStartState;
 
-TStart& start() {
-  static TStart s;
-  return s;
-}
+TStart& start() { return applscrState().start; }
 
 // The VT commands of the steps. The one-shot report flag is taken by every command, accepted or
 // not: a refused command hands it back, so that the next accepted one carries it and its report
@@ -343,7 +334,6 @@ void runStep() {
 }  // namespace
 
 uint16_t applscrStartCompletionMode() { return start().mode; }
-void applscrResetStartCompletion() { start() = TStart(); }
 
 bool finalizeInit(bool reset, bool query) {
   TStart& st = start();

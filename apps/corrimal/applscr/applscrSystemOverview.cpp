@@ -7,6 +7,7 @@
 #include "apps/corrimal/applscr/applscrDiagnosticPage.h"
 #include "apps/corrimal/applscr/applscrResponse.h"
 #include "apps/corrimal/applscr/applscrSeams.h"
+#include "apps/corrimal/applscr/applscrState.h"
 #include "apps/corrimal/applscr/applscrSystemOverview.h"
 #include "base/src/alarm/alarm.h"
 #include "base/src/datastore/datastore.h"
@@ -19,22 +20,9 @@ namespace {
 
 using TErrorId = DiagnosticErrorData::TErrorId;
 
-constexpr uint16_t kNoPage = 60001;
-constexpr uint16_t kNoDriver = 60002;
+using TOverview = TApplscrOverviewState;
 
-struct TOverview {
-  uint16_t page = 0;
-  uint16_t driver = 1;
-  uint16_t previousPage = kNoPage;
-  uint16_t previousDriver = kNoDriver;
-  bool previousModuleChanged = true;
-  TErrorId previousRecord;
-};
-
-TOverview& ov() {
-  static TOverview o;
-  return o;
-}
+TOverview& ov() { return applscrState().overview; }
 
 DiagnosticErrorData& errors() { return applscrErrorList(); }
 void num(uint16_t id, uint32_t value) { commandChangeNumericValue(id, value); }
@@ -86,7 +74,7 @@ uint32_t driverNumber(uint16_t page, uint16_t position) {
 
 void clearPreviousMark() {
   TOverview& o = ov();
-  if (o.previousPage == kNoPage) return;
+  if (o.previousPage == TOverview::kNoPage) return;
   const TErrorId& r = o.previousRecord;
   comselectPrintf(0, "Clear prev Driver/ECS driver=%u dPage=%u ecsIx=%u alarmId=%u errorIx=%u\n\r",
                   static_cast<unsigned>(driverNumber(o.previousPage, o.previousDriver)), o.previousPage, o.previousDriver,
@@ -377,4 +365,3 @@ bool responseHandler_Data_Mask_System_Overview(TApplscrResponse& r) {
 }
 
 uint16_t applscrOverviewPage() { return ov().page; }
-void applscrResetSystemOverview() { ov() = TOverview(); }

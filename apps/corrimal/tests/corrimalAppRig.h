@@ -297,9 +297,8 @@ struct TAppRig {
     REQUIRE(vtcmdInit(1));
     REQUIRE(conmanwsIsobusMux::conmanwsGetClient(0) != nullptr);
     REQUIRE(recordingLink() != nullptr);
+    // The application's whole state afresh, whatever an earlier case left.
     applscrResetState();
-    dataupdtResetAll();
-    dataupdtResetPasses();
   }
   ~TAppRig() {
     eventClearAll();

@@ -28,13 +28,8 @@ struct TPageRig : TAppRig {
     corrimaltest::controller();
     processInitAlarms();
     for (uint8_t slot = 1; slot < ALARM_SLOT_COUNT; ++slot) alarmEnable(slot, true);
-    applscrResetAlarms();
     applscrState().mainScreenShown = true;
     applscrShowDiagnosticPage();
-  }
-  ~TPageRig() {
-    applscrState().mainScreenShown = false;
-    applscrResetAlarms();
   }
 
   // The controller reports the alarm and the application handles its notification.

@@ -88,8 +88,11 @@ TEST_CASE("the client in charge's messages become their requests and another cli
   // The client in charge leaves: the automatic speed source returns, and its late events do nothing.
   prop.host.receive(kClient, {208, 255});
   REQUIRE(corrimaltest::waitUntil([] { return !pulsaraServerObj().isClientConnected(kClient); }));
-  rig.pump();
-  CHECK(datastoreGetUint8(26) == 7);
+  // The server posts the disconnection from its own thread, after the client counts as gone.
+  CHECK(corrimaltest::waitUntil([&] {
+    rig.pump();
+    return datastoreGetUint8(26) == 7;
+  }));
   CHECK_FALSE(applscrState().boomConfigRejected);
   settledRequests();  // the leave itself asks for the work mode again (the alarms weigh it)
   controller().clear();

@@ -62,7 +62,6 @@ TEST_SUITE("app") {
 
 TEST_CASE("the section pages lay out one page up to 11 sections and page from 12 and only when the count changes") {
   TAppRig rig;
-  applscrResetSectionPages();
   struct Case {
     uint16_t n;
     int indicator;

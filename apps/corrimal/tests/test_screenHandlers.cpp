@@ -41,7 +41,6 @@ bool press(uint16_t mask, uint16_t object, uint8_t activation = 0, uint8_t kind 
 struct TScreenRig : TAppRig {
   TScreenRig() {
     corrimaltest::controller();
-    applscrResetScreenHandlers();
     REQUIRE(vtcmdInitHistory(0, 16));
     commandSetMaskChangeHook(applscrMaskChangeHook);  // the mask phases reach the screens as in the program
     datastoreSetBool(147, 0);
@@ -49,7 +48,6 @@ struct TScreenRig : TAppRig {
   }
   ~TScreenRig() {
     commandSetMaskChangeHook(nullptr);
-    applscrResetScreenHandlers();
   }
 };
 

@@ -80,7 +80,6 @@ TEST_CASE("turn compensation goes off once when the speed source is lost and bac
   TAppRig rig;
   alarmInit(2);
   alarmDefine(30, 1, 0, 0, 0, 0, true, false);
-  applscrResetSpeedSource();
   datastoreSetBool(38, 1);
   datastoreSetBool(85, 0);
   applscrState().controllerTurnCompActive = true;

@@ -28,11 +28,9 @@ void txDone() { applscrPoolTxDoneHook(0, 0, 0, 0xE700, 8, nullptr); }
 struct TStartRig : TAppRig {
   TStartRig() {
     corrimaltest::controller();
-    applscrResetStartCompletion();
     applscrState().screensReady = true;
     applscrState().finalizePending = false;
   }
-  ~TStartRig() { applscrResetStartCompletion(); }
 
   // The soft-key mask last set for a data mask; 0 for none.
   uint32_t softKeyMask(uint16_t mask) {

@@ -46,9 +46,6 @@ struct TOverviewRig : TAppRig {
   TOverviewRig() {
     corrimaltest::controller();
     processInitAlarms();
-    applscrResetAlarms();
-    applscrResetSystemOverview();
-    applscrEnteredFromAlarm() = false;
     datastoreSetUint16(117, 0);
     datastoreSetUint16(120, 1);
     // Three errors before the start screen was left: a start terminator of module 1, a missing
@@ -59,10 +56,6 @@ struct TOverviewRig : TAppRig {
     applscrState().mainScreenShown = true;
     datastoreSetBool(119, 1);
     for (uint8_t slot : {5, 7, 8}) alarmSet(slot);
-  }
-  ~TOverviewRig() {
-    applscrResetAlarms();
-    applscrResetSystemOverview();
   }
 };
 
