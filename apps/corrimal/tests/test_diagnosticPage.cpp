@@ -110,7 +110,7 @@ TEST_CASE("a new pool's finalisation keeps the diagnostic page quiet until shown
   rig.alarm(1, 2, false);
 }
 
-TEST_CASE("the diagnostic page sends nothing once its pool is lost, until the next pool shows it") {
+TEST_CASE("the diagnostic page sends nothing once its pool is lost and until the next pool shows it") {
   TPageRig rig;
   rig.alarm(1, 2, false);
   applscrPoolDeleted();  // the VT lost the pool; no stored pool is kept

@@ -138,7 +138,7 @@ TEST_CASE("reset alarms keeps only the missing solenoids, clears the other slots
   CHECK(ardmoor.requests(Msg::resetDriverBus).empty());
 }
 
-TEST_CASE("entering, stepping to the next error and resetting bring the diagnostic page up to date at once") {
+TEST_CASE("entering the screen and stepping to the next error or resetting bring the diagnostic page up to date at once") {
   TOverviewRig rig;
   applscrShowDiagnosticPage();
   applscrDiagnosticPageUpdate();
