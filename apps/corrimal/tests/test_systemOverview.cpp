@@ -165,6 +165,19 @@ TEST_CASE("entering the screen and stepping to the next error or resetting bring
   applscrHideDiagnosticPage();
 }
 
+TEST_CASE("a driver without an error shows the plain lines of the page in the error navigation") {
+  TOverviewRig rig;
+  applscrShowDiagnosticPage();
+  auto& vt = rig.link();
+  applscrEnteredFromAlarm() = true;
+  phase(kApplscrPhaseEnter);  // the error navigation, with the error's position shown
+  REQUIRE(vt.lastShown(3401) == 1);
+  vt.commands.clear();
+  key(5034);  // the next driver has no error: its page state is that of page 0
+  CHECK(vt.lastShown(3401) == 0);
+  applscrHideDiagnosticPage();
+}
+
 TEST_CASE("an alarm mask's key opens the error navigation only while errors are listed") {
   TOverviewRig rig;
   datastoreSetBool(119, 0);
