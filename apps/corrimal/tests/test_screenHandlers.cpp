@@ -78,6 +78,7 @@ TEST_CASE("each screen's keys lead where the screen says and tell whether they w
       {1001, 5007, 0, false, 0, false},    {1014, 9999, 0, false, 0, false},    {1008, 5007, 0, false, 1002, true},
   };
   // Sixty sections: the Nozzles per Section ring holds all six pages.
+  corrimaltest::controller();  // the client is made with the controller's end before it gets a report
   Dunmere::TBoomValue16 sections;
   sections.boom = 0;
   sections.value = 60;
