@@ -11,4 +11,7 @@ network left = PX, IOM
 network right = PX
 CONF
 fi
+if grep -q '^demo mode *= *enabled' "$fsroot/flash/pulsara.conf"; then
+  echo "Note: $fsroot/flash/pulsara.conf sets demo mode: Corrimal holds every alarm and says so on Home."
+fi
 start_bg sim-fileserver "$bin/sim-fileserver" -r "$fsroot" -m -i 0 -a 0x60

@@ -3,10 +3,10 @@
 #include "apps/corrimal/applscr/applscrAlarmMasks.h"
 
 #include <cstdio>
-#include <set>
 
 #include "apps/corrimal/applscr/applscrResponse.h"
 #include "apps/corrimal/applscr/applscrSeams.h"
+#include "apps/corrimal/applscr/applscrState.h"
 #include "base/src/alarm/alarm.h"
 #include "base/src/debuglog/cdebug.h"
 #include "implment/pulsara/src/config/configfile.h"
@@ -39,17 +39,14 @@ const TAlarmRow kRows[] = {
 constexpr uint8_t kTableSlots = sizeof kRows / sizeof kRows[0];
 const TAlarmRow kDefaultRow = {kNoMask, 0, true};
 
-bool g_enteredFromAlarm = false;
-
 }  // namespace
 
-bool& applscrEnteredFromAlarm() { return g_enteredFromAlarm; }
+bool& applscrEnteredFromAlarm() { return applscrState().enteredFromAlarm; }
 
 uint16_t applscrAlarmMaskOfSlot(uint8_t slot) {
   if (slot == 0 || slot >= ALARM_SLOT_COUNT) {
     // The alarm table has no such slot: nothing to show.
-    static std::set<uint8_t> logged;
-    if (logged.insert(slot).second) std::printf("applscrAlarmMaskOfSlot: alarm slot %u unknown, ignored\n", slot);
+    if (applscrState().unknownAlarmSlots.insert(slot).second) std::printf("applscrAlarmMaskOfSlot: alarm slot %u unknown, ignored\n", slot);
     return kNoMask;
   }
   const TAlarmRow& row = slot <= kTableSlots ? kRows[slot - 1] : kDefaultRow;
@@ -64,6 +61,8 @@ uint16_t applscrAlarmMaskOfSlot(uint8_t slot) {
 }
 
 uint8_t applscrAlarmSlotOfMask(uint16_t maskId) {
+  // 65535 names no mask (the slots without one carry it in the table): no slot.
+  if (maskId == kNoMask) return 0;
   if (maskId == 2018) return 18;
   if (maskId == 2019) return 19;
   for (uint8_t i = 0; i < kTableSlots; ++i)
@@ -78,7 +77,7 @@ bool responseHandler_Data_Mask_Group2000(TApplscrResponse& r) {
   switch (r.objectId) {
     case 5028:
       applscrAcknowledgeAlarmMask(r.maskId);
-      g_enteredFromAlarm = true;
+      applscrEnteredFromAlarm() = true;
       commandChangeActiveMask(kSystemOverview);
       return true;
     case 5040: {

@@ -25,27 +25,12 @@ using TErrorId = DiagnosticErrorData::TErrorId;
 
 // The controller keeps this many alarm kinds; a notification of another kind names nothing.
 constexpr uint32_t kControllerAlarmKinds = 22;
-constexpr uint8_t kFirstLatchedSlot = 18;
-constexpr uint8_t kLastLatchedSlot = 24;
+constexpr uint8_t kFirstLatchedSlot = TApplscrAlarmState::kFirstLatchedSlot;
+constexpr uint8_t kLastLatchedSlot = TApplscrAlarmState::kLastLatchedSlot;
 
-struct TAlarmData {
-  DiagnosticErrorData errors;
-  TErrorId current;
-  uint32_t newErrors = 0;
-  uint16_t missingSolenoids = 0;
-  bool solenoidIgnored = false;
-  std::array<bool, kLastLatchedSlot - kFirstLatchedSlot + 1> latch{};
-  std::array<TApplscrPageLineState, kPageLineCount> lines{};
-  uint32_t pageMode = 0;
-  bool pageModuleMode = false;
-  bool pageVisible = false;
-  std::set<uint32_t> loggedKinds;  // kinds outside the table, each logged once
-};
+using TAlarmData = TApplscrAlarmState;
 
-TAlarmData& data() {
-  static TAlarmData d;
-  return d;
-}
+TAlarmData& data() { return applscrState().alarms; }
 
 bool& latchOf(uint8_t slot) { return data().latch[slot - kFirstLatchedSlot]; }
 
@@ -264,8 +249,11 @@ void applscrShowDiagnosticPage() {
   data().pageVisible = true;
   applscrDiagnosticPage().setUpdatesEnabled(true);
 }
+void applscrHideDiagnosticPage() {
+  data().pageVisible = false;
+  applscrDiagnosticPage().setUpdatesEnabled(false);
+}
 
-void applscrResetAlarms() { data() = TAlarmData(); }
 
 // ---- the page-line forwarders: each keeps what its line takes, drops the rest and sets the
 // page's records of that error (a network flag of 1 is the first network) ----

@@ -70,5 +70,3 @@ void applscrPageSolNotOpen(uint32_t active, uint32_t solenoidId, uint32_t networ
 void applscrPageCamera(uint32_t active);
 void applscrPageDriverSoftware(uint32_t active, uint32_t moduleId, uint32_t networkFlag);
 
-// Back to the start: empty list, counters 0, latches clear, lines unset (tests, new process).
-void applscrResetAlarms();

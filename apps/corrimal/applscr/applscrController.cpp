@@ -128,9 +128,8 @@ void operationMode() {
   comselectPrintf(0, "EV_duGotOperationMode = %u\n\r", m);
   if (IsoProp::PulsaraServer_VLevents* server = pulsaraServerObjIfAny()) {
     // A mode beyond the table keeps the byte the client has.
-    static uint8_t statusByte = 0;
-    statusByte = applscrStatusByteOfMode(m, statusByte);
-    server->setStatusByte(statusByte);
+    s.clientStatusByte = applscrStatusByteOfMode(m, s.clientStatusByte);
+    server->setStatusByte(s.clientStatusByte);
   }
   if (m == previous) return;
   const TApplscrModeBookkeeping b = applscrModeBookkeeping(m, previous);
@@ -309,7 +308,7 @@ void applscrControllerEvents(uint32_t event, uint32_t parameter) {
       std::printf("EV_duGotNumberOfSections=%d\n", static_cast<int>(n));
       commandChangeNumericValue(21030, u32(n));
       applscrNozzleStatusSections();
-      applscrSectionPagesLayout();
+      applscrSectionPagesLayout(false);
       commandChangeNumericValue(21040, d.getBoomLocationCount(0));
       commandChangeNumericValue(21045, boomDrivers());
       break;

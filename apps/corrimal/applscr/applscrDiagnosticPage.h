@@ -3,7 +3,8 @@
 
 class DiagnosticPageUpdate;
 
-// Built on first use; values come from the process-wide Dunmere client. Main event thread only.
+// Held by the application's state; values come from the process-wide Dunmere client. Main event
+// thread only.
 DiagnosticPageUpdate& applscrDiagnosticPage();
 // Sends the page's changed records to the VT (nothing while its updates are off).
 void applscrDiagnosticPageUpdate();

@@ -5,6 +5,7 @@
 
 #include "apps/corrimal/applscr/applscrDropletLimits.h"
 #include "apps/corrimal/applscr/applscrSeams.h"
+#include "apps/corrimal/applscr/applscrState.h"
 #include "base/src/datastore/datastore.h"
 #include "base/src/datastore/dsvctrl.h"
 #include "base/src/serial/comselect.h"
@@ -27,10 +28,7 @@ uint32_t barWidth(float pressure, uint16_t scale) {
 
 }  // namespace
 
-uint32_t& dropletSoftKeyEnableBits() {
-  static uint32_t bits = 0;
-  return bits;
-}
+uint32_t& dropletSoftKeyEnableBits() { return applscrState().dropletKeyBits; }
 
 void updateDropletSizeSoftKeys(bool reset) {
   const Pulsara::TNozzleData& t = applscrActiveNozzleEntry().data;

@@ -4,11 +4,11 @@
 
 #include <cmath>
 #include <cstdio>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "apps/corrimal/applscr/applscrHooks.h"
+#include "apps/corrimal/applscr/applscrState.h"
 #include "base/src/datastore/datastore.h"
 #include "base/src/serial/comselect.h"
 #include "implment/pulsara/src/calculations/dropletCalculations.h"
@@ -43,9 +43,8 @@ const Pulsara::TNozzleCatalogueEntry& applscrActiveNozzleEntry() {
   const std::string name = applscrSelectedNozzle().getString(0);
   int32_t index = Pulsara::nozzleCatalogueFindByName(name);
   if (index < 0) {
-    static std::set<std::string> reported;
     const std::string fallback = applscrDefaultNozzle();
-    if (reported.insert(name).second) {
+    if (applscrState().unknownActiveNozzles.insert(name).second) {
       std::printf("Active nozzle \"%s\" is not in the nozzle catalogue: using %s\n", name.c_str(), fallback.c_str());
       std::fflush(stdout);
     }

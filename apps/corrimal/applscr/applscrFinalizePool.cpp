@@ -257,6 +257,8 @@ bool applscrFinalizePool() {
 void applscrDeletePoolObjects() {
   deleteMasks();
   deleteWidgets();
+  // The page's objects went with the pool: nothing may be sent to them until a new pool shows it.
+  applscrHideDiagnosticPage();
 }
 
 void applscrNozzleStatusValueLine(double value) {

@@ -33,14 +33,22 @@ constexpr unsigned kFavoriteSlots = 5;
 constexpr uint32_t kDefaultNozzleSeries = 1;
 constexpr const char* kDefaultNozzleSize = "03";
 
-// The VT client's mask hook hands the enter, back and leave phases to the screens.
-void maskChangeHook(uint16_t maskId, TVtMaskChange& notice) {
-  if (notice.phase < kMaskPhaseEnter || notice.phase > kMaskPhaseLeave) return;
+}  // namespace
+
+// The VT client's mask hook hands the enter, back and leave phases to the screens. The phases
+// around the Change Active Mask command reach only the masks built from widgets: they move the
+// shared More key to the mask now shown, whose soft-key pages it turns.
+void applscrMaskChangeHook(uint16_t maskId, TVtMaskChange& notice) {
   TApplscrResponse record = applscrResponseOfPhase(static_cast<int32_t>(notice.phase));
   record.cancel = notice.veto;
-  applscrResponseDispatcher(maskId, record);
+  if (notice.phase == kMaskPhaseBeforeSend || notice.phase == kMaskPhaseAfterSend)
+    applscrDispatchToMaskObject(maskId, record);
+  else if (notice.phase >= kMaskPhaseEnter && notice.phase <= kMaskPhaseLeave)
+    applscrResponseDispatcher(maskId, record);
   notice.veto = record.cancel;
 }
+
+namespace {
 
 bool initHook(bool firstRun) {
   applscrInit(firstRun ? 1 : 0);
@@ -81,13 +89,15 @@ TEcuCtrlApplication applscrApplication() {
 }
 
 PersistentString& applscrFavoriteNozzles() {
-  static PersistentString favorites("Applscr_FavoriteNozzles", 100, 10000);
-  return favorites;
+  std::unique_ptr<PersistentString>& favorites = applscrState().favoriteNozzles;
+  if (!favorites) favorites = std::make_unique<PersistentString>("Applscr_FavoriteNozzles", 100, 10000);
+  return *favorites;
 }
 
 PersistentString& applscrSelectedNozzle() {
-  static PersistentString selected("Applscr_SelectedNozzle", 100, 10000);
-  return selected;
+  std::unique_ptr<PersistentString>& selected = applscrState().selectedNozzle;
+  if (!selected) selected = std::make_unique<PersistentString>("Applscr_SelectedNozzle", 100, 10000);
+  return *selected;
 }
 
 std::string applscrDefaultNozzle() {
@@ -126,7 +136,7 @@ std::string applscrVersionTextOf(unsigned version, char letter) {
 void applscrInit(uint32_t) {
   std::printf(" applscrInit Start\n");
   ecu_ctrlRegisterHandler(IsoVtCmd::CommandForwarder::instance());
-  commandSetMaskChangeHook(maskChangeHook);
+  commandSetMaskChangeHook(applscrMaskChangeHook);
   isowsmenuInit();
   applscrNozzleLists(23, false);
   objpoolFinalizeRegisterLanguageHook();
@@ -204,6 +214,7 @@ void applscrPoolDeleted() {
   s.screensReady = false;
   s.startDone = false;
   s.mainScreenShown = false;
+  s.demoWarningShown = false;  // a new pool starts without it
   applscrScreenCommand(1019, 3, 0);
   dunmereClientObj().setGuiReady(0);
   if (op_ctrlGetObjectPool() == nullptr || !op_ctrlIsPoolCreated()) applscrDeletePoolObjects();

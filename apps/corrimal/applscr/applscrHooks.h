@@ -9,6 +9,7 @@
 #include "platform/linux/base/src/files/persistentObject.h"
 #include "protocol/ISO11783/base/src/vt/isoCommand.h"
 #include "protocol/ISO11783/ecu/src/ecu_ctrl/ecu_ctrl.h"
+#include "protocol/ISO11783/ecu/src/vtcmd/vtcmd.h"
 
 // The table handed to ECU control: these hooks, the event handler and Corrimal's event numbers.
 TEcuCtrlApplication applscrApplication();
@@ -20,6 +21,9 @@ void applscrPoolTxDoneHook(uint16_t workingSet, uint16_t sender, uint16_t receiv
 // Non-zero when a screen handler took the message.
 uint8_t applscrVtInputHandler(TIsoCommand& message);
 void applscrPoolDeleted();
+// The VT client's mask-change hook (installed by applscrInit): phases 1 to 4 to the screens'
+// dispatcher, the phases around the Change Active Mask command to the masks built from widgets.
+void applscrMaskChangeHook(uint16_t maskId, TVtMaskChange& notice);
 // Every 500 ms while the screens are set up: data set 0 and the alarm state line.
 void applscrAlarmState();
 

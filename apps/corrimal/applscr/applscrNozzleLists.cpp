@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "apps/corrimal/applscr/applscrState.h"
 #include "base/src/datastore/datastore.h"
 #include "implment/pulsara/src/catalogue/nozzleCatalogue.h"
 #include "protocol/ISO11783/ecu/src/vtcmd/commands.h"
@@ -81,10 +82,7 @@ std::vector<std::vector<TNozzleListRow>>& lists() {
   return all;
 }
 
-std::vector<TNozzleListRow>& current() {
-  static std::vector<TNozzleListRow> rows;
-  return rows;
-}
+std::vector<TNozzleListRow>& current() { return applscrState().currentNozzleList; }
 
 const Pulsara::TNozzleCatalogueEntry& recordOf(const std::string& name) {
   // A name the catalogue does not hold resolves like the first record.
@@ -93,10 +91,7 @@ const Pulsara::TNozzleCatalogueEntry& recordOf(const std::string& name) {
 
 // What each item of input list 10005 holds on the VT; 0 where that is not known (a new pool, or
 // a command the VT client did not take), so that only items that change are sent.
-std::array<uint16_t, kNozzleListItems>& vtItems() {
-  static std::array<uint16_t, kNozzleListItems> items{};
-  return items;
-}
+std::array<uint16_t, kNozzleListItems>& vtItems() { return applscrState().nozzleListOnVt; }
 
 }  // namespace
 

@@ -87,10 +87,7 @@ void store(uint32_t r, bool echoRow) {
 
 }  // namespace
 
-TNozzleSelectionState& nozzleSelectionState() {
-  static TNozzleSelectionState state;
-  return state;
-}
+TNozzleSelectionState& nozzleSelectionState() { return applscrState().nozzleSelection; }
 
 bool responseHandler_Data_Mask_1018(TApplscrResponse& r) {
   const int32_t selected = applscrState().selectedFavoriteIndex;

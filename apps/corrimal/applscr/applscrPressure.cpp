@@ -21,15 +21,9 @@ constexpr uint32_t kPressureStep = 100;      // mbar
 constexpr uint32_t kLowestDownStart = 600;   // a down step from below this would go under 500 mbar
 constexpr uint32_t kBarLength = 140;         // pixels of the droplet-class bar
 
-struct TFilter {
-  float filtered = 0.0f;  // bar
-  float held = 0.0f;      // bar
-  int32_t last = 0;       // rtkTimeMs of the last accepted sample
-};
-TFilter& filter() {
-  static TFilter f;
-  return f;
-}
+using TFilter = TApplscrPressureFilter;
+
+TFilter& filter() { return applscrState().pressure; }
 
 // A float in mbar as an unsigned count, never negative and never past 32 bits.
 uint32_t toMbar(double bar) {
@@ -50,7 +44,7 @@ const Pulsara::TNozzleData& applscrActiveNozzleData() {
   const std::string name = applscrSelectedNozzle().getString(0);
   int32_t index = Pulsara::nozzleCatalogueFindByName(name);
   if (index < 0) {
-    static std::string reported;
+    std::string& reported = applscrState().unknownNozzleReported;
     const std::string fallback = applscrDefaultNozzle();
     if (reported != name) {
       std::printf("Nozzle \"%s\" is not in the catalogue: using %s\n", name.c_str(), fallback.c_str());
@@ -164,4 +158,3 @@ void applscrUpdateDutyProfileRange() {
   applscrNozzleStatusValueRange(range.first, range.second);
 }
 
-void applscrResetPressureFilter() { filter() = TFilter(); }

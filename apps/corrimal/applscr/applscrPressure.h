@@ -26,5 +26,3 @@ uint32_t applscrPressureBarLength(float bar);
 void applscrStepTargetDutyCycle(bool up, bool toMaximum);
 // The duty-cycle range (0.1 %) of the run screen's value profile for a minimum duty of the controller.
 std::pair<double, double> applscrDutyProfileRangeOf(int32_t minDutyPermille);
-// Back to the start values (tests).
-void applscrResetPressureFilter();

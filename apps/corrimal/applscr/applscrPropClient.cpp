@@ -7,6 +7,7 @@
 
 #include "apps/corrimal/applscr/applscrRefresh.h"
 #include "apps/corrimal/applscr/applscrRunScreen.h"
+#include "apps/corrimal/applscr/applscrScreenHandlers.h"
 #include "apps/corrimal/applscr/applscrSeams.h"
 #include "apps/corrimal/applscr/applscrSetup.h"
 #include "apps/corrimal/applscr/applscrSpeedClock.h"
@@ -22,6 +23,8 @@
 #include "protocol/ISO11783/ecu/src/vtcmd/commands.h"
 
 namespace {
+
+constexpr uint8_t kSpotSprayOption = 0x80;
 
 unsigned u(uint32_t v) { return static_cast<unsigned>(v); }
 int bit(IsoProp::PulsaraServer_VLevents& s, uint32_t mask) { return s.hasCapability(mask) ? 1 : 0; }
@@ -145,6 +148,12 @@ void configfileEvent(uint32_t event, uint32_t value) {
     case EV_pulsaraConfigfileAlarmDemoMode:
       std::printf("EV_pulsaraConfigfileAlarmDemoMode=%u\n", u(value));
       CorrimalAlarm::holdAll(value != 0);
+      // The start completion shows the warning on a new pool; a hold that comes later shows it at
+      // once, on Home, whatever screen is up; its end gives Home back.
+      if (s.startDone && value != 0) {
+        applscrShowDemoWarning();
+        commandChangeActiveMask(1002);
+      } else if (s.screensReady && value == 0) applscrEndDemoWarning();
       break;
     case EV_pulsaraConfigfileFileMerged:
       std::printf("EV_pulsaraConfigfileFileMerged\n");
@@ -157,8 +166,12 @@ void configfileEvent(uint32_t event, uint32_t value) {
     case EV_pulsaraConfigfileEnableSpotSpray:
       std::printf("EV_pulsaraConfigfileEnableSpotSpray=%u\n", u(value));
       datastoreSetBool(147, value != 0 ? 1 : 0);
-      if (IsoProp::PulsaraServer_VLevents* server = pulsaraServerObjIfAny())
-        server->setCapOptions(datastoreGetBool(147) != 0 ? 0x80 : 0);
+      // The server's option setter only adds bits: switched off, the spot-spraying option is
+      // taken back, or the client would still be offered it.
+      if (IsoProp::PulsaraServer_VLevents* server = pulsaraServerObjIfAny()) {
+        if (datastoreGetBool(147) != 0) server->setCapOptions(kSpotSprayOption);
+        else server->clearCapOptions(kSpotSprayOption);
+      }
       break;
     case EV_pulsaraConfigfileOnlyUsePID:
       std::printf("EV_pulsaraConfigfileOnlyUsePID=%u\n", u(value));
@@ -211,7 +224,7 @@ void applscrExecutePropClientEvents(uint32_t event, uint32_t parameter) {
   if (event < EV_isobusPropPulsaraClientActualFlowRate || event > EV_isobusPropPulsaraClientBackgroundSpray) return;
   // Another control unit's messages must not steer the sprayer: only the client in charge acts.
   if (!applscrIsClientInCharge(parameter)) {
-    static uint32_t reported = 0xFFFFFFFFu;
+    uint32_t& reported = applscrState().ignoredClientReported;
     if (reported != parameter) {
       std::printf("Proprietary client event %u of ecuId=%u ignored: the client in charge is %u\n", u(event),
                   u(parameter), u(applscrState().proprietaryClientAddress));

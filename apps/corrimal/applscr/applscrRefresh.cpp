@@ -30,15 +30,7 @@ constexpr uint32_t kMaxPageSections = 60;
 constexpr uint32_t kSectionsPerPage = 11;
 constexpr uint8_t kAttrMin = 7, kAttrMax = 8, kAttrDecimals = 11;
 
-struct TRefreshState {
-  uint32_t lastSectionCount = 0;
-  std::string lastIp;
-  BitArray locations;
-};
-TRefreshState& state() {
-  static TRefreshState s;
-  return s;
-}
+TApplscrRefreshState& state() { return applscrState().refresh; }
 
 bool clientHas(uint32_t mask) {
   IsoProp::PulsaraServer_VLevents* server = pulsaraServerObjIfAny();
@@ -141,12 +133,12 @@ void applscrInputLimits() {
 
 // ---- the Nozzles per Section pages ----
 
-void applscrResetSectionPages() { state().lastSectionCount = 0; }
-
-void applscrSectionPagesLayout() {
+void applscrSectionPagesLayout(bool reset) {
   const int32_t reported = dunmereClientObj().getBoomSectionCountOrError(0);
   const uint32_t n = static_cast<uint16_t>(reported);
-  TRefreshState& s = state();
+  TApplscrRefreshState& s = state();
+  // A new pool on the VT shows its designed layout, whatever the last pool was given.
+  if (reset) s.lastSectionCount = 0;
   if (n == s.lastSectionCount || clientHas(2)) return;
   show(3100, n > kSectionsPerPage);
   num(21095, n > kSectionsPerPage ? 1 : 0);
@@ -260,7 +252,7 @@ std::string applscrFirstIpv4Address() {
 
 void applscrAboutIpAddress(bool force) {
   const std::string ip = applscrFirstIpv4Address();
-  TRefreshState& s = state();
+  TApplscrRefreshState& s = state();
   if (ip == s.lastIp && !force) return;
   commandChangeStringValue(22038, ip.c_str());
   s.lastIp = ip;

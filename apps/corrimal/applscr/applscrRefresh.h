@@ -24,5 +24,3 @@ BitArray applscrLocationsOf(const BitArray& sectionsOn, const std::vector<uint16
 std::string applscrFirstIpv4Address();
 // The text without blanks at either end.
 std::string applscrTrimBlanks(const std::string& text);
-// The Nozzles per Section pages laid out again at the next section count (tests, pool loss).
-void applscrResetSectionPages();

@@ -31,15 +31,6 @@ constexpr uint16_t kHome = 1002;
 constexpr uint16_t kDisengaged = 1013;
 constexpr int32_t kLongPressMs = 5000;
 
-struct TScreens {
-  int32_t longPressDeadline = 0;
-  uint32_t savedKeyColour = 1;
-};
-TScreens& screens() {
-  static TScreens s;
-  return s;
-}
-
 bool released(const TApplscrResponse& r) { return r.activationCode == 0; }
 bool isKey(const TApplscrResponse& r) { return r.kind == kApplscrSoftKey; }
 bool isButton(const TApplscrResponse& r) { return r.kind == kApplscrButton; }
@@ -232,6 +223,7 @@ bool factorySettings(TApplscrResponse& r, bool oem) {
 }
 
 void homeAccept() {
+  applscrState().demoWarningShown = false;
   commandHideShowObject(datastoreGetUint16(158) < 480 ? 3004 : 3008, 1);
   IsoProp::PulsaraServer_VLevents* server = pulsaraServerObjIfAny();
   const bool client = server != nullptr && server->hasClientCapability(applscrState().proprietaryClientAddress, 2) &&
@@ -243,7 +235,7 @@ void homeAccept() {
 
 void engage(bool disengaged) {
   const bool colours = datastoreGetUint16(159) != 0;
-  TScreens& s = screens();
+  TApplscrState& s = applscrState();
   if (disengaged) {
     commandChangeNumericValue(27013, 5020);
     datastoreSetBool(43, 1);
@@ -285,15 +277,14 @@ TIsoCommand applscrVtRecordOf(const TApplscrResponse& r) {
   return m;
 }
 
-int32_t applscrLongPressDeadline() { return screens().longPressDeadline; }
-void applscrResetScreenHandlers() { screens() = TScreens(); }
+int32_t applscrLongPressDeadline() { return applscrState().longPressDeadline; }
 
 bool responseHandler_Data_Mask_1001(TApplscrResponse& r) { return r.kind == kApplscrMaskHook; }
 
 bool responseHandler_Data_Mask_1002(TApplscrResponse& r) {
   if (r.kind == kApplscrMaskHook) return true;
   if (!isKey(r)) return false;
-  TScreens& s = screens();
+  TApplscrState& s = applscrState();
   const int32_t now = rtkTimeMs();
   if (r.objectId == 5012) {
     if (r.activationCode == 1) {
@@ -395,3 +386,15 @@ bool responseHandler_Data_Mask_1033(TApplscrResponse& r) { return nozzlesPerSect
 bool responseHandler_Data_Mask_1034(TApplscrResponse& r) { return nozzlesPerSection(1034, r); }
 bool responseHandler_Data_Mask_1035(TApplscrResponse& r) { return nozzlesPerSection(1035, r); }
 bool responseHandler_Data_Mask_1036(TApplscrResponse& r) { return nozzlesPerSection(1036, r); }
+
+void applscrShowDemoWarning() {
+  // Home gives way to the warning, whose only key is Accept.
+  for (uint16_t id : {3004, 3008, 3012, 3013}) commandHideShowObject(id, 0);
+  commandHideShowObject(3010, 1);
+  commandChangeSoftKeyMask(1, kHome, 4001);
+  applscrState().demoWarningShown = true;
+}
+
+void applscrEndDemoWarning() {
+  if (applscrState().demoWarningShown) homeAccept();
+}

@@ -11,8 +11,10 @@ struct TApplscrResponse;
 
 // The Disengage key's long-press deadline (rtkTimeMs; 0: no press pending).
 int32_t applscrLongPressDeadline();
-// Back to the start values (tests).
-void applscrResetScreenHandlers();
+// Home shows the warning that every alarm is held (demo mode) in place of its contents, with only
+// the Accept key; the end of the hold gives Home back as Accept does (nothing while not shown).
+void applscrShowDemoWarning();
+void applscrEndDemoWarning();
 // The VT message (or, for kind 96, the mask-change notice) that a screen record was made from,
 // for the VT client's modules that take the message itself.
 TIsoCommand applscrVtRecordOf(const TApplscrResponse& r);

@@ -89,6 +89,8 @@ uint32_t applscrErrorCount();
 // work-mode limits applied, the diagnostic soft keys set.
 void applscrStartupErrors(uint32_t count);
 void applscrShowDiagnosticPage();
+// The page sends nothing until it is shown again (its pool is gone).
+void applscrHideDiagnosticPage();
 // The diagnostic page's boom-interface, start-terminator and end-terminator lines.
 void applscrPageBim(uint32_t a, uint32_t b, uint32_t c, uint32_t d);
 void applscrPageStartTerminator(uint32_t a, uint32_t b, uint32_t c, uint32_t d);
@@ -169,7 +171,9 @@ uint32_t applscrGainPresetItem(uint32_t preset, uint32_t gain);
 // ---- screen contents ----
 void applscrNozzleStatusSections();
 void applscrNozzleStatusStates();
-void applscrSectionPagesLayout();
+// The Nozzles per Section pages for the boom's section count (reset: laid out even when the count
+// is the one laid out last, as on a new pool).
+void applscrSectionPagesLayout(bool reset);
 void applscrSectionPagesValues();
 void applscrShowSwUpdateQuestion();
 void applscrBoomInterfaceVersions();

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <string>
 
+#include "apps/corrimal/applscr/applscrFavorites.h"
 #include "apps/corrimal/applscr/applscrHooks.h"
+#include "apps/corrimal/applscr/applscrNozzleLists.h"
 #include "apps/corrimal/applscr/applscrRunScreen.h"
 #include "apps/corrimal/applscr/applscrSeams.h"
 #include "apps/corrimal/applscr/applscrState.h"
@@ -21,6 +23,8 @@ namespace {
 
 constexpr uint16_t kAllSections = 0xFFFF;
 constexpr uint32_t kFavouriteSlots = 5;
+// The series list the selection screen offers after a factory reset.
+constexpr uint32_t kDefaultSeriesList = 14;
 
 bool clientHas(uint32_t mask) {
   IsoProp::PulsaraServer_VLevents* server = pulsaraServerObjIfAny();
@@ -89,11 +93,15 @@ void applscrFactoryReset() {
   const std::string nozzle = applscrDefaultNozzle();
   PersistentString& favourites = applscrFavoriteNozzles();
   for (uint32_t i = 0; i < kFavouriteSlots; ++i) favourites.setString(nozzle, i);
-  for (int32_t i = 0; i < static_cast<int32_t>(kFavouriteSlots); ++i) updateFavoriteSlot(i, false);
-  // Favourite 0 becomes the active nozzle.
-  applscrSelectedNozzle().setString(favourites.getString(0), 0);
+  // Favourite 0 becomes the active nozzle before the slots are drawn, so that only its slot shows
+  // as selected; the full class range, the droplet keys and the class bar come with the nozzle,
+  // also when slot 0 held the active nozzle already.
   applscrState().selectedFavoriteIndex = 0;
+  for (int32_t i = 0; i < static_cast<int32_t>(kFavouriteSlots); ++i) updateFavoriteSlot(i, false);
+  showNozzleSeriesList(kDefaultSeriesList);
+  applscrSelectedNozzle().setString(favourites.getString(0), 0);
   updateActiveNozzle();
+  applscrNewActiveNozzle();
 }
 
 void applscrResetDriverParameters() {

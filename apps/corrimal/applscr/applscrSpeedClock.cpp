@@ -2,14 +2,10 @@
 // turn-compensation key, and the system clock from the tractor's time and date.
 #include "apps/corrimal/applscr/applscrSpeedClock.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
+#include "apps/corrimal/applscr/applscrClockWorker.h"
 #include "apps/corrimal/applscr/applscrSeams.h"
 #include "apps/corrimal/applscr/applscrState.h"
 #include "apps/corrimal/process/corrimalAlarms.h"
@@ -20,8 +16,6 @@
 #include "protocol/ISO11783/base/src/tecu/tecudata.h"
 #include "protocol/ISO11783/ecu/src/vtcmd/commands.h"
 
-extern char** environ;
-
 namespace {
 
 constexpr uint8_t kNoSource = 9;
@@ -29,10 +23,7 @@ constexpr uint8_t kClientSource = 4;
 constexpr uint8_t kAutomaticSource = 7;
 constexpr uint8_t kNoSpeedAlarm = 30;
 
-uint8_t& lastActiveSource() {
-  static uint8_t source = kNoSource;
-  return source;
-}
+uint8_t& lastActiveSource() { return applscrState().lastActiveSpeedSource; }
 
 std::string setting(const char* name, const char* fallback) {
   const char* v = std::getenv(name);
@@ -43,24 +34,6 @@ int daysIn(int month, int year) {
   static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   return month == 2 && leap ? 29 : days[month - 1];
-}
-
-// Runs the program with its arguments (no shell) and waits for it; its exit status is logged.
-void run(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
-  if (rc != 0) {
-    std::printf("applscrSetSystemDate: cannot start %s: %s\n", argv[0], std::strerror(rc));
-    return;
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    std::printf("applscrSetSystemDate: %s failed (status %d)\n", argv[0], status);
 }
 
 }  // namespace
@@ -134,8 +107,7 @@ bool applscrSetSystemDateFrom(const isosysdata::TIsoTimeDate& t) {
     return false;
   }
   std::printf("applscrSetSystemDate: %s\n", date[2].c_str());
-  run(date);
-  run({applscrHwclockCommand(), "--systohc"});
+  applscrClockWorker().run({date, {applscrHwclockCommand(), "--systohc"}});
   return true;
 }
 
@@ -145,4 +117,3 @@ void applscrSetSystemDate() {
   applscrSetSystemDateFrom(t);
 }
 
-void applscrResetSpeedSource() { lastActiveSource() = kNoSource; }

@@ -23,8 +23,7 @@ std::string applscrDateCommand();
 std::string applscrHwclockCommand();
 // The argument vectors for a time and date; empty when a field is out of range.
 std::vector<std::string> applscrDateArguments(const isosysdata::TIsoTimeDate& t);
-// Sets the clocks from the time and date (both programs run, their results only logged); false
-// and nothing run when a field is out of range.
+// Sets the clocks from the time and date: both programs run one after the other on the clock
+// worker's thread, each within its time limit, their results only logged; false and nothing run
+// when a field is out of range.
 bool applscrSetSystemDateFrom(const isosysdata::TIsoTimeDate& t);
-// The last active speed source back to its start value (tests).
-void applscrResetSpeedSource();

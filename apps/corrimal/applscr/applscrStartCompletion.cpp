@@ -10,6 +10,7 @@
 #include "apps/corrimal/applscr/applscrController.h"
 #include "apps/corrimal/applscr/applscrDiagnosticPage.h"
 #include "apps/corrimal/applscr/applscrHooks.h"
+#include "apps/corrimal/applscr/applscrScreenHandlers.h"
 #include "apps/corrimal/applscr/applscrSeams.h"
 #include "apps/corrimal/applscr/applscrState.h"
 #include "apps/corrimal/dataupdt/dataupdt.h"
@@ -42,18 +43,9 @@ constexpr uint16_t kFormatItem123 = 15;
 constexpr uint16_t kFormatItem132 = 16;
 constexpr uint16_t kFormatItem30 = 17;
 
-struct TStart {
-  uint16_t mode = 0;
-  bool initDone = false;
-  bool stepRan = false;    // a step ran and waits for its report
-  int32_t stepTime = 0;    // rtkTimeMs of that step
-  bool flagLeft = false;   // no accepted command carried the step's report flag
-};
+using TStart = TApplscrStartState;
 
-TStart& start() {
-  static TStart s;
-  return s;
-}
+TStart& start() { return applscrState().start; }
 
 // The VT commands of the steps. The one-shot report flag is taken by every command, accepted or
 // not: a refused command hands it back, so that the next accepted one carries it and its report
@@ -234,6 +226,8 @@ void finalStep() {
     dunmereClientObj().setTurnCompensationActive(false);
     applscrUpdateTurnCompKey();
   }
+  // With every alarm held the operator must see it: no alarm mask will come.
+  if (alarmIsHeld()) applscrShowDemoWarning();
   alarmResetAll();
   comselectPrintf(0, "ApplscrInit done()\n\r");
 }
@@ -264,7 +258,7 @@ void runStep() {
     case 4:
       s.startScreenDeadline = rtkTimeMs() + 5000;
       num(21030, u32(d.getBoomSectionCountOrError(0)));
-      applscrSectionPagesLayout();
+      applscrSectionPagesLayout(true);
       next = 5;
       break;
     case 5: step5(); next = 6; break;
@@ -340,7 +334,6 @@ void runStep() {
 }  // namespace
 
 uint16_t applscrStartCompletionMode() { return start().mode; }
-void applscrResetStartCompletion() { start() = TStart(); }
 
 bool finalizeInit(bool reset, bool query) {
   TStart& st = start();

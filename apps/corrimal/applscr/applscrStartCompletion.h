@@ -9,8 +9,6 @@ uint16_t applscrStartCompletionMode();
 // The 100 ms tick's share: a step whose report does not come within a second (or that sent no
 // command that could carry the report flag) lets the tick run the next one.
 void applscrStartCompletionTick();
-// The start screen's deadline passes without the completion (tests).
-void applscrResetStartCompletion();
 
 // ---- the neighbours' calls that the start completion makes; each does nothing until the
 // screens' contents, limits and set-up requests are built ----

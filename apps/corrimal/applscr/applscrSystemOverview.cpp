@@ -4,35 +4,25 @@
 
 #include "apps/corrimal/applscr/applscrAlarmMasks.h"
 #include "apps/corrimal/applscr/applscrAlarms.h"
+#include "apps/corrimal/applscr/applscrDiagnosticPage.h"
 #include "apps/corrimal/applscr/applscrResponse.h"
 #include "apps/corrimal/applscr/applscrSeams.h"
+#include "apps/corrimal/applscr/applscrState.h"
 #include "apps/corrimal/applscr/applscrSystemOverview.h"
 #include "base/src/alarm/alarm.h"
 #include "base/src/datastore/datastore.h"
 #include "base/src/serial/comselect.h"
 #include "implment/pulsara/src/dunmere/dunmereClientEvents.h"
+#include "protocol/ISO11783/UtWidget/diagnostics/page/DiagnosticPageUpdate.h"
 #include "protocol/ISO11783/ecu/src/vtcmd/commands.h"
 
 namespace {
 
 using TErrorId = DiagnosticErrorData::TErrorId;
 
-constexpr uint16_t kNoPage = 60001;
-constexpr uint16_t kNoDriver = 60002;
+using TOverview = TApplscrOverviewState;
 
-struct TOverview {
-  uint16_t page = 0;
-  uint16_t driver = 1;
-  uint16_t previousPage = kNoPage;
-  uint16_t previousDriver = kNoDriver;
-  bool previousModuleChanged = true;
-  TErrorId previousRecord;
-};
-
-TOverview& ov() {
-  static TOverview o;
-  return o;
-}
+TOverview& ov() { return applscrState().overview; }
 
 DiagnosticErrorData& errors() { return applscrErrorList(); }
 void num(uint16_t id, uint32_t value) { commandChangeNumericValue(id, value); }
@@ -42,6 +32,10 @@ bool errorsPresent() { return datastoreGetBool(119) != 0 && errors().size() != 0
 
 void markShow(const TErrorId& r, bool overview) { applscrApplyErrorRecord(r, true, overview); }
 void markClear(const TErrorId& r) { applscrApplyErrorRecord(r, false, false); }
+// The page's changed records go to the VT at once, not at the controller's next alarm report.
+void updatePage() { applscrDiagnosticPageUpdate(); }
+// The selected module or driver without an error: plain lines, the details of the module page.
+void markNoError() { applscrDiagnosticPage().showNoError(); }
 
 void navigationKeys() {
   num(27109, 5006);
@@ -69,6 +63,7 @@ void resetToOverview() {
   }
   datastoreSetBool(118, 0);
   applscrPageSetModuleMode(false);
+  updatePage();
 }
 
 // The driver id at a position (from 1) of the module's driver list; 65535 for 0 and beyond it.
@@ -79,12 +74,13 @@ uint32_t driverNumber(uint16_t page, uint16_t position) {
 
 void clearPreviousMark() {
   TOverview& o = ov();
-  if (o.previousPage == kNoPage) return;
+  if (o.previousPage == TOverview::kNoPage) return;
   const TErrorId& r = o.previousRecord;
   comselectPrintf(0, "Clear prev Driver/ECS driver=%u dPage=%u ecsIx=%u alarmId=%u errorIx=%u\n\r",
                   static_cast<unsigned>(driverNumber(o.previousPage, o.previousDriver)), o.previousPage, o.previousDriver,
                   static_cast<unsigned>(r.alarmId), position());
   switch (r.alarmId) {
+    case 0: markNoError(); break;
     case 3: case 4: case 5: case 6: case 7: case 11: case 19: case 21: markClear(r); break;
     default: break;
   }
@@ -99,6 +95,7 @@ void modulePage(bool moduleChanged) {
                   position());
   bool shown = false;
   switch (r.alarmId) {
+    case 0: markNoError(); break;
     case 3:
     case 19:
       shown = (moduleChanged && r.moduleIx == o.page && r.relativeSolenoidIx == o.driver) ||
@@ -113,6 +110,7 @@ void modulePage(bool moduleChanged) {
   o.previousPage = o.page;
   o.previousDriver = o.driver;
   o.previousRecord = r;
+  updatePage();
   num(21091, position());
   num(27150, o.page != 0 ? 3510 : 27151);
   num(21312, o.page);
@@ -168,6 +166,7 @@ void nextError() {
   num(21092, count());
   applscrPageSetMode(1);
   markShow(r, false);
+  updatePage();
 }
 
 void ignoreError() {
@@ -195,6 +194,7 @@ void ignoreError() {
     applscrPageSetModuleMode(false);
     applscrPageReset();
   }
+  updatePage();
   TErrorId solenoid;
   if (errors().findFirst(3, solenoid) && solenoid.ignored) handleAlarmsVsWorkMode();
 }
@@ -249,6 +249,7 @@ void resetAlarms() {
     errors().removeError(r);
   }
   if (busReset) dunmereClientObj().resetDriverBus(0);
+  updatePage();
   applscrResetNewErrorCount();
   const uint32_t ignored = errors().countIgnored();
   num(21306, count() - ignored);
@@ -271,7 +272,8 @@ void enter() {
   o.page = 0;
   o.driver = 1;
   TErrorId r = errors().getCurrentError(false);
-  datastoreSetBool(118, applscrEnteredFromAlarm() ? 1 : 0);
+  // From an alarm the screen opens on the error only while errors are listed.
+  datastoreSetBool(118, applscrEnteredFromAlarm() && datastoreGetBool(119) != 0 ? 1 : 0);
   applscrPageSetModuleMode(datastoreGetBool(118) != 0);
   num(21092, count());
   comselectPrintf(0, "System Overview errorCount=%u\n\r", count());
@@ -280,6 +282,7 @@ void enter() {
     num(21091, position());
     applscrPageSetMode(1);
     markShow(r, false);
+    updatePage();
     navigationKeys();
     return;
   }
@@ -291,6 +294,7 @@ void enter() {
     markShow(r, true);
     r = errors().getNextError(false);
   }
+  updatePage();
 }
 
 void refresh() {
@@ -301,6 +305,7 @@ void refresh() {
   d.requestModuleVersion(0, static_cast<uint16_t>(page + 1));
   d.requestModuleVersion(0, static_cast<uint16_t>(page == 0 ? m : page - 1u));
   applscrNozzleDiagValues();
+  updatePage();
 }
 
 bool handle(TApplscrResponse& r) {
@@ -354,9 +359,9 @@ bool responseHandler_Data_Mask_System_Overview(TApplscrResponse& r) {
     datastoreSetUint16(117, o.page);
     datastoreSetUint16(120, o.driver);
     applscrNozzleLabel();
+    updatePage();
   }
   return taken;
 }
 
 uint16_t applscrOverviewPage() { return ov().page; }
-void applscrResetSystemOverview() { ov() = TOverview(); }

@@ -5,8 +5,6 @@
 
 // The page shown: 0 the overview, else the module's number.
 uint16_t applscrOverviewPage();
-// Back to the start values (tests).
-void applscrResetSystemOverview();
 
 // The selected driver's nozzle label and the module's and driver's diagnostic values; nothing
 // until the nozzle labels are built.

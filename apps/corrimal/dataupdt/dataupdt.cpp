@@ -121,7 +121,7 @@ bool sendEntry(int index) {
       break;
     }
     case 1:
-      if (unchanged(datastoreGetUint8(8))) return true;
+      if (unchanged(datastoreGetUint16(8))) return true;
       s.number(12016, value);
       break;
     case 2: {

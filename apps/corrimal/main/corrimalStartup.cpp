@@ -78,10 +78,14 @@ void quietStreams() {
 }  // namespace
 
 bool corrimalMoveSettings() {
-  const std::string current = clStorageCfgDir();
-  if (filefunc::directoryExists(current)) return false;
-  moveFolder(combinePath(clDataDir(), "configsettings"), current, "PersistentStringApplscr_*", "Move cfg path: ",
-             "Move cfg file: ");
+  // Decided by the old folder's files: the new folder exists on every start, since the debug log
+  // that starts before this creates it.
+  const std::string old = combinePath(clDataDir(), "configsettings");
+  const char* pattern = "PersistentStringApplscr_*";
+  std::vector<TFileInfo> found;
+  filefunc::fileFind(combinePath(old, pattern), found, false);
+  if (found.empty()) return false;
+  moveFolder(old, clStorageCfgDir(), pattern, "Move cfg path: ", "Move cfg file: ");
   return true;
 }
 

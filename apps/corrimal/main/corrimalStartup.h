@@ -10,10 +10,11 @@
 std::string persistentObjectFolder();
 
 // Moves "PersistentStringApplscr_*" from the data folder's "configsettings" into the storage
-// configuration folder, once: nothing happens when that folder exists already. True when it moved.
+// configuration folder while the old folder holds such files (a file the new folder holds already
+// is kept); nothing happens without them. True when it moved.
 bool corrimalMoveSettings();
-// The same for the data-store files "fdatasto*" from the program folder into the storage
-// application folder's "fdatasto".
+// Moves the data-store files "fdatasto*" from the program folder into the storage application
+// folder's "fdatasto", once: nothing happens when that folder exists already.
 bool corrimalMoveDataStore();
 
 // The start-up sequence, the event pump and the stop sequence. 0 after a stop by signal; 1 when

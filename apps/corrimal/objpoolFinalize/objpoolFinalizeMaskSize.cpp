@@ -17,6 +17,12 @@
 
 namespace {
 
+// A customer's picture file is drawn with colour 255 as its transparent colour; the built-in
+// pictures keep their own.
+constexpr uint8_t kFileTransparency = 255;
+// The frame of the overview's rows and version panels that stand for an unknown or failed part.
+constexpr uint16_t kRowFrameFill = 25042;
+
 struct TPic {
   uint16_t id;
   uint16_t index;
@@ -54,7 +60,7 @@ void screenPicture(ObjectPool& pool, const TScreenPicture& p, bool deleteFirst, 
                    bool* fromFile = nullptr) {
   if (!ok) return;
   if (deleteFirst) objpoolFinalizeDeleteChildren(&pool, p.container);
-  ok = objpoolFinalizeAddFilePicture(&pool, p.container, p.file, p.transparency, p.index, p.transparency, width,
+  ok = objpoolFinalizeAddFilePicture(&pool, p.container, p.file, kFileTransparency, p.index, p.transparency, width,
                                      fromFile);
 }
 
@@ -175,9 +181,11 @@ void largeDesign(ObjectPool& pool, bool& ok) {
   for (const TPos& p : {TPos{20078, 84, 4}, TPos{3406, 1, 3}, TPos{3506, 1, 3}, TPos{3422, 110, 3}})
     objpoolFinalizeSetChildPosition(&pool, 3420, p.child, p.x, p.y);
   objpoolFinalizeSetChildPosition(&pool, 3406, 11406, 9, 11);
+  isowsBuildPanelFrameC(&pool, 3506, kNoTicks, kNoTicks, kRowFrameFill);
   for (const TPos& p : {TPos{3407, 127, 4}, TPos{3507, 127, 4}, TPos{3423, 69, 3}})
     objpoolFinalizeSetChildPosition(&pool, 3421, p.child, p.x, p.y);
   if (auto* c = pool.getObject<isoobjContainer>(3507)) c->setSize(TIsoSize(c->GetWidth(), 39));
+  isowsBuildPanelFrameC(&pool, 3507, kNoTicks, kNoTicks, kRowFrameFill);
   objpoolFinalizeSetChildPosition(&pool, 3429, 20082, 0, 0);
   for (uint16_t id : {3408, 3409, 3426, 3427})
     if (auto* c = pool.getObject<isoobjContainer>(id)) c->setWidth(157);
@@ -191,19 +199,21 @@ void largeDesign(ObjectPool& pool, bool& ok) {
     uint16_t container;
     bool resize;
     std::initializer_list<TPos> children;
+    bool framed;
   } rows[] = {
-      {3513, true, {{11412, 4, 10}, {12308, 201, 10}, {12309, 288, 10}, {11131, 388, 10}}},
-      {3413, true, {}},
-      {3514, true, {{11413, 4, 10}, {12310, 201, 10}, {12311, 307, 10}, {11132, 388, 10}}},
-      {3414, true, {}},
-      {3508, true, {{11412, 4, 10}, {12308, 201, 10}, {11416, 288, 10}}},
-      {3509, true, {{11413, 4, 10}, {12310, 201, 10}, {11417, 288, 10}}},
-      {3511, false, {{11410, 4, 10}, {12300, 158, 10}, {11400, 249, 10}, {11401, 264, 10}, {12301, 345, 10}, {11129, 420, 10}}},
-      {3512, false, {{11411, 4, 11}, {12302, 158, 11}, {11403, 206, 11}, {12303, 360, 11}, {11130, 420, 11}}}};
+      {3513, true, {{11412, 4, 10}, {12308, 201, 10}, {12309, 288, 10}, {11131, 388, 10}}, false},
+      {3413, true, {}, true},
+      {3514, true, {{11413, 4, 10}, {12310, 201, 10}, {12311, 307, 10}, {11132, 388, 10}}, false},
+      {3414, true, {}, true},
+      {3508, true, {{11412, 4, 10}, {12308, 201, 10}, {11416, 288, 10}}, true},
+      {3509, true, {{11413, 4, 10}, {12310, 201, 10}, {11417, 288, 10}}, true},
+      {3511, false, {{11410, 4, 10}, {12300, 158, 10}, {11400, 249, 10}, {11401, 264, 10}, {12301, 345, 10}, {11129, 420, 10}}, false},
+      {3512, false, {{11411, 4, 11}, {12302, 158, 11}, {11403, 206, 11}, {12303, 360, 11}, {11130, 420, 11}}, false}};
   for (const auto& row : rows) {
     if (row.resize)
       if (auto* c = pool.getObject<isoobjContainer>(row.container)) c->setSize(TIsoSize(460, 41));
     for (const TPos& p : row.children) objpoolFinalizeSetChildPosition(&pool, row.container, p.child, p.x, p.y);
+    if (row.framed) isowsBuildPanelFrameC(&pool, row.container, kNoTicks, kNoTicks, kRowFrameFill);
   }
   if (auto* r = pool.getObject<isoobjRectangle>(14200)) {
     r->SetWidth(150);

@@ -162,6 +162,18 @@ public:
     const std::vector<uint32_t> all = numbers(object);
     return all.empty() ? -1 : static_cast<int64_t>(all.back());
   }
+  // The last Hide/Show Object of the object: 1 shown, 0 hidden, -1 none sent.
+  int lastShown(uint16_t object) const {
+    for (auto it = commands.rbegin(); it != commands.rend(); ++it)
+      if (it->code == IsoVtCode::kHideShowObject && it->object == object) return static_cast<int>(it->value);
+    return -1;
+  }
+  // The last soft-key mask set for the data mask; -1 when none was.
+  int64_t lastSoftKeyMask(uint16_t mask) const {
+    for (auto it = commands.rbegin(); it != commands.rend(); ++it)
+      if (it->code == IsoVtCode::kChangeSoftKeyMask && it->object == mask) return it->value;
+    return -1;
+  }
   std::string lastText(uint16_t object) const {
     for (auto it = commands.rbegin(); it != commands.rend(); ++it)
       if (it->code == IsoVtCode::kChangeStringValue && it->object == object) return it->text;
@@ -243,6 +255,16 @@ inline TRecordingController& controller() {
   return server;
 }
 
+// Waits until every request sent so far has reached the controller's end, and forgets them all:
+// a request of an earlier case still on its way never counts for the next one.
+inline void settleController() {
+  TRecordingController& c = controller();
+  const std::size_t marks = c.requests(1001).size();
+  dunmereClientObj().requestPulsaraReady();
+  REQUIRE(waitUntil([&] { return c.requests(1001).size() > marks; }));
+  c.clear();
+}
+
 // Hands a report to the client as its reader thread does (the client stores it and posts its event).
 inline void feed(uint16_t id, const libbase::TData& payload) {
   ProprietarySocketCommon::TPacket* packet = Dunmere::makePacket(id, payload).release();
@@ -265,7 +287,7 @@ inline std::string request32(uint16_t id, uint32_t value) {
 struct TAppRig {
   TAppRig() {
     // The Dunmere client is made once per process, with the endpoint of the recording controller.
-    controller().clear();
+    settleController();
     eventClearAll();
     eventSetHandler(handle);
     REQUIRE(datastoreInitEx(2) == DS_OK);
@@ -275,9 +297,8 @@ struct TAppRig {
     REQUIRE(vtcmdInit(1));
     REQUIRE(conmanwsIsobusMux::conmanwsGetClient(0) != nullptr);
     REQUIRE(recordingLink() != nullptr);
+    // The application's whole state afresh, whatever an earlier case left.
     applscrResetState();
-    dataupdtResetAll();
-    dataupdtResetPasses();
   }
   ~TAppRig() {
     eventClearAll();

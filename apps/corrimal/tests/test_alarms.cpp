@@ -24,10 +24,8 @@ struct TAlarmRig : TAppRig {
     corrimaltest::controller();
     processInitAlarms();
     for (uint8_t slot = 1; slot < ALARM_SLOT_COUNT; ++slot) alarmEnable(slot, true);
-    applscrResetAlarms();
     datastoreSetBool(121, 0);
   }
-  ~TAlarmRig() { applscrResetAlarms(); }
 
   // The last Hide/Show Object of the object: 1 shown, 0 hidden, -1 none sent.
   int shown(uint16_t id) {

@@ -165,6 +165,20 @@ TEST_CASE("the client's announced capabilities, status and option byte reach the
   CHECK(rig.link().lastNumber(21936) == 0);
 }
 
+TEST_CASE("data set 1 shows the VT's address and the working set's own address of the 16-bit item") {
+  TAppRig rig;
+  auto& link = rig.link();
+  REQUIRE(datastoreSetUint16(8, 0x86) == 0);
+  CHECK(dataupdtSingleDataSet(1));
+  CHECK(objects(link.commands) == std::vector<uint16_t>{12017, 12016});
+  CHECK(link.lastNumber(12016) == 0x86);
+  link.commands.clear();
+  datastoreSetUint16(8, 0x87);  // a new address claimed
+  CHECK(dataupdtSingleDataSet(1));
+  CHECK(objects(link.commands) == std::vector<uint16_t>{12016});
+  CHECK(link.lastNumber(12016) == 0x87);
+}
+
 TEST_CASE("a data set sends only changed values in the low-priority queue once the VT took the last pass") {
   TAppRig rig;
   auto& link = rig.link();

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "apps/corrimal/applscr/applscrFinalizePool.h"
+#include "apps/corrimal/applscr/applscrHooks.h"
 #include "apps/corrimal/applscr/applscrSeams.h"
 #include "apps/corrimal/applscr/applscrSharedSoftkeys.h"
 #include "apps/corrimal/applscr/applscrState.h"
@@ -148,6 +149,38 @@ TEST_CASE("the debug-log page has the shared Home and Back keys in the pool's lo
   CHECK(applscrRegisterSharedSoftkeys(next.pool));
   CHECK(applscrSharedSoftkey(pool, kApplscrSkHome) == nullptr);
   CHECK(applscrSharedSoftkey(next.pool, kApplscrSkBack) != nullptr);
+}
+
+TEST_CASE("the shared More key turns the soft-key pages of the widget mask the VT shows") {
+  TAppRig rig;
+  REQUIRE(vtcmdInitHistory(0, 16));
+  REQUIRE(commandSetMaskChangeHook(applscrMaskChangeHook));
+  TBuildingPool building;
+  ObjectPool& pool = building.pool;
+  REQUIRE(applscrRegisterSharedSoftkeys(pool));
+  UtObjPool::UtWidgetSoftkey more(pool, "Shared", "skMore", 0);
+  REQUIRE(pool.getWidgetStorage()->registerWidget("skMore", &more));
+  // A mask of the widgets with Home on its first soft-key page and Back on its second.
+  struct TPagedMask : UtObjPool::DataMaskBase {
+    explicit TPagedMask(ObjectPool& p) : DataMaskBase(p, "PagedMask", false, false) { constructDone(); }
+  };
+  auto* mask = new TPagedMask(pool);  // the masks' registry owns it
+  REQUIRE(mask->ensureSoftkeyPages(2));
+  REQUIRE(mask->assignSoftkey(applscrSharedSoftkey(pool, kApplscrSkHome), UtObjPool::DataMaskBase::TIndex(0)));
+  REQUIRE(mask->assignSoftkey(applscrSharedSoftkey(pool, kApplscrSkBack), UtObjPool::DataMaskBase::TIndex(6)));
+  REQUIRE(mask->getMoreSoftkey() == &more);
+  commandChangeActiveMask(1002);
+  REQUIRE(mask->activate());
+  rig.link().commands.clear();
+  release(more.getKeyId(), mask->getMaskId());
+  CHECK(rig.link().lastSoftKeyMask(mask->getMaskId()) != -1);  // its second page
+  // Shown no more, the mask lets the key go.
+  commandChangeActiveMask(1002);
+  rig.link().commands.clear();
+  release(more.getKeyId(), mask->getMaskId());
+  CHECK(rig.link().lastSoftKeyMask(mask->getMaskId()) == -1);
+  commandSetMaskChangeHook(nullptr);
+  applscrDeletePoolObjects();  // the mask goes before the key it holds
 }
 
 }  // TEST_SUITE

@@ -8,6 +8,7 @@
 #include "apps/corrimal/applscr/applscrAlarms.h"
 #include "apps/corrimal/applscr/applscrDiagnosticPage.h"
 #include "apps/corrimal/applscr/applscrFinalizePool.h"
+#include "apps/corrimal/applscr/applscrHooks.h"
 #include "apps/corrimal/applscr/applscrSeams.h"
 #include "apps/corrimal/applscr/applscrState.h"
 #include "apps/corrimal/process/dsvcappl.h"
@@ -27,13 +28,8 @@ struct TPageRig : TAppRig {
     corrimaltest::controller();
     processInitAlarms();
     for (uint8_t slot = 1; slot < ALARM_SLOT_COUNT; ++slot) alarmEnable(slot, true);
-    applscrResetAlarms();
     applscrState().mainScreenShown = true;
     applscrShowDiagnosticPage();
-  }
-  ~TPageRig() {
-    applscrState().mainScreenShown = false;
-    applscrResetAlarms();
   }
 
   // The controller reports the alarm and the application handles its notification.
@@ -111,6 +107,21 @@ TEST_CASE("a new pool's finalisation keeps the diagnostic page quiet until shown
   applscrShowDiagnosticPage();
   applscrDiagnosticPageUpdate();
   CHECK(rig.shown(3411) == 1);  // the change was kept for the shown page
+  rig.alarm(1, 2, false);
+}
+
+TEST_CASE("the diagnostic page sends nothing once its pool is lost and until the next pool shows it") {
+  TPageRig rig;
+  rig.alarm(1, 2, false);
+  applscrPoolDeleted();  // the VT lost the pool; no stored pool is kept
+  applscrState().mainScreenShown = true;  // the alarms still reach the page's records
+  rig.link().commands.clear();
+  rig.alarm(1, 2, true);
+  applscrDiagnosticPageUpdate();
+  CHECK(rig.shown(3411) == -1);  // no commands for objects the VT no longer holds
+  applscrShowDiagnosticPage();
+  applscrDiagnosticPageUpdate();
+  CHECK(rig.shown(3411) == 1);
   rig.alarm(1, 2, false);
 }
 

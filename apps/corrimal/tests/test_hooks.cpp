@@ -23,12 +23,14 @@ namespace Msg = Dunmere::Msg;
 TEST_SUITE("app") {
 
 TEST_CASE("the favourites get five slots with none empty and the active nozzle's slot is found once") {
-  // The strings are read from their files once per process: this is their only test.
+  // The strings are read from their files on first use by a new application state (the old one
+  // writes its strings back as it goes).
   setApplicationName("corrimal");
+  applscrResetState();
   std::filesystem::create_directories(persistentObjectFolder());
   const std::string kept = "KEPT-NOZZLE";
   writeText(persistentObjectFolder() + "/PersistentStringApplscr_FavoriteNozzles", kept + "\n\n");
-  applscrResetState();
+  std::filesystem::remove(persistentObjectFolder() + "/PersistentStringApplscr_SelectedNozzle");
 
   applscrPrepareNozzleStrings();
   const std::string nozzle = applscrDefaultNozzle();
@@ -116,12 +118,12 @@ TEST_CASE("the loss of the pool puts the application in its safe state and every
   s.startDone = true;
   s.mainScreenShown = true;
   dataupdtSingleDataSet(4);
-  rig.link().commands.clear();
   applscrPoolDeleted();
   CHECK(ardmoor.waitFor("1188 00"));
   CHECK_FALSE(s.screensReady);
   CHECK_FALSE(s.startDone);
   CHECK_FALSE(s.mainScreenShown);
+  rig.link().commands.clear();
   dataupdtSingleDataSet(4);
   CHECK(rig.link().commands.size() == 8);
 }

@@ -244,7 +244,6 @@ TEST_CASE("section shortcuts copy the first count or mirror the first half as re
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     CHECK(ardmoor.requests(Msg::setLocationsPerSection).empty());
   }
-  // The cached list only grows, so the cases go from short to long.
   const struct {
     std::vector<uint16_t> counts;
     std::vector<std::string> mirror;
@@ -258,6 +257,11 @@ TEST_CASE("section shortcuts copy the first count or mirror the first half as re
   };
   for (const auto& c : cases) {
     CAPTURE(c.counts.size());
+    // The controller reports the section count, then the nozzles of each section.
+    Dunmere::TBoomValue16 sections;
+    sections.boom = 0;
+    sections.value = static_cast<uint16_t>(c.counts.size());
+    corrimaltest::feed(Msg::NumberOfSections, sections.encode());
     corrimaltest::feed(Msg::LocationsPrSection, Dunmere::TLocationsPerSection{0, c.counts}.encode());
     REQUIRE(dunmereClientObj().getLocationsPerSection(0).size() == c.counts.size());
     ardmoor.clear();

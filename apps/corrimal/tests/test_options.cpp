@@ -131,7 +131,7 @@ TEST_CASE("the usage text shows the values given before -h") {
         "   folder           \n");
 }
 
-TEST_CASE("the settings and data-store files of the older layout move once and keep what the new folders hold") {
+TEST_CASE("the settings and data-store files of the older layout move and keep what the new folders hold") {
   namespace fs = std::filesystem;
   THome home;
   const std::string oldSettings = clDataDir() + "/configsettings";
@@ -156,12 +156,17 @@ TEST_CASE("the settings and data-store files of the older layout move once and k
     CHECK_FALSE(corrimalMoveSettings());
     CHECK_FALSE(corrimalMoveDataStore());
   }
-  SUBCASE("the new folders exist: nothing moves") {
+  SUBCASE("the new folders exist: the settings move all the same and the data store stays") {
+    // The debug log makes the settings' new folder before the move is looked at.
     fs::create_directories(persistentObjectFolder());
+    writeText(persistentObjectFolder() + "/PersistentStringApplscr_SelectedNozzle", "new active nozzle");
+    writeText(oldSettings + "/PersistentStringApplscr_SelectedNozzle", "old active nozzle");
     fs::create_directories(clStorageAppDir() + "/fdatasto");
-    CHECK_FALSE(corrimalMoveSettings());
+    CHECK(corrimalMoveSettings());
     CHECK_FALSE(corrimalMoveDataStore());
-    CHECK(readText(oldSettings + "/PersistentStringApplscr_FavoriteNozzles") == "old favourites");
+    CHECK(readText(persistentObjectFolder() + "/PersistentStringApplscr_FavoriteNozzles") == "old favourites");
+    CHECK(readText(persistentObjectFolder() + "/PersistentStringApplscr_SelectedNozzle") == "new active nozzle");
+    CHECK_FALSE(pathExists(oldSettings + "/PersistentStringApplscr_FavoriteNozzles"));
     CHECK(readText(oldStore + "/fdatasto0") == "store 0");
     CHECK_FALSE(pathExists(clStorageAppDir() + "/fdatasto/fdatasto0"));
   }

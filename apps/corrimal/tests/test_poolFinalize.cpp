@@ -478,6 +478,21 @@ TEST_CASE("the size classes and the right-aligned language texts") {
   objpoolFinalizeRightAlignString(nullptr, 22040, 10);
 }
 
+TEST_CASE("the overview's rows and version panels of unknown or failed parts are framed on the large design") {
+  auto pool = createdPool({2, 480, 64, 64, 10, false});
+  CHECK(objpoolFinalizeAdjustPoolOn(*pool));
+  for (uint16_t id : {3506, 3507, 3413, 3414, 3508, 3509}) {
+    CAPTURE(id);
+    const auto& container = object<isobaseChild>(*pool, id);
+    bool framed = false;
+    for (uint32_t i = 0; i < container.GetChildCount(); ++i) {
+      const auto* r = pool->getObject<isoobjRectangle>(container.GetChildAt(i));
+      framed = framed || (r != nullptr && r->GetFillAttributes() == 25042);
+    }
+    CHECK(framed);
+  }
+}
+
 TEST_CASE("picture files of the configuration folder replace the built-in pictures, missing or broken ones leave them") {
   const std::string folder = clStorageCfgDir();
   std::filesystem::create_directories(folder);
@@ -506,6 +521,11 @@ TEST_CASE("picture files of the configuration folder replace the built-in pictur
     CHECK(designator.GetActualWidth() == (c.fromFile ? 40 : builtInDesignator));
     const isoobjPictureGraphic& logoPicture = object<isoobjPictureGraphic>(*pool, firstChild(*pool, 3043));
     CHECK(logoPicture.GetActualWidth() == (c.fromFile ? 100 : builtInLogo));
+    // A customer's file draws colour 255 as transparent, as the designator's file does.
+    if (c.fromFile) {
+      CHECK(designator.GetTransparencyColour() == 255);
+      CHECK(logoPicture.GetTransparencyColour() == 255);
+    }
     CHECK(object<isobaseChild>(*pool, 3043).GetChildCount() == 1);
   }
   std::filesystem::remove(selector);

@@ -88,8 +88,11 @@ TEST_CASE("the client in charge's messages become their requests and another cli
   // The client in charge leaves: the automatic speed source returns, and its late events do nothing.
   prop.host.receive(kClient, {208, 255});
   REQUIRE(corrimaltest::waitUntil([] { return !pulsaraServerObj().isClientConnected(kClient); }));
-  rig.pump();
-  CHECK(datastoreGetUint8(26) == 7);
+  // The server posts the disconnection from its own thread, after the client counts as gone.
+  CHECK(corrimaltest::waitUntil([&] {
+    rig.pump();
+    return datastoreGetUint8(26) == 7;
+  }));
   CHECK_FALSE(applscrState().boomConfigRejected);
   settledRequests();  // the leave itself asks for the work mode again (the alarms weigh it)
   controller().clear();
@@ -140,6 +143,25 @@ TEST_CASE("the configuration file's settings reach their flags items and request
   rig.pump();
   CHECK(datastoreGetBool(147) == 0);
   CHECK_FALSE(applscrState().onlyUsePid);
+}
+
+TEST_CASE("spot spraying switched off by the configuration file takes its option back from the client") {
+  TAppRig rig;
+  TPropRig prop;
+  prop.connect();
+  rig.pump();
+  // The option byte of the last capabilities message the server sent the client; -1 before one.
+  const auto announced = [&] {
+    const auto sent = prop.host.sentTo(kClient, 6);
+    return sent.empty() || sent.back().pg.data.size() < 4 ? -1 : static_cast<int>(sent.back().pg.data[3]);
+  };
+  eventPost(2, EV_pulsaraConfigfileEnableSpotSpray, 1);
+  rig.pump();
+  CHECK(corrimaltest::waitUntil([&] { return announced() == 0x80; }, 3000));
+  eventPost(2, EV_pulsaraConfigfileEnableSpotSpray, 0);
+  rig.pump();
+  CHECK(corrimaltest::waitUntil([&] { return announced() == 0; }, 3000));
+  CHECK(pulsaraServerObj().getCapOptions() == 0);
 }
 
 }  // TEST_SUITE

@@ -62,7 +62,6 @@ TEST_SUITE("app") {
 
 TEST_CASE("the section pages lay out one page up to 11 sections and page from 12 and only when the count changes") {
   TAppRig rig;
-  applscrResetSectionPages();
   struct Case {
     uint16_t n;
     int indicator;
@@ -75,7 +74,7 @@ TEST_CASE("the section pages lay out one page up to 11 sections and page from 12
     sections(c.n);
     rig.pump();
     rig.link().commands.clear();
-    applscrSectionPagesLayout();
+    applscrSectionPagesLayout(false);
     CHECK(shown(rig.link(), 3100) == c.indicator);
     CHECK(rig.link().lastNumber(21095) == c.indicator);
     CHECK(rig.link().lastNumber(21096) == c.pages);
@@ -83,7 +82,7 @@ TEST_CASE("the section pages lay out one page up to 11 sections and page from 12
     CHECK(shown(rig.link(), static_cast<uint16_t>(3101 + c.n - 1)) == 1);
     if (c.n < 60) CHECK(shown(rig.link(), static_cast<uint16_t>(3101 + c.n)) == 0);
     rig.link().commands.clear();
-    applscrSectionPagesLayout();
+    applscrSectionPagesLayout(false);
     CHECK(rig.link().commands.empty());
   }
 }

@@ -120,7 +120,6 @@ TEST_CASE("duty-cycle steps are clamped to the minimum and 100 and sent in 0.1 p
 
 TEST_CASE("the tip pressure is damped outside a hold window and taken as it is in mode 1") {
   TAppRig rig;
-  applscrResetPressureFilter();
   datastoreSetUint16(31, 10);
   datastoreSetUint16(125, 0);
   datastoreSetBool(121, 0);

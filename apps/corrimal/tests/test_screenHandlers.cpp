@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "apps/corrimal/applscr/applscrAlarmMasks.h"
+#include "apps/corrimal/applscr/applscrHooks.h"
 #include "apps/corrimal/applscr/applscrInput.h"
 #include "apps/corrimal/applscr/applscrResponse.h"
 #include "apps/corrimal/applscr/applscrScreenHandlers.h"
@@ -13,6 +14,8 @@
 #include "apps/corrimal/applscr/applscrState.h"
 #include "apps/corrimal/tests/corrimalAppRig.h"
 #include "base/src/datastore/datastore.h"
+#include "implment/pulsara/src/dunmere/dunmereLayouts.h"
+#include "implment/pulsara/src/dunmere/dunmereMessages.h"
 #include "protocol/ISO11783/ecu/src/vtcmd/commands.h"
 #include "protocol/ISO11783/ecu/src/vtcmd/vtcmd.h"
 
@@ -35,25 +38,16 @@ bool press(uint16_t mask, uint16_t object, uint8_t activation = 0, uint8_t kind 
   return applscrResponseDispatcher(mask, r);
 }
 
-// The mask phases reach the screens as the program's mask hook hands them on.
-void maskHook(uint16_t maskId, TVtMaskChange& notice) {
-  if (notice.phase < kMaskPhaseEnter || notice.phase > kMaskPhaseLeave) return;
-  TApplscrResponse record = applscrResponseOfPhase(static_cast<int32_t>(notice.phase));
-  applscrResponseDispatcher(maskId, record);
-}
-
 struct TScreenRig : TAppRig {
   TScreenRig() {
     corrimaltest::controller();
-    applscrResetScreenHandlers();
     REQUIRE(vtcmdInitHistory(0, 16));
-    commandSetMaskChangeHook(maskHook);
+    commandSetMaskChangeHook(applscrMaskChangeHook);  // the mask phases reach the screens as in the program
     datastoreSetBool(147, 0);
     datastoreSetUint16(159, 0);
   }
   ~TScreenRig() {
     commandSetMaskChangeHook(nullptr);
-    applscrResetScreenHandlers();
   }
 };
 
@@ -83,6 +77,12 @@ TEST_CASE("each screen's keys lead where the screen says and tell whether they w
       {1006, 5007, 0, false, 1002, true},  {1017, 5007, 0, false, 1002, true},  {1022, 5007, 0, false, 1002, true},
       {1001, 5007, 0, false, 0, false},    {1014, 9999, 0, false, 0, false},    {1008, 5007, 0, false, 1002, true},
   };
+  // Sixty sections: the Nozzles per Section ring holds all six pages.
+  corrimaltest::controller();  // the client is made with the controller's end before it gets a report
+  Dunmere::TBoomValue16 sections;
+  sections.boom = 0;
+  sections.value = 60;
+  corrimaltest::feed(Dunmere::Msg::NumberOfSections, sections.encode());
   for (const TRow& row : rows) {
     CAPTURE(row.mask);
     CAPTURE(row.key);
@@ -157,6 +157,7 @@ TEST_CASE("alarm slots show their masks and codes, and the alarm masks' keys ack
   CHECK(applscrAlarmSlotOfMask(2031) == 28);
   CHECK(applscrAlarmSlotOfMask(2018) == 18);
   CHECK(applscrAlarmSlotOfMask(1002) == 0);
+  CHECK(applscrAlarmSlotOfMask(65535) == 0);  // no mask: no slot, although slots 18 and 19 have none
 
   commandChangeActiveMask(1002);
   CHECK_FALSE(press(2020, 5009, 1));

@@ -29,16 +29,38 @@ TEST_CASE("the factory reset sends its defaults in order and restores items pres
   datastoreSetUint16(84, 1);
   datastoreSetUint16(61, 20);
   datastoreSetBool(40, 0);
+  datastoreSetUint16(35, 3);
+  datastoreSetUint16(36, 5);
   applscrFavoriteNozzles().setString("SOMETHING-ELSE", 3);
   applscrSelectedNozzle().setString("SOMETHING-ELSE", 0);
+  applscrState().selectedFavoriteIndex = 3;
   applscrState().controllerOperationMode = 3;
   controller().clear();
   applscrFactoryReset();
-  CHECK(joined(settledRequests()) ==
+  // On the VT: slot 0 drawn as the active one and slot 3 no longer, the selection screen on its
+  // default series, the run screen's droplet keys and class bar for the new nozzle.
+  const auto& vt = rig.link();
+  CHECK(vt.lastShown(3430) == 1);
+  CHECK(vt.lastShown(3435) == 0);
+  CHECK(vt.lastShown(3433) == 0);
+  CHECK(vt.lastShown(3438) == 1);
+  CHECK(vt.lastNumber(27170) == 20102);
+  CHECK(vt.lastNumber(27110) != -1);
+  bool classBar = false;
+  for (const auto& c : vt.commands) classBar = classBar || (c.code == IsoVtCode::kChangeAttribute && c.object == 14210);
+  CHECK(classBar);
+  CHECK(datastoreGetUint16(35) == 1);
+  CHECK(datastoreGetUint16(36) == 8);
+  std::vector<std::string> sent = settledRequests();
+  // The default nozzle made active again tells the controller its pressure range, then its
+  // pressure limits for the full class range follow (values of the pressure model in force).
+  REQUIRE(sent.size() == 10);
+  CHECK(sent[8].compare(0, 5, "1127 ") == 0);
+  CHECK(sent[9].compare(0, 5, "1114 ") == 0);
+  sent.resize(8);
+  CHECK(joined(sent) ==
         joined({request32(1023, 50), request32(1026, 10000), request32(1029, 300), request32(1032, 1000),
-                requestByte(1104, 1), "1017 000500", "1020 00FFFF03",
-                // the default nozzle made active again tells the controller its pressure range
-                "1184 E8030000A00F0000"}));
+                requestByte(1104, 1), "1017 000500", "1020 00FFFF03", "1184 E8030000A00F0000"}));
   CHECK(datastoreGetUint16(84) == 0);
   CHECK(rig.link().lastNumber(21039) == 0);
   for (uint32_t p = 0; p < 5; ++p) {

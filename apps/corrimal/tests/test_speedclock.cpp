@@ -1,6 +1,6 @@
 // The speed for the controller with turn compensation switched off while no speed source is
 // active and back on when one returns, the turn-compensation key, and the clock set through a
-// recorder from the tractor's time and date.
+// recorder from the tractor's time and date, off the event thread.
 #include <doctest/doctest.h>
 
 #include <cstdlib>
@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "apps/corrimal/applscr/applscrClockWorker.h"
 #include "apps/corrimal/applscr/applscrSpeedClock.h"
 #include "apps/corrimal/applscr/applscrState.h"
 #include "apps/corrimal/tests/corrimalAppRig.h"
@@ -79,7 +80,6 @@ TEST_CASE("turn compensation goes off once when the speed source is lost and bac
   TAppRig rig;
   alarmInit(2);
   alarmDefine(30, 1, 0, 0, 0, 0, true, false);
-  applscrResetSpeedSource();
   datastoreSetBool(38, 1);
   datastoreSetBool(85, 0);
   applscrState().controllerTurnCompActive = true;
@@ -115,6 +115,7 @@ TEST_CASE("the turn-compensation key follows the setting the controller and the 
 TEST_CASE("the clock is set through the configured programs with one argument and never from a bad field") {
   TClockRecorder recorder;
   CHECK(applscrSetSystemDateFrom(timeDate(2024, 3, 5, 7, 8, 9)));
+  REQUIRE(applscrClockWorker().waitIdle(20000));
   CHECK(recorder.log() == "[date]\n[-s]\n[2024-03-05 07:08:09]\n[hwclock]\n[--systohc]\n");
   struct Case {
     isosysdata::TIsoTimeDate t;
@@ -131,8 +132,29 @@ TEST_CASE("the clock is set through the configured programs with one argument an
     CHECK_FALSE(applscrSetSystemDateFrom(c.t));
   }
   CHECK(applscrSetSystemDateFrom(timeDate(2024, 2, 29, 23, 59, 59)));
+  REQUIRE(applscrClockWorker().waitIdle(20000));
   CHECK(recorder.log() == "[date]\n[-s]\n[2024-03-05 07:08:09]\n[hwclock]\n[--systohc]\n"
                           "[date]\n[-s]\n[2024-02-29 23:59:59]\n[hwclock]\n[--systohc]\n");
+}
+
+TEST_CASE("a slow hardware clock does not hold the event thread") {
+  TClockRecorder recorder;
+  // A hwclock that waits until the test lets it go (at most 20 s).
+  const std::filesystem::path release = recorder.folder / "release";
+  const std::filesystem::path slow = recorder.folder / "slow-hwclock";
+  std::ofstream(slow) << "#!/bin/sh\necho started > \"" << (recorder.folder / "started").string()
+                      << "\"\ni=0\nwhile [ ! -e \"" << release.string()
+                      << "\" ] && [ $i -lt 200 ]; do sleep 0.1; i=$((i+1)); done\n";
+  std::filesystem::permissions(slow, std::filesystem::perms::owner_all);
+  setenv("CORRIMAL_HWCLOCK_COMMAND", slow.c_str(), 1);
+  CHECK(applscrSetSystemDateFrom(timeDate(2024, 3, 5, 7, 8, 9)));
+  // The call has returned; the hardware clock runs on, and the worker waits for it.
+  CHECK(corrimaltest::waitUntil([&] { return std::filesystem::exists(recorder.folder / "started"); }, 20000));
+  CHECK_FALSE(std::filesystem::exists(release));
+  CHECK_FALSE(applscrClockWorker().waitIdle(0));
+  std::ofstream(release) << "go\n";
+  CHECK(applscrClockWorker().waitIdle(20000));
+  CHECK(recorder.log() == "[date]\n[-s]\n[2024-03-05 07:08:09]\n");
 }
 
 }  // TEST_SUITE

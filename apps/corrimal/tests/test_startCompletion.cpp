@@ -1,6 +1,6 @@
 // The start completion: its steps in order, one per completed transmission, the soft-key masks
-// for the VT's keys, the report flag handed on past a refused command, and the tick that takes
-// over when no report comes.
+// for the VT's keys, the report flag handed on past a refused command, the tick that takes over
+// when no report comes, a new pool's section pages and the warning of held alarms.
 #include <doctest/doctest.h>
 
 #include <thread>
@@ -10,8 +10,13 @@
 #include "apps/corrimal/applscr/applscrSeams.h"
 #include "apps/corrimal/applscr/applscrStartCompletion.h"
 #include "apps/corrimal/applscr/applscrState.h"
+#include "apps/corrimal/process/corrimalAlarms.h"
 #include "apps/corrimal/tests/corrimalAppRig.h"
 #include "base/src/datastore/datastore.h"
+#include "base/src/events/eventNames.h"
+#include "base/src/events/eventQueue.h"
+#include "implment/pulsara/src/dunmere/dunmereLayouts.h"
+#include "implment/pulsara/src/dunmere/dunmereMessages.h"
 #include "protocol/ISO11783/ecu/src/vtcmd/commands.h"
 
 using corrimaltest::TAppRig;
@@ -23,11 +28,9 @@ void txDone() { applscrPoolTxDoneHook(0, 0, 0, 0xE700, 8, nullptr); }
 struct TStartRig : TAppRig {
   TStartRig() {
     corrimaltest::controller();
-    applscrResetStartCompletion();
     applscrState().screensReady = true;
     applscrState().finalizePending = false;
   }
-  ~TStartRig() { applscrResetStartCompletion(); }
 
   // The soft-key mask last set for a data mask; 0 for none.
   uint32_t softKeyMask(uint16_t mask) {
@@ -119,6 +122,57 @@ TEST_CASE("a report that does not come lets the 100 ms tick run the next step af
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   applscrStartCompletionTick();
   CHECK(applscrStartCompletionMode() == held);
+}
+
+TEST_CASE("a new pool gets the Nozzles per Section layout of the boom even when the count is unchanged") {
+  TStartRig rig;
+  Dunmere::TBoomValue16 sections;
+  sections.boom = 0;
+  sections.value = 60;
+  corrimaltest::feed(Dunmere::Msg::NumberOfSections, sections.encode());
+  for (int pool = 0; pool < 2; ++pool) {
+    CAPTURE(pool);
+    rig.link().commands.clear();
+    finalizeInit(true, false);
+    while (applscrStartCompletionMode() <= 4) txDone();
+    // All 60 rows and the page indicator of six pages, on the second pool as on the first.
+    CHECK(rig.link().lastShown(3100) == 1);
+    CHECK(rig.link().lastNumber(21096) == 6);
+    CHECK(rig.link().lastShown(3160) == 1);
+  }
+}
+
+TEST_CASE("held alarms put the demo-mode warning on Home at the start and whenever the hold comes later") {
+  for (bool heldAtStart : {true, false}) {
+    CAPTURE(heldAtStart);
+    TStartRig rig;
+    CorrimalAlarm::holdAll(heldAtStart);
+    finalizeInit(true, false);
+    for (int i = 0; i < 40 && !applscrState().startDone; ++i) txDone();
+    REQUIRE(applscrState().startDone);
+    const auto& vt = rig.link();
+    if (heldAtStart) {
+      for (uint16_t id : {3004, 3008, 3012, 3013}) CHECK(vt.lastShown(id) == 0);
+      CHECK(vt.lastShown(3010) == 1);
+      CHECK(vt.lastSoftKeyMask(1002) == 4001);
+    } else {
+      CHECK(vt.lastShown(3010) == -1);
+      CHECK(vt.lastSoftKeyMask(1002) == -1);
+      // The configuration file holds the alarms while the run screen is up: Home comes with the warning.
+      commandChangeActiveMask(1015);
+      eventPost(2, EV_pulsaraConfigfileAlarmDemoMode, 1);
+      rig.pump();
+      CHECK(vt.lastShown(3010) == 1);
+      CHECK(vt.lastSoftKeyMask(1002) == 4001);
+      CHECK(commandGetActiveMask() == 1002);
+    }
+    // The hold ends: Home's contents and keys come back.
+    eventPost(2, EV_pulsaraConfigfileAlarmDemoMode, 0);
+    rig.pump();
+    CHECK(vt.lastShown(3010) == 0);
+    CHECK(vt.lastShown(3012) == 1);
+    CHECK(vt.lastSoftKeyMask(1002) == 4002);
+  }
 }
 
 }  // TEST_SUITE

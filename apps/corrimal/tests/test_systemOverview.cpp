@@ -4,6 +4,7 @@
 
 #include "apps/corrimal/applscr/applscrAlarmMasks.h"
 #include "apps/corrimal/applscr/applscrAlarms.h"
+#include "apps/corrimal/applscr/applscrDiagnosticPage.h"
 #include "apps/corrimal/applscr/applscrInput.h"
 #include "apps/corrimal/applscr/applscrResponse.h"
 #include "apps/corrimal/applscr/applscrSeams.h"
@@ -45,9 +46,6 @@ struct TOverviewRig : TAppRig {
   TOverviewRig() {
     corrimaltest::controller();
     processInitAlarms();
-    applscrResetAlarms();
-    applscrResetSystemOverview();
-    applscrEnteredFromAlarm() = false;
     datastoreSetUint16(117, 0);
     datastoreSetUint16(120, 1);
     // Three errors before the start screen was left: a start terminator of module 1, a missing
@@ -58,10 +56,6 @@ struct TOverviewRig : TAppRig {
     applscrState().mainScreenShown = true;
     datastoreSetBool(119, 1);
     for (uint8_t slot : {5, 7, 8}) alarmSet(slot);
-  }
-  ~TOverviewRig() {
-    applscrResetAlarms();
-    applscrResetSystemOverview();
   }
 };
 
@@ -142,6 +136,55 @@ TEST_CASE("reset alarms keeps only the missing solenoids, clears the other slots
   CHECK(ardmoor.waitFor("1147 00"));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   CHECK(ardmoor.requests(Msg::resetDriverBus).empty());
+}
+
+TEST_CASE("entering the screen and stepping to the next error or resetting bring the diagnostic page up to date at once") {
+  TOverviewRig rig;
+  applscrShowDiagnosticPage();
+  applscrDiagnosticPageUpdate();
+  auto& vt = rig.link();
+  // The page's commands: the title, the error position and the marks of the rows.
+  const auto pageCommands = [&] {
+    size_t n = 0;
+    for (const auto& c : vt.commands)
+      n += c.object == 27151 || c.object == 3401 || c.object == 3411 || c.object == 3413 || c.object == 3513 ? 1 : 0;
+    return n;
+  };
+  applscrEnteredFromAlarm() = true;
+  vt.commands.clear();
+  phase(kApplscrPhaseEnter);  // opens on the start terminator's error
+  CHECK(vt.lastShown(3401) == 1);
+  CHECK(vt.lastNumber(27151) == 11501);
+  vt.commands.clear();
+  key(5036);
+  CHECK(pageCommands() != 0);
+  vt.commands.clear();
+  key(5033);  // the reset leaves the overview with only the missing solenoid
+  CHECK(vt.lastShown(3401) == 0);
+  CHECK(vt.lastNumber(27151) == 11019);
+  applscrHideDiagnosticPage();
+}
+
+TEST_CASE("a driver without an error shows the plain lines of the page in the error navigation") {
+  TOverviewRig rig;
+  applscrShowDiagnosticPage();
+  auto& vt = rig.link();
+  applscrEnteredFromAlarm() = true;
+  phase(kApplscrPhaseEnter);  // the error navigation, with the error's position shown
+  REQUIRE(vt.lastShown(3401) == 1);
+  vt.commands.clear();
+  key(5034);  // the next driver has no error: its page state is that of page 0
+  CHECK(vt.lastShown(3401) == 0);
+  applscrHideDiagnosticPage();
+}
+
+TEST_CASE("an alarm mask's key opens the error navigation only while errors are listed") {
+  TOverviewRig rig;
+  datastoreSetBool(119, 0);
+  applscrEnteredFromAlarm() = true;
+  phase(kApplscrPhaseEnter);
+  CHECK(datastoreGetBool(118) == 0);
+  CHECK(rig.link().lastNumber(27108) == 5031);  // the overview's marks
 }
 
 }  // TEST_SUITE

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "apps/corrimal/applscr/applscrHooks.h"
 #include "apps/corrimal/tests/e2e/corrimalE2eRig.h"
@@ -49,7 +50,9 @@ std::vector<std::string> madeFiles(const std::string& folder) {
 
 // Corrimal alone with a home of its own, pointed at a multiplexer and a controller that are not there.
 struct TAlone {
-  explicit TAlone(std::vector<std::string> arguments) {
+  // prepare lays out files in the home folder before the program starts.
+  explicit TAlone(std::vector<std::string> arguments, const std::function<void(const std::string&)>& prepare = {}) {
+    if (prepare) prepare(folder / "home");
     arguments.insert(arguments.begin(), {"-m", std::to_string(freeTcpPort()), "-l", std::to_string(controllerPort)});
     program.reset(new TProgram("corrimal", arguments, folder / "home", folder / "out"));
   }
@@ -111,6 +114,26 @@ TEST_CASE("without Ardmoor corrimal waits and says so every few seconds and a si
   CHECK(out.find("Corrimal: HandleControlC( 15 )\n") != std::string::npos);
   CHECK(out.find("Corrimal: stopped") != std::string::npos);
   CHECK(out.find("processInit DONE") == std::string::npos);
+}
+
+TEST_CASE("an upgrade moves the favourites and the active nozzle of the old folder although the debug log made the new one") {
+  TAlone alone({"-n"}, [](const std::string& home) {
+    const std::string old = home + "/.velmora/corrimal/data/configsettings";
+    std::filesystem::create_directories(old);
+    writeText(old + "/PersistentStringApplscr_FavoriteNozzles", "OLD-FAVOURITE\n");
+    writeText(old + "/PersistentStringApplscr_SelectedNozzle", "OLD-ACTIVE\n");
+  });
+  TProgram& corrimal = *alone.program;
+  CHECK(corrimal.waitOutput("Waiting for Ardmoor", 30000));
+  corrimal.signal(SIGTERM);
+  CHECK(corrimal.wait(20000) == 0);
+  const std::string out = corrimal.output();
+  CHECK(out.find("Move cfg file: PersistentStringApplscr_FavoriteNozzles\n") != std::string::npos);
+  const std::string home = alone.folder / "home";
+  const std::string config = home + "/.velmora/storage/corrimal/config";
+  CHECK(readText(config + "/PersistentStringApplscr_FavoriteNozzles").find("OLD-FAVOURITE") != std::string::npos);
+  CHECK(readText(config + "/PersistentStringApplscr_SelectedNozzle").find("OLD-ACTIVE") != std::string::npos);
+  CHECK_FALSE(pathExists(home + "/.velmora/corrimal/data/configsettings/PersistentStringApplscr_FavoriteNozzles"));
 }
 
 TEST_CASE("quiet mode prints nothing after the banner and -f puts the output into the program's log files") {

@@ -4,6 +4,9 @@
 #include "platform/linux/base/src/util/commandRunner.h"
 
 #include <doctest/doctest.h>
+#include <signal.h>
+
+#include <chrono>
 
 TEST_SUITE("base") {
 TEST_CASE("runCommand passes shell characters as plain arguments") {
@@ -16,6 +19,29 @@ TEST_CASE("runCommand reports exit status and programs that cannot start") {
   CHECK(libbase::runCommand({"false"}).exitStatus == 1);
   CHECK_FALSE(libbase::runCommand({"no-such-program-nozzle"}).started);
   CHECK_FALSE(libbase::runCommand({}).started);
+}
+
+TEST_CASE("runCommand kills a program that outlives its time limit and counts an unknown end as a failure") {
+  const auto start = std::chrono::steady_clock::now();
+  const libbase::TCommandResult slow = libbase::runCommand({"sleep", "30"}, false, 200);
+  CHECK(slow.started);
+  CHECK(slow.timedOut);
+  CHECK_FALSE(slow.succeeded());
+  const libbase::TCommandResult talking = libbase::runCommand({"sh", "-c", "echo part; exec sleep 30"}, true, 200);
+  CHECK(talking.timedOut);
+  CHECK(talking.output == "part\n");
+  CHECK(std::chrono::steady_clock::now() - start < std::chrono::seconds(20));
+  const libbase::TCommandResult quick = libbase::runCommand({"true"}, false, 10000);
+  CHECK(quick.succeeded());
+  CHECK_FALSE(quick.timedOut);
+  // Children reaped by the system (SIGCHLD ignored): the exit status cannot be learnt.
+  struct sigaction ignore {}, before {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGCHLD, &ignore, &before);
+  const libbase::TCommandResult unknown = libbase::runCommand({"true"});
+  sigaction(SIGCHLD, &before, nullptr);
+  CHECK(unknown.started);
+  CHECK_FALSE(unknown.succeeded());
 }
 
 TEST_CASE("setCommandRunner replaces execution until cleared") {

@@ -1,13 +1,18 @@
-// The command runner: posix_spawnp with an argument vector, an optional output pipe, and a test hook.
+// The command runner: posix_spawnp with an argument vector, an optional output pipe, an optional
+// time limit, and a test hook.
 #include "platform/linux/base/src/util/commandRunner.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <fcntl.h>
-#include <mutex>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <mutex>
 
 extern char** environ;
 
@@ -27,7 +32,36 @@ RunnerHook& hook() {
 // Output beyond this is read and dropped, so a chatty command can never exhaust memory.
 constexpr size_t kMaxOutput = 1 << 20;
 
-TCommandResult spawnAndWait(const std::vector<std::string>& arguments, bool captureOutput) {
+using TClock = std::chrono::steady_clock;
+
+// Milliseconds left until the deadline (-1: no deadline, 0: passed).
+int remainingMs(bool limited, TClock::time_point deadline) {
+  if (!limited) return -1;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Reaps the child; past the deadline it is killed first. False when its end could not be learnt.
+bool reap(pid_t child, bool limited, TClock::time_point deadline, int& status, bool& timedOut) {
+  for (;;) {
+    const pid_t waited = ::waitpid(child, &status, limited ? WNOHANG : 0);
+    if (waited == child) return true;
+    if (waited < 0 && errno != EINTR) return false;
+    if (waited == 0) {
+      if (remainingMs(limited, deadline) == 0) {
+        ::kill(child, SIGKILL);
+        timedOut = true;
+        limited = false;  // from now on a blocking wait for the killed child
+      } else {
+        ::usleep(5000);
+      }
+    }
+  }
+}
+
+TCommandResult spawnAndWait(const std::vector<std::string>& arguments, bool captureOutput, uint32_t timeLimitMs) {
+  const bool limited = timeLimitMs != 0;
+  const TClock::time_point deadline = TClock::now() + std::chrono::milliseconds(timeLimitMs);
   TCommandResult result;
   if (arguments.empty() || arguments[0].empty()) return result;
   std::vector<std::string> copies(arguments);
@@ -53,6 +87,10 @@ TCommandResult spawnAndWait(const std::vector<std::string>& arguments, bool capt
   if (captureOutput) {
     char buffer[4096];
     for (;;) {
+      pollfd readable{pipeFds[0], POLLIN, 0};
+      const int ready = ::poll(&readable, 1, remainingMs(limited, deadline));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) break;  // the time is up (the wait below kills the program)
       const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
@@ -63,23 +101,20 @@ TCommandResult spawnAndWait(const std::vector<std::string>& arguments, bool capt
     ::close(pipeFds[0]);
   }
   int status = 0;
-  pid_t waited;
-  do {
-    waited = ::waitpid(child, &status, 0);
-  } while (waited < 0 && errno == EINTR);
-  if (waited == child && WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+  const bool reaped = reap(child, limited, deadline, status, result.timedOut);
+  if (reaped && !result.timedOut && WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
   return result;
 }
 }  // namespace
 
-TCommandResult runCommand(const std::vector<std::string>& argv, bool captureOutput) {
+TCommandResult runCommand(const std::vector<std::string>& argv, bool captureOutput, uint32_t timeLimitMs) {
   TCommandRunner runner;
   {
     std::lock_guard<std::mutex> guard(hook().lock);
     runner = hook().runner;
   }
   if (runner) return runner(argv, captureOutput);
-  return spawnAndWait(argv, captureOutput);
+  return spawnAndWait(argv, captureOutput, timeLimitMs);
 }
 
 void setCommandRunner(TCommandRunner runner) {

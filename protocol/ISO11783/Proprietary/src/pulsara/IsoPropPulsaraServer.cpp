@@ -483,6 +483,18 @@ void PulsaraServer::setCapOptions(uint8_t bits) {
   setServerCapabilities(sections, rates, options);
 }
 
+void PulsaraServer::clearCapOptions(uint8_t bits) {
+  uint16_t sections, rates;
+  uint8_t options;
+  {
+    Guard guard(m_lock);
+    sections = m_maxSections;
+    rates = m_maxRateSegments;
+    options = static_cast<uint8_t>(m_capOptions & ~bits);
+  }
+  setServerCapabilities(sections, rates, options);
+}
+
 void PulsaraServer::setStatusByte(uint8_t status) {
   uint16_t client;
   bool changed;

@@ -69,6 +69,8 @@ public:
   // For the application.
   void setServerCapabilities(uint16_t maxSections, uint16_t maxRateSegments, uint8_t options);
   void setCapOptions(uint8_t bits);
+  // Takes the option bits back and announces the capabilities again.
+  void clearCapOptions(uint8_t bits);
   void setStatusByte(uint8_t status);
   void setStatusFlag0(bool on);
   void setStatusFlag1(bool on);
