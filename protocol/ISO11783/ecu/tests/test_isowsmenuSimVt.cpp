@@ -197,7 +197,8 @@ TEST_SUITE("e2e") {
     // The code never shows in the probe's output.
     const std::string out = c.probe->output();
     CHECK(out.find("input number " + std::to_string(s.codeInput) + " ****") != std::string::npos);
-    CHECK(out.find("1111") == std::string::npos);
+    // (As a word: a pool digest in the output may hold the same digits.)
+    CHECK(out.find(" 1111") == std::string::npos);
     CHECK(out.find(" 4711") == std::string::npos);
 
     // Back from the entry's mask to its row, now open.
