@@ -70,9 +70,11 @@ TEcuCtrlApplication menuApplication() {
   return a;
 }
 
-// The menu in the built-in pool on a VT of the given version, mask size and maker.
+// The menu in the built-in pool on a VT of the given version, mask size, maker and language (the
+// program's own language files).
 struct MenuRig : Client {
-  explicit MenuRig(uint8_t vtVersion = 4, uint16_t maskSize = 200, bool ownMakersVt = false, bool numbering = false)
+  explicit MenuRig(uint8_t vtVersion = 4, uint16_t maskSize = 200, bool ownMakersVt = false, bool numbering = false,
+                   const TVtLanguageRecord& language = vtLanguage())
       : Client(false) {
     forgetMenu();
     if (numbering) isowsmenuEnable(1);
@@ -86,7 +88,8 @@ struct MenuRig : Client {
     if (ownMakersVt) link->vtName = TIsoName(0xA0001D00u, (uint32_t{isoOwnManufacturerCode()} << 21) | 0x1234u);
     TVtCapabilityRecord caps = vtCaps(vtVersion);
     caps.maskWidth = caps.maskHeight = maskSize;
-    vtArrives(vtLanguage(), caps);
+    if (language.languageCode != kXlateEnglish) xlateSetBasePath(NOZZLE_LANGUAGE_DIR);
+    vtArrives(language, caps);
     settle();
     REQUIRE(op_ctrlGetObjectPool() != nullptr);
     REQUIRE(op_ctrlGetObjectPool()->isOnVt());
@@ -478,7 +481,8 @@ TEST_SUITE("vtclient") {
   }
 
   TEST_CASE("numbering: each title and entry in a container of its own with the number in front, the titles' numbers realigned") {
-    MenuRig rig(4, 200, false, true);
+    // In German, whose titles are not as long as the pool's own English ones.
+    MenuRig rig(4, 200, false, true, vtLanguage('d', 'e'));
     ObjectPool* pool = rig.pool();
     const isowsmenustate::TObjects& o = isowsmenustate::menu().ids;
     struct TNumbered {

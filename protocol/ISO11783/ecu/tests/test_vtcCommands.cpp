@@ -286,11 +286,13 @@ TEST_SUITE("vtclient") {
     Client c;
     c.connect();
     static bool nestedResult = true;
+    static int nestedCalls = 0;
     nestedResult = true;
+    nestedCalls = 0;
     REQUIRE(commandChangeActiveMask(ids::kSecondMask));
     REQUIRE(commandChangeActiveMask(ids::kDataMask));  // history: the data mask, the second mask
     REQUIRE(commandSetMaskChangeHook([](uint16_t, TVtMaskChange& notice) {
-      if (notice.phase == kMaskPhaseBackTaken) nestedResult = commandShowPreviousMask();
+      if (notice.phase == kMaskPhaseBackTaken && nestedCalls++ == 0) nestedResult = commandShowPreviousMask();
     }));
     const size_t before = c.link->sent.size();
     REQUIRE(commandShowPreviousMask());

@@ -518,7 +518,9 @@ TEST_SUITE("vtclient") {
       // VT); its watchdog ends the transfer as failed, and the repetition's report counts.
       c.connect();
       const size_t memory = c.link->count(IsoVtCode::kGetMemory);
-      const std::string log = pooltest::logOf("cOpCtrl", LEV_WARNING, [&] { CHECK(secondsUntilCompleted(c, 300) < 300); });
+      int seconds = 0;
+      const std::string log = pooltest::logOf("cOpCtrl", LEV_WARNING, [&] { seconds = secondsUntilCompleted(c, 300); });
+      CHECK(seconds < 300);
       CHECK(pooltest::contains(log, "No report of the pool transfer of "));
       CHECK(c.link->count(IsoVtCode::kGetMemory) > memory);
     }
@@ -594,7 +596,7 @@ TEST_SUITE("vtclient") {
       CHECK_FALSE(c.timerRuns(kEvVersionTimeout));
     }
     // The main pool and its language pool went, ended and stored as on a first connection.
-    CHECK(c.vt.pools.size() == pools + 2);
+    REQUIRE(c.vt.pools.size() == pools + 2);
     CHECK(c.vt.pools[pools].size() == c.vt.pools[0].size());
     CHECK(c.vt.stores.size() == 2);
     CHECK((c.flags() & (OPCTRL_SF_INIT_COMPLETED | OPCTRL_SF_LOAD_REQUESTED)) == OPCTRL_SF_INIT_COMPLETED);
