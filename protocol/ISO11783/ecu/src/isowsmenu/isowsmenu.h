@@ -32,8 +32,6 @@ constexpr uint32_t kIsowsMenuEntryCount = 12;
 constexpr uint32_t kIsowsMenuLayoutSize = 14;
 constexpr uint16_t kIsowsMenuMask = 1008;
 constexpr uint8_t kIsowsMenuMaskChange = 96;  // message type of a mask-change notice
-// What the access-code pop-up asks for, in front of its input.
-constexpr const char* kIsowsMenuCodePrompt = "Access code:";
 
 // The menu table: one record per menu, in menu-index order.
 struct TIsoWsMenuDef {

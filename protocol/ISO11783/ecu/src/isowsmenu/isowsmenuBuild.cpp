@@ -35,6 +35,8 @@ constexpr uint16_t kKeyBlank = 5006, kKeyMore = 5019;
 constexpr uint16_t kHomePointer = 27013;
 constexpr uint8_t kOnShow = 3, kOnHide = 4;
 constexpr int16_t kHiddenLayerX = -250;
+// What the access-code pop-up asks for, in front of its input.
+constexpr const char* kCodePrompt = "Access code:";
 
 // A chain of constructions and child references that stops at the first failure.
 class TChain {
@@ -280,7 +282,7 @@ bool buildCodePopup(uint16_t fontId) {
   const auto* navigation = pool->getObject<isoobjContainer>(o.navigationLayer);
   if (font == nullptr || locked == nullptr || infoFrame == nullptr || navigation == nullptr) return false;
   // Sizes from the scaled font and symbol, in one row: the padlock, what to type, the input.
-  const std::string promptText = kIsowsMenuCodePrompt;
+  const std::string promptText = kCodePrompt;
   const int32_t c = font->GetCharWidth(), h = font->GetCharHeight();
   const int32_t wl = locked->GetWidth(), hl = locked->GetHeight();
   const int32_t a = c / 2, xp = 2 * a + wl, wp = c * static_cast<int32_t>(promptText.size());
