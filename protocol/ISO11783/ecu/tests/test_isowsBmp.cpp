@@ -130,39 +130,56 @@ TEST_SUITE("vtclient") {
     CHECK(shortFile->messages[0] == prefix() + "Bad file format. Filename: 'pic.bmp' size: 4");
   }
 
-  TEST_CASE("a file that ends inside its rows names the first row it cannot read and takes no memory for the rest") {
+  TEST_CASE("a file too short for its rows is a bad format - a read that fails all the same names its row") {
     TBmp bmp;
     bmp.width = 6;  // 8 bytes a stored row
     bmp.height = 5;
-    Bytes bytes = bmp.bytes();
-    struct TCase {
-      size_t cut;
-      uint32_t lastLine;
-    };
+    const Bytes bytes = bmp.bytes();
     // Cut inside the third row, at the end of the second, and inside the last row's padding.
-    const TCase cases[] = {{bytes.size() - 20, 3}, {bytes.size() - 24, 3}, {bytes.size() - 1, 5}};
-    for (const TCase& c : cases) {
-      CAPTURE(c.cut);
-      auto d = decode(Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(c.cut)));
+    for (const size_t cut : {bytes.size() - 20, bytes.size() - 24, bytes.size() - 1}) {
+      CAPTURE(cut);
+      auto d = decode(Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
       CHECK(d->record == nullptr);
-      REQUIRE(d->messages.size() == 1);
-      CHECK(d->messages[0] == prefix() + "Unable to read bit data. Filename: 'pic.bmp' size: " + std::to_string(c.cut) +
-                                  ", Last line: " + std::to_string(c.lastLine));
+      const std::vector<std::string> dump = {
+          prefix() + "Bad file format. Filename: 'pic.bmp' size: " + std::to_string(cut),
+          "Bitmap Header info:",
+          "     pixedDataOffset: 1078",
+          "     dibHeaderSize  : 40",
+          "     dibBmWidth     : 6",
+          "     dibBmHeight    : 5",
+          "     dibBitsPerPixel: 8",
+          "     dibCompression : 0",
+          "     dibRowSize     : 8",
+      };
+      CHECK(d->messages == dump);
     }
     // The largest picture the header may claim, in a file of a few bytes: refused before its
     // four gigabytes would be allocated.
-    TBmp huge;
-    huge.width = 65535;
-    huge.height = 65535;
-    huge.pixels.clear();
     Bytes head = TBmp{}.bytes();
     head.resize(1200);
     head[18] = 0xFF, head[19] = 0xFF, head[22] = 0xFF, head[23] = 0xFF;
-    auto d = decode(head);
-    CHECK(d->record == nullptr);
-    REQUIRE(d->messages.size() == 1);
-    CHECK(d->messages[0].find("Unable to read bit data.") != std::string::npos);
-    CHECK(d->messages[0].find(", Last line: 1") != std::string::npos);
+    auto huge = decode(head);
+    CHECK(huge->record == nullptr);
+    REQUIRE(huge->messages.size() == 9);
+    CHECK(huge->messages[0].find("Bad file format.") != std::string::npos);
+
+    // A file that holds fewer bytes than it said it has (it shrank while being read).
+    struct TShrunk : TBitmapMemorySource {
+      uint64_t claimed;
+      TShrunk(const Bytes& b, uint64_t size) : TBitmapMemorySource(b.data(), b.size()), claimed(size) {}
+      bool size(uint64_t& out) override {
+        out = claimed;
+        return true;
+      }
+    };
+    const Bytes cut(bytes.begin(), bytes.end() - 20);
+    TShrunk source(cut, bytes.size());
+    lines().clear();
+    TIsoBitmapRecord* record = isowsDecodeBitmap(source, "pic.bmp", keep);
+    CHECK(record == nullptr);
+    IsoWsObjFunctions::freeBitmap(record);
+    CHECK(lines() == std::vector<std::string>{prefix() + "Unable to read bit data. Filename: 'pic.bmp' size: " +
+                                              std::to_string(bytes.size()) + ", Last line: 3"});
   }
 
   TEST_CASE("readBitmapFile on files: a missing one silently, an unreadable one by name, a good one as its record") {

@@ -13,6 +13,8 @@
 #include "protocol/ISO11783/objpool/src/objects/isoobjBaseMask.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjContainer.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjDataMask.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjFontAttrib.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjInputNumber.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjObjPointer.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjOutputString.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjPictureGraphic.h"
@@ -68,9 +70,11 @@ TEcuCtrlApplication menuApplication() {
   return a;
 }
 
-// The menu in the built-in pool on a VT of the given version, mask size and maker.
+// The menu in the built-in pool on a VT of the given version, mask size, maker and language (the
+// program's own language files).
 struct MenuRig : Client {
-  explicit MenuRig(uint8_t vtVersion = 4, uint16_t maskSize = 200, bool ownMakersVt = false, bool numbering = false)
+  explicit MenuRig(uint8_t vtVersion = 4, uint16_t maskSize = 200, bool ownMakersVt = false, bool numbering = false,
+                   const TVtLanguageRecord& language = vtLanguage())
       : Client(false) {
     forgetMenu();
     if (numbering) isowsmenuEnable(1);
@@ -84,7 +88,8 @@ struct MenuRig : Client {
     if (ownMakersVt) link->vtName = TIsoName(0xA0001D00u, (uint32_t{isoOwnManufacturerCode()} << 21) | 0x1234u);
     TVtCapabilityRecord caps = vtCaps(vtVersion);
     caps.maskWidth = caps.maskHeight = maskSize;
-    vtArrives(vtLanguage(), caps);
+    if (language.languageCode != kXlateEnglish) xlateSetBasePath(NOZZLE_LANGUAGE_DIR);
+    vtArrives(language, caps);
     settle();
     REQUIRE(op_ctrlGetObjectPool() != nullptr);
     REQUIRE(op_ctrlGetObjectPool()->isOnVt());
@@ -350,6 +355,47 @@ TEST_SUITE("vtclient") {
     }
   }
 
+  TEST_CASE("the access-code pop-up says what to type - in the size of the menu's entries on the VT") {
+    for (const uint16_t maskSize : {uint16_t{200}, uint16_t{480}}) {
+      CAPTURE(maskSize);
+      MenuRig rig(4, maskSize);
+      ObjectPool* pool = rig.pool();
+      const auto* popup = pool->getObject<isoobjContainer>(isowsmenuGetCodePopupId());
+      const auto* input = pool->getObject<isoobjInputNumber>(isowsmenuGetCodeInputId());
+      const auto* entry = pool->getObject<isoobjOutputString>(11089);  // "Machine Setup"
+      REQUIRE(popup != nullptr);
+      REQUIRE(input != nullptr);
+      REQUIRE(entry != nullptr);
+      const auto* font = pool->getObject<isoobjFontAttrib>(isowsmenustate::menu().ids.menuFont);
+      const auto* entryFont = pool->getObject<isoobjFontAttrib>(entry->GetFontAttributes());
+      REQUIRE(font != nullptr);
+      REQUIRE(entryFont != nullptr);
+      CHECK(font->GetCharHeight() == entryFont->GetCharHeight());
+      CHECK(input->GetWidth() >= 4 * font->GetCharWidth());
+      CHECK(input->GetHeight() == font->GetCharHeight());
+      // The prompt, in the same font, left of the input.
+      const isoobjOutputString* prompt = nullptr;
+      TIsoPos promptAt, inputAt;
+      for (uint32_t i = 0; i < popup->GetChildCount(); ++i) {
+        TIsoPos at;
+        const uint16_t id = popup->GetChildAt(i, &at);
+        if (id == isowsmenuGetCodeInputId()) inputAt = at;
+        if (const auto* text = pool->getObject<isoobjOutputString>(id)) {
+          prompt = text;
+          promptAt = at;
+        }
+      }
+      REQUIRE(prompt != nullptr);
+      const uint8_t* value = prompt->GetValue();
+      REQUIRE(value != nullptr);
+      CHECK(std::string(reinterpret_cast<const char*>(value), prompt->GetLength()) == "Access code:");
+      CHECK(prompt->GetFontAttributes() == isowsmenustate::menu().ids.menuFont);
+      CHECK(promptAt.x + prompt->GetWidth() <= inputAt.x);
+      CHECK(inputAt.x + input->GetWidth() < popup->GetWidth());
+      forgetMenu();
+    }
+  }
+
   TEST_CASE("opening a menu: a fixed few commands, the first entry current, the selection wraps at both ends") {
     MenuRig rig;
     const Lines page = rig.after([&] { rig.open(); });
@@ -435,7 +481,8 @@ TEST_SUITE("vtclient") {
   }
 
   TEST_CASE("numbering: each title and entry in a container of its own with the number in front, the titles' numbers realigned") {
-    MenuRig rig(4, 200, false, true);
+    // In German, whose titles are not as long as the pool's own English ones.
+    MenuRig rig(4, 200, false, true, vtLanguage('d', 'e'));
     ObjectPool* pool = rig.pool();
     const isowsmenustate::TObjects& o = isowsmenustate::menu().ids;
     struct TNumbered {
@@ -471,13 +518,16 @@ TEST_SUITE("vtclient") {
     REQUIRE(!page.empty());
     CHECK(page[0] == "number title " + std::to_string(o.numberedTitles[0]));
     CHECK(std::find(page.begin(), page.end(), "number text3 " + std::to_string(o.numberedEntries[3])) != page.end());
-    // Realigning moves each title's number within its container, one command each.
+    // Realigning puts each title's number where the set-up did, centred with the text the title
+    // shows (its language text): one command each.
     const Lines moved = rig.after([] { isowsmenuRefreshNumbers(); });
     REQUIRE(moved.size() == 2);
     for (uint32_t k = 0; k < 2; ++k) {
-      const std::string prefix = "position " + std::to_string(o.numberedTitles[k]) + " " +
-                                 std::to_string(pool->getObject<isoobjContainer>(o.numberedTitles[k])->GetChildAt(0)) + " ";
-      CHECK(moved[k].rfind(prefix, 0) == 0);
+      TIsoPos built;
+      const uint16_t number = pool->getObject<isoobjContainer>(o.numberedTitles[k])->GetChildAt(0, &built);
+      CHECK(built.x > 0);
+      CHECK(moved[k] == "position " + std::to_string(o.numberedTitles[k]) + " " + std::to_string(number) + " " +
+                            std::to_string(built.x) + " 0");
     }
     forgetMenu();
   }
@@ -535,6 +585,41 @@ TEST_SUITE("vtclient") {
     CHECK(std::find(lines.begin(), lines.end(), "mask 1008") == lines.end());
     CHECK(commandGetActiveMask() == home);
     CHECK(lines == Lines{"mask " + std::to_string(home)});
+  }
+
+  TEST_CASE("back to the menu from a screen it did not open: the menu as it was left - its own back key still works") {
+    MenuRig rig;
+    const uint16_t home = commandGetActiveMask();
+    REQUIRE(home != kMenuMask);
+    rig.open();
+    uint32_t menuLeft = kIsowsMenuMain, entryLeft = 1;
+    SUBCASE("left from Main") {
+      REQUIRE(MenuRig::key(kDown));  // entry 1
+    }
+    SUBCASE("left from Help") {
+      REQUIRE(MenuRig::key(kUp));     // entry 4, Help
+      REQUIRE(MenuRig::key(kEnter));  // the Help page, entry 5
+      REQUIRE(MenuRig::key(kDown));   // entry 6
+      menuLeft = kIsowsMenuHelp;
+      entryLeft = 6;
+    }
+    // The application shows a screen of its own over the menu, and goes back from it.
+    REQUIRE(commandChangeActiveMask(1003));
+    const Lines lines = rig.after([&] { REQUIRE(commandShowPreviousMask()); });
+    CHECK(commandGetActiveMask() == kMenuMask);
+    // Only the menu's mask is shown: not the one below it for a moment.
+    CHECK(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("mask ", 0) == 0; }) == 1);
+    CHECK(std::find(lines.begin(), lines.end(), "mask 1008") != lines.end());
+    CHECK(rig.status().menu == menuLeft);
+    CHECK(rig.status().entry == entryLeft);
+    // The menu's own back key walks its history as before and finally leaves the menu.
+    if (menuLeft == kIsowsMenuHelp) {
+      REQUIRE(MenuRig::key(kBack));
+      CHECK(rig.status().menu == kIsowsMenuMain);
+      CHECK(rig.status().entry == 4);
+    }
+    CHECK(rig.after([&] { REQUIRE(MenuRig::key(kBack)); }) == Lines{"mask " + std::to_string(home)});
+    CHECK(commandGetActiveMask() == home);
   }
 
   TEST_CASE("access code: none set acts at once, otherwise the pop-up, which a wrong code or ESC closes and the right code passes") {

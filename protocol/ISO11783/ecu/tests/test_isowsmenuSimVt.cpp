@@ -98,6 +98,13 @@ struct TMenuRig {
       REQUIRE(waitUntil([&] { return probe->output().find(released, at) != std::string::npos; }, 5000));
       at = probe->output().find(released, at);
     }
+    // A value's state comes after its own input line: the VT's answers to what the menu sent
+    // before (a focus moved, a button let go) can still arrive in between.
+    if (line.rfind("number ", 0) == 0) {
+      const std::string value = "input number " + line.substr(7, line.find(' ', 7) - 7) + " ";
+      REQUIRE(waitUntil([&] { return probe->output().find(value, at) != std::string::npos; }, 5000));
+      at = probe->output().find(value, at);
+    }
     TMenuState s;
     REQUIRE(waitMenu(at, [](const TMenuState&) { return true; }, s));
     return s;
@@ -197,7 +204,8 @@ TEST_SUITE("e2e") {
     // The code never shows in the probe's output.
     const std::string out = c.probe->output();
     CHECK(out.find("input number " + std::to_string(s.codeInput) + " ****") != std::string::npos);
-    CHECK(out.find("1111") == std::string::npos);
+    // (As a word: a pool digest in the output may hold the same digits.)
+    CHECK(out.find(" 1111") == std::string::npos);
     CHECK(out.find(" 4711") == std::string::npos);
 
     // Back from the entry's mask to its row, now open.

@@ -135,6 +135,74 @@ TEST_SUITE("vtclient") {
     CHECK(c.link->count(IsoVtCode::kEndOfObjectPool) == 2);
   }
 
+  TEST_CASE("a language change while End of Object Pool is unanswered waits for that answer") {
+    Client c;
+    GermanTexts german;
+    c.connect();
+    ObjectPool* pool = op_ctrlGetObjectPool();
+    REQUIRE(pool != nullptr);
+    pool->CreateNewObjectList(4);
+    const uint16_t id = pool->GetFreeObjectId();
+    new isoobjFontAttrib(pool, id, 1, 2, 0, 0);
+    REQUIRE(pool->MergeNewObjects());
+    uint32_t accepted = 0;
+    libbase::Slot<uint32_t> done([&](uint32_t number) { accepted = number; });
+    pool->getValueSignal().connect(&done);
+    c.vt.answerEndOfPool = false;
+    REQUIRE(op_ctrlUploadObjects(&id, 1));
+    c.settle();
+    REQUIRE((c.flags() & OPCTRL_SF_EOOP_PENDING) != 0);
+    const size_t pools = c.vt.pools.size();
+    const size_t ends = c.link->count(IsoVtCode::kEndOfObjectPool);
+    const size_t changed = c.posts(kEvLanguageChanged);
+
+    languageCommand(c, vtLanguage('d', 'e'));
+    c.settle();
+    CHECK(c.vt.pools.size() == pools);
+    CHECK(c.link->count(IsoVtCode::kEndOfObjectPool) == ends);
+    CHECK(c.posts(kEvLanguageChanged) == changed);
+
+    // The VT accepts the sub pool: the German texts go next, with their own End of Object Pool.
+    c.vt.answerEndOfPool = true;
+    SUBCASE("accepted") {}
+    SUBCASE("refused") { c.vt.endOfPoolError = 1; }
+    TIsoCommand r;
+    r.functionCode = IsoVtCode::kEndOfObjectPool;
+    r.endOfObjectPool.faultyObjectId = 0xFFFF;
+    r.endOfObjectPool.faultyParentId = 0xFFFF;
+    c.vt.respond(*c.link, r);
+    c.settle();
+    CHECK(accepted != 0);
+    CHECK(c.vt.pools.size() == pools + 1);
+    CHECK(c.link->count(IsoVtCode::kEndOfObjectPool) == ends + 1);
+    if (c.vt.endOfPoolError == 0) {
+      CHECK(c.posts(kEvLanguageChanged) == changed + 1);
+      CHECK(op_ctrlGetUploadedLanguageCode() == kGerman);
+      CHECK(op_ctrlGetLanguagePool() == nullptr);
+      CHECK(c.link->switches == 0);
+    } else {
+      // The refusal of the language pool is noticed.
+      CHECK(c.posts(kEvLanguageChanged) == changed);
+      CHECK(c.link->switches == 1);
+    }
+  }
+
+  TEST_CASE("the pool keeps the VT's language settings") {
+    Client c;
+    c.connect();
+    ObjectPool* pool = op_ctrlGetObjectPool();
+    REQUIRE(pool != nullptr);
+    CHECK(pool->getLanguageInfo().languageCode == kXlateEnglish);
+    CHECK(pool->getLanguageInfo().decimalSymbol == vtLanguage().decimalPoint);
+    TVtLanguageRecord record = vtLanguage();
+    record.decimalPoint = 0;
+    record.pressure = 1;
+    languageCommand(c, record);
+    c.settle();
+    CHECK(pool->getLanguageInfo().decimalSymbol == 0);
+    CHECK(pool->getLanguageInfo().pressureUnits == 1);
+  }
+
   TEST_CASE("language forwarders hear every attribute at connection and at the upload - changes after") {
     IsoVtCmd::LangCommandForwarder forwarder;
     IsoVtCmd::LangCommandHandler handler(TIsoLanguageInfo::kLanguageCode | TIsoLanguageInfo::kDecimalSymbol);

@@ -282,6 +282,30 @@ TEST_SUITE("vtclient") {
     commandSetMaskChangeHook(nullptr);
   }
 
+  TEST_CASE("a hook that goes back again inside a back step is refused - the history stays whole") {
+    Client c;
+    c.connect();
+    static bool nestedResult = true;
+    static int nestedCalls = 0;
+    nestedResult = true;
+    nestedCalls = 0;
+    REQUIRE(commandChangeActiveMask(ids::kSecondMask));
+    REQUIRE(commandChangeActiveMask(ids::kDataMask));  // history: the data mask, the second mask
+    REQUIRE(commandSetMaskChangeHook([](uint16_t, TVtMaskChange& notice) {
+      if (notice.phase == kMaskPhaseBackTaken && nestedCalls++ == 0) nestedResult = commandShowPreviousMask();
+    }));
+    const size_t before = c.link->sent.size();
+    REQUIRE(commandShowPreviousMask());
+    CHECK_FALSE(nestedResult);
+    CHECK(c.link->count(IsoVtCode::kChangeActiveMask, before) == 1);
+    CHECK(commandGetActiveMask() == ids::kSecondMask);
+    CHECK(commandGetDataMaskHistory(0) == ids::kDataMask);
+    commandSetMaskChangeHook(nullptr);
+    // Outside a back step going back works as ever.
+    REQUIRE(commandShowPreviousMask());
+    CHECK(commandGetActiveMask() == ids::kDataMask);
+  }
+
   TEST_CASE("the history keeps the newest masks up to its size") {
     Client c(false);
     REQUIRE(vtcmdInitHistory(0, 3));

@@ -28,6 +28,20 @@ size_t occurrences(const std::string& text, const std::string& part) {
   return n;
 }
 
+// One second of the program's clock: its 1000 ms event.
+void tick(Client& c) {
+  ecu_ctrlExecuteEvents(kEv1000ms, 0);
+  c.settle();
+}
+
+// Seconds until the pool control says the pool is on the VT, at most the limit (the limit
+// itself when it never does).
+int secondsUntilCompleted(Client& c, int limit) {
+  int seconds = 0;
+  for (; seconds < limit && (c.flags() & OPCTRL_SF_INIT_COMPLETED) == 0; ++seconds) tick(c);
+  return seconds;
+}
+
 std::string digestOf(const TIsoName& vt) {
   PersistentString hash("MD5hash_objpool_UT_" + nameToHex(vt), 100, 10000);
   return hash.getValue();
@@ -488,5 +502,183 @@ TEST_SUITE("vtclient") {
     CHECK(c.posts(kEvPoolReady) == 0);
     CHECK(c.vt.pools.empty());
     CHECK(c.link->codes() == std::vector<uint8_t>{IsoVtCode::kGetVersions});
+  }
+
+  TEST_CASE("a lost transfer report holds up one connection for its transfer's watchdog at most - no later one") {
+    Client c;
+    c.vt.reportTransfers = false;  // the first transfer's report never arrives
+    c.connect();
+    REQUIRE((c.flags() & OPCTRL_SF_MAIN_POOL_SENDING) != 0);
+    c.vtLeaves();
+    c.settle();
+    c.vt.reportTransfers = true;
+
+    SUBCASE("reconnected at once") {
+      // The given-up transfer's mark takes this connection's report (the same pool to the same
+      // VT); its watchdog ends the transfer as failed, and the repetition's report counts.
+      c.connect();
+      const size_t memory = c.link->count(IsoVtCode::kGetMemory);
+      int seconds = 0;
+      const std::string log = pooltest::logOf("cOpCtrl", LEV_WARNING, [&] { seconds = secondsUntilCompleted(c, 300); });
+      CHECK(seconds < 300);
+      CHECK(pooltest::contains(log, "No report of the pool transfer of "));
+      CHECK(c.link->count(IsoVtCode::kGetMemory) > memory);
+    }
+    SUBCASE("reconnected once the given-up transfer would have ended") {
+      for (int s = 0; s < 60; ++s) tick(c);
+      c.connect();
+      CHECK((c.flags() & OPCTRL_SF_INIT_COMPLETED) != 0);
+    }
+    // Every further connection completes at once.
+    for (int connection = 0; connection < 5; ++connection) {
+      CAPTURE(connection);
+      c.vtLeaves();
+      c.settle();
+      c.connect();
+      CHECK((c.flags() & OPCTRL_SF_INIT_COMPLETED) != 0);
+    }
+  }
+
+  TEST_CASE("a transfer without a report ends as failed after its watchdog - and goes again") {
+    Client c;
+    c.vt.reportTransfers = false;
+    c.connect();
+    REQUIRE((c.flags() & OPCTRL_SF_MAIN_POOL_SENDING) != 0);
+    REQUIRE(c.vt.pools.size() == 1);
+    // A transfer of a few hundred bytes has ten seconds.
+    for (int s = 0; s < 9; ++s) tick(c);
+    CHECK((c.flags() & OPCTRL_SF_MAIN_POOL_SENDING) != 0);
+    CHECK(c.vt.pools.size() == 1);
+    c.vt.reportTransfers = true;
+    tick(c);
+    CHECK(c.vt.pools.size() >= 2);
+    CHECK((c.flags() & OPCTRL_SF_INIT_COMPLETED) != 0);
+    // The first transfer's report, late after all, counts for nothing.
+    const size_t ends = c.link->count(IsoVtCode::kEndOfObjectPool);
+    c.link->push(kToVt, kOwnHandle, kVtHandle, c.vt.pools.front(), MuxStatusSent);
+    c.settle();
+    CHECK(c.link->count(IsoVtCode::kEndOfObjectPool) == ends);
+  }
+
+  TEST_CASE("a Load Version unanswered - or answered with End of Object Pool - ends in an upload") {
+    Client c;
+    c.connect();
+    REQUIRE(c.vt.stored.size() == 1);
+    c.vtLeaves();
+    c.settle();
+    const size_t pools = c.vt.pools.size();
+    std::string log;
+
+    SUBCASE("unanswered") {
+      c.vt.loadAnswer = FakeVt::TLoadAnswer::Silent;
+      c.connect();
+      REQUIRE(c.vt.loads.size() == 1);
+      REQUIRE((c.flags() & OPCTRL_SF_LOAD_REQUESTED) != 0);
+      REQUIRE(c.timerRuns(kEvVersionTimeout));
+      // A VT that says it is busy loading gets another time-out.
+      c.vt.status(*c.link, 0x10);
+      c.settle();
+      c.fire(kEvVersionTimeout);
+      c.settle();
+      CHECK((c.flags() & OPCTRL_SF_LOAD_REQUESTED) != 0);
+      REQUIRE(c.timerRuns(kEvVersionTimeout));
+      log = pooltest::logOf("cOpCtrl", LEV_WARNING, [&] {
+        c.fire(kEvVersionTimeout);
+        c.settle();
+      });
+      CHECK(pooltest::contains(log, "Load Version unanswered: the pool is uploaded instead of loaded"));
+    }
+    SUBCASE("answered with End of Object Pool") {
+      c.vt.loadAnswer = FakeVt::TLoadAnswer::EndOfPool;
+      log = pooltest::logOf("cOpCtrl", LEV_WARNING, [&] { c.connect(); });
+      CHECK(c.vt.loads.size() == 1);
+      CHECK(pooltest::contains(log, "Load Version answered with End of Object Pool: the pool is uploaded instead"));
+      CHECK_FALSE(c.timerRuns(kEvVersionTimeout));
+    }
+    // The main pool and its language pool went, ended and stored as on a first connection.
+    REQUIRE(c.vt.pools.size() == pools + 2);
+    CHECK(c.vt.pools[pools].size() == c.vt.pools[0].size());
+    CHECK(c.vt.stores.size() == 2);
+    CHECK((c.flags() & (OPCTRL_SF_INIT_COMPLETED | OPCTRL_SF_LOAD_REQUESTED)) == OPCTRL_SF_INIT_COMPLETED);
+  }
+
+  TEST_CASE("the upload pools go with the main pool they hold objects of") {
+    Client c;
+    c.connect();
+    SUBCASE("a sub pool") {
+      ObjectPool* pool = op_ctrlGetObjectPool();
+      pool->CreateNewObjectList(4);
+      const uint16_t id = pool->GetFreeObjectId();
+      new isoobjFontAttrib(pool, id, 1, 2, 0, 0);
+      REQUIRE(pool->MergeNewObjects());
+      c.vt.answering = false;  // its memory is never granted
+      REQUIRE(op_ctrlUploadObjects(&id, 1));
+      REQUIRE(op_ctrlGetSubPool() != nullptr);
+    }
+    SUBCASE("a Working Set object pool") {
+      c.vtLeaves();
+      c.settle();
+      c.vt.enoughMemory = false;  // loaded: the Working Set object waits for memory
+      c.connect();
+      REQUIRE(op_ctrlGetWsObjPool() != nullptr);
+    }
+    c.vtLeaves();
+    c.vt.answering = true;
+    c.settle();
+    c.vtArrives();
+    c.round();
+    CHECK(op_ctrlGetSubPool() == nullptr);
+    CHECK(op_ctrlGetWsObjPool() == nullptr);
+  }
+
+  TEST_CASE("version labels: the program's version - the language file's - and the language") {
+    const struct {
+      const char* name;
+      unsigned version;
+      char letter;
+      uint8_t patch;
+      uint16_t file;
+      uint16_t language;
+      const char* label;
+    } cases[] = {
+        {"1.40a without a language file in English", 140, 'a', 0, 11800, 'e' | 'n' << 8, "2Ka0Ien"},
+        {"1.40 patch 7 with language file 10305 in German", 140, '#', 7, 10305, 'd' | 'e' << 8, "2K78Nde"},
+        {"patch 61 counts as 1", 140, '#', 61, 10305, 'd' | 'e' << 8, "2K18Nde"},
+        {"a language code with a zero byte", 140, 'a', 0, 11800, 'e', "2Ka0Ie "},
+    };
+    for (const auto& k : cases) {
+      CAPTURE(std::string(k.name));
+      char label[8];
+      op_ctrlComposeVersionLabel(label, k.version, k.letter, k.patch, k.file, k.language);
+      CHECK(std::string(label) == k.label);
+    }
+  }
+
+  TEST_CASE("two VTs keep their own pool digests") {
+    const TIsoName second(0x00002D00u, 0x12345678u);
+    std::error_code ignored;
+    std::filesystem::remove(clStorageCfgDir() + "/PersistentStringMD5hash_objpool_UT_" + nameToHex(second), ignored);
+    Client c;
+    const TIsoName first = c.link->vtName;
+    c.connect();
+    const std::string firstDigest = digestOf(first);
+    REQUIRE(firstDigest.size() == 32);
+    c.vtLeaves();
+    c.settle();
+
+    // Another VT, and a pool that differs from now on.
+    c.link->vtName = second;
+    c.vt.stored.clear();
+    const size_t at = std::search(c.pool.bytes.begin(), c.pool.bytes.end(), std::begin("hello"), std::end("hello") - 1) -
+                      c.pool.bytes.begin();
+    REQUIRE(at < c.pool.bytes.size());
+    c.pool.bytes[at] = 'j';
+    c.connect();
+    CHECK((c.flags() & OPCTRL_SF_INIT_COMPLETED) != 0);
+    const std::string secondDigest = digestOf(second);
+    CHECK(secondDigest.size() == 32);
+    CHECK(secondDigest != firstDigest);
+    CHECK(digestOf(first) == firstDigest);
+    std::filesystem::remove(clStorageCfgDir() + "/PersistentStringMD5hash_objpool_UT_" + nameToHex(second), ignored);
   }
 }

@@ -43,6 +43,7 @@ struct FakeVt {
   uint8_t transferKind = MuxStatusSent;  // the report of a pool transfer
   bool reportTransfers = true;
   bool nullLabels = false;               // a Get Versions response whose labels are missing
+  enum class TLoadAnswer { Response, Silent, EndOfPool } loadAnswer = TLoadAnswer::Response;
   std::vector<Bytes> pools;              // every transfer, as sent
   std::vector<std::string> loads, deletes, stores;
   size_t seen = 0;
@@ -102,6 +103,15 @@ struct FakeVt {
         case IsoVtCode::kLoadVersion: {
           const std::string l = label(c.version.label);
           loads.push_back(l);
+          if (loadAnswer == TLoadAnswer::Silent) break;
+          if (loadAnswer == TLoadAnswer::EndOfPool) {
+            r.functionCode = IsoVtCode::kEndOfObjectPool;
+            r.endOfObjectPool.errorCode = 0;
+            r.endOfObjectPool.faultyObjectId = 0xFFFF;
+            r.endOfObjectPool.faultyParentId = 0xFFFF;
+            respond(link, r);
+            break;
+          }
           r.version = c.version;
           r.version.errorCode = std::find(stored.begin(), stored.end(), l) != stored.end() ? 0 : 1;
           respond(link, r);

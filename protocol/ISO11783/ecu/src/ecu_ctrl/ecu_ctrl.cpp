@@ -354,20 +354,21 @@ bool ecu_ctrlHandleRequest(uint16_t, uint16_t, uint16_t, uint32_t) { return fals
 void ecu_ctrlPoolTxDone(uint16_t workingSet, uint16_t sender, uint16_t receiver, uint32_t pgn, uint32_t length,
                         const uint8_t* data) {
   if (isPoolTransfer(pgn, length, data)) {
-    op_ctrlObjPoolTxReport(receiver, true);
+    op_ctrlObjPoolTxReport(receiver, length, data, true);
   } else if (state().application.applscrPoolTxDoneHook != nullptr) {
     state().application.applscrPoolTxDoneHook(workingSet, sender, receiver, pgn, length, data);
   }
 }
 
 void ecu_ctrlPoolTxFailed(uint16_t, uint16_t, uint16_t receiver, uint32_t pgn, uint32_t length, const uint8_t* data) {
-  if (isPoolTransfer(pgn, length, data)) op_ctrlObjPoolTxReport(receiver, false);
+  if (isPoolTransfer(pgn, length, data)) op_ctrlObjPoolTxReport(receiver, length, data, false);
 }
 
 void ecu_ctrlNotifyLanguage(bool force) {
   TIsoLanguageInfo info;
   conmanwsIsobusMux::conmanwsGetLanguageInfo(info, state().workingSet);
   if (info.languageCode == 0) return;
+  if (ObjectPool* pool = op_ctrlGetObjectPool()) pool->getLanguageInfo() = info;
   const std::vector<IsoVtCmd::LangCommandForwarder*> forwarders = state().langForwarders;
   for (IsoVtCmd::LangCommandForwarder* f : forwarders) f->forward(info, force);
 }

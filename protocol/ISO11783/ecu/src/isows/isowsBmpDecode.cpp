@@ -50,10 +50,14 @@ TIsoBitmapRecord* isowsDecodeBitmap(TBitmapSource& source, const std::string& na
   // Stored rows are padded to whole 32-bit words; every product is taken in 64 bits.
   const int64_t rowSize = (static_cast<int64_t>(width) * bits + 31) / 32 * 4;
 
-  const bool valid = headerRead && header[0] == 0x42 && header[1] == 0x4D && width > 0 && height > 0 &&
-                     width <= kLargestSide && height <= kLargestSide && dibSize == kInfoHeaderSize &&
-                     (bits == 1 || bits == 4 || bits == 8) && compression == 0 &&
-                     pixelOffset >= static_cast<int32_t>(kHeaderBytes) && static_cast<uint64_t>(pixelOffset) < fileSize;
+  const bool headerOk = headerRead && header[0] == 0x42 && header[1] == 0x4D && width > 0 && height > 0 &&
+                         width <= kLargestSide && height <= kLargestSide && dibSize == kInfoHeaderSize &&
+                         (bits == 1 || bits == 4 || bits == 8) && compression == 0 &&
+                         pixelOffset >= static_cast<int32_t>(kHeaderBytes) &&
+                         static_cast<uint64_t>(pixelOffset) < fileSize;
+  // A file too short for the rows its header claims is refused before any memory is taken.
+  const bool valid = headerOk && static_cast<uint64_t>(rowSize) * static_cast<uint64_t>(height) <=
+                                      fileSize - static_cast<uint64_t>(pixelOffset);
   if (!valid) {
     say(sink, sized("Bad file format.", name, fileSize));
     say(sink, "Bitmap Header info:");
@@ -70,16 +74,6 @@ TIsoBitmapRecord* isowsDecodeBitmap(TBitmapSource& source, const std::string& na
   const uint64_t stored = static_cast<uint64_t>(rowSize);
   const uint64_t rows = static_cast<uint64_t>(height);
   const uint64_t rowBytes = (static_cast<uint64_t>(width) * bits + 7) / 8;  // at most 65535
-  const uint64_t available = fileSize - static_cast<uint64_t>(pixelOffset);
-  auto unreadable = [&](uint64_t lastLine) {
-    say(sink, sized("Unable to read bit data.", name, fileSize) + ", Last line: " + std::to_string(lastLine));
-  };
-  // A file that ends inside its rows: the first stored row it does not hold whole.
-  if (stored * rows > available) {
-    unreadable(available / stored + 1);
-    return nullptr;
-  }
-
   TIsoBitmapRecord* record = new (std::nothrow) TIsoBitmapRecord;
   if (record == nullptr) {
     say(sink, sized("Unable to allocate bit map.", name, fileSize));
@@ -98,8 +92,9 @@ TIsoBitmapRecord* isowsDecodeBitmap(TBitmapSource& source, const std::string& na
   }
   record->data = data;
 
+  // A read that fails all the same (the file shrank meanwhile): the stored row it stopped in.
   auto fail = [&](uint64_t lastLine) {
-    unreadable(lastLine);
+    say(sink, sized("Unable to read bit data.", name, fileSize) + ", Last line: " + std::to_string(lastLine));
     delete[] data;
     delete record;
     return nullptr;

@@ -47,9 +47,9 @@ using TBitmapMessageSink = void (*)(const std::string& line);
 //
 // Accepted: the signature "BM", a 40-byte header, width and height from 1 to 65535 (height
 // positive: rows stored bottom-up), 1, 4 or 8 bits per pixel, no compression, and the pixel data
-// starting at byte 54 or later inside the file. A file that ends inside its rows is refused
-// before any memory is taken for them, naming the first row that it does not hold; nothing is
-// read past the source or written past the record.
+// starting at byte 54 or later inside a file that holds all the rows. A file too short for its
+// rows is refused as a bad format before any memory is taken for them; a read that fails all the
+// same names the row it stopped in. Nothing is read past the source or written past the record.
 TIsoBitmapRecord* isowsDecodeBitmap(TBitmapSource& source, const std::string& name, TBitmapMessageSink sink);
 
 // The message line prefix of every refusal.

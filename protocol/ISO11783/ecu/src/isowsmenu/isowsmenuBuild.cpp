@@ -35,6 +35,8 @@ constexpr uint16_t kKeyBlank = 5006, kKeyMore = 5019;
 constexpr uint16_t kHomePointer = 27013;
 constexpr uint8_t kOnShow = 3, kOnHide = 4;
 constexpr int16_t kHiddenLayerX = -250;
+// What the access-code pop-up asks for, in front of its input.
+constexpr const char* kCodePrompt = "Access code:";
 
 // A chain of constructions and child references that stops at the first failure.
 class TChain {
@@ -111,13 +113,13 @@ bool numberField(TChain& chain, uint16_t c, uint16_t p, uint16_t v, const isoobj
   return chain.ok;
 }
 
+}  // namespace
+
 int16_t titleNumberX(ObjectPool* pool, const isoobjOutputString& t, const isoobjFontAttrib& font, uint16_t width) {
   const int16_t x = static_cast<int16_t>((t.GetWidth() - font.GetCharWidth() * shownLength(t)) / 2 - width);
   if (x < 0) return 0;
   return static_cast<int16_t>(static_cast<float>(x) / scaleOf(pool, t.getObjectId()) + 0.5f);
 }
-
-}  // namespace
 
 bool buildTitleNumbers() {
   TMenu& m = menu();
@@ -273,16 +275,19 @@ bool buildCodePopup(uint16_t fontId) {
   TObjects& o = m.ids;
   ObjectPool* pool = m.pool;
   const uint16_t shadowLine = freeId(pool), popupFrame = freeId(pool), inputFrame = freeId(pool);
+  const uint16_t prompt = freeId(pool);
   const auto* font = pool->getObject<isoobjFontAttrib>(fontId);
   const auto* locked = pool->getObject<isoobjContainer>(o.lockedSymbol);
   const auto* infoFrame = pool->getObject<isoobjRectangle>(o.infoFrame);
   const auto* navigation = pool->getObject<isoobjContainer>(o.navigationLayer);
   if (font == nullptr || locked == nullptr || infoFrame == nullptr || navigation == nullptr) return false;
-  // Sizes from the scaled font and symbol.
+  // Sizes from the scaled font and symbol, in one row: the padlock, what to type, the input.
+  const std::string promptText = kCodePrompt;
   const int32_t c = font->GetCharWidth(), h = font->GetCharHeight();
   const int32_t wl = locked->GetWidth(), hl = locked->GetHeight();
-  const int32_t a = c / 2, xi = 2 * a + wl, wi = 4 * c, hi = h;
-  const int32_t W = xi + 5 * c, H = (h > hl ? h : hl) + c;
+  const int32_t a = c / 2, xp = 2 * a + wl, wp = c * static_cast<int32_t>(promptText.size());
+  const int32_t xi = xp + wp + a, wi = 4 * c, hi = h;
+  const int32_t W = xi + wi + 2 * a, H = (h > hl ? h : hl) + c;
   const int32_t symbolY = (H - hl) / 2, yi = (H - h) / 2;
 
   TChain chain(pool);
@@ -296,8 +301,12 @@ bool buildCodePopup(uint16_t fontId) {
                                 kIsoNoObject, 0.0, 1.0f, 0, 0.0, 9999.0, 0, 1, 0, 2, 1, 0);
   chain.make<isoobjRectangle>(false, inputFrame, static_cast<uint16_t>(wi + 2), static_cast<uint16_t>(hi + 2),
                               o.borderLine, 0, kIsoNoObject);
+  chain.make<isoobjOutputString>(false, prompt, static_cast<uint16_t>(wp), static_cast<uint16_t>(h), fontId,
+                                 reinterpret_cast<const uint8_t*>(promptText.c_str()),
+                                 static_cast<uint16_t>(promptText.size()), kIsoNoObject, 1, 0, m.maskBackground);
   chain.child(o.codePopup, popupFrame, 0, 0);
   chain.child(o.codePopup, o.lockedSymbol, static_cast<int16_t>(a), static_cast<int16_t>(symbolY));
+  chain.child(o.codePopup, prompt, static_cast<int16_t>(xp), static_cast<int16_t>(yi));
   chain.child(o.codePopup, o.codeInput, static_cast<int16_t>(xi), static_cast<int16_t>(yi));
   chain.child(o.codePopup, inputFrame, static_cast<int16_t>(xi - 1), static_cast<int16_t>(yi - 1));
   if (!chain.ok) return false;
@@ -348,7 +357,8 @@ bool isowsmenuSetupPool(ObjectPool* pool) {
     if (ok) ok = removeObject(pool, id);
   TChain chain(pool, ok);
   const bool blank = m.mode != 0;
-  chain.make<isoobjFontAttrib>(true, o.menuFont, 0, 2, 0, 0);
+  // The access code's font: the size of the menu's entries, scaled with the menu's mask.
+  chain.make<isoobjFontAttrib>(false, o.menuFont, 0, 0, 0, 0);
   chain.make<isoobjSoftkeyMask>(true, o.menuKeys, m.maskBackground);
   chain.make<isoobjObjPointer>(true, o.upPointer, blank ? kKeyBlank : kKeyUp);
   chain.make<isoobjObjPointer>(true, o.downPointer, blank ? kKeyBlank : kKeyDown);

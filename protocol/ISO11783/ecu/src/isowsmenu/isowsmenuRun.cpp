@@ -9,7 +9,6 @@
 #include "protocol/ISO11783/objpool/src/objects/isoobjFontAttrib.h"
 #include "protocol/ISO11783/objpool/src/pool/objectPool.h"
 #include "protocol/ISO11783/objpool/src/base/isobaseChild.h"
-#include "protocol/ISO11783/objpool/src/strings/isoStrings.h"
 
 namespace isowsmenustate {
 
@@ -171,8 +170,23 @@ void activate() {
     m.entry = kIsowsMenuNoEntry;
     buildPage();
   } else if (entry->dataMask != kIsoNoObject) {
-    if (!commandChangeActiveMask(entry->dataMask)) back();
+    m.leftForEntry = true;
+    if (!commandChangeActiveMask(entry->dataMask)) {
+      m.leftForEntry = false;
+      back();
+    }
   }
+}
+
+void returnToMenu() {
+  TMenu& m = menu();
+  const bool fromEntry = m.leftForEntry && isowsmenuIndexOf(historyNewest().menu) >= 0;
+  m.leftForEntry = false;
+  // The screen was not opened from the menu (another key, the application): the page comes
+  // back as it was left, and the history, this visit's marker included, stays. Going back once
+  // more from here would run a second back step inside the encoder's own.
+  if (fromEntry) back();
+  else buildPage();
 }
 
 void checkCodeThenActivate() {
@@ -223,12 +237,7 @@ bool alignTitleNumbers() {
       ok = false;
       continue;
     }
-    const uint8_t* text = t->GetValue();
-    const int16_t raw = static_cast<int16_t>((t->GetWidth() - font->GetCharWidth() * (text ? isostrLength(text) : 0)) / 2 -
-                                             field->GetWidth());
-    const float factor = m.pool->GetObjectScale(t->getObjectId()).factor;
-    const int16_t x = raw < 0 ? 0 : static_cast<int16_t>(static_cast<float>(raw) / (factor > 0 ? factor : 1.0f) + 0.5f);
-    ok = commandChangeChildPosition(container, number, x, 0) && ok;
+    ok = commandChangeChildPosition(container, number, titleNumberX(m.pool, *t, *font, field->GetWidth()), 0) && ok;
   }
   return ok;
 }
@@ -277,10 +286,11 @@ bool isowsmenuHandleInput(const TIsoCommand& record) {
     case kIsowsMenuMaskChange:
       switch (record.proprietary.bytes[0]) {
         case kMaskPhaseEnter:
+          m.leftForEntry = false;
           isowsmenuSetMode(m.mode);
           historyAdd(kIsowsMenuNoEntry, kIsowsMenuNoEntry);  // where this visit's history ends
           break;
-        case kMaskPhaseBackTaken: back(); break;
+        case kMaskPhaseBackTaken: returnToMenu(); break;
         case kMaskPhaseAfterSend: scroll(0); break;
         default: break;
       }

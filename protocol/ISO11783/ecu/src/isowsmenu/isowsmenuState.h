@@ -7,6 +7,9 @@
 #include "protocol/ISO11783/ecu/src/isowsmenu/isowsmenu.h"
 #include "protocol/ISO11783/objpool/src/types/isoTypes.h"
 
+class isoobjFontAttrib;
+class isoobjOutputString;
+
 namespace isowsmenustate {
 
 constexpr uint32_t kHistorySize = 50;
@@ -64,6 +67,8 @@ struct TMenu {
   uint32_t mode = 0;
   uint8_t numbering = 0;
   uint8_t popupShown = 0;
+  // Mask 1008 was left for the data mask of an entry: coming back goes back to that entry's page.
+  bool leftForEntry = false;
   uint8_t unlocked[kIsowsMenuEntryCount] = {};
   ISO_COLOUR maskBackground = 1;
   ISO_COLOUR keyBackground = 1;
@@ -93,6 +98,10 @@ bool addShadow(uint16_t parentId, uint16_t lineAttributes, int16_t x, int16_t y,
 bool buildTitleNumbers();
 bool buildEntryNumbers();
 bool alignTitleNumbers();
+// Where a title's number goes in its container: centred with the text the title shows (its
+// variable's language text, else its own value), in design units.
+int16_t titleNumberX(ObjectPool* pool, const isoobjOutputString& title, const isoobjFontAttrib& font,
+                     uint16_t numberWidth);
 
 // Running the menu (isowsmenuRun.cpp).
 bool buildPage();
@@ -102,6 +111,8 @@ void select(int32_t row, bool focus);
 void activate();
 void checkCodeThenActivate();
 void back();
+// Mask 1008 shown again by going back from the screen shown after it.
+void returnToMenu();
 void applyRowMode();
 int32_t rowOfButton(uint16_t objectId);
 

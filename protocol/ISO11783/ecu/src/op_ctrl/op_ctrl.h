@@ -71,9 +71,10 @@ void op_ctrlPoolDeleted();
 void op_ctrlExecuteEvents(uint32_t event, uint32_t parameter);
 // The end of an Object Pool Transfer (true: transmitted).
 void op_ctrlObjPoolTxDone(bool success);
-// A transfer report as it arrives, with the VT it went to: counts only for a transfer to the VT
-// in use that is running now (a late report of a transfer to an earlier VT is dropped).
-void op_ctrlObjPoolTxReport(uint16_t receiverEcuId, bool success);
+// A transfer report as it arrives, with the VT it went to and the message it reports: counts
+// only for the transfer that is running now (a late report of a transfer given up at a new
+// connection is dropped). A transfer whose report does not come in time ends as failed.
+void op_ctrlObjPoolTxReport(uint16_t receiverEcuId, uint32_t length, const uint8_t* data, bool success);
 // A VT response for the pool control (codes 18, 192, 208, 209, 210, 224, 254).
 void op_ctrlHandleVtResponse(TIsoCommand* record);
 // The VT's Language command arrived.
@@ -93,6 +94,9 @@ void op_ctrlSetFinalizeHook(bool (*hook)(ObjectPool* languagePool, uint16_t lang
 // ---- pools and records ----
 ObjectPool* op_ctrlGetObjectPool();
 ObjectPool* op_ctrlGetLanguagePool();
+// The pools of a sub-pool and of a Working Set object upload under way (null: none).
+const ObjectPool* op_ctrlGetSubPool();
+const ObjectPool* op_ctrlGetWsObjPool();
 bool op_ctrlIsPoolCreated();
 const uint8_t* op_ctrlGetVtInfo();         // the VT capability record, 16 bytes
 const uint8_t* op_ctrlGetStoredRecord6();  // the VT language record, 14 bytes
@@ -122,6 +126,10 @@ bool op_ctrlSyncSoftKeyMask(uint16_t workingSet, uint16_t maskId, uint8_t activa
 // ---- version labels and the preferred-VT list ----
 // The current 7-character label and its NUL.
 void op_ctrlMakeVersionLabel(char* label);
+// The label of a program version (major * 100 + minor, letter, patch for the letter '#'), a
+// language-file version and a language code, into 8 bytes.
+void op_ctrlComposeVersionLabel(char* label, unsigned versionNumber, char letter, uint8_t patch, uint16_t fileVersion,
+                                uint16_t languageCode);
 bool FindVersionMatch(uint8_t count, const TIsoVersionLabel* labels);
 bool op_ctrlLoadStoredVersions(bool clearFirst);
 void op_ctrlDeleteStoredPools();

@@ -99,7 +99,7 @@ void CreateObjectPool(const TObjPoolDescriptor* d, const DorezuDezez::TVtCapabil
     ok = pool.MergeNewObjects();
   }
   step("SKreorganize: ", ok);
-  if (!ok) m.ObjPool.reset();
+  if (!ok) deleteMainPool();
 }
 
 }  // namespace
@@ -112,7 +112,7 @@ void op_ctrlSetPoolDescriptors(const TObjPoolDescriptor* table, uint16_t count) 
 void PreCreateObjPool(uint16_t languageCode, const uint8_t* capabilities, const uint32_t* vtNameWords) {
   TModule& m = state();
   vtcmdSetObjectPool(kWs, nullptr);
-  m.ObjPool.reset();
+  deleteMainPool();
   m.PoolDescriptorIndex = 0;
   DorezuDezez::TVtCapabilityRecord c;
   if (capabilities != nullptr) std::memcpy(&c, capabilities, sizeof c);
@@ -151,6 +151,8 @@ bool op_ctrlInitStoredVersions() {
 
 ObjectPool* op_ctrlGetObjectPool() { return state().ObjPool.get(); }
 ObjectPool* op_ctrlGetLanguagePool() { return state().LangPool.get(); }
+const ObjectPool* op_ctrlGetSubPool() { return state().SubPool.get(); }
+const ObjectPool* op_ctrlGetWsObjPool() { return state().WsObjPool.get(); }
 bool op_ctrlIsPoolCreated() { return state().PoolInfoLoaded; }
 const uint8_t* op_ctrlGetVtInfo() { return reinterpret_cast<const uint8_t*>(&state().VtPropertiesRecord); }
 const uint8_t* op_ctrlGetStoredRecord6() { return reinterpret_cast<const uint8_t*>(&state().VtLanguageRecord); }

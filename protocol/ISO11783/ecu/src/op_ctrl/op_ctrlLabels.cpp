@@ -21,23 +21,26 @@ char digit(uint32_t value) { return kBase60[value % 60]; }
 
 }  // namespace
 
-void op_ctrlMakeVersionLabel(char* label) {
+void op_ctrlComposeVersionLabel(char* label, unsigned versionNumber, char letter, uint8_t patch, uint16_t fileVersion,
+                                uint16_t languageCode) {
   if (label == nullptr) return;
-  const uint32_t v = productGetVersionNumber();
-  label[0] = digit(v / 60);
-  label[1] = digit(v);
-  const char letter = productGetVersionLetter();
-  label[2] = letter == '#' ? digit(productGetVersionIndex()) : letter;
-  const uint32_t f = xlateGetFileVersion() % 10000u;
+  label[0] = digit(versionNumber / 60);
+  label[1] = digit(versionNumber);
+  label[2] = letter == '#' ? digit(patch) : letter;
+  const uint32_t f = fileVersion % 10000u;
   const uint32_t g = (f % 100) * 100 + (f / 100) % 100;
   label[3] = digit(g / 60);
   label[4] = digit(g);
-  const uint16_t code = xlateGetLanguageCode();
-  label[5] = static_cast<char>((code & 0xFF) | 0x20);
-  label[6] = static_cast<char>((code >> 8) | 0x20);
+  label[5] = static_cast<char>((languageCode & 0xFF) | 0x20);
+  label[6] = static_cast<char>((languageCode >> 8) | 0x20);
   for (int i = 0; i < 7; ++i)
     if (static_cast<unsigned char>(label[i]) < 0x20) label[i] = ' ';
   label[7] = '\0';
+}
+
+void op_ctrlMakeVersionLabel(char* label) {
+  op_ctrlComposeVersionLabel(label, productGetVersionNumber(), productGetVersionLetter(), productGetVersionIndex(),
+                             xlateGetFileVersion(), xlateGetLanguageCode());
 }
 
 bool FindVersionMatch(uint8_t count, const TIsoVersionLabel* labels) {

@@ -12,6 +12,7 @@ using namespace opctrl;
 
 namespace {
 
+constexpr uint8_t kBusyExecutingCommand = 0x04;
 constexpr uint8_t kBusyParsingPool = 0x10;
 constexpr uint32_t kStatusesBeforeResend = 2;
 
@@ -48,6 +49,7 @@ void deleteVersionResponse() {
 
 void loadVersionResponse(const TIsoCommand& r) {
   if (!anyFlag(OPCTRL_SF_LOAD_REQUESTED)) return;
+  vtclientTimerStop(vtclientEvents().versionRequestTimeout);
   clearFlags(OPCTRL_SF_LOAD_REQUESTED | OPCTRL_SF_VERSION_MATCH);
   if (r.version.errorCode == 0) {
     // The VT runs the stored pool: only its Working Set object goes. A main upload still marked
@@ -96,7 +98,11 @@ void getMemoryResponse(const TIsoCommand& r) {
 
 void endOfObjectPoolResponse(const TIsoCommand& r) {
   TModule& m = state();
-  if (!anyFlag(OPCTRL_SF_EOOP_PENDING)) return;
+  if (!anyFlag(OPCTRL_SF_EOOP_PENDING)) {
+    // Some VTs answer a Load Version this way: whether they loaded the pool is not known.
+    uploadInsteadOfLoad("Load Version answered with End of Object Pool");
+    return;
+  }
   CDEBUG_LOGF(LEV_DEBUG, kCategory, "ISO_VT_FUNC_END_OF_OBJPOOL StateFlags: %x", m.StateFlags);
   clearFlags(OPCTRL_SF_EOOP_PENDING);
   const TIsoEndOfObjectPool& e = r.endOfObjectPool;
@@ -132,6 +138,8 @@ void endOfObjectPoolResponse(const TIsoCommand& r) {
 
 void vtStatus(const TIsoCommand& r) {
   TModule& m = state();
+  if (anyFlag(OPCTRL_SF_LOAD_REQUESTED) && (r.vtStatus.busyCodes & (kBusyExecutingCommand | kBusyParsingPool)) != 0)
+    m.loadVtBusy = true;
   if (!anyFlag(OPCTRL_SF_EOOP_PENDING) || (r.vtStatus.busyCodes & kBusyParsingPool) != 0) return;
   if (++m.EoopStatusCount <= kStatusesBeforeResend) return;
   if (m.EoopResendsLeft != 0) {

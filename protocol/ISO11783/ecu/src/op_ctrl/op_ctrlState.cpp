@@ -30,16 +30,15 @@ std::string languageLetters(uint16_t code) {
   return letters;
 }
 
-void forgetTransfer() {
+void deleteMainPool() {
   TModule& m = state();
-  if (anyFlag(OPCTRL_SF_SENDING_MASK)) {
-    if (m.staleVt != m.transferVt) m.staleReports = 0;
-    m.staleVt = m.transferVt;
-    ++m.staleReports;
-  }
-  m.transferVt = conmanwsIsobusMux::kNoEcu;
-  m.pendingDigest.clear();
-  m.pendingDigestName.clear();
+  // The upload pools hold the main pool's objects without owning them.
+  m.SubPool.reset();
+  m.WsObjPool.reset();
+  if (!m.ObjPool) return;
+  // The pool as the encoder and the language file see it goes with it.
+  vtcmdSetObjectPool(kWs, nullptr);
+  m.ObjPool.reset();
 }
 
 }  // namespace opctrl
@@ -48,12 +47,24 @@ using namespace opctrl;
 
 namespace {
 
-// The pool as the encoder and the language file see it goes with it.
-void deleteMainPool() {
+// The subscribers of the main pool's value signal learn which sub pool the VT accepted.
+void announceSubPool() {
   TModule& m = state();
-  if (!m.ObjPool) return;
-  vtcmdSetObjectPool(kWs, nullptr);
-  m.ObjPool.reset();
+  if (m.PendingSubPoolNumber == 0) return;
+  if (m.ObjPool) m.ObjPool->EmitSignal(m.PendingSubPoolNumber);
+  m.PendingSubPoolNumber = 0;
+}
+
+// Load Version unanswered for the request time-out: unless the VT said meanwhile that it is busy
+// loading, the pool goes up instead.
+void loadTimedOut() {
+  TModule& m = state();
+  if (m.loadVtBusy) {
+    m.loadVtBusy = false;
+    vtclientTimerStart(vtclientEvents().versionRequestTimeout, kRequestTimeoutMs);
+    return;
+  }
+  uploadInsteadOfLoad("Load Version unanswered");
 }
 
 void writeItem(uint32_t item, const void* bytes) { datastoreSetData(item, const_cast<void*>(bytes)); }
@@ -116,10 +127,14 @@ void op_ctrlPoolDeleted() {
 void op_ctrlExecuteEvents(uint32_t event, uint32_t) {
   const TVtClientEvents& events = vtclientEvents();
   if (event == 0) return;
-  if (event == events.versionRequestTimeout && anyFlag(OPCTRL_SF_GET_VERSIONS_PENDING)) {
+  if (event == events.timer1000ms) {
+    transferTick();
+  } else if (event == events.versionRequestTimeout && anyFlag(OPCTRL_SF_GET_VERSIONS_PENDING)) {
     vtcmdGetVersions(kWs, 0);
     vtclientTimerStart(events.versionRequestTimeout, kRequestTimeoutMs);
     CDEBUG_LOG(LEV_DEBUG, "cEvent", "EV_ISOBUS_OPCTRL_TIMEOUT_VERSION_REQ");
+  } else if (event == events.versionRequestTimeout && anyFlag(OPCTRL_SF_LOAD_REQUESTED)) {
+    loadTimedOut();
   } else if (event == events.memoryRequestTimeout && anyFlag(OPCTRL_SF_MEMORY_REQUESTED)) {
     CDEBUG_LOG(LEV_CRITICAL, "cDefault", "OP_CTRL GET MEMORY TIME OUT");
     op_ctrlRequestMemory(state().ObjPool.get());
@@ -131,6 +146,7 @@ void InitCompleted() {
   logFlags(__func__);
   if (anyFlag(OPCTRL_SF_LANGUAGE_CHANGE_PENDING)) {
     clearFlags(OPCTRL_SF_LANGUAGE_CHANGE_PENDING);
+    announceSubPool();  // a sub pool the VT accepted before its language changed
     op_ctrlChangeLanguage(m.VtLanguageRecord.languageCode);
     return;
   }
@@ -143,13 +159,17 @@ void InitCompleted() {
   }
   if (m.LangPool) vtclientPost(vtclientEvents().languageChanged, 0);
   op_ctrlDeleteLanguagePool();
-  if (m.PendingSubPoolNumber != 0) {
-    if (m.ObjPool) m.ObjPool->EmitSignal(m.PendingSubPoolNumber);
-    m.PendingSubPoolNumber = 0;
-  }
+  announceSubPool();
 }
 
 void op_ctrlChangeLanguage(uint16_t languageCode) {
+  // While the VT's answer to End of Object Pool (or Store Version) is awaited, that answer
+  // belongs to what went before: the language pool follows it (InitCompleted).
+  if (anyFlag(OPCTRL_SF_EOOP_PENDING | OPCTRL_SF_STORE_REQUESTED)) {
+    CDEBUG_LOG(LEV_DEBUG, kCategory, "Language pool waits for the VT's answer to the pool sent before");
+    setFlags(OPCTRL_SF_LANGUAGE_CHANGE_PENDING);
+    return;
+  }
   if (CreateLanguagePool(languageCode)) setFlags(OPCTRL_SF_LANGUAGE_POOL_PENDING);
   UploadPool();
 }
@@ -191,10 +211,8 @@ void op_ctrlReset() {
   vtcmdSetObjectPool(kWs, nullptr);
   const TObjPoolDescriptor* table = m.descriptors;
   const uint16_t count = m.descriptorCount;
-  m.SubPool.reset();
-  m.WsObjPool.reset();
+  deleteMainPool();
   m.LangPool.reset();
-  m.ObjPool.reset();
   m = TModule();
   m.descriptors = table;
   m.descriptorCount = count;

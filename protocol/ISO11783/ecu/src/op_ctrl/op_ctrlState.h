@@ -16,6 +16,15 @@ constexpr uint16_t kWs = 0;  // the working set and encoder instance of the prog
 constexpr const char* kCategory = "cOpCtrl";
 constexpr uint32_t kRequestTimeoutMs = 1500;
 
+// A pool transfer as its report names it: the VT it went to, its length and the digest of its
+// bytes; and the seconds it may still take before its report is given up.
+struct TTransferMark {
+  uint16_t vt = 65534;
+  uint32_t length = 0;
+  std::string digest;
+  uint32_t secondsLeft = 0;
+};
+
 struct TModule {
   uint32_t StateFlags = 0;
   std::unique_ptr<ObjectPool> ObjPool;
@@ -43,11 +52,14 @@ struct TModule {
   // file only once the VT has stored the pool.
   std::string pendingDigest;
   std::string pendingDigestName;  // the persistent string's name
-  // The VT the running transfer goes to, and reports still to come for transfers to a VT that
-  // is no longer in use (such a report counts for nothing).
-  uint16_t transferVt = 65534;
-  uint32_t staleReports = 0;
-  uint16_t staleVt = 65534;
+  // The running transfer as its report names it, and transfers given up (a new VT, the pool
+  // lost) whose reports may still come: such a report counts for nothing. A given-up transfer
+  // is forgotten once it would have ended at the latest, so a report that never comes holds
+  // up no later transfer for longer than that.
+  TTransferMark running;
+  std::vector<TTransferMark> abandoned;
+  // The VT said it was busy loading while Load Version was unanswered: the time-out waits on.
+  bool loadVtBusy = false;
   // The pending bit of a pool that could not be packed: packing it again would fail the same
   // way, so the upload waits until that pool is replaced (a new VT, the pool lost, a new
   // finalisation). 0 for none.
@@ -66,7 +78,19 @@ inline bool allFlags(uint32_t bits) { return (state().StateFlags & bits) == bits
 void logFlags(const char* function);
 // Two letters of a language code, first letter (low byte) first.
 std::string languageLetters(uint16_t code);
-// Forgets the running transfer: a report still to come for it is dropped (new VT, pool deleted).
+// Deletes the main pool and, before it, the upload pools that hold its objects.
+void deleteMainPool();
+
+// The pool transfers (op_ctrlTransfers.cpp). watchTransfer: the bytes just handed on for the
+// running transfer. forgetTransfer: a report still to come for it is dropped (new VT, pool
+// deleted). transferTick: one second passed (the running transfer's watchdog, and given-up
+// transfers expire). endTransfer: no transfer runs any more.
+void watchTransfer(const uint8_t* bytes, uint32_t length);
 void forgetTransfer();
+void transferTick();
+void endTransfer();
+
+// A Load Version that got no answer, or another one: the pool is uploaded instead (why: the log).
+void uploadInsteadOfLoad(const char* why);
 
 }  // namespace opctrl

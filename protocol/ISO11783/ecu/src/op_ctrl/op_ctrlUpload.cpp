@@ -17,11 +17,10 @@ namespace {
 constexpr uint32_t kMemoryBits = OPCTRL_SF_MEMORY_REQUESTED | OPCTRL_SF_MEMORY_GRANTED;
 
 // The transfer of a pool that was granted memory: the memory bits go, the pending bit becomes
-// the sending bit, and the VT it goes to is remembered for its report.
+// the sending bit.
 void startTransfer(uint32_t pending, uint32_t sending) {
   clearFlags(kMemoryBits | pending);
   setFlags(sending);
-  state().transferVt = conmanwsIsobusMux::conmanwsGetVtAddress(kWs, nullptr);
 }
 
 enum class TTransfer { Sent, Failed, Unpackable };
@@ -42,6 +41,7 @@ TTransfer transfer(ObjectPool* pool) {
                "Pool could not be packed for its transfer: not tried again until the pool is replaced");
     return TTransfer::Unpackable;
   }
+  watchTransfer(bytes, size);
   // The connection manager frees the handle.
   return conmanwsIsobusMux::conmanwsSendToVt(kWs, size, 1, nullptr, handle) ? TTransfer::Sent : TTransfer::Failed;
 }
@@ -74,6 +74,7 @@ bool uploadMainPool() {
     CDEBUG_LOGF(LEV_DEBUG, kCategory, "Prepack send  : %u", static_cast<unsigned>(m.PrepackBuffer.size()));
     std::vector<uint8_t> bytes;
     bytes.swap(m.PrepackBuffer);
+    watchTransfer(bytes.data(), static_cast<uint32_t>(bytes.size()));
     if (!conmanwsIsobusMux::conmanwsSendToVt(kWs, static_cast<uint32_t>(bytes.size()), 1, bytes.data(), 0))
       op_ctrlObjPoolTxDone(false);
   } else {
@@ -154,7 +155,9 @@ bool UploadPool() {
     if (!anyFlag(OPCTRL_SF_LOAD_REQUESTED)) {
       CDEBUG_LOG(LEV_DEBUG, kCategory, "Load main pool from NV mem");
       setFlags(OPCTRL_SF_LOAD_REQUESTED);
+      state().loadVtBusy = false;
       vtcmdLoadVersion(kWs, 0, state().PoolVersionLabel);
+      vtclientTimerStart(vtclientEvents().versionRequestTimeout, kRequestTimeoutMs);
     }
     return true;
   }
@@ -210,22 +213,17 @@ void op_ctrlObjPoolTxDone(bool success) {
       break;
     }
   }
-  if (!anyFlag(OPCTRL_SF_SENDING_MASK)) m.transferVt = conmanwsIsobusMux::kNoEcu;
+  if (!anyFlag(OPCTRL_SF_SENDING_MASK)) endTransfer();
   UploadPool();
 }
 
-void op_ctrlObjPoolTxReport(uint16_t receiverEcuId, bool success) {
-  TModule& m = state();
-  if (m.staleReports > 0 && receiverEcuId == m.staleVt) {
-    --m.staleReports;
-    CDEBUG_LOG(LEV_DEBUG, kCategory, "Transfer report of an earlier connection dropped");
-    return;
-  }
-  if (!anyFlag(OPCTRL_SF_SENDING_MASK) || receiverEcuId != m.transferVt) {
-    CDEBUG_LOGF(LEV_DEBUG, kCategory, "Transfer report for VT %u without a transfer to it dropped", receiverEcuId);
-    return;
-  }
-  op_ctrlObjPoolTxDone(success);
+void opctrl::uploadInsteadOfLoad(const char* why) {
+  if (!anyFlag(OPCTRL_SF_LOAD_REQUESTED)) return;
+  CDEBUG_LOGF(LEV_WARNING, kCategory, "%s: the pool is uploaded instead of loaded", why);
+  vtclientTimerStop(vtclientEvents().versionRequestTimeout);
+  clearFlags(OPCTRL_SF_LOAD_REQUESTED | OPCTRL_SF_VERSION_MATCH);
+  setFlags(OPCTRL_SF_MAIN_POOL_PENDING);
+  UploadPool();
 }
 
 void op_ctrlRequestMemory(ObjectPool* pool) {

@@ -1,6 +1,7 @@
 // The encoder's instances: the table, the bound pool, the shown data and alarm masks, the mask history and the mask-change hook.
 #include <new>
 
+#include "base/src/debuglog/cdebug.h"
 #include "protocol/ISO11783/ecu/src/conmanws/conmanwsIsobusMux.h"
 #include "protocol/ISO11783/ecu/src/vtcmd/vtcmdState.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjWorkingSet.h"
@@ -151,6 +152,17 @@ bool vtcmdShowDataMask(uint16_t index, uint16_t maskId) {
 bool vtcmdShowPreviousMask(uint16_t index) {
   TInstance* in = vtcmdstate::instance(index);
   if (in == nullptr) return false;
+  // A hook that went back again from inside a back step would show the mask below for a moment
+  // and lose it from the history.
+  if (in->goingBack) {
+    CDEBUG_LOG(LEV_WARNING, "cVtCmd", "Back to the previous mask refused while going back");
+    return false;
+  }
+  struct TBackStep {
+    bool& flag;
+    explicit TBackStep(bool& f) : flag(f) { flag = true; }
+    ~TBackStep() { flag = false; }
+  } step(in->goingBack);
   if (in->hook != nullptr && callHook(*in, kMaskPhaseLeave, in->activeMask)) return false;
   const uint16_t mask = pop(*in);
   callHook(*in, kMaskPhaseBackTaken, mask);

@@ -19,6 +19,7 @@ struct TInstance {
   std::vector<uint16_t> history;
   ObjectPool* pool = nullptr;
   TVtMaskChangeHook hook = nullptr;
+  bool goingBack = false;  // a back step runs: its hook calls may not start another one
 };
 
 // The instance with that index, null beyond the table.

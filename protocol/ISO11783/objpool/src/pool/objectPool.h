@@ -13,6 +13,7 @@
 #include "base/src/values/bitArray.h"
 #include "protocol/ISO11783/objpool/src/command/poolCommandCodec.h"
 #include "protocol/ISO11783/objpool/src/events/isoEvents.h"
+#include "protocol/ISO11783/objpool/src/language/isoLanguageInfo.h"
 #include "protocol/ISO11783/objpool/src/list/objectList.h"
 #include "protocol/ISO11783/objpool/src/types/isoTypes.h"
 
@@ -122,6 +123,9 @@ public:
   uint8_t getVtVersion() const { return mVtInfo.vtVersion; }
   uint8_t GetNumberOfSoftKeys() const { return mVtInfo.virtualSoftKeys; }
   uint8_t getVtSoftkeyCount() const { return mVtInfo.physicalSoftKeys; }
+  // The VT's language and unit settings, kept up to date by the VT client (defaults until then).
+  TIsoLanguageInfo& getLanguageInfo() { return mLanguageInfo; }
+  const TIsoLanguageInfo& getLanguageInfo() const { return mLanguageInfo; }
   // The VT's 64-bit ISO NAME, 0 until set.
   void SetVtName(uint64_t name) { mVtName = name; }
   uint64_t getVtIsoName() const { return mVtName; }
@@ -255,6 +259,7 @@ private:
   libbase::Signal<uint32_t> mValueSignal;
   bool mOwnsObjects;
   TIsoVtInfo mVtInfo;
+  TIsoLanguageInfo mLanguageInfo;
   uint64_t mVtName = 0;
   uint16_t mWorkingSetId;
   TState mState = kStateBuilding;
