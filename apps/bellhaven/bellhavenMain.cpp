@@ -132,6 +132,7 @@ int main(int argc, char** argv) {
   // 7: the event queue's handler, the event timers, and the bridge's numbers for every poster.
   eventSetHandler(&profiledEventHandler);
   ev_timerInit();
+  dunmereClientSetEndpoint(settings.controllerPort, "127.0.0.1");
   dunmereClientSetEvents(dunmereEvents());
   dunmereClientSetEventPriority(kEventPriority);
   configfileSetEvents(configfileEvents());

@@ -71,7 +71,6 @@ void keepAlive(TOemController& oem) {
 TEST_SUITE("e2e") {
 
 TEST_CASE("A keep-alive connects the OEM controller and drives the status until silence ends it") {
-  REQUIRE_MESSAGE(ardmoorPortFree(), "the controller service's port 41270 is taken on this machine");
   TRoad road;
   REQUIRE(road.hub.running());
   REQUIRE(road.startAll());
@@ -130,7 +129,6 @@ TEST_CASE("A keep-alive connects the OEM controller and drives the status until 
 }
 
 TEST_CASE("Every OEM setting and command and live value reaches the controller service with its scaling") {
-  REQUIRE_MESSAGE(ardmoorPortFree(), "the controller service's port 41270 is taken on this machine");
   TRoad road;
   REQUIRE(road.hub.running());
   REQUIRE(road.startAll());
@@ -206,7 +204,6 @@ TEST_CASE("Every OEM setting and command and live value reaches the controller s
 }
 
 TEST_CASE("Errors of the controller service: ignore one by its module and then reset them all") {
-  REQUIRE_MESSAGE(ardmoorPortFree(), "the controller service's port 41270 is taken on this machine");
   // A high voltage of module 1 and a start-terminator alarm, once the bridge handles events.
   TRoad road(
       "push\n"
@@ -239,7 +236,6 @@ TEST_CASE("Errors of the controller service: ignore one by its module and then r
 }
 
 TEST_CASE("The OEM controller's faults leave the bridge serving") {
-  REQUIRE_MESSAGE(ardmoorPortFree(), "the controller service's port 41270 is taken on this machine");
   TRoad road;
   REQUIRE(road.hub.running());
   REQUIRE(road.startAll());
