@@ -1,11 +1,13 @@
 // bellhaven as a program: the statuses of its command line, the waits for glenrick and the
 // controller service and a stop during them, and the road on the simulated ISOBUS with glenrick,
-// the scripted controller service on its fixed endpoint and the test OEM controller: the claims,
-// connection and supervision, the requests, malformed and foreign messages, and the alarms.
+// the scripted controller service and the test OEM controller: the claims, connection and
+// supervision, the requests, malformed and foreign messages, and the alarms; and the test OEM
+// controller's own prompt stop.
 #include <doctest/doctest.h>
 
 #include <signal.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -54,6 +56,21 @@ TEST_CASE("bellhaven waits for glenrick once a second and a stop signal ends the
   CHECK(bridge.wait(10000) == 0);
   CHECK(bridge.output().find("shuttingDown\n") != std::string::npos);
   CHECK(bridge.output().find("Detaching") == std::string::npos);
+}
+
+TEST_CASE("sim-oem ends at once on a stop signal also while it waits for the bridge") {
+  SimCanHub hub({"can0"});
+  REQUIRE(hub.running());
+  TBridgeHome home;
+  Program oem("sim-oem", {"-i", "0", "--record", home.file("oem.record"), "-e", "until solenoids=32 120000"},
+              home.file("oem.out"), home.environment());
+  REQUIRE(waitFor([&] { return readText(home.file("oem.record")).find("sim-oem: address") != std::string::npos; },
+                  10000));
+  const auto stopped = std::chrono::steady_clock::now();
+  oem.signal(SIGTERM);
+  CHECK(oem.wait(10000) == 0);
+  CHECK(std::chrono::steady_clock::now() - stopped < std::chrono::seconds(5));
+  CHECK(readText(home.file("oem.record")).find("sim-oem: stopped") != std::string::npos);
 }
 
 TEST_CASE("bellhaven quiet and attached prints nothing and still runs until stopped") {
