@@ -8,7 +8,6 @@
 #pragma once
 
 #include <fcntl.h>
-#include <sanitizer/common_interface_defs.h>
 #include <stdlib.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -22,6 +21,10 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+// The sanitizers' report channel, present only in a program built with a sanitizer: declared
+// weak, so that a plain build links and writes to standard error alone.
+extern "C" void __sanitizer_report_error_summary(const char* error_summary) __attribute__((weak));
 
 namespace fuzzsupport {
 
@@ -89,7 +92,7 @@ inline const std::string& setUp() {
 // with libFuzzer's -close_fd_mask), then the process aborts so that libFuzzer keeps the input.
 [[noreturn]] inline void fail(const char* what) {
   const std::string text = std::string("fuzz check failed: ") + what;
-  __sanitizer_report_error_summary(text.c_str());
+  if (__sanitizer_report_error_summary != nullptr) __sanitizer_report_error_summary(text.c_str());
   std::fprintf(stderr, "%s\n", text.c_str());
   std::abort();
 }

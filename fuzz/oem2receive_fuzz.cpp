@@ -5,7 +5,9 @@
 // without end included. The server has the bridge's capabilities (240 sections, 20 rates) and 64
 // solenoids. Whatever the server sends must be one of its own messages, to its client only, at
 // most eight bytes long, a boom configuration answer 0 or 1; a published PWM set of more segments
-// than the rates allow is held at one level; a pressure scaled by 10 never wraps.
+// than the rates allow is held at one level; a published rate set keeps to the rates allowed; both
+// are valid segments that follow each other from nozzle 1 on, the PWM set over the boom's nozzles
+// exactly; a pressure scaled by 10 never wraps.
 //
 // Input: records of a header byte (bits 0-1 the source: client, second maker, foreign, unknown;
 // bits 2-5 the data length, 0 to 15) and that many data bytes (fewer at the end of the input).
@@ -29,7 +31,7 @@ constexpr uint16_t kUnknown = 0x30;
 
 class TCountingServer : public IsoFriendly::Oem2Server {
 public:
-  explicit TCountingServer(Isobus::IsobusHost& host) : Oem2Server("OEM2", &host) {}
+  explicit TCountingServer(Isobus::IsobusHost& host) : Oem2Server("OEM2", &host) { start(); }
   ~TCountingServer() override { stopServer(); }
   void notify(uint8_t kind, uint16_t) override {
     expect(kind < NotificationKinds, "notification kind out of range");
@@ -59,6 +61,16 @@ uint32_t timesTen(uint32_t v) {
 }
 
 constexpr uint32_t kMaxRates = 20;
+
+// Valid segments, each starting right after the one before, the first at nozzle 1.
+template <class Profile>
+void expectSegmentsInOrder(const Profile& profile, const char* what) {
+  uint32_t next = 1;
+  for (const auto& segment : profile.segments()) {
+    expect(segment.isValid() && segment.getFirst() == next, what);
+    next = segment.getLast() + 1u;
+  }
+}
 
 // The pressures a message from the client sets: id, getter.
 struct TPressure {
@@ -103,14 +115,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                     now == timesTen(u32At(pg, 1))),
                "a pressure other than the received one times 10");
       }
-      // A published PWM set of more segments than the rates allowed is held at one level.
+      // A published PWM set covers the boom; one of more segments than the rates allow is held
+      // at one level.
       const Pulsara::TPwmRangeProfile pwm = server.getIndividualPwm();
+      expectSegmentsInOrder(pwm, "a PWM set of invalid or unordered segments");
+      expect(!pwm.hasSegments() || pwm.getLastNozzle() == server.getRxMaxNumberOfLocations(),
+             "a PWM set that does not end at the boom's last nozzle");
       if (pwm.getSegmentCount() > kMaxRates) {
         for (const Pulsara::TPwmRangeSegment& segment : pwm.segments()) {
           expect(segment.getFirstPwm() == pwm.getFirstPwm() && segment.getLastPwm() == pwm.getFirstPwm(),
                  "a PWM set of too many segments not held at one level");
         }
       }
+      // A published rate set keeps to the rates allowed.
+      const Pulsara::TApplicationRateProfile rate = server.getTargetApplicationRate();
+      expectSegmentsInOrder(rate, "a rate set of invalid or unordered segments");
+      expect(rate.getSegmentCount() <= kMaxRates, "a rate set of more segments than the rates allow");
     }
   }
   for (const proptest::TSent& s : host.sent) {

@@ -10,6 +10,7 @@
 #include "apps/bellhaven/bellhavenEvents.h"
 #include "apps/bellhaven/bellhavenHandler.h"
 #include "apps/bellhaven/bellhavenOptions.h"
+#include "apps/bellhaven/bellhavenRegistration.h"
 #include "apps/bellhaven/bellhavenSignals.h"
 #include "apps/bellhaven/bellhavenState.h"
 #include "apps/bellhaven/muxClientCf.h"
@@ -131,6 +132,7 @@ int main(int argc, char** argv) {
   // 7: the event queue's handler, the event timers, and the bridge's numbers for every poster.
   eventSetHandler(&profiledEventHandler);
   ev_timerInit();
+  dunmereClientSetEndpoint(settings.controllerPort, "127.0.0.1");
   dunmereClientSetEvents(dunmereEvents());
   dunmereClientSetEventPriority(kEventPriority);
   configfileSetEvents(configfileEvents());
@@ -159,10 +161,11 @@ int main(int argc, char** argv) {
   std::unique_ptr<Isobus::IsobusHost_glenrick> host;
   bool running = false;
   // 11: glenrick; the control functions register once it listens, so that neither registration
-  // is lost to a glenrick that is not there yet.
+  // is lost to a glenrick that is not there yet, and each is retried on its own.
+  TCfRegistrations registrations([&] { return remoteCf.registerRemoteCf(); },
+                                 [&] { return ownCf.registerCf(localName, kLocalPreferredAddress); });
   if (waitFor([&] { return ownCf.connectSocket(); }, logTimes.waitingGlenrick, "Waiting for glenrick") &&
-      waitFor([&] { return remoteCf.registerRemoteCf() && ownCf.registerCf(localName, kLocalPreferredAddress); },
-              logTimes.waitingGlenrick, "Waiting for glenrick")) {
+      waitFor([&] { return registrations.attempt(); }, logTimes.waitingGlenrick, "Waiting for glenrick")) {
     // 12: the manufacturer code the own control function accepts.
     ownCf.sendCfValue(isoOwnManufacturerCode());
     // 13, 14: the controller service, then time for the claims.
@@ -190,6 +193,8 @@ int main(int argc, char** argv) {
     oem2Server->setClientAddress(remoteCf.getCfHandle());
     updateOem2Capabilities();
     oem2Server->setPXSerialNumber(vlinfoGetSerialNumberString());
+    // Only now, with the server whole and set up, do its transport threads hand it messages.
+    oem2Server->start();
     // 21: the controller's start-up data and the nozzle-system configuration file.
     dunmereClientObj().requestPulsaraReady();  // request 1001: the start-up data
     configfileUpdateAll();

@@ -6,6 +6,7 @@
 # hand it takes line commands (sim-vtclient --help lists them).
 # Only on request (RUN_VTCLIENT=1): the VT shows the first working set it maintains, and the
 # terminal's own working set is corrimal's (90-corrimal.sh), whose screens the probe would hide.
+# build: sim-vtclient
 if [ "${RUN_VTCLIENT:-0}" = 1 ]; then
-  start_bg sim-vtclient "$bin/sim-vtclient" --state "$state/sim-vtclient" --menu </dev/null
+  start_bg sim-vtclient "$bin/sim-vtclient" --port "$mux_port" --state "$state/sim-vtclient" --menu </dev/null
 fi

@@ -1,5 +1,6 @@
 # sim-fileserver: an ISO 11783-13 file server on can0 at address 0x60, serving one volume
 # "flash" with a sample nozzle-system configuration "pulsara.conf" at its root.
+# build: sim-fileserver
 fsroot="$state/fileserver"
 mkdir -p "$fsroot/flash"
 if [ ! -f "$fsroot/flash/pulsara.conf" ]; then

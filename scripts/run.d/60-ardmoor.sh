@@ -4,6 +4,7 @@
 # pressure, supplies), gyroscope and accelerometer with the readings of a sprayer driving slowly
 # through curves; then the Dunmere probe as its client, which asks for the controller's state,
 # then for the angular rate and the acceleration once a second, and logs every report.
+# build: ardmoor sim-sensors sim-dunmere-probe
 ardmoor_root="$state/ardmoor/root"
 for line in gpio63 gpio64 gpio96 gpio97 gpio100; do
   mkdir -p "$ardmoor_root/sys/class/gpio/$line"
@@ -21,7 +22,7 @@ done
 # too: the OEM controller of 65-bellhaven.sh switches the sections here, and a boom with such a
 # module takes its sections from the module's switches and ignores every client's section
 # states (and covers at most 15 sections, where the bridge makes each of the 32 nozzles one).
-# Later runs keep what the clients stored since. The board's converter is configured unless a
+# Later runs keep what the clients stored since (root's in the run's own storage base). The board's converter is configured unless a
 # client stored another platform configuration (the gyroscope and the accelerometer always
 # are); it gives the spray pressure.
 if [ "$(id -u)" -eq 0 ]; then ardmoor_base=/usr/local/velmora; else ardmoor_base="$state/ardmoor/.velmora"; fi
@@ -43,8 +44,8 @@ fi
   printf '1\n' >"$ardmoor_cfg/PersistentArdmoor_A_PlatformDevConfig"
 # The board with these sensors: platform vantry, revision 1.
 HOME="$state/ardmoor" NOZZLE_SYSROOT="$ardmoor_root" \
-  start_bg ardmoor "$bin/ardmoor" -n -i l1 -i r2 -p 41270 -m 3 -P vantry -R 1
+  start_bg ardmoor "$bin/ardmoor" -n -i l1 -i r2 -p "$ardmoor_port" -m 3 -P vantry -R 1
 sleep 1.5
-start_bg dunmere-probe "$bin/sim-dunmere-probe" --port 41270 --connect-timeout 10000 \
+start_bg dunmere-probe "$bin/sim-dunmere-probe" --port "$ardmoor_port" --connect-timeout 10000 \
   -e "send 1001 -" -e "send 1018 00" -e "send 1021 00" -e "send 1105 -" -e "send 1138 00" \
   -e "repeat 1000" -e "send 1129 00" -e "send 1131 00"

@@ -2,6 +2,7 @@
 # root), driven over its console's pseudo-terminal by the test station with a short script
 # (connect, identification, an analogue input). The commands that would change this machine are
 # stand-ins first on kestrun's PATH. Both end after the script; their logs show the exchange.
+# build: kestrun sim-teststation
 kestrun_dir="$state/kestrun"
 kestrun_root="$kestrun_dir/root"
 rm -rf "$kestrun_root"

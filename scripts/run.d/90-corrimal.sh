@@ -1,8 +1,9 @@
-# corrimal, the terminal's user interface, last: on the terminal's glenrick (port 41264) beside
-# sim-vt, where it uploads its pool, and on ardmoor's Dunmere port 41270, which it waits for.
-# Its home and device root (the USB stick's /media/sda1, the partners' user data) are below
-# $state/corrimal; its data store and settings stay there between runs (as root in
-# /usr/local/velmora/storage/corrimal, as for ardmoor). Its language files come from the build.
+# corrimal, the terminal's user interface, last: on the terminal's glenrick ($mux_port) beside
+# sim-vt, where it uploads its pool, and on ardmoor's Dunmere port ($ardmoor_port), which it
+# waits for. Its home and device root (the USB stick's /media/sda1, the partners' user data) are
+# below $state/corrimal; its data store and settings stay there between runs (as root in the
+# run's storage base, as for ardmoor). Its language files come from the build.
+# build: corrimal
 # The operator's keys and inputs go through sim-vt's control socket ("$bin/sim-vtctl"
 # "$state/sim-vt.sock" help lists them); pictures of what the VT shows are in $logs/sim-vt-screens.
 corrimal_home="$state/corrimal"
@@ -22,4 +23,4 @@ ln -sf record "$corrimal_clock/hwclock"
 # everything, so that it stops in order (a second termination signal would abort it midway).
 HOME="$corrimal_home" NOZZLE_SYSROOT="$corrimal_home/root" \
   CORRIMAL_DATE_COMMAND="$corrimal_clock/date" CORRIMAL_HWCLOCK_COMMAND="$corrimal_clock/hwclock" \
-  start_bg corrimal setsid "$bin/corrimal" -n -m 41264 -l 41270
+  start_bg corrimal setsid "$bin/corrimal" -n -m "$mux_port" -l "$ardmoor_port"

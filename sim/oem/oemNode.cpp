@@ -138,21 +138,29 @@ bool TOemNode::waitReceived(int id, uint32_t count, int timeoutMs) {
   std::unique_lock<std::mutex> guard(m_lock);
   return m_changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] {
     const auto found = m_counts.find(id);
-    return m_stop.load() || (found != m_counts.end() && found->second >= count);
-  }) && !m_stop.load();
+    return m_stop.load() || m_cancelled || (found != m_counts.end() && found->second >= count);
+  }) && !m_stop.load() && !m_cancelled;
 }
 
 bool TOemNode::waitText(const std::string& text, int timeoutMs) {
   std::unique_lock<std::mutex> guard(m_lock);
   const uint64_t from = m_textCount;
   return m_changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] {
-    if (m_stop.load()) return true;
+    if (m_stop.load() || m_cancelled) return true;
     const uint64_t first = m_textCount - m_recent.size();
     for (uint64_t i = std::max(from, first); i < m_textCount; ++i) {
       if (m_recent[static_cast<std::size_t>(i - first)].find(text) != std::string::npos) return true;
     }
     return false;
-  }) && !m_stop.load();
+  }) && !m_stop.load() && !m_cancelled;
+}
+
+void TOemNode::cancelWaits() {
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_cancelled = true;
+  }
+  m_changed.notify_all();
 }
 
 void TOemNode::receiveLoop() {

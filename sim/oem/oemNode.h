@@ -47,6 +47,8 @@ public:
   bool waitReceived(int id, uint32_t count, int timeoutMs);
   // Waits for a message from the bridge, arriving from now on, whose decoded text holds the text.
   bool waitText(const std::string& text, int timeoutMs);
+  // Ends every wait at once, and every later one too, as unsuccessful (the program is stopping).
+  void cancelWaits();
 
 private:
   void receiveLoop();
@@ -67,6 +69,7 @@ private:
   uint64_t m_textCount = 0;
   std::set<uint8_t> m_ownAddresses;
   std::atomic<bool> m_stop{false};
+  bool m_cancelled = false;  // guarded by m_lock
   TRtkMailbox m_transmit = nullptr;
   TRtkMailbox m_confirmation = nullptr;
   TRtkMailbox m_receive = nullptr;

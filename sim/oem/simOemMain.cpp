@@ -387,6 +387,12 @@ int main(int argc, char** argv) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(exitAfterMs);
   auto timeLeft = [&] { return exitAfterMs == 0 || std::chrono::steady_clock::now() < end; };
   bool going = true;
+  // A stop signal ends a wait for the bridge at once (a run that stops must not wait for it).
+  std::atomic<bool> finished{false};
+  std::thread stopWatcher([&] {
+    while (!finished && !gStop) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (gStop) node.cancelWaits();
+  });
   {
     TController controller(node, record);
     for (const std::string& line : commands) {
@@ -417,6 +423,8 @@ int main(int argc, char** argv) {
       pause(20);
     }
   }
+  finished = true;
+  stopWatcher.join();
   record.line("sim-oem: stopped");
   node.stop();
   return 0;

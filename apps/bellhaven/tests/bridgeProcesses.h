@@ -19,13 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "apps/bellhaven/tests/rootStorage.h"
 #include "controller/service/tests/programs.h"
 #include "sim/can/canHubFixture.h"
 #include "tests/support/testFolder.h"
 
 namespace bridgetest {
-
-constexpr int kArdmoorPort = 41270;
 
 inline int freeTcpPort() {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -42,28 +41,8 @@ inline int freeTcpPort() {
   return port;
 }
 
-// Nothing listens on the loopback port (the controller service's fixed one, say).
-inline bool portFree(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  int on = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  const bool free = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  if (fd >= 0) ::close(fd);
-  return free;
-}
-
 inline bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
   return SimCanHub::waitUntil(condition, timeoutMs);
-}
-
-// The controller service's fixed port is free, or becomes free within a minute and a half (other
-// test programs on this machine may hold it for a while).
-inline bool ardmoorPortFree() {
-  return waitFor([] { return portFree(kArdmoorPort); }, 90000);
 }
 
 inline std::size_t count(const std::string& text, const std::string& part) {
@@ -73,7 +52,8 @@ inline std::size_t count(const std::string& text, const std::string& part) {
 }
 
 // The programs' home: the bridge's storage with the suite version "1.40a" and debug-log rules
-// that show the bridge's main and server lines on its console.
+// that show the bridge's main and server lines on its console (as root laid over the storage
+// base), and the port the test's controller service listens on.
 class TBridgeHome {
 public:
   TBridgeHome() {
@@ -86,11 +66,16 @@ public:
     std::ofstream(config + "/cdebug.cnf") << "debug=1\ninfo=1\n";
     std::ofstream(config + "/cdebug.ini") << "[rules]\ncMain.info=true\ncMain.debug=true\n"
                                              "cIsoFriendlyOem2Server.debug=true\ncIsoFriendlyCommon.debug=true\n";
+    m_rootStorage.reset(new TRootStorage(base));
   }
   std::map<std::string, std::string> environment() const { return {{"HOME", folder.path()}}; }
   std::string file(const std::string& name) const { return folder / name; }
 
   TestFolder folder;
+  const int controllerPort = freeTcpPort();
+
+private:
+  std::unique_ptr<TRootStorage> m_rootStorage;
 };
 
 // sim-oem on can0, its commands appended to the file it follows, its record read back.
@@ -150,7 +135,7 @@ public:
   void startBridge() {
     std::map<std::string, std::string> environment = home.environment();
     environment["NOZZLE_SYSROOT"] = home.file("root");  // the USB stick's folder lies below it
-    bridge.reset(new Program("bellhaven", {"-n", "-m", std::to_string(muxPort)}, home.file("bellhaven.out"),
+    bridge.reset(new Program("bellhaven", {"-n", "-m", std::to_string(muxPort), "-l", std::to_string(home.controllerPort)}, home.file("bellhaven.out"),
                              environment));
   }
   void startGlenrick() {
@@ -159,7 +144,7 @@ public:
   }
   void startArdmoor() {
     ardmoor.reset(new Program("sim-dunmere",
-                              {"--port", std::to_string(kArdmoorPort), "--record", home.file("dunmere.record"),
+                              {"--port", std::to_string(home.controllerPort), "--record", home.file("dunmere.record"),
                                "--script", home.file("dunmere.script"), "--exit-after", "120000"},
                               home.file("dunmere.out"), home.environment()));
   }

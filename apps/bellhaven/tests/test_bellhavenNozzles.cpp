@@ -90,10 +90,10 @@ public:
     right.reset(new boomtest::Peer("sim-nozzlechain", {"-i", "can2", "-m", m, "-n", n}, home.file("right.out")));
     glenrick.reset(new Program("glenrick", {"-n", "-i", "0", "-p", std::to_string(muxPort)}, home.file("glenrick.out"),
                                home.environment()));
-    ardmoor.reset(new Program("ardmoor", {"-n", "-i", "l1", "-i", "r2", "-p", std::to_string(kArdmoorPort)},
+    ardmoor.reset(new Program("ardmoor", {"-n", "-i", "l1", "-i", "r2", "-p", std::to_string(home.controllerPort)},
                               home.file("ardmoor.out"), {{"HOME", home.folder.path()}, {"NOZZLE_SYSROOT", root}}));
     bridge.reset(
-        new Program("bellhaven", {"-n", "-m", std::to_string(muxPort)}, home.file("bellhaven.out"), home.environment()));
+        new Program("bellhaven", {"-n", "-m", std::to_string(muxPort), "-l", std::to_string(home.controllerPort)}, home.file("bellhaven.out"), home.environment()));
     oem.reset(new TOemController(home));
   }
   ~TNozzleRoad() {
@@ -106,7 +106,7 @@ public:
   std::string ask(uint16_t request, uint16_t report) {
     const std::string log = home.file("probe.log");
     Program probe("sim-dunmere-probe",
-                  {"--port", std::to_string(kArdmoorPort), "--log", log, "-e", "send " + std::to_string(request) + " -",
+                  {"--port", std::to_string(home.controllerPort), "--log", log, "-e", "send " + std::to_string(request) + " -",
                    "-e", "wait " + std::to_string(report) + " 3000"},
                   home.file("probe.out"));
     probe.wait(10000);
@@ -131,7 +131,7 @@ public:
   }
   // A probe that only sends.
   void tell(const std::vector<std::string>& lines) {
-    std::vector<std::string> arguments = {"--port", std::to_string(kArdmoorPort), "--log", home.file("tell.log")};
+    std::vector<std::string> arguments = {"--port", std::to_string(home.controllerPort), "--log", home.file("tell.log")};
     for (const std::string& line : lines) {
       arguments.push_back("-e");
       arguments.push_back(line);
@@ -167,7 +167,6 @@ std::string le32(uint32_t v) {
 TEST_SUITE("e2e") {
 
 TEST_CASE("The OEM controller's boom and mode and PWM and sections reach the nozzle drivers and its settings Ardmoor") {
-  REQUIRE_MESSAGE(ardmoorPortFree(), "the controller service's port 41270 is taken on this machine");
   TNozzleRoad road;
   REQUIRE(road.hub.running());
   TOemController& oem = *road.oem;
@@ -240,7 +239,6 @@ TEST_CASE("The OEM controller's boom and mode and PWM and sections reach the noz
 }
 
 TEST_CASE("Ardmoor's modes and pressure and modules and sections and flow and angular rates reach the OEM controller") {
-  REQUIRE_MESSAGE(ardmoorPortFree(), "the controller service's port 41270 is taken on this machine");
   // Two modules of sixteen drivers on each side: 64 locations, enough for the compressed status.
   TNozzleRoad road(2, 16);
   REQUIRE(road.hub.running());

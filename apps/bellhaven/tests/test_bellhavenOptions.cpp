@@ -84,6 +84,16 @@ TEST_CASE("bellhaven's command line: settings in order and the statuses that end
   }
 }
 
+TEST_CASE("bellhaven's controller port: -l in the range, the later one holding") {
+  CHECK(parse({}).settings.controllerPort == 41270);
+  CHECK(parse({"-l", "42000"}).settings.controllerPort == 42000);
+  CHECK(parse({"-l", "42000", "-l3000"}).settings.controllerPort == 3000);
+  const TParsed bad = parse({"-l", "1999"});
+  CHECK(bad.status == 1);
+  CHECK(bad.err == "Invalid port number: 1999\nValid range        : [2000..65535]\n");
+  CHECK(parse({"-l"}).status == 1);
+}
+
 TEST_CASE("bellhaven's usage text line by line") {
   const TParsed p = parse({"-h"});
   CHECK(p.err ==
@@ -94,10 +104,12 @@ TEST_CASE("bellhaven's usage text line by line") {
         "   -m[portnum]     Connect to ISOBUS-Muxer at the indicated port number\n"
         "   -s[host name]   name of the host computer where the ISOBUS-Muxer is running\n"
         "   -q              Quiet. No text output to stdout/debug log file\n"
+        "   -l[portnum]     Connect to the controller service at the indicated port number\n"
         " \n"
         "Default values:\n"
         "   portnum         41264\n"
-        "   host name       127.0.0.1\n");
+        "   host name       127.0.0.1\n"
+        "   controller port 41270\n");
 }
 
 TEST_CASE("the bridge's event names with fallbacks and gaps") {

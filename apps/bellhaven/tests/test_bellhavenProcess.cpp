@@ -1,11 +1,13 @@
 // bellhaven as a program: the statuses of its command line, the waits for glenrick and the
 // controller service and a stop during them, and the road on the simulated ISOBUS with glenrick,
-// the scripted controller service on its fixed endpoint and the test OEM controller: the claims,
-// connection and supervision, the requests, malformed and foreign messages, and the alarms.
+// the scripted controller service and the test OEM controller: the claims, connection and
+// supervision, the requests, malformed and foreign messages, and the alarms; and the test OEM
+// controller's own prompt stop.
 #include <doctest/doctest.h>
 
 #include <signal.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -56,6 +58,21 @@ TEST_CASE("bellhaven waits for glenrick once a second and a stop signal ends the
   CHECK(bridge.output().find("Detaching") == std::string::npos);
 }
 
+TEST_CASE("sim-oem ends at once on a stop signal also while it waits for the bridge") {
+  SimCanHub hub({"can0"});
+  REQUIRE(hub.running());
+  TBridgeHome home;
+  Program oem("sim-oem", {"-i", "0", "--record", home.file("oem.record"), "-e", "until solenoids=32 120000"},
+              home.file("oem.out"), home.environment());
+  REQUIRE(waitFor([&] { return readText(home.file("oem.record")).find("sim-oem: address") != std::string::npos; },
+                  10000));
+  const auto stopped = std::chrono::steady_clock::now();
+  oem.signal(SIGTERM);
+  CHECK(oem.wait(10000) == 0);
+  CHECK(std::chrono::steady_clock::now() - stopped < std::chrono::seconds(5));
+  CHECK(readText(home.file("oem.record")).find("sim-oem: stopped") != std::string::npos);
+}
+
 TEST_CASE("bellhaven quiet and attached prints nothing and still runs until stopped") {
   TBridgeHome home;
   Program bridge("bellhaven", {"-q", "-n", "-m", std::to_string(freeTcpPort())}, home.file("out"), home.environment());
@@ -66,7 +83,6 @@ TEST_CASE("bellhaven quiet and attached prints nothing and still runs until stop
 }
 
 TEST_CASE("bellhaven started before glenrick and the controller service joins both and claims 0xC0 and 0xF8") {
-  REQUIRE_MESSAGE(ardmoorPortFree(), "the controller service's port 41270 is taken on this machine");
   TRoad road;
   REQUIRE(road.hub.running());
   road.startBridge();
@@ -99,7 +115,6 @@ TEST_CASE("bellhaven started before glenrick and the controller service joins bo
 }
 
 TEST_CASE("the OEM controller stays connected by its requests and is dropped after 3.1 s of silence") {
-  REQUIRE_MESSAGE(ardmoorPortFree(), "the controller service's port 41270 is taken on this machine");
   TRoad road;
   REQUIRE(road.hub.running());
   REQUIRE(road.startAll());
@@ -124,7 +139,6 @@ TEST_CASE("the OEM controller stays connected by its requests and is dropped aft
 }
 
 TEST_CASE("the bridge takes every diagnostic request and shrugs off malformed and foreign messages") {
-  REQUIRE_MESSAGE(ardmoorPortFree(), "the controller service's port 41270 is taken on this machine");
   TRoad road;
   REQUIRE(road.hub.running());
   REQUIRE(road.startAll());
@@ -182,7 +196,6 @@ TEST_CASE("the bridge takes every diagnostic request and shrugs off malformed an
 }
 
 TEST_CASE("alarms of the controller service become the OEM controller's active errors and error information") {
-  REQUIRE_MESSAGE(ardmoorPortFree(), "the controller service's port 41270 is taken on this machine");
   // Once the bridge handles events (its capabilities arrive), a communication alarm of boom
   // interface module 1 and a start-terminator alarm, each active; the first twice.
   TRoad road(
@@ -218,7 +231,6 @@ TEST_CASE("alarms of the controller service become the OEM controller's active e
 }
 
 TEST_CASE("a nozzle module that goes silent under the controller service reaches the OEM controller as an error") {
-  REQUIRE_MESSAGE(ardmoorPortFree(), "the controller service's port 41270 is taken on this machine");
   SimCanHub hub({"can0", "can1", "can2"});
   REQUIRE(hub.running());
   TBridgeHome home;
@@ -240,9 +252,9 @@ TEST_CASE("a nozzle module that goes silent under the controller service reaches
   const int muxPort = freeTcpPort();
   Program glenrick("glenrick", {"-n", "-i", "0", "-p", std::to_string(muxPort)}, home.file("glenrick.out"),
                    home.environment());
-  Program ardmoor("ardmoor", {"-n", "-i", "l1", "-i", "r2", "-p", std::to_string(kArdmoorPort)}, home.file("ardmoor.out"),
+  Program ardmoor("ardmoor", {"-n", "-i", "l1", "-i", "r2", "-p", std::to_string(home.controllerPort)}, home.file("ardmoor.out"),
                   {{"HOME", home.folder.path()}, {"NOZZLE_SYSROOT", root}});
-  Program bridge("bellhaven", {"-n", "-m", std::to_string(muxPort)}, home.file("bellhaven.out"), home.environment());
+  Program bridge("bellhaven", {"-n", "-m", std::to_string(muxPort), "-l", std::to_string(home.controllerPort)}, home.file("bellhaven.out"), home.environment());
   TOemController oem(home);
   connect(oem);
   INFO(bridge.output());

@@ -57,6 +57,28 @@ bool givesNo(TRoad& road, TOemController& oem, const std::string& command, const
   return true;
 }
 
+// The nozzle ranges of a recorded profile request ("1164 HEX" or "1162 HEX"): after two bytes and
+// the 16-bit count, entries of entrySize bytes that start with first and last (16-bit LE).
+std::vector<std::pair<unsigned, unsigned>> rangesOf(const std::string& line, std::size_t entrySize) {
+  std::vector<uint8_t> bytes;
+  for (std::size_t at = line.find(' ') + 1; at + 1 < line.size(); at += 2)
+    bytes.push_back(static_cast<uint8_t>(std::stoul(line.substr(at, 2), nullptr, 16)));
+  std::vector<std::pair<unsigned, unsigned>> ranges;
+  for (std::size_t at = 4; at + entrySize <= bytes.size(); at += entrySize)
+    ranges.emplace_back(bytes[at] | bytes[at + 1] << 8, bytes[at + 2] | bytes[at + 3] << 8);
+  return ranges;
+}
+
+// The ranges follow each other from nozzle 1 to the last one of the boom.
+bool coversBoom(const std::vector<std::pair<unsigned, unsigned>>& ranges, unsigned nozzles) {
+  unsigned next = 1;
+  for (const auto& range : ranges) {
+    if (range.first != next || range.second < range.first) return false;
+    next = range.second + 1;
+  }
+  return next == nozzles + 1;
+}
+
 // The four periodic status messages, as the OEM controller's record names them.
 const std::vector<std::string> kStatus = {"| OperatingMode ", "| ActualPressure ", "| SystemStatus ", "| ActualPWM "};
 
@@ -71,7 +93,6 @@ void keepAlive(TOemController& oem) {
 TEST_SUITE("e2e") {
 
 TEST_CASE("A keep-alive connects the OEM controller and drives the status until silence ends it") {
-  REQUIRE_MESSAGE(ardmoorPortFree(), "the controller service's port 41270 is taken on this machine");
   TRoad road;
   REQUIRE(road.hub.running());
   REQUIRE(road.startAll());
@@ -130,7 +151,6 @@ TEST_CASE("A keep-alive connects the OEM controller and drives the status until 
 }
 
 TEST_CASE("Every OEM setting and command and live value reaches the controller service with its scaling") {
-  REQUIRE_MESSAGE(ardmoorPortFree(), "the controller service's port 41270 is taken on this machine");
   TRoad road;
   REQUIRE(road.hub.running());
   REQUIRE(road.startAll());
@@ -206,7 +226,6 @@ TEST_CASE("Every OEM setting and command and live value reaches the controller s
 }
 
 TEST_CASE("Errors of the controller service: ignore one by its module and then reset them all") {
-  REQUIRE_MESSAGE(ardmoorPortFree(), "the controller service's port 41270 is taken on this machine");
   // A high voltage of module 1 and a start-terminator alarm, once the bridge handles events.
   TRoad road(
       "push\n"
@@ -239,7 +258,6 @@ TEST_CASE("Errors of the controller service: ignore one by its module and then r
 }
 
 TEST_CASE("The OEM controller's faults leave the bridge serving") {
-  REQUIRE_MESSAGE(ardmoorPortFree(), "the controller service's port 41270 is taken on this machine");
   TRoad road;
   REQUIRE(road.hub.running());
   REQUIRE(road.startAll());
@@ -292,13 +310,32 @@ TEST_CASE("The OEM controller's faults leave the bridge serving") {
 
   // Values out of range: section bits past the boom, a part index past the sections, nozzle
   // ranges past the boom, upside down or from 0, an unknown mode, more sections than the bridge
-  // takes (refused), a last compact-rate part of index 31.
+  // takes (refused), a last compact-rate part of index 31. A PWM or rate set is still published,
+  // over the boom's ten nozzles and nothing else.
+  const auto lastOf = [&](const std::string& prefix) {
+    std::string last;
+    for (const std::string& line : road.requestLines())
+      if (line.compare(0, prefix.size(), prefix) == 0) last = line;
+    return last;
+  };
   for (const char* command :
        {"send SetExtendedBoomStatus 0 0xFF 0xFF 0xFF 0xFF 0xFF 0xFF", "send SetExtendedBoomStatus 5 1",
-        "parts pwm 200-255:1-1", "parts pwm 8-3:1-1", "parts irate 0-0:1-1", "send SetOperatingMode 200",
-        "raw 0x38 0 0xFF 0xFF", "raw 0x1C 0xF8 0xFF 0xFF"}) {
+        "parts pwm 200-255:1-1", "parts pwm 8-3:1-1", "parts pwm 20-10:500-500 15-16:700-700", "parts pwm 6-40:100-800",
+        "parts irate 0-0:1-1", "parts irate 5-20:10-10", "send SetOperatingMode 200", "raw 0x38 0 0xFF 0xFF",
+        "raw 0x1C 0xF8 0xFF 0xFF"}) {
+    const std::string text = command;
+    const bool pwmSet = text.compare(0, 9, "parts pwm") == 0, rateSet = text.compare(0, 11, "parts irate") == 0;
+    const std::size_t pwmBefore = published("1164 "), ratesBefore = published("1162 ");
     oem.command(command);
     stillAnswers(oem, command);
+    if (pwmSet) {
+      CHECK(waitFor([&] { return published("1164 ") == pwmBefore + 1; }, 3000));
+      CHECK_MESSAGE(coversBoom(rangesOf(lastOf("1164 "), 8), 10), lastOf("1164 "));
+    }
+    if (rateSet) {
+      CHECK(waitFor([&] { return published("1162 ") == ratesBefore + 1; }, 3000));
+      CHECK_MESSAGE(coversBoom(rangesOf(lastOf("1162 "), 12), 10), lastOf("1162 "));
+    }
   }
   CHECK(oem.waitLines("| BoomConfigurationResponse error=1", 1, 3000));
   // The refused configuration left the boom of ten nozzles: section 0 is its first two.

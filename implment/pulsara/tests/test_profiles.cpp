@@ -162,7 +162,8 @@ TEST_CASE("flow rates: holes at the standard rate and equal rates never cut") {
       {"same rate", {{5, 8, 1000}}, "[1..24 1000]"},
       {"inside", {{5, 8, 700}}, "[1..4 1000][5..8 700][9..24 1000]"},
       {"over the end", {{20, 26, 7}}, "[1..19 1000][20..24 7][25..26 7]"},
-      {"reversed range cuts but sets nothing", {{9, 5, 700}}, "[1..8 1000][9..24 1000]"},
+      {"reversed range changes nothing", {{9, 5, 700}}, "[1..24 1000]"},
+      {"first 0 changes nothing", {{0, 5, 700}}, "[1..24 1000]"},
   };
   for (const auto& c : cases) {
     CAPTURE(c.what);
@@ -224,6 +225,18 @@ TEST_CASE("PWM ranges: lines and setPwm and averages") {
   profile.setPwm(6, 9, 40, 70);
   CHECK(text(profile) == "[1..2 0 0 s0][3..5 10 30 s0][6..9 40 70 s0]");
 
+  // A range that starts at 0 or ends before it starts changes nothing, also beyond the last nozzle.
+  const struct {
+    uint16_t first, last;
+  } bad[] = {{20, 10}, {6, 5}, {3, 2}, {0, 4}, {0, 0}};
+  for (const auto& b : bad) {
+    CAPTURE(b.first);
+    CAPTURE(b.last);
+    TPwmRangeProfile boom;
+    boom.setPwm(1, 8, 0, 0);
+    boom.setPwm(b.first, b.last, 500, 500);
+    CHECK(text(boom) == "[1..8 0 0 s0]");
+  }
   TPwmRangeProfile single;
   single.setPwm(1, 11, 100, 200);
   CHECK(single.getAveragePwm(BitArray()) == 0);

@@ -3,6 +3,7 @@
 #include <doctest/doctest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "apps/corrimal/tests/e2e/corrimalE2eRig.h"
@@ -45,6 +46,26 @@ std::string shown(TRoad& road, uint16_t id) {
   return text;
 }
 
+// Home as this corrimal shows it once its start is complete: on this VT the start raises two
+// alarms (its mask is smaller than 480, its soft keys smaller than 64 x 64), whose masks come one
+// after the other (the second once the first is acknowledged). The operator acknowledges each
+// (key 5001) until Home is back. A key pressed before that lands behind an alarm mask, or with
+// the corrimal of before a restart, whose Home the VT may still show.
+bool homeOfThisStart(TRoad& road) {
+  if (!road.waitOut("Alarm Activate=4 ", 120000)) return false;
+  std::set<uint32_t> alarms;
+  return waitUntil(
+      [&] {
+        const uint32_t shown = road.shownMask();
+        if (shown >= 2000 && shown < 3000) {
+          alarms.insert(shown);
+          road.vtDo("softkey 5001 click");
+        }
+        return shown == corrimale2e::kHomeMask && alarms.size() >= 2;
+      },
+      60000);
+}
+
 // sim-dunmere for two runs of corrimal: the ready push once the first has connected, and again
 // (a few times, until the second has connected) after the first said goodbye with 1150.
 void startControllerForTwoRuns(TRoad& road) {
@@ -72,7 +93,7 @@ TEST_CASE("nozzle selection over sim-vt stores a favourite and the active nozzle
   road.startCorrimal();
   INFO(road.out());
   REQUIRE(road.waitOut("processInit DONE", 60000));
-  REQUIRE(waitUntil([&] { return road.shownMask() == corrimale2e::kHomeMask; }, 90000));
+  REQUIRE(homeOfThisStart(road));
 
   // Edit favourite 1 (soft key 5102 of Nozzle Favourites): Nozzle Selection opens.
   REQUIRE(releaseKey(road, 5102, 1018, 2));
@@ -107,7 +128,7 @@ TEST_CASE("nozzle selection over sim-vt stores a favourite and the active nozzle
 
   road.startCorrimal();
   REQUIRE(waitUntil([&] { return road.out().find("processInit DONE") != std::string::npos; }, 60000));
-  REQUIRE(waitUntil([&] { return road.shownMask() == corrimale2e::kHomeMask; }, 90000));
+  REQUIRE(homeOfThisStart(road));
   REQUIRE(releaseKey(road, 5102, 1018, 2));
   REQUIRE(waitUntil([&] { return road.shownMask() == 1019; }, 20000));
   CHECK(waitUntil([&] { return shown(road, 22356) == "XR80-025"; }, 20000));

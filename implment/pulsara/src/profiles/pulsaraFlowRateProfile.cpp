@@ -5,6 +5,8 @@
 #include <map>
 #include <sstream>
 
+#include "base/src/debuglog/cdebug.h"
+
 namespace Pulsara {
 
 namespace {
@@ -68,6 +70,10 @@ uint32_t TFlowRateProfile::getAverageRate(const BitArray& mask) const {
 }
 
 void TFlowRateProfile::setFlowRate(uint16_t first, uint16_t last, uint32_t rate) {
+  if (first == 0 || last < first) {
+    CDEBUG_STREAM(LEV_WARNING, "cDefault", "Invalid segment: " << first << ", " << last);
+    return;
+  }
   const uint32_t lastNozzle = getLastNozzle();
   if (first > lastNozzle + 1) {
     m_segments.emplace_back(static_cast<uint16_t>(lastNozzle + 1), static_cast<uint16_t>(first - 1), m_stdRate);

@@ -72,7 +72,8 @@ public:
   uint32_t getAverageRate(const BitArray& mask) const;
 
   // Sets the flow of first..last. Segments that already carry the rate are neither cut nor joined;
-  // a hole before the range is filled at the standard rate. The range is not checked.
+  // a hole before the range is filled at the standard rate. A range whose first nozzle is 0 or
+  // whose last nozzle precedes its first changes nothing.
   void setFlowRate(uint16_t first, uint16_t last, uint32_t rate);
   uint32_t countNonStandard() const;
   // The most frequent segment rate (the lowest of equals) becomes the standard rate.

@@ -6,6 +6,8 @@
 #include <iostream>
 #include <sstream>
 
+#include "base/src/debuglog/cdebug.h"
+
 namespace Pulsara {
 
 namespace {
@@ -158,6 +160,10 @@ uint16_t TPwmRangeProfile::getAveragePwm(const BitArray& mask) const {
 }
 
 void TPwmRangeProfile::setPwm(uint16_t first, uint16_t last, uint16_t pwmFirst, uint16_t pwmLast) {
+  if (first == 0 || last < first) {
+    CDEBUG_STREAM(LEV_WARNING, "cDefault", "Invalid segment: " << first << ", " << last);
+    return;
+  }
   const uint32_t lastNozzle = getLastNozzle();
   if (first > lastNozzle + 1) {
     m_segments.emplace_back(static_cast<uint16_t>(lastNozzle + 1), static_cast<uint16_t>(first - 1), 0, 0);

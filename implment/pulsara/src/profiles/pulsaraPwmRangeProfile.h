@@ -95,7 +95,8 @@ public:
   uint16_t getPwm(uint16_t nozzle) const { return getSegmentAt(nozzle).getPwmAt(nozzle); }
   uint16_t getAveragePwm(const BitArray& mask) const;
 
-  // Nozzles first..last become one straight segment; a hole before it is filled with PWM 0.
+  // Nozzles first..last become one straight segment; a hole before it is filled with PWM 0. A range
+  // whose first nozzle is 0 or whose last nozzle precedes its first changes nothing.
   void setPwm(uint16_t first, uint16_t last, uint16_t pwmFirst, uint16_t pwmLast);
   // Parts below the window are held at lower (state 1), above it at upper (state 2).
   void applyLimits(uint16_t lower, uint16_t upper);

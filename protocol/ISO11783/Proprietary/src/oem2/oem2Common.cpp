@@ -19,11 +19,17 @@ Common::Common(const std::string& name, Isobus::IsobusHost* host)
     m_host->registerPgQueue(&m_rxQueue, m_pgns);
     m_registered = true;
   }
+  checkOwnName();
+}
+
+void Common::start() {
+  std::lock_guard<std::mutex> guard(m_shutdownLock);
+  if (m_started) return;
+  m_started = true;
   m_rxThread = threadfunc::ThreadCreate(kThreadPriority, &Common::receiveThreadEntry, this, 0, __FILE__, __LINE__,
                                         m_name + "_receiveThread");
   m_txThread = threadfunc::ThreadCreate(kThreadPriority, &Common::transmitThreadEntry, this, 0, __FILE__, __LINE__,
                                         m_name + "_transmitThread");
-  checkOwnName();
 }
 
 Common::~Common() { shutdown(); }
@@ -42,6 +48,7 @@ void Common::checkOwnName() {
 
 void Common::shutdown() {
   std::lock_guard<std::mutex> guard(m_shutdownLock);
+  m_started = true;  // no thread starts once stopped
   if (m_registered) {
     m_host->unregisterPgQueue(&m_rxQueue, m_pgns);
     m_registered = false;

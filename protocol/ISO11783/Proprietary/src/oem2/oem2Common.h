@@ -36,6 +36,7 @@ public:
   static constexpr uint32_t kRequestOff = 0;
   static constexpr uint32_t kRequestPeriodic = 3;
 
+  // Registers for the messages, which wait in the receive queue until start().
   Common(const std::string& name, Isobus::IsobusHost* host);
   Common(const Common&) = delete;
   Common& operator=(const Common&) = delete;
@@ -56,6 +57,11 @@ public:
   // Interval above 0: the message at once and then every interval; 0 cancels it (nothing sent).
   void requestPeriodic(uint16_t destination, uint8_t messageId, uint16_t interval);
   bool handleRequest(uint16_t destination, uint8_t messageId, uint32_t type, uint16_t interval);
+
+  // Starts the receive and transmit threads. The owner calls it once the whole object, its
+  // subclasses included, is built: the threads call the subclass's operations. Calling it again,
+  // or after shutdown(), does nothing.
+  void start();
 
   // Stops the receive and transmit threads and every periodic timer. The destructor calls it; a
   // subclass whose transmit and receive operations use its own members calls it first in its own
@@ -102,6 +108,7 @@ private:
   std::map<uint8_t, std::list<TRequest>> m_requests;
   std::string m_name;
   bool m_registered = false;
+  bool m_started = false;  // start() ran, or shutdown() did (guarded by the shutdown lock)
   std::mutex m_shutdownLock;
 };
 

@@ -10,6 +10,7 @@
 namespace IsoFriendly {
 
 using Oem2::byteAt;
+using Oem2::clampToBoom;
 using Oem2::kServerCategory;
 using Oem2::u16At;
 using Oem2::u32At;
@@ -20,6 +21,19 @@ bool startsSet(uint8_t partType) { return partType == 0 || partType == 1; }
 bool endsSet(uint8_t partType) { return partType == 0 || partType == 2; }
 // Bits 0 and 1 of a control byte of 0x1B and 0x1C are 0 in the part that completes the set.
 bool lastPart(uint8_t control) { return (control & 0x03) == 0; }
+
+// The nozzle range of a part of 0x1E or 0x1F cut to the boom; a range with nothing on the boom is
+// dropped with a warning, so that no segment names nozzles the boom does not have.
+Oem2::TBoomRange boomRangeOf(const TIsoPg& pg, uint32_t atFirst, uint32_t atLast, uint32_t nozzles, const char* what) {
+  const uint16_t first = byteAt(pg, 2);
+  const uint16_t last = byteAt(pg, 3);
+  const Oem2::TBoomRange range = clampToBoom(first, last, atFirst, atLast, nozzles);
+  if (!range.valid) {
+    CDEBUG_LOGF(LEV_WARNING, kServerCategory, "%s: nozzles %u to %u are not a range of the boom's 1 to %u: part ignored",
+                what, first, last, nozzles);
+  }
+  return range;
+}
 }  // namespace
 
 bool Oem2Server::appendBounded(TByteBuffer& buffer, uint32_t limit, std::initializer_list<uint8_t> bytes,
@@ -166,12 +180,16 @@ void Oem2Server::onSetIndividualPwm(const TIsoPg& pg, const char*) {
   {
     std::lock_guard<threadfunc::mutex> guard(m_lock);
     if (!isClientLocked(pg.source)) return;
+    const uint32_t nozzles = m_rxBoomConfig.getNozzleCount();
     if (startsSet(type)) {
       m_individualPwmParts.clear();
-      m_individualPwmParts.appendSegment(
-          Pulsara::TPwmRangeSegment(1, static_cast<uint16_t>(m_rxBoomConfig.getNozzleCount()), 0, 0));
+      m_individualPwmParts.appendSegment(Pulsara::TPwmRangeSegment(1, static_cast<uint16_t>(nozzles), 0, 0));
     }
-    m_individualPwmParts.setPwm(byteAt(pg, 2), byteAt(pg, 3), u16At(pg, 4), u16At(pg, 6));
+    const Oem2::TBoomRange range = boomRangeOf(pg, u16At(pg, 4), u16At(pg, 6), nozzles, "SetIndividualPWM");
+    if (range.valid) {
+      m_individualPwmParts.setPwm(range.first, range.last, static_cast<uint16_t>(range.atFirst),
+                                  static_cast<uint16_t>(range.atLast));
+    }
   }
   if (!endsSet(type)) return;
   // Only this thread touches the assembly: it is reduced without the mutex.
@@ -203,7 +221,9 @@ void Oem2Server::onSetIndividualRate(const TIsoPg& pg, const char*) {
       m_individualRateParts.setApplRate(1, nozzles, 0, 0);
     }
     const uint32_t factor = m_absoluteMaxRate;
-    m_individualRateParts.setApplRate(byteAt(pg, 2), byteAt(pg, 3), u16At(pg, 4) * factor, u16At(pg, 6) * factor);
+    const Oem2::TBoomRange range =
+        boomRangeOf(pg, u16At(pg, 4) * factor, u16At(pg, 6) * factor, nozzles, "SetIndividualRate");
+    if (range.valid) m_individualRateParts.setApplRate(range.first, range.last, range.atFirst, range.atLast);
   }
   if (!endsSet(type)) return;
   if (m_individualRateParts.getSegmentCount() > m_maxRates) {

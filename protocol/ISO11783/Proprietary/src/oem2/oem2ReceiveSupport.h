@@ -43,5 +43,32 @@ inline uint32_t saturatedProduct(uint32_t value, uint32_t factor) {
   return product > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(product);
 }
 
+// A nozzle range of 0x1E or 0x1F with its values at both ends, cut to the boom's nozzles 1..N.
+struct TBoomRange {
+  bool valid = false;
+  uint16_t first = 0;
+  uint16_t last = 0;
+  uint32_t atFirst = 0;
+  uint32_t atLast = 0;
+};
+
+// A range that starts at 0, ends before it starts or starts beyond the boom is not valid; one that
+// ends beyond the boom ends at its last nozzle, with the value the line has there.
+inline TBoomRange clampToBoom(uint16_t first, uint16_t last, uint32_t atFirst, uint32_t atLast, uint32_t nozzles) {
+  TBoomRange range;
+  if (first == 0 || last < first || first > nozzles) return range;
+  range.valid = true;
+  range.first = first;
+  range.last = last;
+  range.atFirst = atFirst;
+  range.atLast = atLast;
+  if (last > nozzles) {
+    const double slope = (static_cast<double>(atLast) - atFirst) / (last - first);
+    range.last = static_cast<uint16_t>(nozzles);
+    range.atLast = static_cast<uint32_t>(atFirst + slope * (range.last - first) + 0.5);
+  }
+  return range;
+}
+
 }  // namespace Oem2
 }  // namespace IsoFriendly

@@ -158,24 +158,29 @@ void Oem2Server::toutThread() {
 }
 
 void Oem2Server::clientTimedOut(uint16_t address) {
-  {
-    std::lock_guard<threadfunc::mutex> guard(m_lock);
-    // A refresh that came after the expiry but before this thread took it keeps the client.
-    if (!m_clientConnected || !m_clientTimer || m_clientTimer->isRunning()) return;
-    m_clientTimer->stop();
-    m_clientConnected = false;
-  }
+  // The whole disconnection under the server mutex: a keep-alive arriving meanwhile waits, then
+  // connects the client anew with its status messages after the Disconnected. Between a check
+  // and a cancellation done apart it would connect first and then lose them.
+  std::lock_guard<threadfunc::mutex> guard(m_lock);
+  // A refresh that came after the expiry but before this thread took it keeps the client.
+  if (!m_clientConnected || !m_clientTimer || m_clientTimer->isRunning()) return;
+  m_clientTimer->stop();
+  m_clientConnected = false;
+  endClientMessages(address);
+  m_periodicRequestsActive = false;
+  m_rateAdjustActive = false;
+  m_pressureTimeoutTimer.stop();
+  notify(NotifyDisconnected, address);
+  CDEBUG_LOGF(LEV_DEBUG, kCategory, "Timeout ECU: %u", static_cast<unsigned>(address));
+}
+
+void Oem2Server::endClientMessages(uint16_t address) {
   for (const uint8_t id : kRegisteredForClient) requestPeriodic(address, id, 0);
   for (std::atomic<uint8_t>* type : {&m_pwmProfileRequestType, &m_angularRateRequestType,
                                      &m_angularRatePerAxisRequestType, &m_applicationRateRequestType,
                                      &m_flowRateRequestType, &m_locationStatusRequestType,
                                      &m_compressedLocationStatusRequestType})
     *type = Oem2::RequestOff;
-  m_periodicRequestsActive = false;
-  m_rateAdjustActive = false;
-  m_pressureTimeoutTimer.stop();
-  notify(NotifyDisconnected, address);
-  CDEBUG_LOGF(LEV_DEBUG, kCategory, "Timeout ECU: %u", static_cast<unsigned>(address));
 }
 
 void Oem2Server::toutMsgThread() {

@@ -266,6 +266,8 @@ protected:
   // The acceptance test of every other request (call with the server mutex held).
   bool isClientLocked(uint16_t source) const;
   void armPressureTimeout(int32_t ms);
+  // The client's time-out cancels its periodic messages and request types (server mutex held).
+  virtual void endClientMessages(uint16_t address);
 
   std::atomic<bool> m_stopThreads{false};
   threadfunc::mutex m_lock;  // the server mutex

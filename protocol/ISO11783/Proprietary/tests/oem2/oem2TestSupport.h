@@ -70,7 +70,11 @@ inline std::ostream& operator<<(std::ostream& out, const TNotice& n) {
 
 class TRecordingServer : public IsoFriendly::Oem2Server {
 public:
-  explicit TRecordingServer(TFakeHost& host, const std::string& name = "OEM2") : Oem2Server(name, &host) {}
+  // A subclass that overrides more starts the server itself once it is built (startNow false).
+  explicit TRecordingServer(TFakeHost& host, const std::string& name = "OEM2", bool startNow = true)
+      : Oem2Server(name, &host) {
+    if (startNow) start();
+  }
   ~TRecordingServer() override { stopServer(); }
 
   void notify(uint8_t kind, uint16_t address) override {

@@ -228,6 +228,44 @@ TEST_CASE("Individual PWM: parts assembled over the boom and published by the ma
   }
 }
 
+TEST_CASE("Individual PWM and rates: ranges cut to the boom and ranges off the boom ignored") {
+  TRig rig;
+  REQUIRE(rig.connected);
+  rig.boom(2, 4);  // N = 8
+  rig.server.setCapabilities(240, 5, 0);
+  // Each row: the parts of one set (the last one completes it) and the nozzles' PWM 1 to 8.
+  const struct {
+    const char* what;
+    std::vector<Bytes> parts;
+    std::vector<uint16_t> pwm;
+  } cases[] = {
+      {"reversed, and beyond the boom", {{0x1E, 0x01, 20, 10, 0x01, 0xF4, 0x01, 0xF4}, {0x1E, 0x02, 15, 16, 0x02, 0xBC, 0x02, 0xBC}},
+       {0, 0, 0, 0, 0, 0, 0, 0}},
+      {"first nozzle 0", {{0x1E, 0x00, 0, 4, 0x01, 0xF4, 0x01, 0xF4}}, {0, 0, 0, 0, 0, 0, 0, 0}},
+      {"over the end: the line up to the last nozzle", {{0x1E, 0x00, 6, 12, 0, 100, 0x02, 0xBC}},
+       {0, 0, 0, 0, 0, 100, 200, 300}},
+      {"a bad part between good ones", {{0x1E, 0x01, 1, 2, 0, 50, 0, 50}, {0x1E, 0x03, 9, 3, 0, 90, 0, 90}, {0x1E, 0x02, 8, 8, 0, 60, 0, 60}},
+       {50, 50, 0, 0, 0, 0, 0, 60}},
+  };
+  for (const auto& c : cases) {
+    CAPTURE(c.what);
+    for (std::size_t i = 0; i + 1 < c.parts.size(); ++i) REQUIRE(rig.send(c.parts[i]));
+    REQUIRE(rig.send(c.parts.back(), Server::NotifyIndividualPwm));
+    const Pulsara::TPwmRangeProfile pwm = rig.server.getIndividualPwm();
+    CHECK(pwm.getLastNozzle() == 8);
+    for (const Pulsara::TPwmRangeSegment& segment : pwm.segments()) CHECK(segment.isValid());
+    std::vector<uint16_t> values;
+    for (uint16_t n = 1; n <= 8; ++n) values.push_back(pwm.getPwm(n));
+    CHECK(values == c.pwm);
+  }
+  // A rate set beyond the boom keeps to its nozzles, also once reduced by the maxRates rule.
+  rig.server.setCapabilities(240, 1, 0);
+  REQUIRE(rig.send({0x43, 0x00, 100}, Server::NotifyAbsoluteMaxRate));
+  REQUIRE(rig.send({0x1F, 0x00, 5, 20, 0x00, 10, 0x00, 10}, Server::NotifyTargetApplicationRate));
+  const Pulsara::TApplicationRateProfile rate = rig.server.getTargetApplicationRate();
+  CHECK(segmentsOf(rate) == std::vector<RateSegment>{{1, 8, 500, 500}});
+}
+
 TEST_CASE("Individual rates are scaled by the absolute maximum rate and published as the target rate") {
   TRig rig;
   REQUIRE(rig.connected);

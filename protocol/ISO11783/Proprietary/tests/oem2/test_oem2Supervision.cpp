@@ -32,6 +32,27 @@ private:
   std::streambuf* m_old;
 };
 
+// A server whose client time-out lets the client's keep-alive in while it cancels the client's
+// messages, once: with the server mutex held there the keep-alive waits until the time-out is done.
+class TRacingServer : public TRecordingServer {
+public:
+  explicit TRacingServer(TFakeHost& host) : TRecordingServer(host, "OEM2", false), m_host(host) { start(); }
+
+protected:
+  void endClientMessages(uint16_t address) override {
+    if (!m_raced.exchange(true)) {
+      const std::size_t before = noticesOf(NotifyConnected).size();
+      m_host.receive(kClient, {0x80});
+      proptest::eventually([&] { return noticesOf(NotifyConnected).size() > before; }, 500);
+    }
+    TRecordingServer::endClientMessages(address);
+  }
+
+private:
+  TFakeHost& m_host;
+  std::atomic<bool> m_raced{false};
+};
+
 }  // namespace
 
 TEST_SUITE("bridge") {
@@ -72,6 +93,24 @@ TEST_CASE("RequestVersionInfo connects and refreshes and silence disconnects aft
   REQUIRE(waitNotices(server, 2));
   CHECK(server.notices()[0] == TNotice{Server::NotifyConnected, kClient});
   CHECK(server.isClientConnected());
+}
+
+TEST_CASE("A keep-alive during the client time-out connects the client anew with its status messages") {
+  TFakeHost host;
+  addPeers(host);
+  TRacingServer server(host);
+  server.setClientAddress(kClient);
+  host.receive(kClient, {0x80});
+  REQUIRE(waitNotices(server, 1));
+  // Silence: the time-out disconnects, and the keep-alive that came meanwhile connects again.
+  REQUIRE(proptest::eventually([&] { return server.noticesOf(Server::NotifyConnected).size() == 2; }, 8000));
+  REQUIRE(drain(host, server));
+  CHECK(server.isClientConnected());
+  const std::vector<TNotice> notices = server.notices();
+  REQUIRE(notices.size() >= 3);
+  CHECK(notices[notices.size() - 3] == TNotice{Server::NotifyDisconnected, kClient});
+  CHECK(notices[notices.size() - 2] == TNotice{Server::NotifyConnected, kClient});
+  for (const uint8_t id : {0x10, 0x12, 0x14, 0x16}) CHECK(server.isPeriodic(kClient, id));
 }
 
 TEST_CASE("A new client address times out with its own address") {

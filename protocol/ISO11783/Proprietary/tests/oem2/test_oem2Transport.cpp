@@ -27,7 +27,9 @@ struct TOrders {
 
 class TProbe : public Common {
 public:
-  TProbe(TFakeHost& host, std::shared_ptr<TOrders> orders) : Common("probe", &host), m_orders(std::move(orders)) {}
+  TProbe(TFakeHost& host, std::shared_ptr<TOrders> orders) : Common("probe", &host), m_orders(std::move(orders)) {
+    start();
+  }
   ~TProbe() override { shutdown(); }
 
   void receiveMsg(const TIsoPg& pg) override {
@@ -56,9 +58,44 @@ private:
   std::vector<TIsoPg> m_received;
 };
 
+// A subclass still building its own part while a message already waits for it.
+class TSlowProbe : public Common {
+public:
+  explicit TSlowProbe(TFakeHost& host) : Common("slow", &host) {
+    host.receive(kSecondMaker, {0x42});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    built = true;
+  }
+  ~TSlowProbe() override { shutdown(); }
+  void receiveMsg(const TIsoPg&) override {
+    if (!built) early = true;
+    ++received;
+  }
+
+  std::atomic<bool> built{false};
+  std::atomic<bool> early{false};
+  std::atomic<int> received{0};
+};
+
 }  // namespace
 
 TEST_SUITE("bridge") {
+
+TEST_CASE("No message reaches the subclass before the whole object is built and started") {
+  TFakeHost host;
+  addPeers(host);
+  TSlowProbe probe(host);
+  CHECK(probe.received == 0);
+  probe.start();
+  REQUIRE(proptest::eventually([&] { return probe.received == 1; }));
+  CHECK_FALSE(probe.early);
+  probe.start();  // a second start changes nothing
+  probe.shutdown();
+  probe.start();  // nor one after the stop
+  host.receive(kSecondMaker, {0x43});
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  CHECK(probe.received == 1);
+}
 
 TEST_CASE("Messages reach the subclass from the maker's peers and from others only when addressed and accepted") {
   struct Row {
