@@ -229,6 +229,21 @@ TEST_CASE("destroying a timer waits for its running handler and may happen insid
   CHECK(waitFor([&] { return after.count() == 1; }));
 }
 
+TEST_CASE("timers destroyed from another thread just as they expire never run a handler without a timer") {
+  // The destroying thread takes the timer lock the moment the timer thread lets it go to run the
+  // handler: the handler must still be called on the timer it was taken for, or not at all.
+  std::atomic<int> fired{0};
+  for (int round = 0; round < 3000; ++round) {
+    RecordingTimer timer;
+    timer.action = [&](RecordingTimer&) { fired.fetch_add(1); };
+    timer.startOneShot(0, false);
+    if (round % 2 == 0) threadfunc::sleep(0, 0);
+  }
+  RecordingTimer after;
+  after.startOneShot(1, false);
+  CHECK(waitFor([&] { return after.count() == 1; }));
+}
+
 TEST_CASE("queue timers offer their value without waiting") {
   threadfunc::queue_template<int> queue(2);
   threadfunc::timer_template<int> timer(&queue, 7, 5);

@@ -161,10 +161,13 @@ struct TimerService {
       while (!expired.empty() && !stopRequested) {
         TTimerLink* link = expired.front();
         expired.pop_front();
-        if (link->owner == nullptr) continue;
+        // Taken under the lock: a thread destroying the timer clears the link's owner as soon
+        // as the lock is let go, then waits for this handler because the link is running.
+        TTimerBase* const owner = link->owner;
+        if (owner == nullptr) continue;
         running = link;
         guard.unlock();
-        link->owner->onTimeout();
+        owner->onTimeout();
         guard.lock();
         if (runningDestroyed) {
           // The handler destroyed its own timer: the link is gone.
