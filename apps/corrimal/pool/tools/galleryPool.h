@@ -23,10 +23,13 @@ struct TGalleryVt {
   uint16_t keysOn = 0xFFFF;
 };
 
-// The records of the pool (with the transfer code) in out; false with the reason when a step fails.
-// The finalisation's own result (false when a built-in picture could not be made) is not an error:
-// the terminal uploads the pool all the same, so the gallery shows it too.
-inline bool makeGalleryPool(const TGalleryVt& vt, std::vector<uint8_t>& out, std::string& error) {
+// Room for the pool's objects and those its preparation and finalisation add.
+inline uint16_t galleryPoolRoom() { return static_cast<uint16_t>(kCorrimalPoolDescriptors[0].objectCount + 4500); }
+
+// The pool made for the VT's shape (scaled, its soft keys paged) in pool, a new one of
+// galleryPoolRoom() objects, and packed in out, with the VT's touch screen in its VT information;
+// false with the reason when a step fails.
+inline bool prepareGalleryPool(const TGalleryVt& vt, ObjectPool& pool, std::vector<uint8_t>& out, std::string& error) {
   const TObjPoolDescriptor& d = kCorrimalPoolDescriptors[0];
   std::vector<uint8_t> stream(d.poolData, d.poolData + d.poolSize);
   if (vt.keysOnMask != 0xFFFF) {
@@ -44,7 +47,6 @@ inline bool makeGalleryPool(const TGalleryVt& vt, std::vector<uint8_t>& out, std
       return false;
     }
   }
-  ObjectPool pool(0, static_cast<uint16_t>(d.objectCount + 4500), true);
   const std::vector<uint16_t> preScaled(kCorrimalPreScaled, kCorrimalPreScaled + kCorrimalPreScaledCount);
   const std::vector<uint16_t> neverScaled(kCorrimalNeverScaled, kCorrimalNeverScaled + kCorrimalNeverScaledCount);
   if (!PoolCompiler::preparePool(pool, vt.shape, stream.data(), stream.size(), stream.data() + d.softKeyAreaStart,
@@ -55,6 +57,15 @@ inline bool makeGalleryPool(const TGalleryVt& vt, std::vector<uint8_t>& out, std
   TIsoVtInfo info = pool.getVtInfo();
   info.hardwareFeatures = vt.touch ? 1 : 0;
   pool.SetVtInfo(info);
+  return true;
+}
+
+// The records of the pool (with the transfer code) in out; false with the reason when a step fails.
+// The finalisation's own result (false when a built-in picture could not be made) is not an error:
+// the terminal uploads the pool all the same, so the gallery shows it too.
+inline bool makeGalleryPool(const TGalleryVt& vt, std::vector<uint8_t>& out, std::string& error) {
+  ObjectPool pool(0, galleryPoolRoom(), true);
+  if (!prepareGalleryPool(vt, pool, out, error)) return false;
   if (!vt.language.empty()) {
     xlateSetBasePath(NOZZLE_POOL_LANGUAGE_DIR);
     TIsoFontSupport fonts;
