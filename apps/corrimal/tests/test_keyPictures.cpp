@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,24 @@ double unlike(const std::vector<T>& a, const std::vector<T>& b) {
 }  // namespace
 
 TEST_SUITE("app") {
+
+TEST_CASE("the gallery's pool is finalised for its VT: the keys the program draws carry their symbols, in the VT's colours") {
+  for (const TLook& look : kLooks) {
+    const std::string name = look.name;
+    CAPTURE(name);
+    SimVt::TObjectPool pool = galleryPool(look);
+    // Home, Alarms and Back are designed blank: their symbols come with the finalisation.
+    for (uint16_t key : {5007, 5009, 5015}) {
+      CAPTURE(key);
+      const std::vector<bool> drawn = ink(keyFace(pool, look, key), look.keyWidth);
+      CHECK(std::count(drawn.begin(), drawn.end(), true) > 20);
+    }
+    // The key pictures of a 256-colour VT are its own colour drawings.
+    const std::vector<uint32_t> more = keyFace(pool, look, 5019);
+    const std::set<uint32_t> colours(more.begin(), more.end());
+    CHECK((colours.size() > 3) == (look.graphic == 2));
+  }
+}
 
 TEST_CASE("keys that do different things do not look alike on any VT") {
   struct TPair {
