@@ -750,6 +750,9 @@ void series(TPictureCanvas& c, uint8_t seriesNumber, uint8_t variant) {
   const int side = c.width();
   const bool selected = variant == 2;
   if (selected) c.fillRoundedRect(0, 0, side, side, side / 8, Navy);
+  // The headings stand on the swatch of the nozzle's size colour, which may be as dark as the
+  // nozzle or as pale as its spray: on a white plate they read on any of them.
+  if (variant == 1 || variant == 3) c.fillRoundedRect(0, 0, side, side, side / 8, White);
   if (variant == 4) c.frame(0, 0, side, side, std::max(2, side / 24), DarkGrey);
   TSeriesPens pens;
   pens.spray = "spray";
