@@ -43,7 +43,8 @@ TKeyGroup groupOf(uint32_t mode) {
 
 uint16_t maskOf(TKeyGroup g, bool touch, uint32_t softKeys) {
   if (softKeys == 12) return g == kDutyCycle ? 4030 : 4034;
-  if (g == kDutyCycle) return 4010;
+  // On a touch screen the mode and favourites keys are blank: the rest fits on one key page.
+  if (g == kDutyCycle) return touch ? 4044 : 4010;
   if (g == kPressureShort || touch) return 4018;
   return softKeys == 10 ? 4042 : 4019;
 }

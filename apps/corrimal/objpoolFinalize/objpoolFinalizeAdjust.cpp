@@ -72,7 +72,8 @@ const TKeyPictures kKeys[] = {
     {5032, 83, 84},   {5038, 32, 33},   {5034, 186, 187}, {5033, 34, 35},   {5035, 36, 37},   {5041, 38, 39},
     {5036, 40, 41},   {5037, 42, 43},   {5039, 311, 312}, {5040, 209, 210}, {5042, 192, 193}, {5055, 198, 199},
     {5056, 180, 181}, {5065, 202, 203}, {5052, 290, 291}, {5054, 288, 289}, {5053, 292, 293}, {5066, 127, 128},
-    {5067, 125, 126}, {5068, 129, 130}, {5070, 182, 183}, {5071, 182, 183}};
+    {5067, 125, 126}, {5068, 129, 130}, {5070, 182, 183}, {5071, 190, 191},
+    {5020, 188, 189}};
 
 // The first three are replaced before the others on large keys.
 const TKeyPictures kReplacedPictures[] = {
@@ -216,7 +217,7 @@ void keySymbols(ObjectPool& pool) {
   const struct {
     uint16_t key;
     uint32_t symbol;
-  } symbols[] = {{5009, 1}, {5017, 0}, {5007, 0}, {5020, 3}, {5000, 6}, {5004, 7}};
+  } symbols[] = {{5009, 1}, {5017, 0}, {5007, 0}, {5000, 6}, {5004, 7}};
   for (const auto& s : symbols) {
     if (!isowsIconPlace(s.key, s.symbol))
       comselectPrintf(0, "Key symbol %lu not placed on key %u\r\n", static_cast<unsigned long>(s.symbol),

@@ -176,7 +176,7 @@ TEST_CASE("the pool fitted to each VT profile keeps the test VT's check and take
     }
     // The keys designed blank carry their symbols, fitted into the VT's key; one symbol at one
     // size is one shared picture.
-    for (uint16_t key : {5009, 5017, 5007, 5020, 5000, 5004}) {
+    for (uint16_t key : {5009, 5017, 5007, 5000, 5004}) {
       CAPTURE(key);
       const auto* symbol = pool->getObject<isoobjPictureGraphic>(firstChild(*pool, key));
       REQUIRE(symbol != nullptr);

@@ -195,6 +195,8 @@ TEST_CASE("each mode shows its soft keys pictures and containers") {
       {10, false, 6, true, 4019, 20022, 20064, false, true},
       {11, true, 6, false, 4018, 20022, 20172, false, false},
       {0, false, 6, false, 4010, 20023, 20062, false, false},
+      {1, true, 6, false, 4044, 20023, 20174, false, false},
+      {4, true, 10, false, 4044, 20023, 20174, false, false},
       {77, false, 12, false, 4030, 20023, 20062, false, false},
   };
   for (const Case& c : cases) {

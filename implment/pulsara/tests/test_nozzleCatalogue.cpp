@@ -193,8 +193,8 @@ TEST_CASE("stored pictures: the run and Home screens' own pictures are drawn on 
   }
   // The keys drawn from their pool faces: each its own face, with the plate round it.
   std::set<std::vector<uint8_t>> keys;
-  for (uint32_t index : {67u, 185u, 82u, 84u, 33u, 187u, 35u, 37u, 39u, 41u, 43u, 312u, 210u, 193u, 291u, 289u, 293u,
-                         128u, 126u, 130u, 199u, 181u, 203u, 238u, 235u, 201u, 319u, 321u}) {
+  for (uint32_t index : {67u,  185u, 82u,  84u,  33u,  187u, 35u,  37u,  39u,  41u,  43u,  312u, 210u, 193u, 291u, 289u,
+                         293u, 128u, 126u, 130u, 199u, 181u, 203u, 238u, 235u, 201u, 319u, 321u, 183u, 191u, 189u}) {
     CAPTURE(index);
     const std::vector<uint8_t> pixels = pixelsOf(index);
     CHECK(keys.insert(pixels).second);

@@ -7,6 +7,8 @@ TScreen screenOf(const TVtProfile& p) {
   TScreen s;
   s.maskWidth = p.maskWidth;
   s.maskHeight = p.maskHeight;
+  s.screenWidth = p.screenWidth;
+  s.screenHeight = p.screenHeight;
   s.softKeyWidth = p.softKeyWidth;
   s.softKeyHeight = p.softKeyHeight;
   s.physicalSoftKeys = p.physicalSoftKeys;

@@ -749,6 +749,51 @@ std::vector<uint8_t> colourMapOf(const TObjectPool& pool, uint16_t id) {
   return std::vector<uint8_t>(indexes.begin(), indexes.end());
 }
 
+// Where mask, designator and keys lie, and the picture's size; false when the screen cannot hold them.
+bool layOut(const TScreen& screen, TImage& image, std::string& error) {
+  TScreenLayout& l = image.layout;
+  const int keys = screen.physicalSoftKeys, keyW = screen.softKeyWidth, keyH = screen.softKeyHeight;
+  if (screen.screenWidth == 0 || screen.screenHeight == 0) {
+    l.maskX = kGap;
+    l.maskY = kGap;
+    l.keysX = l.designatorX = kGap + screen.maskWidth + kGap;
+    l.designatorY = kGap;
+    l.keyStep = keyH + kGap;
+    l.firstKeyY = kGap + l.keyStep;
+    l.keysPerColumn = std::max(1, keys);
+    image.width = l.keysX + keyW + kGap;
+    image.height = std::max(kGap + screen.maskHeight + kGap, l.firstKeyY + keys * l.keyStep);
+    return true;
+  }
+  const int w = screen.screenWidth, h = screen.screenHeight;
+  // The keys stand in columns at the right edge, as many to a column as its height holds, with
+  // what is left of the height shared out between them.
+  l.keysPerColumn = std::max(1, h / keyH);
+  const int columns = keys == 0 ? 0 : (keys + l.keysPerColumn - 1) / l.keysPerColumn;
+  l.columnStep = keyW + kGap;
+  const int keysWidth = columns == 0 ? 0 : columns * l.columnStep - kGap;
+  const int free = w - screen.maskWidth - keysWidth;
+  if (screen.maskWidth > w || screen.maskHeight > h || keyH > h || free < keyW) {
+    error = "a screen of " + std::to_string(w) + " x " + std::to_string(h) + " cannot hold the " +
+            std::to_string(screen.maskWidth) + " x " + std::to_string(screen.maskHeight) + " mask, " +
+            std::to_string(keys) + " keys of " + std::to_string(keyW) + " x " + std::to_string(keyH) +
+            " and the designator";
+    return false;
+  }
+  const int rows = std::min(keys, l.keysPerColumn);
+  const int spare = rows == 0 ? 0 : (h - rows * keyH) / (rows + 1);
+  l.keyStep = keyH + spare;
+  l.firstKeyY = spare;
+  l.keysX = w - keysWidth;
+  l.maskX = 0;
+  l.maskY = (h - screen.maskHeight) / 2;
+  l.designatorX = screen.maskWidth + (free - keyW) / 2;
+  l.designatorY = kGap;
+  image.width = w;
+  image.height = h;
+  return true;
+}
+
 }  // namespace
 
 bool renderScreen(const TObjectPool& pool, const TScreen& screen, const TShownState& shown, TImage& image,
@@ -760,16 +805,9 @@ bool renderScreen(const TObjectPool& pool, const TScreen& screen, const TShownSt
     error = maskId == 0xFFFF ? "no mask to show" : "object " + std::to_string(maskId) + " is no data or alarm mask";
     return false;
   }
+  if (!layOut(screen, image, error)) return false;
   const int keys = screen.physicalSoftKeys;
-  TScreenLayout& l = image.layout;
-  l.maskX = kGap;
-  l.maskY = kGap;
-  l.keysX = kGap + screen.maskWidth + kGap;
-  l.designatorY = kGap;
-  l.keyStep = screen.softKeyHeight + kGap;
-  l.firstKeyY = kGap + l.keyStep;
-  image.width = l.keysX + screen.softKeyWidth + kGap;
-  image.height = std::max(kGap + screen.maskHeight + kGap, l.firstKeyY + keys * l.keyStep);
+  const TScreenLayout& l = image.layout;
 
   static std::once_flag atExit;
   std::call_once(atExit, [] { std::atexit(releaseFontCaches); });
@@ -795,10 +833,10 @@ bool renderScreen(const TObjectPool& pool, const TScreen& screen, const TShownSt
 
   if (ws != nullptr) {
     cairo_save(cr);
-    painter.clip(l.keysX, l.designatorY, screen.softKeyWidth, screen.softKeyHeight);
-    painter.fillArea(l.keysX, l.designatorY, screen.softKeyWidth, screen.softKeyHeight,
+    painter.clip(l.designatorX, l.designatorY, screen.softKeyWidth, screen.softKeyHeight);
+    painter.fillArea(l.designatorX, l.designatorY, screen.softKeyWidth, screen.softKeyHeight,
                      static_cast<uint8_t>(ws->get("background")));
-    painter.children(*ws, l.keysX, l.designatorY);
+    painter.children(*ws, l.designatorX, l.designatorY);
     cairo_restore(cr);
   }
 
@@ -806,11 +844,10 @@ bool renderScreen(const TObjectPool& pool, const TScreen& screen, const TShownSt
   if (softKeys != nullptr && softKeys->type() == ObjType::SoftKeyMask) {
     const uint8_t background = static_cast<uint8_t>(softKeys->get("background"));
     for (int i = 0; i < keys; ++i) {
-      const int y = l.firstKeyY + i * l.keyStep;
-      painter.fillArea(l.keysX, y, screen.softKeyWidth, screen.softKeyHeight, background);
+      painter.fillArea(l.keyX(i), l.keyY(i), screen.softKeyWidth, screen.softKeyHeight, background);
       if (static_cast<uint32_t>(i) < softKeys->listCount("keys"))
-        painter.drawKey(readU16(softKeys->element("keys", static_cast<uint32_t>(i))), l.keysX, y, screen.softKeyWidth,
-                        screen.softKeyHeight);
+        painter.drawKey(readU16(softKeys->element("keys", static_cast<uint32_t>(i))), l.keyX(i), l.keyY(i),
+                        screen.softKeyWidth, screen.softKeyHeight);
     }
   }
   cairo_destroy(cr);

@@ -1,4 +1,4 @@
-// A screen of the test VT drawn from a pool: the shown data or alarm mask, beside it the working-set designator and the soft-key mask's keys, in the VT's colours; as pixels and as PNG.
+// A screen of the test VT drawn from a pool: the shown data or alarm mask, beside it the working-set designator and the soft-key mask's keys (one column, or where a VT of a given screen size puts them), in the VT's colours; as pixels and as PNG.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,11 @@ struct TScreen {
   uint8_t graphicType = 2;  // 0 monochrome, 1 16 colours, 2 256 colours
   uint8_t version = 4;
   char decimalSymbol = '.';
+  // The whole screen, as a terminal of that size shows it: the mask at its left edge, the keys in
+  // columns of as many as fit its height at its right edge, the designator between them. 0 x 0:
+  // a picture just large enough for the mask beside one column of keys.
+  uint16_t screenWidth = 0;
+  uint16_t screenHeight = 0;
 };
 
 // What is shown at the moment of the picture.
@@ -33,10 +38,16 @@ struct TShownState {
 // Where the parts of the picture lie.
 struct TScreenLayout {
   int maskX = 0, maskY = 0;
+  int designatorX = 0, designatorY = 0;  // the working-set designator, a soft key's size
+  // Soft key i at keyX(i), keyY(i): down the first column (at keysX) from firstKeyY, keyStep apart,
+  // then down the next, columnStep to the right.
   int keysX = 0;
-  int designatorY = 0;  // the working-set designator, a soft key's size
-  int firstKeyY = 0;    // soft key i at firstKeyY + i * keyStep
+  int firstKeyY = 0;
   int keyStep = 0;
+  int keysPerColumn = 1;
+  int columnStep = 0;
+  int keyX(int i) const { return keysX + i / keysPerColumn * columnStep; }
+  int keyY(int i) const { return firstKeyY + i % keysPerColumn * keyStep; }
 };
 
 struct TImage {

@@ -38,7 +38,7 @@ std::string trim(const std::string& s) {
 }  // namespace
 
 const char* profileKeysHelp() {
-  return "  version 2-6 | mask N or WxH | softkey WxH | physical-keys N | virtual-keys N |\n"
+  return "  version 2-6 | mask N or WxH | screen WxH | softkey WxH | physical-keys N | virtual-keys N |\n"
          "  navigation-keys N | graphic mono|16|256 | small-fonts N | large-fonts N | font-styles N |\n"
          "  memory BYTES | touch yes|no | pointing yes|no | hardware N | manufacturer own|N |\n"
          "  identity N | address N | software TEXT | children strict|loose | language CODE [...]\n";
@@ -58,6 +58,10 @@ bool setProfileValue(TVtProfile& p, const std::string& key, const std::string& v
     if (!size(value, 4096, w, h)) return bad("N or WxH pixels up to 4096");
     p.maskWidth = static_cast<uint16_t>(w);
     p.maskHeight = static_cast<uint16_t>(h);
+  } else if (key == "screen") {
+    if (!size(value, 8192, w, h)) return bad("WxH pixels up to 8192");
+    p.screenWidth = static_cast<uint16_t>(w);
+    p.screenHeight = static_cast<uint16_t>(h);
   } else if (key == "softkey") {
     if (!size(value, 255, w, h)) return bad("WxH pixels up to 255");
     p.softKeyWidth = static_cast<uint8_t>(w);

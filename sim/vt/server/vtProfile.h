@@ -19,6 +19,8 @@ struct TVtProfile {
   uint8_t version = 4;            // 2 to 6
   uint16_t maskWidth = 480;       // data-mask pixels
   uint16_t maskHeight = 480;
+  uint16_t screenWidth = 0;       // the whole screen's pixels, 0: as large as mask and keys need
+  uint16_t screenHeight = 0;
   uint8_t softKeyWidth = 60;      // soft-key designator pixels
   uint8_t softKeyHeight = 32;
   uint8_t physicalSoftKeys = 6;

@@ -1,15 +1,16 @@
 // The terminal program's built-in pictures, drawn once from the descriptions below.
 //
 // What each index shows follows the screens that use it: soft keys come in pairs of a 60 x 32 and
-// a 64 x 64 picture, the overview's status pictures in groups of five size variants (base b:
-// b + 0 for group 2, b + 1 group 1, b + 2 group 3, b + 3 group 1 on small masks, b + 4 group 4),
-// and the designator of the working set at 178 (small) and 179 (large). The run screen's and the
+// a 64 x 64 picture, the nozzle series' pictures in groups of five variants (base b: b + 0 the
+// favourite, b + 1 the selection's heading, b + 2 the selected favourite, b + 3 the heading on
+// small masks, b + 4 the favourite on VTs without touch), drawn from the catalogue like the pool's
+// own series pictures, and the designator of the working set at 178 (small) and 179 (large). The run screen's and the
 // Home screen's own pictures keep the size of their index and are drawn on the colour the screens
 // make transparent for them; the overview's and the favourites' small pictures follow the pool's
 // drawings at the size the screens show them, and the boom, the start-up pictures, the dial faces
 // and the small alarm symbol have the size of the containers they fill. Indexes no screen names
 // yet hold a plain neutral icon of their size.
-// Key and status pictures are drawn on colour 147, the alarm symbol and the run screen's pictures
+// Key pictures are drawn on colour 147, the alarm symbol, the series and the run screen's pictures
 // on colour 13, the Home picture on colour 1: the screens use those as the transparent colours.
 #include "implment/pulsara/src/catalogue/storedPictures.h"
 
@@ -21,6 +22,7 @@
 #include <string>
 
 #include "implment/pulsara/src/catalogue/pictureCanvas.h"
+#include "implment/pulsara/src/catalogue/seriesPictures.h"
 
 namespace Pulsara {
 
@@ -31,8 +33,8 @@ using namespace Palette;
 constexpr double kPi = 3.14159265358979323846;
 
 enum class TSymbol : uint8_t {
-  Neutral, ArrowLeft, ArrowRight, CopySections, MirrorSections, SlotDigit, PowerOff, PowerOn, Refresh, Warning,
-  Designator, Status, Bullet, Field, Gauge, DutyBars, Pid, Marker, Tractor,
+  Neutral, ArrowLeft, ArrowRight, CopySections, MirrorSections, SlotDigit, PowerOff, PowerOn, Warning,
+  Designator, Series, Bullet, Field, Gauge, DutyBars, Pid, Marker, Tractor,
   DutyUp, DutyDown, FullDuty, Star, Layout, Design, Icon, ClassLabel, Blank, Boom, Logo, ProductName,
   ProductLogo, DialFace, AlarmSmall,
 };
@@ -41,7 +43,7 @@ struct TPictureDescription {
   uint16_t width = 56;
   uint16_t height = 56;
   TSymbol symbol = TSymbol::Neutral;
-  uint8_t variant = 0;  // the digit of a slot key, the group of a status picture, 1 for a framed mode picture
+  uint8_t variant = 0;  // the digit of a slot key, a series picture's variant, 1 for a framed mode picture
   bool raw = false;
   uint8_t background = KeyTransparent;
   const char* design = nullptr;  // a key face in the pool's 60 x 32 drawing words
@@ -50,6 +52,7 @@ struct TPictureDescription {
   uint16_t designHeight = 16;
   uint8_t ink = Navy;
   uint8_t eraser = White;
+  uint8_t series = 0;  // the catalogue series a series picture shows
 };
 
 // Soft keys: (small picture, large picture, symbol, variant).
@@ -65,11 +68,20 @@ struct TKeyPictures {
 // at its end; pen white clears back to the plate).
 constexpr const char* kBinDesign = "rect 22 2 16 18\nbox 20 2 20 2\nline 26 6 26 18\nline 30 6 30 18\nline 34 6 34 18";
 constexpr const char* kToScreenDesign = "rect 16 2 22 14\nbox 24 16 6 3\narrow 38 10 52 10 4";
-constexpr const char* kOutDesign = "rect 8 4 16 14\narrow 28 11 54 11 4";
-constexpr const char* kInDesign = "rect 36 4 16 14\narrow 32 11 6 11 4";
+// A module (its box, labelled as the overview labels it) and the way to the next or previous one.
+constexpr const char* kNextModuleDesign = "rect 6 7 22 16\ntext 9 12 BIM\narrow 32 15 54 15 4";
+constexpr const char* kPreviousModuleDesign = "rect 32 7 22 16\ntext 35 12 BIM\narrow 28 15 6 15 4";
 constexpr const char* kInfoDesign = "rect 10 4 40 24\ntext 18 13 INFO";
 constexpr const char* kLogDesign = "rect 10 4 40 24\ntext 21 13 LOG";
-constexpr const char* kModuleOutDesign = "rect 6 4 14 12\nbox 10 8 6 4\narrow 24 10 52 10 4";
+// A driver as the overview draws it, with the nozzles it switches spraying under it.
+constexpr const char* kNextDriverDesign =
+    "rect 6 3 20 10\nbox 9 6 14 4\npen spray\npoly 11 13 7 28 15 28\npoly 21 13 17 28 25 28\npen black\narrow 30 10 54 10 4";
+// Engage: a nozzle that sprays again and the sign for go.
+constexpr const char* kEngageDesign =
+    "box 10 3 10 6\npoly 11 9 19 9 15 13\npen spray\npoly 15 13 5 29 25 29\npen green\npoly 33 6 33 26 51 16";
+// More keys on the next page, or back to the page before.
+constexpr const char* kMoreDesign = "poly 18 6 18 26 32 16\npoly 32 6 32 26 46 16";
+constexpr const char* kBackDesign = "poly 42 6 42 26 28 16\npoly 28 6 28 26 14 16";
 constexpr const char* kTurnDesign = "circle 30 11 8\npen white\nbox 30 2 8 6\npen black\npoly 30 0 36 4 30 7";
 constexpr const char* kTurnCentreDesign =
     "circle 30 11 8\npen white\nbox 30 2 8 6\npen black\npoly 30 0 36 4 30 7\ndisc 30 11 2";
@@ -89,7 +101,9 @@ constexpr const char* kGaugeUpDesign = "circle 18 16 12\nline 18 16 26 8 2\narro
 constexpr const char* kGaugeBaseDesign = "circle 30 11 9\nline 30 11 36 5 2\nline 18 20 42 20";
 constexpr TKeyPictures kKeys[] = {
     {309, 310, TSymbol::Warning, 0},         // limit reached
-    {182, 183, TSymbol::Refresh, 0},         // send the soft keys again
+    {182, 183, TSymbol::Design, 0, kMoreDesign},
+    {190, 191, TSymbol::Design, 0, kBackDesign},
+    {188, 189, TSymbol::Design, 0, kEngageDesign},
     {78, 77, TSymbol::PowerOff, 0},          // here the large one has the lower index
     {79, 80, TSymbol::PowerOn, 0},
     {196, 197, TSymbol::ArrowRight, 0},      // next page
@@ -105,10 +119,10 @@ constexpr TKeyPictures kKeys[] = {
     {234, 235, TSymbol::Layout, 0},         // the boom's layout
     {66, 67, TSymbol::Design, 0, kBinDesign},
     {184, 185, TSymbol::Design, 0, kToScreenDesign},
-    {81, 82, TSymbol::Design, 0, kOutDesign},
-    {83, 84, TSymbol::Design, 0, kInDesign},
+    {81, 82, TSymbol::Design, 0, kNextModuleDesign},
+    {83, 84, TSymbol::Design, 0, kPreviousModuleDesign},
     {32, 33, TSymbol::Design, 0, kInfoDesign},
-    {186, 187, TSymbol::Design, 0, kModuleOutDesign},
+    {186, 187, TSymbol::Design, 0, kNextDriverDesign},
     {34, 35, TSymbol::Design, 0, kTurnDesign},
     {36, 37, TSymbol::Design, 0, kNotDesign},
     {38, 39, TSymbol::Design, 0, kConeLineDesign},
@@ -273,12 +287,18 @@ constexpr TScreenArt kScreenArt[] = {
     {177, 64, 33, TSymbol::AlarmSmall, 0, KeyTransparent},
 };
 
-// First index of every group of five status pictures.
-constexpr uint16_t kStatusBases[] = {0,   5,   10,  15,  21,  68,  147, 152, 157, 162, 167, 172,
-                                     204, 263, 268, 273, 278, 283, 294, 299, 304, 330, 335};
-// Sizes of the five variants and the colour each group draws in.
-constexpr uint16_t kStatusSizes[5] = {60, 64, 56, 40, 52};
-constexpr uint8_t kStatusColours[5] = {Blue, Green, Grey, Green, Orange};
+// First index of every group of five series pictures, with the catalogue series its list offers.
+struct TSeriesPictures {
+  uint16_t base;
+  uint8_t series;
+};
+constexpr TSeriesPictures kSeriesPictures[] = {
+    {330, 11}, {335, 13}, {268, 16}, {273, 21}, {263, 25}, {283, 27}, {278, 22}, {15, 28},
+    {304, 35}, {294, 36}, {299, 37}, {21, 43},  {5, 18},   {0, 19},   {10, 20},  {68, 14},
+    {147, 1},  {152, 5},  {157, 2},  {167, 3},  {162, 6},  {172, 4},  {204, 7},
+};
+// Sizes of the five variants.
+constexpr uint16_t kSeriesSizes[5] = {60, 64, 56, 40, 52};
 
 std::array<TPictureDescription, kStoredPictureCount> pictureDescriptions() {
   std::array<TPictureDescription, kStoredPictureCount> descriptions{};
@@ -328,8 +348,12 @@ std::array<TPictureDescription, kStoredPictureCount> pictureDescriptions() {
   // and 75 (shown at half their width or less).
   for (uint16_t index : {73, 76}) descriptions[index].width = descriptions[index].height = 22;
   for (uint16_t index : {74, 75}) descriptions[index].width = descriptions[index].height = 24;
-  for (uint16_t base : kStatusBases)
-    for (uint8_t v = 0; v < 5; ++v) descriptions[base + v] = {kStatusSizes[v], kStatusSizes[v], TSymbol::Status, v, false};
+  for (const TSeriesPictures& p : kSeriesPictures)
+    for (uint8_t v = 0; v < 5; ++v) {
+      TPictureDescription& d = descriptions[p.base + v];
+      d = {kSeriesSizes[v], kSeriesSizes[v], TSymbol::Series, v, false, Magenta};
+      d.series = p.series;
+    }
   descriptions[20] = {480, 480, TSymbol::Field, 0, false};  // the start-up background
   descriptions[44] = {10, 10, TSymbol::Bullet, 0, true};   // list bullets, too small to be worth encoding
   descriptions[47] = {16, 16, TSymbol::Bullet, 1, true};
@@ -370,13 +394,6 @@ void power(TPictureCanvas& c, bool on) {
   c.ring(cx, cy, r, std::max(2.0, r / 4), on ? Green : DarkGrey);
   if (on) c.fillCircle(cx, cy, r * 0.55, Green);
   c.line(cx, cy - r * 1.1, cx, cy - r * 0.2, std::max(2.0, r / 4), on ? Green : DarkGrey);
-}
-
-void refresh(TPictureCanvas& c) {
-  const double cx = c.width() / 2.0, cy = c.height() / 2.0, r = std::min(c.width(), c.height()) * 0.3;
-  c.ring(cx, cy, r, std::max(2.0, r / 4), Navy);
-  c.fillRect(static_cast<int>(cx), static_cast<int>(cy - r - 1), static_cast<int>(r + 2), static_cast<int>(r), Silver);
-  c.fillPolygon({{cx + r * 0.2, cy - r * 1.5}, {cx + r * 0.9, cy - r}, {cx + r * 0.2, cy - r * 0.5}}, Navy);
 }
 
 void warning(TPictureCanvas& c, uint8_t fill) {
@@ -535,8 +552,10 @@ void layout(TPictureCanvas& c) {
 }
 
 // A picture in the pool's drawing words on a design of dw x dh, at scale s and centred: black is
-// drawn in ink, white in the eraser (on a key the plate's silver, kept inside its rim).
-void drawDesign(TPictureCanvas& c, const char* design, double dw, double dh, double s, uint8_t ink, uint8_t eraser, bool onPlate) {
+// drawn in ink, white in the eraser (on a key the plate's silver, kept inside its rim), the pen
+// "spray" in the colour of a spray, "green" in green.
+void drawDesign(TPictureCanvas& c, const char* design, double dw, double dh, double s, uint8_t ink, uint8_t eraser,
+                bool onPlate, uint8_t spray = Navy) {
   const double w = c.width(), h = c.height();
   const double ox = w / 2 - dw / 2 * s, oy = h / 2 - dh / 2 * s, stroke = std::max(2.0, 1.5 * s);
   const auto X = [ox, s](double x) { return ox + x * s; };
@@ -559,7 +578,7 @@ void drawDesign(TPictureCanvas& c, const char* design, double dw, double dh, dou
     }
     if (op == "pen") {
       in >> text;
-      pen = text == "white" ? eraser : ink;
+      pen = text == "white" ? eraser : text == "spray" ? spray : text == "green" ? Green : ink;
       continue;
     }
     for (double n = 0; in >> n;) v.push_back(n);
@@ -610,7 +629,7 @@ void keyDesign(TPictureCanvas& c, const char* design) {
   const double w = c.width(), h = c.height();
   // The designs keep within x 4..56: the large key scales that span to its width.
   const double s = h >= w * 0.8 ? (w - 8) / 50.0 : std::min(w / 60.0, h / 32.0);
-  drawDesign(c, design, 60, 32, s, Navy, Silver, true);
+  drawDesign(c, design, 60, 32, s, Navy, Silver, true, SkyBlue);
 }
 
 void neutral(TPictureCanvas& c) {
@@ -724,6 +743,23 @@ void alarmSmall(TPictureCanvas& c) {
   c.fillCircle(cx, h * 0.76, std::max(1.0, h * 0.06), Black);
 }
 
+// A nozzle series' picture in its variant: the favourite's and the heading's in the pool's colours,
+// the selected favourite's inverted on a navy plate (as the monochrome design inverts it), the one
+// for VTs without touch framed.
+void series(TPictureCanvas& c, uint8_t seriesNumber, uint8_t variant) {
+  const int side = c.width();
+  const bool selected = variant == 2;
+  if (selected) c.fillRoundedRect(0, 0, side, side, side / 8, Navy);
+  // The headings stand on the swatch of the nozzle's size colour, which may be as dark as the
+  // nozzle or as pale as its spray: on a white plate they read on any of them.
+  if (variant == 1 || variant == 3) c.fillRoundedRect(0, 0, side, side, side / 8, White);
+  if (variant == 4) c.frame(0, 0, side, side, std::max(2, side / 24), DarkGrey);
+  TSeriesPens pens;
+  pens.spray = "spray";
+  const std::string design = seriesDesign(seriesLook(seriesNumber), side, pens);
+  drawDesign(c, design.c_str(), side, side, 1, selected ? White : Navy, selected ? Navy : White, false, SkyBlue);
+}
+
 std::vector<uint8_t> draw(const TPictureDescription& description) {
   const bool alarm = description.symbol == TSymbol::Warning && description.width == 99;
   TPictureCanvas c(description.width, description.height, alarm ? Magenta : description.background);
@@ -750,16 +786,12 @@ std::vector<uint8_t> draw(const TPictureDescription& description) {
       keyPlate(c);
       power(c, description.symbol == TSymbol::PowerOn);
       break;
-    case TSymbol::Refresh:
-      keyPlate(c);
-      refresh(c);
-      break;
     case TSymbol::Warning:
       if (!alarm) keyPlate(c);
       warning(c, Yellow);
       break;
     case TSymbol::Designator: nozzle(c, Navy); break;
-    case TSymbol::Status: nozzle(c, kStatusColours[description.variant]); break;
+    case TSymbol::Series: series(c, description.series, description.variant); break;
     case TSymbol::Bullet: c.fillCircle(c.width() / 2.0 - 0.5, c.height() / 2.0 - 0.5, c.width() * 0.35, description.variant ? Blue : Navy); break;
     case TSymbol::Field: field(c); break;
     case TSymbol::Gauge: gauge(c, description.variant != 0); break;

@@ -114,8 +114,47 @@ TEST_CASE("the selected input is framed and the soft keys and the designator sho
   CHECK(plain.at(l.keysX + 30, l.firstKeyY + 5 * l.keyStep + 16) == 0xCCCCCC);
   int ink = 0;
   for (int y = l.designatorY; y < l.designatorY + 12; ++y)
-    for (int x = l.keysX; x < l.keysX + 40; ++x) ink += plain.at(x, y) != kWhite ? 1 : 0;
+    for (int x = l.designatorX; x < l.designatorX + 40; ++x) ink += plain.at(x, y) != kWhite ? 1 : 0;
   CHECK(ink > 20);
+}
+
+TEST_CASE("a screen of a given size holds the mask at its left and the keys in columns at its right edge") {
+  std::vector<Bytes> records = P().records();
+  // Twelve key slots: the two keys of the sample first, the second one again last.
+  records[10] = softKeyMask(P::kSoftKeys, {P::kKey, P::kKey2, P::kKey, P::kKey, P::kKey, P::kKey, P::kKey, P::kKey,
+                                          P::kKey, P::kKey, P::kKey, P::kKey2});
+  const TObjectPool pool = poolOf(records);
+  TScreen screen;
+  screen.softKeyWidth = screen.softKeyHeight = 80;
+  screen.physicalSoftKeys = 12;
+  screen.screenWidth = 800;
+  screen.screenHeight = 480;
+  const TImage image = draw(pool, screen);
+  const TScreenLayout& l = image.layout;
+  CHECK(image.width == 800);
+  CHECK(image.height == 480);
+  CHECK(l.maskX == 0);
+  CHECK(l.maskY == 0);
+  // Two columns of six keys, the last one ending at the screen's edge; the designator between the
+  // mask and the keys.
+  CHECK(l.keysPerColumn == 6);
+  CHECK(l.keyX(0) == 800 - 80 - 4 - 80);
+  CHECK(l.keyX(11) + 80 == 800);
+  CHECK(l.keyY(5) + 80 == 480);
+  CHECK(l.keyY(6) == l.keyY(0));
+  CHECK(l.designatorX >= 480);
+  CHECK(l.designatorX + 80 <= l.keyX(0));
+  // Key 502 (background 4) in the second slot of the first column and the last slot of the second.
+  CHECK(image.at(l.keyX(1) + 40, l.keyY(1) + 40) == 0x990000);
+  CHECK(image.at(l.keyX(11) + 40, l.keyY(11) + 40) == 0x990000);
+  CHECK(image.at(l.keyX(6) + 40, l.keyY(6) + 40) != 0x990000);
+  CHECK(TArea{image}.at(240, 470) == kWhite);  // the mask fills the screen's height
+
+  std::string error;
+  TImage refused;
+  screen.screenWidth = 600;  // no room for two columns and the designator beside the mask
+  CHECK_FALSE(renderScreen(pool, screen, TShownState(), refused, error));
+  CHECK(error.find("cannot hold") != std::string::npos);
 }
 
 TEST_CASE("colours are reduced to the VT's graphic type and a colour map changes indexes") {
