@@ -107,7 +107,7 @@ TEST_CASE("the copy and mirror keys of Nozzles per Section are on its first page
     CAPTURE(keys);
     TAppRig rig;
     corrimaltest::controller();
-    applscrResetStartCompletion();
+    // The rig starts from a fresh application state, the start completion with it.
     applscrState().screensReady = true;
     applscrState().finalizePending = false;
     datastoreSetUint16(160, keys);
@@ -132,7 +132,7 @@ TEST_CASE("the copy and mirror keys of Nozzles per Section are on its first page
       CHECK(shown.count(5015) == 1);  // back, and the page keys
       CHECK(shown.count(5007) == 1);
     }
-    applscrResetStartCompletion();
+    // The rig starts from a fresh application state, the start completion with it.
   }
 }
 
