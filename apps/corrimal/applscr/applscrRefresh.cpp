@@ -28,7 +28,7 @@ namespace {
 
 constexpr uint32_t kMaxPageSections = 60;
 constexpr uint32_t kSectionsPerPage = 11;
-constexpr uint8_t kAttrMin = 7, kAttrMax = 8, kAttrDecimals = 11;
+constexpr uint8_t kAttrMin = 7, kAttrMax = 8, kAttrScale = 10, kAttrDecimals = 11;
 
 struct TRefreshState {
   uint32_t lastSectionCount = 0;
@@ -107,6 +107,10 @@ void applscrUnitLimits() {
   for (const TUnitInput& i : kUnitInputs) {
     commandChangeAttribute(i.input, kAttrMin, static_cast<int32_t>(dsvctrlToDisplay(i.entry, i.rawMin)));
     commandChangeAttribute(i.input, kAttrMax, static_cast<int32_t>(dsvctrlToDisplay(i.entry, i.rawMax)));
+    // The variable holds the value in steps of the unit system's resolution (whole psi in the US
+    // system, hundredths of a bar in the metric): the field shows one step as that fraction.
+    const uint16_t steps = dsvctrlGetScale(i.entry);
+    if (steps != 0) commandChangeAttribute(i.input, kAttrScale, 1.0f / steps);
     const int32_t decimals = m ? i.decimalsMetric : i.decimalsOther;
     if (decimals >= 0) commandChangeAttribute(i.input, kAttrDecimals, static_cast<uint32_t>(decimals));
   }

@@ -3,6 +3,9 @@
 // About screen's address, and the texts written again after a language change.
 #include <doctest/doctest.h>
 
+#include <cmath>
+#include <cstring>
+
 #include "apps/corrimal/applscr/applscrEvents.h"
 #include "apps/corrimal/applscr/applscrHooks.h"
 #include "apps/corrimal/applscr/applscrNozzleLists.h"
@@ -54,6 +57,16 @@ int64_t attribute(const TRecordingLink& link, uint16_t object, uint8_t id) {
   for (const TVtCommand& c : link.commands)
     if (c.code == IsoVtCode::kChangeAttribute && c.object == object && c.attribute == id) v = c.value;
   return v;
+}
+
+// The last Change Attribute of a float attribute (an Input Number's scale); NAN when none.
+float floatAttribute(const TRecordingLink& link, uint16_t object, uint8_t id) {
+  const int64_t bits = attribute(link, object, id);
+  if (bits < 0) return NAN;
+  const uint32_t raw = static_cast<uint32_t>(bits);
+  float f = 0;
+  std::memcpy(&f, &raw, sizeof f);
+  return f;
 }
 
 }  // namespace
@@ -166,6 +179,33 @@ TEST_CASE("a unit change relabels and rewrites the limits for the VT's unit syst
   CHECK(attribute(rig.link(), 17000, 10) == 6000);
   CHECK(attribute(rig.link(), 9036, 11) == -1);  // the spacing keeps its decimals
   CHECK(attribute(rig.link(), 9031, 8) == dsvctrlToDisplay(15, 30000));
+  CHECK(floatAttribute(rig.link(), 9031, 10) == doctest::Approx(0.01));
+  CHECK(floatAttribute(rig.link(), 9064, 10) == doctest::Approx(0.1));
+}
+
+TEST_CASE("the pressure settings show whole psi in the US system and tenths or hundredths in the imperial") {
+  TAppRig rig;
+  datastoreSetUint16(30, 6000);
+  struct Case {
+    uint32_t system;
+    uint16_t input, variable;
+    double shown;
+  };
+  // 6000 mbar is 87 psi (87.0 in the imperial system's tenths); 10000 mbar 145 psi.
+  datastoreSetUint16(123, 10000);
+  const Case cases[] = {{1, 9064, 21064, 87}, {2, 9064, 21064, 87.0}, {1, 9031, 21031, 145}, {2, 9031, 21031, 145.03},
+                        {0, 9064, 21064, 6.0}, {0, 9031, 21031, 10.0}};
+  for (const Case& c : cases) {
+    CAPTURE(c.system);
+    CAPTURE(c.input);
+    rig.link().commands.clear();
+    REQUIRE(dsvctrlSetUnitSystem(c.system));
+    applscrUnitLimits();
+    const float scale = floatAttribute(rig.link(), c.input, 10);
+    REQUIRE(scale == scale);
+    CHECK(rig.link().lastNumber(c.variable) * static_cast<double>(scale) == doctest::Approx(c.shown).epsilon(0.001));
+  }
+  REQUIRE(dsvctrlSetUnitSystem(0));
 }
 
 TEST_CASE("orientation labels and nozzle labels") {
