@@ -512,4 +512,59 @@ TEST_CASE("picture files of the configuration folder replace the built-in pictur
   std::filesystem::remove(logo);
 }
 
+// The droplet-class bar as the pressure markers and the scale expect it, on the pool the VT gets:
+// every band at the bar's left edge in drawing order, the scale's ticks from the bar's left edge
+// to its right border, the full-scale label whole inside its row, and the mode picture left of the bar.
+TEST_CASE("the droplet-class bar with its ticks and labels lines up on every mask and keeps clear of the mode picture") {
+  for (const TProfile& p : std::vector<TProfile>{{0, 200, 60, 32, 6, false}, {2, 200, 60, 32, 6, false},
+                                                 {2, 400, 64, 60, 10, false}, {2, 480, 64, 64, 10, false},
+                                                 {2, 480, 80, 80, 12, true}}) {
+    CAPTURE(p.mask);
+    CAPTURE(static_cast<int>(p.keyWidth));
+    auto pool = createdPool(p);
+    CHECK(objpoolFinalizeAdjustPoolOn(*pool));
+    auto& area = object<isobaseChild>(*pool, 3055);
+    auto& bar = object<isobaseChild>(*pool, 3062);
+    const std::vector<uint16_t> order = {14219, 14220, 14210, 14211, 14212, 14213, 14214, 14215, 14216, 14217, 14218};
+    REQUIRE(bar.GetChildCount() == order.size());
+    for (uint32_t i = 0; i < order.size(); ++i) {
+      CAPTURE(i);
+      CHECK(bar.GetChildAt(i) == order[i]);
+      CHECK(bar.GetChildPosition(order[i]).x == 0);
+    }
+    // A marker's bar position 0..140 is the pressure from the bar's left edge: the ticks span it.
+    const TIsoPos barAt = area.GetChildPosition(3062);
+    const int32_t barRight = barAt.x + object<isoobjRectangle>(*pool, 14219).GetWidth() - 1;
+    for (uint16_t ticks : {3063, 3064}) {
+      CAPTURE(ticks);
+      auto& row = object<isobaseChild>(*pool, ticks);
+      const TIsoPos at = area.GetChildPosition(ticks);
+      CHECK(at.x == barAt.x);
+      CHECK(at.y >= barAt.y);
+      const uint16_t last = row.GetChildAt(row.GetChildCount() - 1);
+      CHECK(std::abs(at.x + row.GetChildPosition(last).x - barRight) <= 1);
+    }
+    for (uint16_t labels : {3065, 3250, 3067, 3066, 3251, 3068}) {
+      CAPTURE(labels);
+      auto& row = object<isobaseChild>(*pool, labels);
+      const isoobjContainer& c = object<isoobjContainer>(*pool, labels);
+      const TIsoPos at = area.GetChildPosition(labels);
+      CHECK(at.x == barAt.x);
+      CHECK(at.y + c.GetHeight() <= object<isoobjContainer>(*pool, 3055).GetHeight());
+      for (uint32_t i = 0; i < row.GetChildCount(); ++i) {
+        const uint16_t id = row.GetChildAt(i);
+        CAPTURE(id);
+        const isobaseObj* o = pool->GetObject(id, kIsoAnyType);
+        REQUIRE(o != nullptr);
+        const TIsoPos in = row.GetChildPosition(id);
+        CHECK(in.y + o->GetHeight() <= c.GetHeight());
+        CHECK(in.x + o->GetWidth() <= c.GetWidth());
+      }
+    }
+    // The mode picture, and on a touch VT its button, end left of the bar.
+    CHECK(area.GetChildPosition(3355).x + object<isoobjContainer>(*pool, 3355).GetWidth() <= barAt.x);
+    CHECK(area.FindChild(20171, 0) < 0);
+  }
+}
+
 }  // TEST_SUITE
