@@ -61,6 +61,20 @@ void screenPicture(ObjectPool& pool, const TScreenPicture& p, bool deleteFirst, 
 
 void hide(ObjectPool& pool, uint16_t id, bool hidden) { objpoolFinalizeSetContainerHidden(&pool, id, hidden); }
 
+// Nozzle Selection's colour swatch centred across the mask at its row, the series picture (the
+// size of 20100, which every series picture shares) in the swatch's middle.
+void selectionSwatch(ObjectPool& pool) {
+  auto* mask = dynamic_cast<isobaseChild*>(isoobjGetObject(&pool, 1019, kIsoAnyType));
+  const isoobjPictureGraphic* picture = objpoolFinalizeGetPicture(&pool, 20100);
+  const isoobjRectangle* swatch = pool.getObject<isoobjRectangle>(14200);
+  if (mask == nullptr || picture == nullptr || swatch == nullptr) return;
+  const int32_t x = (static_cast<int32_t>(pool.getVtInfo().dataMaskWidth) - swatch->GetWidth()) / 2;
+  const int32_t y = mask->GetChildPosition(14200).y;
+  objpoolFinalizeSetChildPosition(&pool, 1019, 14200, x, y);
+  objpoolFinalizeSetChildPosition(&pool, 1019, 27170, x + (swatch->GetWidth() - picture->GetWidth()) / 2,
+                                  y + (swatch->GetHeight() - picture->GetHeight()) / 2);
+}
+
 // The container pairs: the small design's container shown (true) or the large one's.
 void containerPairs(ObjectPool& pool, bool small) {
   const uint16_t pairs[][2] = {{3004, 3008}, {3079, 3078}, {3090, 3095}, {3091, 3096},
@@ -210,6 +224,7 @@ void largeDesign(ObjectPool& pool, bool& ok) {
     r->SetWidth(150);
     r->SetHeight(150);
   }
+  selectionSwatch(pool);
   containerPairs(pool, false);
   if (!ok) comselectPrintf(0, "objpoolFinalize: problem with creation of objects\r\n");
 }
@@ -235,14 +250,7 @@ void objpoolFinalizeSmallMaskPositions(ObjectPool& pool) {
     objpoolFinalizeSetChildPosition(&pool, 3070, 14044, x, y);
     objpoolFinalizeSetChildPosition(&pool, 3070, 27163, x, y);
   }
-  if (auto* mask = dynamic_cast<isobaseChild*>(isoobjGetObject(&pool, 1019, kIsoAnyType))) {
-    if (const isoobjPictureGraphic* p = objpoolFinalizeGetPicture(&pool, 20100)) {
-      const int16_t y = mask->GetChildPosition(27170).y;
-      const int32_t x = W / 2 - p->GetWidth() / 2;
-      objpoolFinalizeSetChildPosition(&pool, 1019, 14200, x, y);
-      objpoolFinalizeSetChildPosition(&pool, 1019, 27170, x, y);
-    }
-  }
+  selectionSwatch(pool);
   if (auto* r = pool.getObject<isoobjRectangle>(14044)) {
     r->SetWidth(h400 ? 29 : 15);
     r->SetHeight(h400 ? 44 : 22);

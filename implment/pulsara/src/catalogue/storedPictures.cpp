@@ -331,7 +331,7 @@ std::array<TPictureDescription, kStoredPictureCount> pictureDescriptions() {
   for (uint16_t base : kStatusBases)
     for (uint8_t v = 0; v < 5; ++v) descriptions[base + v] = {kStatusSizes[v], kStatusSizes[v], TSymbol::Status, v, false};
   descriptions[20] = {480, 480, TSymbol::Field, 0, false};  // the start-up background
-  descriptions[44] = {10, 10, TSymbol::Bullet, 0, true};   // list bullets, too small to be worth encoding
+  descriptions[44] = {38, 38, TSymbol::Gauge, 0, false};   // the overview's pressure sensor, its place's size
   descriptions[47] = {16, 16, TSymbol::Bullet, 1, true};
   return descriptions;
 }
