@@ -239,7 +239,9 @@ std::string flushRight(const std::string& text, size_t width) {
 
 void applscrAboutTexts() {
   commandChangeStringValue(22036, flushRight(suiteVersionFromFile(), 15).c_str());
-  commandChangeStringValue(22040, vlinfoGetSerialNumberString());
+  // A terminal without its device file says so, as the software version does without its file.
+  const char* serial = vlinfoGetSerialNumberString();
+  commandChangeStringValue(22040, serial[0] != '\0' ? serial : "Unknown");
   char oem[32] = {0};
   if (vlinfoGetOemName(oem, sizeof oem)) {
     oem[sizeof oem - 1] = 0;

@@ -18,6 +18,8 @@
 #include "base/src/datastore/dsvctrl.h"
 #include "base/src/events/eventNames.h"
 #include "implment/pulsara/src/dunmere/dunmereMessages.h"
+#include "sw_drv/file/src/vlinfo.h"
+#include "tests/support/testFolder.h"
 #include "protocol/ISO11783/base/src/vt/isoCommand.h"
 
 using corrimaltest::feed;
@@ -227,6 +229,24 @@ TEST_CASE("orientation labels and nozzle labels") {
   CHECK(shown(rig.link(), 3405) == 1);
   CHECK(rig.link().lastNumber(27107) == 5006);
   CHECK(rig.link().lastText(22403) == "(D0N1)");
+}
+
+TEST_CASE("About shows the serial number of the device file and Unknown on a terminal without one") {
+  TAppRig rig;
+  TestFolder folder;
+  REQUIRE(vlinfoSetFilepath(folder.path().c_str()));
+  vlinfoInit();
+  applscrAboutTexts();
+  CHECK(rig.link().lastText(22040) == "Unknown");
+  writeText(folder / "@vl_info.xml",
+            "<?xml version=\"1.0\"?>\n<FILE><HEADER><VERSION>1.0.0</VERSION><CONTENTS>VELMORA GENERAL DEVICE "
+            "INFORMATION</CONTENTS></HEADER><ECU_INFO><ECU_INFO_OWNER><ITEM_NUMBER>772-001</ITEM_NUMBER>"
+            "<SERIAL_NUMBER>7720001</SERIAL_NUMBER></ECU_INFO_OWNER></ECU_INFO></FILE>\n");
+  vlinfoInit();
+  applscrAboutTexts();
+  CHECK(rig.link().lastText(22040) == "7720001");
+  vlinfoSetFilepath(nullptr);
+  vlinfoInit();
 }
 
 TEST_CASE("the About address is a non-loopback IPv4 and is sent again only when changed or forced") {
