@@ -9,6 +9,7 @@
 #include "apps/corrimal/applscr/applscrFinalizePool.h"
 
 #include "apps/corrimal/applscr/applscrDiagnosticPage.h"
+#include "apps/corrimal/applscr/applscrOverviewValues.h"
 #include "apps/corrimal/applscr/applscrResponse.h"
 #include "apps/corrimal/applscr/applscrScreenHandlers.h"
 #include "apps/corrimal/applscr/applscrSharedSoftkeys.h"
@@ -403,6 +404,8 @@ bool applscrNozzleStatusSectionBits(const BitArray& on) {
   TPoolObjects* o = live();
   if (o == nullptr || !o->nozzleStatus) return false;
   o->nozzleStatus->showSectionBits(libbase::TParam<BitArray>(on), libbase::TParam<BitArray>(BitArray(true)));
+  // A nozzle whose driver stopped answering (or lost its solenoid) is not drawn as spraying.
+  o->nozzleStatus->setNozzleBits(libbase::TParam<BitArray>(), libbase::TParam<BitArray>(applscrWorkingLocations()));
   return true;
 }
 

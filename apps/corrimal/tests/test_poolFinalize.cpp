@@ -609,12 +609,12 @@ TEST_CASE("the screens' pictures texts and check boxes keep clear of each other 
     if (p.graphicType == 0) CHECK(object<isoobjFillAttrib>(*pool, 25043).getFillColour() == 1);
 
     // The System Overview: its titles stand out from the title bar, a driver page's title counts
-    // the drivers the overview lists, and the pressure sensor is drawn the size of its place.
+    // the driver modules the controller knows (21047, not a driver's id), and the pressure sensor
+    // is drawn the size of its place.
     CHECK(object<isoobjFontAttrib>(*pool, 23046).getFontColour() !=
           object<isoobjFillAttrib>(*pool, 25015).getFillColour());
     if (p.graphicType == 2) CHECK(object<isoobjFontAttrib>(*pool, 23046).getFontColour() == 1);
-    CHECK(object<isoobjOutputNumber>(*pool, 12313).GetVariableReference() ==
-          object<isoobjOutputNumber>(*pool, 12304).GetVariableReference());
+    CHECK(object<isoobjOutputNumber>(*pool, 12313).GetVariableReference() == 21047);
     CHECK(object<isoobjOutputString>(*pool, 11530).GetVariableReference() ==
           object<isoobjOutputString>(*pool, 11410).GetVariableReference());
     const auto sensor = size(20088);
