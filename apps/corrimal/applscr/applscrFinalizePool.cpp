@@ -32,6 +32,7 @@
 #include "protocol/ISO11783/UtWidget/src/rectangle/UtWidgetCustomRectangle.h"
 #include "protocol/ISO11783/UtWidget/src/styleguidePulsara/UtObjStyleGuidePulsara.h"
 #include "protocol/ISO11783/ecu/src/op_ctrl/op_ctrl.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjLineAttrib.h"
 #include "protocol/ISO11783/objpool/src/language/xlate.h"
 #include "protocol/ISO11783/objpool/src/pool/objectPool.h"
 #include "protocol/ISO11783/objpool/src/pool/sharedIsoObjects.h"
@@ -397,6 +398,15 @@ bool applscrNozzleStatusSectionSizes(const std::vector<uint16_t>& sizes) {
   TPoolObjects* o = live();
   if (o == nullptr || !o->nozzleStatus) return false;
   o->nozzleStatus->setSectionSizes(std::vector<unsigned short>(sizes.begin(), sizes.end()));
+  // On a monochrome VT a nozzle that does not spray is a white cell: it keeps its black outline
+  // also where the cells touch (the row would merge them into one white bar, which is not seen).
+  UtObjPool::UtWidgetCustomBitmapSwap* enabled = o->nozzleStatus->getEnableLayer();
+  if (enabled != nullptr && o->pool != nullptr && o->pool->getVtInfo().graphicType == 0)
+    for (const UtObjPool::UtWidgetCustomBitmap* row : {&enabled->getCurrentBitmap(), &enabled->getOtherBitmap()})
+      if (auto* line = o->pool->getObject<isoobjLineAttrib>(row->getLineAttributesId())) {
+        line->setLineColour(0);
+        line->setLineWidth(1);
+      }
   return true;
 }
 
