@@ -90,6 +90,26 @@ TEST_SUITE("app") {
     }
   }
 
+  TEST_CASE("About's values stand flush right in their fields so that they line up on every VT") {
+    // Labels begin at the left margin; the values (maker, versions, serial number, address) are
+    // padded for the smallest font only, so a larger font would leave them ragged unless the
+    // fields themselves align them right.
+    const Description d = readDescription(std::string(NOZZLE_POOL_SOURCE_DIR) + "/pool.xml");
+    const Object* about = d.find(1004);
+    REQUIRE(about != nullptr);
+    std::vector<std::vector<TField>> all;
+    parents(d, *about, all);
+    size_t values = 0;
+    for (const std::vector<TField>& siblings : all)
+      for (const TField& f : siblings) {
+        if (f.object->type != 11 || f.x <= 4) continue;  // Output Strings right of the labels
+        CAPTURE(f.object->id);
+        CHECK((number(*f.object, "justification", 0) & 3) == 2);
+        ++values;
+      }
+    CHECK(values == 5);
+  }
+
   TEST_CASE("the duty-cycle keys and the duty-cycle mode pictures carry the per-cent sign and no word") {
     const Description d = readDescription(std::string(NOZZLE_POOL_SOURCE_DIR) + "/pool.xml");
     for (uint16_t id : {20955, 20956, 20063, 20173}) {
