@@ -8,6 +8,7 @@
 
 #include "apps/corrimal/applscr/applscrDiagnosticPage.h"
 #include "apps/corrimal/applscr/applscrEvents.h"
+#include "apps/corrimal/applscr/applscrOverviewValues.h"
 #include "apps/corrimal/applscr/applscrSeams.h"
 #include "apps/corrimal/applscr/applscrState.h"
 #include "base/src/alarm/alarm.h"
@@ -447,6 +448,8 @@ void hSysAl(uint32_t p) {
     setOrClear(row.slot, active);
     if (kind >= 4 && kind <= 7) applscrPageSetMode(1);
     applyLine(signedKind, active, moduleId, solenoidId);
+    // A driver module that stopped (or started) answering, or a solenoid lost: the counts follow.
+    if (kind == 3 || kind == 11) applscrShowDriverCounts();
     if (row.workMode) handleAlarmsVsWorkMode();
     applscrDiagnosticPageUpdate();
   }

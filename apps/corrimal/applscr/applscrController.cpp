@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "apps/corrimal/applscr/applscrOverviewValues.h"
 #include "apps/corrimal/applscr/applscrSeams.h"
 #include "apps/corrimal/applscr/applscrState.h"
 #include "base/src/datastore/datastore.h"
@@ -104,13 +105,6 @@ void pulsaraReady() {
     s.finalizePending = false;
     finalizeInit(true, false);
   }
-}
-
-// The drivers present: those reported less those missing, never below 0.
-uint32_t boomDrivers() {
-  const uint32_t reported = dunmere().getBoomDriverCount(0);
-  const uint32_t missing = applscrMissingSolenoidCount();
-  return reported > missing ? reported - missing : 0;
 }
 
 // ---- operation mode and pressures ----
@@ -279,8 +273,7 @@ void applscrControllerEvents(uint32_t event, uint32_t parameter) {
       if (!s.mainScreenShown) break;
       checkAlarm(25);
       commandChangeNumericValue(21040, d.getBoomLocationCount(0));
-      commandChangeNumericValue(21041, d.getBoomModuleCount(0));
-      commandChangeNumericValue(21045, boomDrivers());
+      applscrShowDriverCounts();
       break;
     case EV_duGotNoOfBoomInterfaceModules:
       if (s.mainScreenShown) applscrShowBimCount();
@@ -295,7 +288,7 @@ void applscrControllerEvents(uint32_t event, uint32_t parameter) {
       if (!s.mainScreenShown || commandGetActiveMask() == 1005) break;
       std::printf("EV_duGotPulsaraModuleAndDriverData\n");
       checkAlarm(25);
-      commandChangeNumericValue(21041, d.getBoomModuleCount(0));
+      applscrShowDriverCounts();
       break;
     case EV_duGotBoomInterfaceVersion:
       if (!s.screensReady) break;
@@ -310,7 +303,7 @@ void applscrControllerEvents(uint32_t event, uint32_t parameter) {
       applscrNozzleStatusSections();
       applscrSectionPagesLayout(false);
       commandChangeNumericValue(21040, d.getBoomLocationCount(0));
-      commandChangeNumericValue(21045, boomDrivers());
+      applscrShowDriverCounts();
       break;
     }
     case EV_duGotLocationsPrSection:

@@ -11,6 +11,7 @@
 #include "apps/corrimal/applscr/applscrSeams.h"
 #include "apps/corrimal/applscr/applscrStartCompletion.h"
 #include "apps/corrimal/applscr/applscrState.h"
+#include "apps/corrimal/objpoolFinalize/objpoolFinalize.h"
 #include "apps/corrimal/process/corrimalAlarms.h"
 #include "base/src/datastore/datastore.h"
 #include "base/src/events/eventNames.h"
@@ -43,8 +44,8 @@ void startupCompletion() {
   if (datastoreGetUint16(34) == 0) datastoreSetUint16(34, 1);
   applscrRequestOperationMode(datastoreGetUint16(34));
   applscrShowDiagnosticPage();
-  if (datastoreGetUint16(158) < 480) CorrimalAlarm::set(3);
-  if (datastoreGetUint16(161) < 64 || datastoreGetUint16(162) < 64) CorrimalAlarm::set(4);
+  if (objpoolFinalizeMaskBelowDesign(datastoreGetUint16(158))) CorrimalAlarm::set(3);
+  if (objpoolFinalizeKeysBelowDesign(datastoreGetUint16(161), datastoreGetUint16(162))) CorrimalAlarm::set(4);
   checkAlarm(25);
   checkAlarm(26);
   checkAlarm(17);

@@ -9,6 +9,7 @@
 #include "apps/corrimal/applscr/applscrFinalizePool.h"
 
 #include "apps/corrimal/applscr/applscrDiagnosticPage.h"
+#include "apps/corrimal/applscr/applscrOverviewValues.h"
 #include "apps/corrimal/applscr/applscrResponse.h"
 #include "apps/corrimal/applscr/applscrScreenHandlers.h"
 #include "apps/corrimal/applscr/applscrSharedSoftkeys.h"
@@ -31,6 +32,7 @@
 #include "protocol/ISO11783/UtWidget/src/rectangle/UtWidgetCustomRectangle.h"
 #include "protocol/ISO11783/UtWidget/src/styleguidePulsara/UtObjStyleGuidePulsara.h"
 #include "protocol/ISO11783/ecu/src/op_ctrl/op_ctrl.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjLineAttrib.h"
 #include "protocol/ISO11783/objpool/src/language/xlate.h"
 #include "protocol/ISO11783/objpool/src/pool/objectPool.h"
 #include "protocol/ISO11783/objpool/src/pool/sharedIsoObjects.h"
@@ -398,6 +400,15 @@ bool applscrNozzleStatusSectionSizes(const std::vector<uint16_t>& sizes) {
   TPoolObjects* o = live();
   if (o == nullptr || !o->nozzleStatus) return false;
   o->nozzleStatus->setSectionSizes(std::vector<unsigned short>(sizes.begin(), sizes.end()));
+  // On a monochrome VT a nozzle that does not spray is a white cell: it keeps its black outline
+  // also where the cells touch (the row would merge them into one white bar, which is not seen).
+  UtObjPool::UtWidgetCustomBitmapSwap* enabled = o->nozzleStatus->getEnableLayer();
+  if (enabled != nullptr && o->pool != nullptr && o->pool->getVtInfo().graphicType == 0)
+    for (const UtObjPool::UtWidgetCustomBitmap* row : {&enabled->getCurrentBitmap(), &enabled->getOtherBitmap()})
+      if (auto* line = o->pool->getObject<isoobjLineAttrib>(row->getLineAttributesId())) {
+        line->setLineColour(0);
+        line->setLineWidth(1);
+      }
   return true;
 }
 
@@ -405,6 +416,8 @@ bool applscrNozzleStatusSectionBits(const BitArray& on) {
   TPoolObjects* o = live();
   if (o == nullptr || !o->nozzleStatus) return false;
   o->nozzleStatus->showSectionBits(libbase::TParam<BitArray>(on), libbase::TParam<BitArray>(BitArray(true)));
+  // A nozzle whose driver stopped answering (or lost its solenoid) is not drawn as spraying.
+  o->nozzleStatus->setNozzleBits(libbase::TParam<BitArray>(), libbase::TParam<BitArray>(applscrWorkingLocations()));
   return true;
 }
 

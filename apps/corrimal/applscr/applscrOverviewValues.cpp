@@ -1,7 +1,8 @@
-// The System Overview's module and nozzle values, the boom's module and terminator counts, and
-// the gain-preset entry of the working-set menu.
+// The System Overview's module and nozzle values, the boom's module, driver and terminator counts,
+// the working nozzle locations, and the gain-preset entry of the working-set menu.
 #include "apps/corrimal/applscr/applscrOverviewValues.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "apps/corrimal/applscr/applscrRefresh.h"
@@ -35,7 +36,42 @@ TSelection selection() {
   return s;
 }
 
+// Each solenoid driver of the boom's known modules (ids 1 to the module count, as the overview
+// pages them) with whether it works: its module answers and its solenoid has no alarm.
+template <typename F>
+uint32_t eachDriver(F&& visit) {
+  Dunmere::DunmereClient_VLevents& d = dunmereClientObj();
+  const uint32_t modules = std::min<uint32_t>(d.getBoomModuleCount(0), 0xFFFF);
+  uint32_t answering = 0;
+  for (uint32_t id = 1; id <= modules; ++id) {
+    const Dunmere::TModuleData module = d.getModuleData(0, static_cast<uint16_t>(id));
+    const bool answers = module.getCommunicationAlarm() == 0;
+    if (answers) ++answering;
+    for (uint32_t n = 1; n <= module.getDriverCount(); ++n) {
+      const Dunmere::TDriverData driver = d.getDriverData(0, module.getDriverId(n));
+      visit(driver, answers && driver.getSolenoidAlarm() == 0);
+    }
+  }
+  return answering;
+}
+
 }  // namespace
+
+void applscrShowDriverCounts() {
+  uint32_t working = 0;
+  const uint32_t answering = eachDriver([&](const Dunmere::TDriverData&, bool works) { working += works ? 1 : 0; });
+  commandChangeNumericValue(21041, answering);
+  commandChangeNumericValue(21047, dunmereClientObj().getBoomModuleCount(0));
+  commandChangeNumericValue(21045, working);
+}
+
+BitArray applscrWorkingLocations() {
+  BitArray bits(true);
+  eachDriver([&](const Dunmere::TDriverData& driver, bool works) {
+    if (!works && driver.getLocation() != 0) bits.set(driver.getLocation() - 1u, false);
+  });
+  return bits;
+}
 
 std::string applscrNozzleLabelText(uint16_t moduleId, uint32_t nozzle, uint8_t letter) {
   char text[32];

@@ -5,9 +5,18 @@
 #include <cstdint>
 #include <string>
 
+#include "base/src/values/bitArray.h"
+
 void applscrNozzleLabel();
 void applscrNozzleDiagValues();
 // "(D<module>N<nozzle>)", with the driver's letter before the parenthesis when it has one.
 std::string applscrNozzleLabelText(uint16_t moduleId, uint32_t nozzle, uint8_t letter);
 // Whether the working-set menu offers the gain-preset entry (and the box 3316 is hidden).
 bool applscrGainMenuOffered();
+// The boom's drivers as the controller last heard from them: 21041 the driver modules that answer,
+// 21047 those it knows of, 21045 the solenoid drivers that work (on a module that answers,
+// without a solenoid alarm).
+void applscrShowDriverCounts();
+// The nozzle locations (bit location - 1) whose driver works; every other bit set, so that a
+// location the controller has not described yet is not taken for a silent one.
+BitArray applscrWorkingLocations();

@@ -28,7 +28,7 @@ namespace {
 
 constexpr uint32_t kMaxPageSections = 60;
 constexpr uint32_t kSectionsPerPage = 11;
-constexpr uint8_t kAttrMin = 7, kAttrMax = 8, kAttrDecimals = 11;
+constexpr uint8_t kAttrMin = 7, kAttrMax = 8, kAttrScale = 10, kAttrDecimals = 11;
 
 TApplscrRefreshState& state() { return applscrState().refresh; }
 
@@ -99,6 +99,10 @@ void applscrUnitLimits() {
   for (const TUnitInput& i : kUnitInputs) {
     commandChangeAttribute(i.input, kAttrMin, static_cast<int32_t>(dsvctrlToDisplay(i.entry, i.rawMin)));
     commandChangeAttribute(i.input, kAttrMax, static_cast<int32_t>(dsvctrlToDisplay(i.entry, i.rawMax)));
+    // The variable holds the value in steps of the unit system's resolution (whole psi in the US
+    // system, hundredths of a bar in the metric): the field shows one step as that fraction.
+    const uint16_t steps = dsvctrlGetScale(i.entry);
+    if (steps != 0) commandChangeAttribute(i.input, kAttrScale, 1.0f / steps);
     const int32_t decimals = m ? i.decimalsMetric : i.decimalsOther;
     if (decimals >= 0) commandChangeAttribute(i.input, kAttrDecimals, static_cast<uint32_t>(decimals));
   }
@@ -227,7 +231,9 @@ std::string flushRight(const std::string& text, size_t width) {
 
 void applscrAboutTexts() {
   commandChangeStringValue(22036, flushRight(suiteVersionFromFile(), 15).c_str());
-  commandChangeStringValue(22040, vlinfoGetSerialNumberString());
+  // A terminal without its device file says so, as the software version does without its file.
+  const char* serial = vlinfoGetSerialNumberString();
+  commandChangeStringValue(22040, serial[0] != '\0' ? serial : "Unknown");
   char oem[32] = {0};
   if (vlinfoGetOemName(oem, sizeof oem)) {
     oem[sizeof oem - 1] = 0;

@@ -10,6 +10,7 @@
 #include "apps/corrimal/applscr/applscrController.h"
 #include "apps/corrimal/applscr/applscrDiagnosticPage.h"
 #include "apps/corrimal/applscr/applscrHooks.h"
+#include "apps/corrimal/applscr/applscrOverviewValues.h"
 #include "apps/corrimal/applscr/applscrScreenHandlers.h"
 #include "apps/corrimal/applscr/applscrSeams.h"
 #include "apps/corrimal/applscr/applscrState.h"
@@ -273,7 +274,7 @@ void runStep() {
       num(21045, d.getBoomDriverCount(0) - applscrMissingSolenoidCount());
       next = 10;
       break;
-    case 10: num(21041, d.getBoomModuleCount(0)); next = 11; break;
+    case 10: applscrShowDriverCounts(); next = 11; break;  // 21041, 21047 and 21045 afresh
     case 11: show(3417, false); next = 13; break;
     case 13: num(21091, 1); next = 14; break;
     case 14: num(21302, item(120)); next = 15; break;

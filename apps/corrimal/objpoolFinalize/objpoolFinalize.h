@@ -26,6 +26,12 @@ struct TObjpoolDesignatorCells {
 const TObjpoolDesignatorCells& objpoolFinalizeDesignatorCells();
 void objpoolFinalizeResetDesignatorCells();
 
+// ---- the size the pool was drawn for ----
+// True when the VT's data mask (width) or its soft-key designators are smaller than the packed
+// pool's design: then some pictures or key pictures may not be shown, and the start-up tells so.
+bool objpoolFinalizeMaskBelowDesign(uint16_t maskWidth);
+bool objpoolFinalizeKeysBelowDesign(uint16_t keyWidth, uint16_t keyHeight);
+
 // ---- the pool hooks and the designator ----
 // Pool created, before the pool-wide scaling: marks the never-scaled objects and scales the
 // pre-scaled ones to their size class. Fetches the VT client's main pool.

@@ -158,6 +158,8 @@ void tickFrames(ObjectPool& pool) {
 
 void graphicType2(ObjectPool& pool, bool& ok) {
   for (const TIdColour& f : kFills256) objpoolFinalizeSetFillColour(&pool, f.id, f.colour);
+  // The System Overview's titles stand on its dark blue (or red) title bar.
+  objpoolFinalizeSetFontColour(&pool, 23046, 1);
   for (const TMonoPattern& p : kPatterns) objpoolFinalizeColourMonoPicture(&pool, p.fillA, p.fillB, p.picture, p.colour);
   objpoolFinalizeSetFillColour(&pool, 25068, 8);
   isoobjSetBackgroundColour(&pool, 6003, 7);

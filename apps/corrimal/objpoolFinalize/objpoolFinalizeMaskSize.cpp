@@ -1,6 +1,7 @@
 // The pool's mask-size phase: the small design's 8-bit pictures below 480 pixels, the large
 // design's pictures, container pairs and fixed overview layout from 480 on, and the small-mask
 // positions of a few pictures and controls.
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 
@@ -65,6 +66,20 @@ void screenPicture(ObjectPool& pool, const TScreenPicture& p, bool deleteFirst, 
 }
 
 void hide(ObjectPool& pool, uint16_t id, bool hidden) { objpoolFinalizeSetContainerHidden(&pool, id, hidden); }
+
+// Nozzle Selection's colour swatch centred across the mask at its row, the series picture (the
+// size of 20100, which every series picture shares) in the swatch's middle.
+void selectionSwatch(ObjectPool& pool) {
+  auto* mask = dynamic_cast<isobaseChild*>(isoobjGetObject(&pool, 1019, kIsoAnyType));
+  const isoobjPictureGraphic* picture = objpoolFinalizeGetPicture(&pool, 20100);
+  const isoobjRectangle* swatch = pool.getObject<isoobjRectangle>(14200);
+  if (mask == nullptr || picture == nullptr || swatch == nullptr) return;
+  const int32_t x = (static_cast<int32_t>(pool.getVtInfo().dataMaskWidth) - swatch->GetWidth()) / 2;
+  const int32_t y = mask->GetChildPosition(14200).y;
+  objpoolFinalizeSetChildPosition(&pool, 1019, 14200, x, y);
+  objpoolFinalizeSetChildPosition(&pool, 1019, 27170, x + (swatch->GetWidth() - picture->GetWidth()) / 2,
+                                  y + (swatch->GetHeight() - picture->GetHeight()) / 2);
+}
 
 // The container pairs: the small design's container shown (true) or the large one's.
 void containerPairs(ObjectPool& pool, bool small) {
@@ -164,13 +179,13 @@ void largeDesign(ObjectPool& pool, bool& ok) {
   for (uint16_t id : {3406, 3407, 3405}) isowsBuildPanelFrameA(&pool, id, kNoTicks, kNoTicks, 25040);
   if (auto* c = pool.getObject<isoobjContainer>(3355)) c->setSize(TIsoSize(90, 90));
   const auto sf = [s](int v) { return static_cast<int32_t>(s * static_cast<float>(v)); };
-  const auto sd = [s](int v) { return static_cast<int32_t>(static_cast<double>(s) * v); };
-  objpoolFinalizeSetChildPosition(&pool, 3055, 27160, sf(touch ? 13 : 18), sf(touch ? 6 : 11));
-  objpoolFinalizeSetChildPosition(&pool, 3055, 3355, sf(touch ? 13 : 18), sf(touch ? 6 : 8));
-  for (uint16_t id : {3063, 3064}) objpoolFinalizeSetChildPosition(&pool, 3055, id, sd(104), sd(71));
-  for (uint16_t id : {3065, 3250, 3067, 3066, 3251, 3068}) objpoolFinalizeSetChildPosition(&pool, 3055, id, sd(102), sd(71));
-  objpoolFinalizeSetChildPosition(&pool, 3065, 12326, sd(285), sd(9));
-  objpoolFinalizeSetChildPosition(&pool, 3065, 11126, sd(297), sd(9));
+  // The droplet-class bar keeps its scaled place, where the pressure markers are put, and so do
+  // the scale's ticks and labels under it; the larger mode picture and its button end left of it.
+  if (auto* area = dynamic_cast<isobaseChild*>(pool.getObject<isoobjContainer>(3055))) {
+    const int32_t left = std::max<int32_t>(0, area->GetChildPosition(3062).x - 90 - sf(4));
+    objpoolFinalizeSetChildPosition(&pool, 3055, 27160, left, sf(touch ? 6 : 11));
+    objpoolFinalizeSetChildPosition(&pool, 3055, 3355, left, sf(touch ? 6 : 8));
+  }
   const TPos overview[] = {{3405, 273, 92},  {12306, 67, 137}, {12307, 67, 166}, {3410, 383, 92},  {3517, 438, 92},
                            {3428, 340, 172}, {3429, 297, 165}, {3421, 240, 213}, {3411, 11, 282},  {3412, 436, 282},
                            {3518, 11, 282},  {3519, 436, 282}, {3418, 91, 318},  {3419, 319, 318}, {3424, 91, 317},
@@ -219,6 +234,7 @@ void largeDesign(ObjectPool& pool, bool& ok) {
     r->SetWidth(150);
     r->SetHeight(150);
   }
+  selectionSwatch(pool);
   containerPairs(pool, false);
   if (!ok) comselectPrintf(0, "objpoolFinalize: problem with creation of objects\r\n");
 }
@@ -244,14 +260,7 @@ void objpoolFinalizeSmallMaskPositions(ObjectPool& pool) {
     objpoolFinalizeSetChildPosition(&pool, 3070, 14044, x, y);
     objpoolFinalizeSetChildPosition(&pool, 3070, 27163, x, y);
   }
-  if (auto* mask = dynamic_cast<isobaseChild*>(isoobjGetObject(&pool, 1019, kIsoAnyType))) {
-    if (const isoobjPictureGraphic* p = objpoolFinalizeGetPicture(&pool, 20100)) {
-      const int16_t y = mask->GetChildPosition(27170).y;
-      const int32_t x = W / 2 - p->GetWidth() / 2;
-      objpoolFinalizeSetChildPosition(&pool, 1019, 14200, x, y);
-      objpoolFinalizeSetChildPosition(&pool, 1019, 27170, x, y);
-    }
-  }
+  selectionSwatch(pool);
   if (auto* r = pool.getObject<isoobjRectangle>(14044)) {
     r->SetWidth(h400 ? 29 : 15);
     r->SetHeight(h400 ? 44 : 22);

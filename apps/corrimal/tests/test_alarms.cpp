@@ -4,13 +4,16 @@
 #include <doctest/doctest.h>
 
 #include "apps/corrimal/applscr/applscrAlarms.h"
+#include "apps/corrimal/applscr/applscrEvents.h"
 #include "apps/corrimal/applscr/applscrSeams.h"
 #include "apps/corrimal/applscr/applscrState.h"
+#include "apps/corrimal/pool/corrimalPool.h"
 #include "apps/corrimal/process/dsvcappl.h"
 #include "apps/corrimal/tests/corrimalAppRig.h"
 #include "base/src/alarm/alarm.h"
 #include "base/src/datastore/datastore.h"
 #include "implment/pulsara/src/dunmere/dunmereMessages.h"
+#include "sw_drv/RTkernel/linux/src/rtkernel.h"
 
 using corrimaltest::feed;
 using corrimaltest::feed32;
@@ -199,6 +202,41 @@ TEST_CASE("an ignored or selected error record sets the diagnostic key its kind 
   applscrSolenoidErrorIgnored() = true;
   applscrApplyErrorRecord(DiagnosticErrorData::TErrorId(3, 2, 5, 1), true, false);
   CHECK(rig.link().lastNumber(27108) == 5041);
+}
+
+// The pool is drawn for the size of the packed pool's descriptor: a VT of that size hears no
+// alert that it is smaller, one pixel less does. (The 100 ms tick is event 6: the event table's
+// header and the alarm table's cannot meet in one file.)
+TEST_CASE("the start-up tells of a smaller screen or smaller keys only below the size the pool was drawn for") {
+  constexpr uint32_t kTick100ms = 6;
+  const TObjPoolDescriptor& d = kCorrimalPoolDescriptors[0];
+  const uint16_t mask = d.maskSize, w = d.softKeyWidth, h = d.softKeyHeight;
+  struct Case {
+    uint16_t mask, keyWidth, keyHeight;
+    bool maskAlert, keyAlert;
+  };
+  const Case cases[] = {{mask, w, h, false, false},           {480, 64, 64, false, false},
+                        {static_cast<uint16_t>(mask - 1), w, h, true, false},
+                        {mask, static_cast<uint16_t>(w - 1), h, false, true},
+                        {mask, w, static_cast<uint16_t>(h - 1), false, true}, {480, 80, 80, false, false}};
+  for (const Case& c : cases) {
+    CAPTURE(c.mask);
+    CAPTURE(c.keyWidth);
+    CAPTURE(c.keyHeight);
+    TAlarmRig rig;
+    TApplscrState& s = applscrState();
+    datastoreSetUint16(158, c.mask);
+    datastoreSetUint16(161, c.keyWidth);
+    datastoreSetUint16(162, c.keyHeight);
+    s.screensReady = true;
+    s.startDone = true;
+    s.startScreenDeadline = rtkTimeMs();
+    applscrExecuteEvents(kTick100ms, 0);
+    REQUIRE(s.mainScreenShown);
+    CHECK((alarmIsActive(3)) == c.maskAlert);
+    CHECK((alarmIsActive(4)) == c.keyAlert);
+    s.screensReady = false;
+  }
 }
 
 }  // TEST_SUITE

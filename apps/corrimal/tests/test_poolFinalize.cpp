@@ -18,12 +18,17 @@
 #include "implment/pulsara/src/catalogue/storedPictures.h"
 #include "platform/linux/base/src/files/pathHelpers.h"
 #include "platform/linux/base/src/files/storageDirs.h"
+#include "protocol/ISO11783/ecu/src/isows/isowsFrames.h"
 #include "protocol/ISO11783/objpool/src/base/isobaseChild.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjContainer.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjDataMask.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjFillAttrib.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjFontAttrib.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjLine.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjObjPointer.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjOutputMeter.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjOutputNumber.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjOutputString.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjPictureGraphic.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjRectangle.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjStringVariable.h"
@@ -530,6 +535,164 @@ TEST_CASE("picture files of the configuration folder replace the built-in pictur
   }
   std::filesystem::remove(selector);
   std::filesystem::remove(logo);
+}
+
+// The droplet-class bar as the pressure markers and the scale expect it, on the pool the VT gets:
+// every band at the bar's left edge in drawing order, the scale's ticks from the bar's left edge
+// to its right border, the full-scale label whole inside its row, and the mode picture left of the bar.
+TEST_CASE("the screens' pictures texts and check boxes keep clear of each other and of their rules on every mask") {
+  struct TBox {
+    int32_t x0, y0, x1, y1;
+    bool meets(const TBox& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+  };
+  for (const TProfile& p : std::vector<TProfile>{{0, 200, 60, 32, 6, false}, {2, 200, 60, 32, 6, false},
+                                                 {2, 400, 64, 60, 10, false}, {2, 480, 64, 64, 10, true},
+                                                 {2, 480, 80, 80, 12, false}}) {
+    CAPTURE(p.mask);
+    CAPTURE(static_cast<int>(p.graphicType));
+    // A scaled rule stays one pixel thick across: a line box two pixels high is drawn as a slope.
+    auto pool = createdPool(p);
+    for (const isobaseObj* o : pool->Objects())
+      if (const auto* line = dynamic_cast<const isoobjLine*>(o)) {
+        CAPTURE(line->getObjectId());
+        CHECK(std::min(line->GetWidth(), line->GetHeight()) <= 1);
+      }
+    // Home's tables have no rules of their own (their frames' tick lines part the rows).
+    for (uint16_t table : {3012, 3013}) {
+      auto& t = object<isobaseChild>(*pool, table);
+      for (uint32_t j = 0; j < t.GetChildCount(); ++j)
+        CHECK(dynamic_cast<isoobjLine*>(pool->GetObject(t.GetChildAt(j), kIsoAnyType)) == nullptr);
+    }
+    CHECK(objpoolFinalizeAdjustPoolOn(*pool));
+    const auto size = [&](uint16_t id) {
+      const isobaseObj* o = pool->GetObject(id, kIsoAnyType);
+      REQUIRE_MESSAGE(o != nullptr, "object ", id);
+      return std::make_pair<int32_t, int32_t>(o->GetWidth(), o->GetHeight());
+    };
+    // Where a child (or the object a pointer child shows) is drawn in its parent.
+    const auto box = [&](uint16_t parentId, uint16_t id, uint16_t shown = 0) {
+      const TIsoPos at = object<isobaseChild>(*pool, parentId).GetChildPosition(id);
+      const auto wh = size(shown != 0 ? shown : id);
+      return TBox{at.x, at.y, at.x + wh.first, at.y + wh.second};
+    };
+
+    // Home: the frames' tick lines part the rows; no row's check box or text touches one.
+    static const uint16_t kSixths[] = {167, 333, 500, 667, 833};
+    static const uint16_t kQuarters[] = {250, 500, 750};
+    const struct {
+      uint16_t table;
+      uint16_t rows;
+      const uint16_t* ticks;
+    } tables[] = {{3012, 6, kSixths}, {3013, 4, kQuarters}};
+    for (const auto& t : tables) {
+      CAPTURE(t.table);
+      const uint16_t H = object<isoobjContainer>(*pool, t.table).GetHeight();
+      std::vector<int32_t> lines = {-1};
+      for (uint16_t k = 0; k + 1 < t.rows; ++k) lines.push_back(isowsTickPosition(t.ticks[k], H));
+      lines.push_back(H);
+      for (uint16_t i = 0; i < t.rows; ++i) {
+        CAPTURE(i);
+        for (uint16_t id : {static_cast<uint16_t>(3470 + i), static_cast<uint16_t>(3480 + i),
+                            static_cast<uint16_t>(11190 + i)}) {
+          CAPTURE(id);
+          const TBox b = box(t.table, id);
+          CHECK(b.y0 > lines[i]);
+          CHECK(b.y1 <= lines[i + 1]);
+        }
+      }
+    }
+
+    // Nozzle Selection: the series picture on its swatch, centred, above the lists and texts.
+    const TBox swatch = box(1019, 14200);
+    const TBox picture = box(1019, 27170, 20100);
+    CHECK(std::abs((swatch.x0 + swatch.x1) - p.mask) <= 1);
+    CHECK(std::abs((picture.x0 + picture.x1) - (swatch.x0 + swatch.x1)) <= 1);
+    if (p.mask >= 480) CHECK(std::abs((picture.y0 + picture.y1) - (swatch.y0 + swatch.y1)) <= 1);
+    for (uint16_t id : {11330, 27169, 11333, 10005, 11334}) {
+      CAPTURE(id);
+      const TBox b = box(1019, id, id == 27169 ? 10020 : 0);
+      CHECK_FALSE(b.meets(swatch));
+      CHECK_FALSE(b.meets(picture));
+    }
+
+    // The run screen's active nozzle: its name stays off its picture, with keys and on a touch VT.
+    for (uint16_t parent : {3620, 6002}) {
+      CAPTURE(parent);
+      const TBox name = box(parent, 11260);
+      CHECK_FALSE(name.meets(box(parent, 27162, 20114)));
+      CHECK_FALSE(name.meets(box(parent, 14045)));
+      CHECK(name.x1 <= size(parent).first);
+      CHECK(name.y1 <= size(parent).second);
+    }
+
+    // The active favourite's face shows the black number and picture on it: white on monochrome.
+    if (p.graphicType == 0) CHECK(object<isoobjFillAttrib>(*pool, 25043).getFillColour() == 1);
+
+    // The System Overview: its titles stand out from the title bar, a driver page's title counts
+    // the driver modules the controller knows (21047, not a driver's id), and the pressure sensor
+    // is drawn the size of its place.
+    CHECK(object<isoobjFontAttrib>(*pool, 23046).getFontColour() !=
+          object<isoobjFillAttrib>(*pool, 25015).getFillColour());
+    if (p.graphicType == 2) CHECK(object<isoobjFontAttrib>(*pool, 23046).getFontColour() == 1);
+    CHECK(object<isoobjOutputNumber>(*pool, 12313).GetVariableReference() == 21047);
+    CHECK(object<isoobjOutputString>(*pool, 11530).GetVariableReference() ==
+          object<isoobjOutputString>(*pool, 11410).GetVariableReference());
+    const auto sensor = size(20088);
+    CHECK(sensor.first * 4 >= size(3517).first * 3);
+    CHECK(sensor.first <= size(3517).first);
+  }
+}
+
+TEST_CASE("the droplet-class bar with its ticks and labels lines up on every mask and keeps clear of the mode picture") {
+  for (const TProfile& p : std::vector<TProfile>{{0, 200, 60, 32, 6, false}, {2, 200, 60, 32, 6, false},
+                                                 {2, 400, 64, 60, 10, false}, {2, 480, 64, 64, 10, false},
+                                                 {2, 480, 80, 80, 12, true}}) {
+    CAPTURE(p.mask);
+    CAPTURE(static_cast<int>(p.keyWidth));
+    auto pool = createdPool(p);
+    CHECK(objpoolFinalizeAdjustPoolOn(*pool));
+    auto& area = object<isobaseChild>(*pool, 3055);
+    auto& bar = object<isobaseChild>(*pool, 3062);
+    const std::vector<uint16_t> order = {14219, 14220, 14210, 14211, 14212, 14213, 14214, 14215, 14216, 14217, 14218};
+    REQUIRE(bar.GetChildCount() == order.size());
+    for (uint32_t i = 0; i < order.size(); ++i) {
+      CAPTURE(i);
+      CHECK(bar.GetChildAt(i) == order[i]);
+      CHECK(bar.GetChildPosition(order[i]).x == 0);
+    }
+    // A marker's bar position 0..140 is the pressure from the bar's left edge: the ticks span it.
+    const TIsoPos barAt = area.GetChildPosition(3062);
+    const int32_t barRight = barAt.x + object<isoobjRectangle>(*pool, 14219).GetWidth() - 1;
+    for (uint16_t ticks : {3063, 3064}) {
+      CAPTURE(ticks);
+      auto& row = object<isobaseChild>(*pool, ticks);
+      const TIsoPos at = area.GetChildPosition(ticks);
+      CHECK(at.x == barAt.x);
+      CHECK(at.y >= barAt.y);
+      const uint16_t last = row.GetChildAt(row.GetChildCount() - 1);
+      CHECK(std::abs(at.x + row.GetChildPosition(last).x - barRight) <= 1);
+    }
+    for (uint16_t labels : {3065, 3250, 3067, 3066, 3251, 3068}) {
+      CAPTURE(labels);
+      auto& row = object<isobaseChild>(*pool, labels);
+      const isoobjContainer& c = object<isoobjContainer>(*pool, labels);
+      const TIsoPos at = area.GetChildPosition(labels);
+      CHECK(at.x == barAt.x);
+      CHECK(at.y + c.GetHeight() <= object<isoobjContainer>(*pool, 3055).GetHeight());
+      for (uint32_t i = 0; i < row.GetChildCount(); ++i) {
+        const uint16_t id = row.GetChildAt(i);
+        CAPTURE(id);
+        const isobaseObj* o = pool->GetObject(id, kIsoAnyType);
+        REQUIRE(o != nullptr);
+        const TIsoPos in = row.GetChildPosition(id);
+        CHECK(in.y + o->GetHeight() <= c.GetHeight());
+        CHECK(in.x + o->GetWidth() <= c.GetWidth());
+      }
+    }
+    // The mode picture, and on a touch VT its button, end left of the bar.
+    CHECK(area.GetChildPosition(3355).x + object<isoobjContainer>(*pool, 3355).GetWidth() <= barAt.x);
+    CHECK(area.FindChild(20171, 0) < 0);
+  }
 }
 
 }  // TEST_SUITE

@@ -3,6 +3,9 @@
 // About screen's address, and the texts written again after a language change.
 #include <doctest/doctest.h>
 
+#include <cmath>
+#include <cstring>
+
 #include "apps/corrimal/applscr/applscrEvents.h"
 #include "apps/corrimal/applscr/applscrHooks.h"
 #include "apps/corrimal/applscr/applscrNozzleLists.h"
@@ -15,6 +18,8 @@
 #include "base/src/datastore/dsvctrl.h"
 #include "base/src/events/eventNames.h"
 #include "implment/pulsara/src/dunmere/dunmereMessages.h"
+#include "sw_drv/file/src/vlinfo.h"
+#include "tests/support/testFolder.h"
 #include "protocol/ISO11783/base/src/vt/isoCommand.h"
 
 using corrimaltest::feed;
@@ -54,6 +59,16 @@ int64_t attribute(const TRecordingLink& link, uint16_t object, uint8_t id) {
   for (const TVtCommand& c : link.commands)
     if (c.code == IsoVtCode::kChangeAttribute && c.object == object && c.attribute == id) v = c.value;
   return v;
+}
+
+// The last Change Attribute of a float attribute (an Input Number's scale); NAN when none.
+float floatAttribute(const TRecordingLink& link, uint16_t object, uint8_t id) {
+  const int64_t bits = attribute(link, object, id);
+  if (bits < 0) return NAN;
+  const uint32_t raw = static_cast<uint32_t>(bits);
+  float f = 0;
+  std::memcpy(&f, &raw, sizeof f);
+  return f;
 }
 
 }  // namespace
@@ -165,6 +180,33 @@ TEST_CASE("a unit change relabels and rewrites the limits for the VT's unit syst
   CHECK(attribute(rig.link(), 17000, 10) == 6000);
   CHECK(attribute(rig.link(), 9036, 11) == -1);  // the spacing keeps its decimals
   CHECK(attribute(rig.link(), 9031, 8) == dsvctrlToDisplay(15, 30000));
+  CHECK(floatAttribute(rig.link(), 9031, 10) == doctest::Approx(0.01));
+  CHECK(floatAttribute(rig.link(), 9064, 10) == doctest::Approx(0.1));
+}
+
+TEST_CASE("the pressure settings show whole psi in the US system and tenths or hundredths in the imperial") {
+  TAppRig rig;
+  datastoreSetUint16(30, 6000);
+  struct Case {
+    uint32_t system;
+    uint16_t input, variable;
+    double shown;
+  };
+  // 6000 mbar is 87 psi (87.0 in the imperial system's tenths); 10000 mbar 145 psi.
+  datastoreSetUint16(123, 10000);
+  const Case cases[] = {{1, 9064, 21064, 87}, {2, 9064, 21064, 87.0}, {1, 9031, 21031, 145}, {2, 9031, 21031, 145.03},
+                        {0, 9064, 21064, 6.0}, {0, 9031, 21031, 10.0}};
+  for (const Case& c : cases) {
+    CAPTURE(c.system);
+    CAPTURE(c.input);
+    rig.link().commands.clear();
+    REQUIRE(dsvctrlSetUnitSystem(c.system));
+    applscrUnitLimits();
+    const float scale = floatAttribute(rig.link(), c.input, 10);
+    REQUIRE(scale == scale);
+    CHECK(rig.link().lastNumber(c.variable) * static_cast<double>(scale) == doctest::Approx(c.shown).epsilon(0.001));
+  }
+  REQUIRE(dsvctrlSetUnitSystem(0));
 }
 
 TEST_CASE("orientation labels and nozzle labels") {
@@ -186,6 +228,24 @@ TEST_CASE("orientation labels and nozzle labels") {
   CHECK(shown(rig.link(), 3405) == 1);
   CHECK(rig.link().lastNumber(27107) == 5006);
   CHECK(rig.link().lastText(22403) == "(D0N1)");
+}
+
+TEST_CASE("About shows the serial number of the device file and Unknown on a terminal without one") {
+  TAppRig rig;
+  TestFolder folder;
+  REQUIRE(vlinfoSetFilepath(folder.path().c_str()));
+  vlinfoInit();
+  applscrAboutTexts();
+  CHECK(rig.link().lastText(22040) == "Unknown");
+  writeText(folder / "@vl_info.xml",
+            "<?xml version=\"1.0\"?>\n<FILE><HEADER><VERSION>1.0.0</VERSION><CONTENTS>VELMORA GENERAL DEVICE "
+            "INFORMATION</CONTENTS></HEADER><ECU_INFO><ECU_INFO_OWNER><ITEM_NUMBER>772-001</ITEM_NUMBER>"
+            "<SERIAL_NUMBER>7720001</SERIAL_NUMBER></ECU_INFO_OWNER></ECU_INFO></FILE>\n");
+  vlinfoInit();
+  applscrAboutTexts();
+  CHECK(rig.link().lastText(22040) == "7720001");
+  vlinfoSetFilepath(nullptr);
+  vlinfoInit();
 }
 
 TEST_CASE("the About address is a non-loopback IPv4 and is sent again only when changed or forced") {

@@ -139,7 +139,7 @@ TEST_CASE("stored pictures: sizes for the screens and pixels that decode") {
     }
     icons += picture.width >= 50 && picture.width <= 64 && picture.height >= 32 ? 1 : 0;
   }
-  CHECK(encoded == 338);
+  CHECK(encoded == 339);
   CHECK(icons > kStoredPictureCount / 2);
   // Soft keys: 60 x 32 small and 64 x 64 large; key 5012's pair the other way round in the table.
   for (const auto& pair : {std::make_pair(309u, 310u), std::make_pair(78u, 77u), std::make_pair(178u, 179u)}) {

@@ -1,17 +1,22 @@
 // The pool that sim-vt holds after corrimal's upload follows the VT's profile; the start
-// completion runs its steps over the bus and ends with the VT announced as ready; a mask below
-// 480 pixels raises its alarm; a new upload after the VT lost the pool finalises once more.
+// completion runs its steps over the bus and ends with the VT announced as ready; a mask smaller
+// than the pool was drawn for raises its alarm; a new upload after the VT lost the pool finalises
+// once more.
 #include <doctest/doctest.h>
 
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "apps/corrimal/tests/e2e/corrimalE2eRig.h"
 #include "protocol/ISO11783/objpool/src/base/isobaseChild.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjContainer.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjFillAttrib.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjLineAttrib.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjObjPointer.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjPictureGraphic.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjRectangle.h"
 #include "protocol/ISO11783/objpool/src/pool/objectPool.h"
 #include "protocol/ISO11783/objpool/src/records/objectRecords.h"
 
@@ -69,6 +74,15 @@ std::pair<uint16_t, TIsoPos> fromEnd(ObjectPool& pool, uint16_t id, uint32_t n) 
   TIsoPos at;
   const uint16_t child = parent->GetChildAt(parent->GetChildCount() - 1 - n, &at);
   return {child, at};
+}
+
+// The rectangles drawn under an object: its children's and those the object pointers show.
+void rectanglesUnder(ObjectPool& pool, uint16_t id, std::set<uint16_t>& seen, std::vector<const isoobjRectangle*>& out) {
+  if (!seen.insert(id).second) return;
+  if (const auto* rectangle = pool.getObject<isoobjRectangle>(id)) out.push_back(rectangle);
+  if (const auto* pointer = pool.getObject<isoobjObjPointer>(id)) rectanglesUnder(pool, pointer->GetValue(), seen, out);
+  if (const auto* parent = dynamic_cast<isobaseChild*>(pool.GetObject(id, kIsoAnyType)))
+    for (uint32_t i = 0; i < parent->GetChildCount(); ++i) rectanglesUnder(pool, parent->GetChildAt(i), seen, out);
 }
 
 // An attribute of an object of the pool on the VT ("name=N"); -1 without it.
@@ -154,10 +168,10 @@ TEST_CASE("a 480 pixel VT of 256 colours with large keys holds the fitted pool a
   CHECK(road.vtLog().find("4032") != std::string::npos);
 }
 
-TEST_CASE("a 200 pixel monochrome VT raises the resolution alarm and a new upload after the pool was lost finalises again") {
+TEST_CASE("a monochrome VT below the pool's 200 pixels raises the resolution alarm and a new upload after the pool was lost finalises again") {
   TRoad road;
   road.startStacks();
-  road.startVt({"--mask", "200", "--graphic", "mono"});
+  road.startVt({"--mask", "160", "--graphic", "mono"});
   road.startDunmere(kDunmereScript);
   road.startCorrimal();
   INFO(road.out());
@@ -169,6 +183,22 @@ TEST_CASE("a 200 pixel monochrome VT raises the resolution alarm and a new uploa
   const isoobjContainer* small = pool->getObject<isoobjContainer>(3004);
   REQUIRE(small != nullptr);
   CHECK_FALSE(small->isHidden());
+  // The run screen's nozzle row: a nozzle that does not spray is a white cell with a black
+  // outline, also where the cells touch (without it the row is white on white).
+  std::set<uint16_t> seen;
+  std::vector<const isoobjRectangle*> cells;
+  rectanglesUnder(*pool, fromEnd(*pool, 1015, 0).first, seen, cells);
+  size_t white = 0;
+  for (const isoobjRectangle* cell : cells) {
+    const isoobjFillAttrib* fill = pool->getObject<isoobjFillAttrib>(cell->GetFillAttributes());
+    if (fill == nullptr || fill->getFillColour() != 1) continue;
+    ++white;
+    const isoobjLineAttrib* line = pool->getObject<isoobjLineAttrib>(cell->GetLineAttributes());
+    REQUIRE(line != nullptr);
+    CHECK(line->getLineColour() == 0);
+    CHECK(line->getLineWidth() == 1);
+  }
+  CHECK(white != 0);
   const std::string firstIds = objectIdList(road);
   CHECK_FALSE(firstIds.empty());
 

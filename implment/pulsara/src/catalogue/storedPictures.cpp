@@ -355,7 +355,7 @@ std::array<TPictureDescription, kStoredPictureCount> pictureDescriptions() {
       d.series = p.series;
     }
   descriptions[20] = {480, 480, TSymbol::Field, 0, false};  // the start-up background
-  descriptions[44] = {10, 10, TSymbol::Bullet, 0, true};   // list bullets, too small to be worth encoding
+  descriptions[44] = {38, 38, TSymbol::Gauge, 0, false};   // the overview's pressure sensor, its place's size
   descriptions[47] = {16, 16, TSymbol::Bullet, 1, true};
   return descriptions;
 }
@@ -436,12 +436,13 @@ void gauge(TPictureCanvas& c, bool framed) {
   c.word(static_cast<int>(cx - r * 0.35 - 2.5 * scale), static_cast<int>(cy + r * 0.1), "P", scale, Navy);
 }
 
-// Duty-cycle mode: pulses of alternating length on a base line under the word "DUTY".
+// Duty-cycle mode: pulses of alternating length on a base line under a per-cent sign, which
+// reads the same in every language.
 void dutyBars(TPictureCanvas& c, bool framed) {
   const int w = c.width(), h = c.height();
   if (framed) modeFrame(c);
   const int scale = std::max(1, std::min(w, h) / 28);
-  centredWord(c, "DUTY", h / 8, scale, Navy);
+  centredWord(c, "%", h / 8, scale, Navy);
   const int base = h * 17 / 20, barWidth = w * 17 / 100, step = w * 19 / 100, left = w * 12 / 100;
   const int tall = base - (h / 8 + 7 * scale + h / 16);  // the long pulses stop short of the word
   for (int b = 0; b < 4; ++b) {
@@ -505,15 +506,16 @@ void tractor(TPictureCanvas& c) {
   wheel(124, 69, 11);
 }
 
-// A duty-cycle step key: the word with an arrow up or down beside it.
+// A duty-cycle step key: a per-cent sign (the duty cycle's unit, the same in every language) with
+// an arrow up or down beside it.
 void dutyStep(TPictureCanvas& c, bool up) {
   const double w = c.width(), h = c.height();
-  const bool square = h >= w * 0.8;  // the large key has room for the word above the arrow
-  const int scale = square ? std::max(1, c.width() / 30) : 1;
+  const bool square = h >= w * 0.8;  // the large key has room for the sign above the arrow
+  const int scale = square ? std::max(1, c.width() / 24) : 2;
   if (square)
-    centredWord(c, "DUTY", static_cast<int>(h * 0.14), scale, Navy);
+    centredWord(c, "%", static_cast<int>(h * 0.12), scale, Navy);
   else
-    c.word(static_cast<int>(w * 0.1), static_cast<int>(h / 2 - 3.5 * scale), "DUTY", scale, Navy);
+    c.word(static_cast<int>(w * 0.2), static_cast<int>(h / 2 - 3.5 * scale), "%", scale, Navy);
   const double x = square ? w / 2 : w * 0.77, half = std::min(w, h) * (square ? 0.16 : 0.14), dir = up ? -1 : 1;
   const double middle = square ? h * 0.64 : h / 2, reach = square ? h * 0.22 : h * 0.3;
   const double tip = middle + dir * reach, back = middle - dir * reach;

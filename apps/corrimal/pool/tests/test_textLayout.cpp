@@ -1,0 +1,134 @@
+// The screens' texts in every shipped language as an operator reads them: a label keeps clear of
+// the value beside it, and the pictures of the keys and modes every language shares carry signs.
+#include <doctest/doctest.h>
+
+#include <cctype>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "apps/corrimal/pool/compiler/poolCompile.h"
+#include "apps/corrimal/pool/compiler/poolModel.h"
+#include "apps/corrimal/pool/compiler/poolTypes.h"
+
+namespace {
+
+using namespace PoolCompiler;
+
+const std::string kTranslations = std::string(NOZZLE_POOL_SOURCE_DIR) + "/../../../protocol/ISO11783/objpool/data";
+
+int64_t number(const Object& o, const std::string& key, int64_t fallback) {
+  const Attribute* a = o.attr(key);
+  return a != nullptr ? parseNumber(*a, -2147483648LL, 4294967295LL) : fallback;
+}
+
+// A child where its parent draws it.
+struct TField {
+  const Object* object;
+  int32_t x, y, w, h;
+};
+
+// The parents of the mask's fields: the mask and every container in it, each with its children.
+void parents(const Description& d, const Object& parent, std::vector<std::vector<TField>>& out) {
+  std::vector<TField> children;
+  for (const ChildRef& c : parent.children) {
+    const Object* o = d.find(c.id);
+    if (o == nullptr) continue;
+    children.push_back({o, c.x, c.y, static_cast<int32_t>(number(*o, "width", 0)), static_cast<int32_t>(number(*o, "height", 0))});
+    if (o->type == 3) parents(d, *o, out);  // a container
+  }
+  out.push_back(children);
+}
+
+// The texts of a label, an Output String showing a language's String Variable: the built-in one
+// and each language's, without the blanks that end them; none for any other field.
+std::vector<std::pair<std::string, std::string>> labelTexts(const Description& d, const Object& o,
+                                                            const std::vector<Language>& languages) {
+  std::vector<std::pair<std::string, std::string>> out;
+  if (o.type != 11 || number(o, "justification", 0) != 0) return out;
+  const Object* var = d.find(static_cast<uint16_t>(number(o, "variable_reference", 65535)));
+  if (var == nullptr || var->slot <= 0) return out;
+  const auto trimmed = [](std::string t) { return t.erase(t.find_last_not_of(' ') + 1); };
+  const Attribute* value = var->attr("value");
+  out.emplace_back("en", trimmed(value != nullptr ? value->value : std::string()));
+  for (const Language& l : languages) {
+    auto it = l.texts.find(var->slot);
+    if (it != l.texts.end()) out.emplace_back(l.code, trimmed(it->second));
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_SUITE("app") {
+  TEST_CASE("in every language a label ends before the value beside it on its line") {
+    const Description d = readDescription(std::string(NOZZLE_POOL_SOURCE_DIR) + "/pool.xml");
+    const std::vector<Language> languages = {readLanguage(kTranslations + "/xlate-de.txt"),
+                                             readLanguage(kTranslations + "/xlate-el.txt")};
+    for (const auto& m : d.objects) {
+      if (m->type != 1) continue;  // data masks
+      std::vector<std::vector<TField>> all;
+      parents(d, *m, all);
+      for (const std::vector<TField>& siblings : all)
+        for (const TField& label : siblings) {
+          const Object* font = d.find(static_cast<uint16_t>(number(*label.object, "font_attributes", 65535)));
+          if (font == nullptr) continue;
+          const int cell = fontCellWidth(static_cast<int>(number(*font, "font_size", 0)));
+          for (const auto& [code, text] : labelTexts(d, *label.object, languages))
+            for (const TField& value : siblings) {
+              // Another field beginning within the label's row, right of the label's start.
+              if (value.object == label.object || value.x <= label.x || value.x > label.x + label.w) continue;
+              if (value.y >= label.y + label.h || label.y >= value.y + value.h || value.w == 0) continue;
+              CAPTURE(m->id);
+              CAPTURE(label.object->id);
+              CAPTURE(value.object->id);
+              CAPTURE(code);
+              CAPTURE(text);
+              CHECK(label.x + static_cast<int32_t>(textLength(text)) * cell < value.x);
+            }
+        }
+    }
+  }
+
+  TEST_CASE("About's values stand flush right in their fields so that they line up on every VT") {
+    // Labels begin at the left margin; the values (maker, versions, serial number, address) are
+    // padded for the smallest font only, so a larger font would leave them ragged unless the
+    // fields themselves align them right.
+    const Description d = readDescription(std::string(NOZZLE_POOL_SOURCE_DIR) + "/pool.xml");
+    const Object* about = d.find(1004);
+    REQUIRE(about != nullptr);
+    std::vector<std::vector<TField>> all;
+    parents(d, *about, all);
+    size_t values = 0;
+    for (const std::vector<TField>& siblings : all)
+      for (const TField& f : siblings) {
+        if (f.object->type != 11 || f.x <= 4) continue;  // Output Strings right of the labels
+        CAPTURE(f.object->id);
+        CHECK((number(*f.object, "justification", 0) & 3) == 2);
+        ++values;
+      }
+    CHECK(values == 5);
+  }
+
+  TEST_CASE("the duty-cycle keys and the duty-cycle mode pictures carry the per-cent sign and no word") {
+    const Description d = readDescription(std::string(NOZZLE_POOL_SOURCE_DIR) + "/pool.xml");
+    for (uint16_t id : {20955, 20956, 20063, 20173}) {
+      CAPTURE(id);
+      const Object* picture = d.find(id);
+      REQUIRE(picture != nullptr);
+      std::istringstream drawing(picture->text);
+      std::string signs;
+      for (std::string line; std::getline(drawing, line);) {
+        std::istringstream words(line);
+        std::string verb, x, y;
+        words >> verb >> x >> y;
+        if (verb == "bigtext") words >> x;  // its scale
+        if (verb != "text" && verb != "bigtext") continue;
+        std::string shown;
+        std::getline(words >> std::ws, shown);
+        signs += shown;
+      }
+      CHECK(signs == "%");
+    }
+  }
+}
