@@ -21,12 +21,7 @@ struct TDriversRig : corrimaltest::TAppRig {
     corrimaltest::controller();
     processInitAlarms();
     for (uint8_t slot = 1; slot < ALARM_SLOT_COUNT; ++slot) alarmEnable(slot, true);
-    applscrResetAlarms();
     applscrState().mainScreenShown = true;
-  }
-  ~TDriversRig() {
-    applscrState().mainScreenShown = false;
-    applscrResetAlarms();
   }
 
   // The controller reports an alarm of a module or driver and the application takes it in.
