@@ -2,12 +2,18 @@
 // queues, timers and block pools.
 #include <doctest/doctest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "sw_drv/RTkernel/linux/src/rtkernel.h"
+#include "sw_drv/RTkernel/linux/src/threadTimer.h"
+#include "sw_drv/RTkernel/tests/childProcess.h"
 #include "sw_drv/RTkernel/linux/src/threadfunc.h"
 
 namespace {
@@ -259,5 +265,32 @@ TEST_CASE("a block pool of the largest block size lays blocks that do not overla
   rtkBlockFree(second);
   CHECK(rtkBlockPoolFree(pool) == 2);
 }
+
+  // A program's last timer expiries come while it exits: the timer thread stops at exit after
+  // whatever was made before it started, so a semaphore made later must still be there for it.
+  // (In a process of its own, as CTest runs each case, the semaphores' records are made here.)
+  TEST_CASE("a semaphore signalled by a timer while the process exits is still there") {
+    const ChildResult child = runInChild([] {
+      struct TSignaller : threadfunc::TTimerBase {
+        TSignaller() : TTimerBase(1) {}
+        void onTimeout() override {
+          if (semaphore != nullptr) rtkSemaphoreSignal(&semaphore);
+        }
+        TRtkSemaphore semaphore = nullptr;
+      };
+      auto* signaller = new TSignaller;  // lives to the end, as a program's timers do
+      signaller->startPeriodic(1);
+      // An exit step between the timer thread's stop and the semaphores' records: the timer
+      // keeps signalling while it waits.
+      std::atexit([] { usleep(50000); });
+      REQUIRE(rtkSemaphoreCreate(&signaller->semaphore, 0));
+      usleep(5000);
+      std::exit(0);
+      return 0;
+    });
+    CAPTURE(child.output);
+    CHECK(child.exited());
+    CHECK(child.output.find("use-after-free") == std::string::npos);
+  }
 
 }  // TEST_SUITE

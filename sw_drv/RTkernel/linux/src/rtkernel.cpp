@@ -15,12 +15,11 @@
 
 namespace {
 
-// Every semaphore made by rtkSemaphoreCreate and not deleted; the ones left are deleted at exit.
+// Every semaphore made by rtkSemaphoreCreate and not deleted. The list and the semaphores in it
+// are never destroyed: the timer thread and other threads may still signal them while the process
+// exits, after static objects made later than they started have gone.
 class TSemaphoreList {
 public:
-  virtual ~TSemaphoreList() {
-    for (threadfunc::semaphore* semaphore : m_list) delete semaphore;
-  }
   void add(threadfunc::semaphore* semaphore) {
     std::lock_guard<std::mutex> guard(m_lock);
     m_list.push_back(semaphore);
@@ -36,8 +35,8 @@ private:
 };
 
 TSemaphoreList& semaphoreList() {
-  static TSemaphoreList list;
-  return list;
+  static TSemaphoreList* list = new TSemaphoreList;
+  return *list;
 }
 
 // Byte queues and timers have no delete: they are kept here for the rest of the process.
