@@ -13,6 +13,11 @@ endif()
 if(NOZZLE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # Position-dependent programs: a sanitizer's check sites each carry addresses of their source
+  # locations and types, which a position-independent program fixes up at every start (millions of
+  # relocations, near a second for a large test program). The suite starts its programs a few
+  # thousand times.
+  add_link_options(-no-pie)
 endif()
 if(NOZZLE_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)

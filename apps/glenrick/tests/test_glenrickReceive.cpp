@@ -16,31 +16,25 @@ TEST_CASE("DM3 requests from a sender without an address wait aside for its clai
   TwoNodes n;
   REQUIRE(n.up());
   const TIsoName watcherName = TIsoName::fromU64(0xA000190000400040ull);
-  const TIsoName senderName = TIsoName::fromU64(0xA000190000400050ull);
   TMuxTestClient watcher(n.first.port());
-  TMuxTestClient sender(n.second.port());
   REQUIRE(connectTo(watcher));
-  REQUIRE(connectTo(sender));
   REQUIRE(watcher.registerName(watcherName, 0x90) == 0);
-  REQUIRE(sender.registerName(senderName, 0xA0) == 0);
   watcher.send(Mux::AcceptPGN{0xFE40});
   REQUIRE(watcher.waitEntry(0, true, nullptr, 8000));
-  REQUIRE(handleOfName(watcher, senderName, 0xA0, 8000) >= 30);
+  // Another node of the bus, claimed before the requests come.
+  const TIsoName otherName = TIsoName::fromU64(0xA000190000400060ull);
+  REQUIRE(n.bus.send("18EEFF66#" + nameHex(otherName)));
+  REQUIRE(handleOfName(watcher, otherName, 0x66, 8000) >= 30);
 
-  // Four DM3 requests to the watcher's control function from 0x55, which has not claimed.
+  // Four DM3 requests to the watcher's control function from 0x55, which has not claimed, then a
+  // message of the other node, then the claim of 0x55: one after the other on the bus, so that the
+  // message comes while the requests wait and the claim well within the time they may wait.
   for (int i = 0; i < 4; ++i) REQUIRE(n.bus.send("18EA9055#CCFE00"));
-  // Then a message of the other node, then the claim of 0x55.
-  Mux::Message m;
-  m.pgn = 0xFE40;
-  m.sourceHandle = 0;
-  m.destinationHandle = Mux::kHandleAll;
-  m.data = {9, 8, 7, 6, 5, 4, 3, 2};
-  REQUIRE(sender.send(m));
-  REQUIRE(n.bus.waitFor([](const TBusFrame& f) { return f.pgn == 0xFE40 && f.source == 0xA0; }));
+  REQUIRE(n.bus.send("18FE4066#0908070605040302"));
   const TIsoName requester = TIsoName::fromU64(0x2000190000400077ull);
   REQUIRE(n.bus.send("18EEFF55#" + nameHex(requester)));
 
-  REQUIRE(watcher.waitMessage([](const Mux::Message& x) { return x.pgn == 0xFE40 && x.sourceAddress == 0xA0; }));
+  REQUIRE(watcher.waitMessage([](const Mux::Message& x) { return x.pgn == 0xFE40 && x.sourceAddress == 0x66; }));
   // Each request is answered once its sender holds 0x55: an acknowledgement of PGN 65228.
   auto isAck = [](const TBusFrame& f) {
     return f.pgn == 0xE800 && f.source == 0x90 && f.destination == 0x55 &&

@@ -3,7 +3,6 @@
 #include <doctest/doctest.h>
 
 #include <filesystem>
-#include <set>
 #include <string>
 
 #include "apps/corrimal/tests/e2e/corrimalE2eRig.h"
@@ -46,22 +45,17 @@ std::string shown(TRoad& road, uint16_t id) {
   return text;
 }
 
-// Home as this corrimal shows it once its start is complete: on this VT the start raises two
-// alarms (its mask is smaller than 480, its soft keys smaller than 64 x 64), whose masks come one
-// after the other (the second once the first is acknowledged). The operator acknowledges each
-// (key 5001) until Home is back. A key pressed before that lands behind an alarm mask, or with
-// the corrimal of before a restart, whose Home the VT may still show.
+// Home as this corrimal shows it once its start is complete: the VT has told this corrimal it is
+// ready (its output starts afresh with each start), and Home follows the start screen. An alarm
+// mask on the way is acknowledged (key 5001) as an operator would. A key pressed before that lands
+// on the start screen, or with the corrimal of before a restart, whose Home the VT may still show.
 bool homeOfThisStart(TRoad& road) {
-  if (!road.waitOut("Alarm Activate=4 ", 120000)) return false;
-  std::set<uint32_t> alarms;
+  if (!road.waitOut("VT connected and ready", 120000)) return false;
   return waitUntil(
       [&] {
         const uint32_t shown = road.shownMask();
-        if (shown >= 2000 && shown < 3000) {
-          alarms.insert(shown);
-          road.vtDo("softkey 5001 click");
-        }
-        return shown == corrimale2e::kHomeMask && alarms.size() >= 2;
+        if (shown >= 2000 && shown < 3000) road.vtDo("softkey 5001 click");
+        return shown == corrimale2e::kHomeMask;
       },
       60000);
 }

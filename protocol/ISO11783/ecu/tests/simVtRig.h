@@ -25,12 +25,17 @@ namespace simvtrig {
 
 using namespace DorezuDezez;
 
+// Looks again at once at first and then less often: a look may read a program's whole output or
+// ask sim-vt over its socket, and a long wait that looked every few milliseconds took the
+// processor from the very programs it waits for.
 template <typename F>
 bool waitUntil(F done, int timeoutMs) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  int pauseMs = 5;
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+    pauseMs = std::min(pauseMs * 2, 40);
   }
   return true;
 }
