@@ -27,6 +27,10 @@ struct TRig {
     for (const Bytes& m : sentData(host, kClient, 0x42)) codes.push_back(m.size() == 2 ? m[1] : -1);
     return codes;
   }
+  // The answers come to be these: the server sends its answer just after the notice a send waits for.
+  bool answered(const std::vector<int>& codes) {
+    return proptest::eventually([&] { return answers() == codes; });
+  }
   TFakeHost host;
   TRecordingServer server{host};
   bool connected = false;
@@ -121,13 +125,13 @@ TEST_CASE("A boom configuration in one message is checked against maxSections an
   REQUIRE(rig.connected);
   // maxSections is 1 at the start: two sections are refused, nothing else changes.
   REQUIRE(rig.send({0x38, 0x00, 2, 4}));
-  CHECK(rig.answers() == std::vector<int>{1});
+  CHECK(rig.answered({1}));
   CHECK(rig.server.noticesOf(Server::NotifyBoomConfig).empty());
   CHECK(rig.server.getRxMaxNumberOfLocations() == 1);
 
   rig.server.setCapabilities(10, 1, 0);
   REQUIRE(rig.send({0x38, 0x00, 4, 6}, Server::NotifyBoomConfig));
-  CHECK(rig.answers() == std::vector<int>{1, 0});
+  CHECK(rig.answered({1, 0}));
   CHECK(rig.server.getRxMaxNumberOfLocations() == 24);
   const Pulsara::TPwmRangeProfile pwm = rig.server.getIndividualPwm();
   REQUIRE(pwm.getSegmentCount() == 1);
@@ -155,12 +159,12 @@ TEST_CASE("A boom configuration in several parts is parsed once its last part is
   CHECK(rig.server.noticesOf(Server::NotifyBoomConfig).empty());
   // The last part, four bytes: its one exception ends in a 0 for the byte it lacks.
   REQUIRE(rig.send({0x39, 0x10, 6, 6}, Server::NotifyBoomConfig));
-  CHECK(rig.answers() == std::vector<int>{0});
+  CHECK(rig.answered({0}));
   CHECK(rig.server.getRxMaxNumberOfLocations() == 3 + 4 + 5 + 2 + 2 + 0);
   // A further last part extends that configuration and parses it again.
   REQUIRE(rig.send({0x39, 0x00, 5, 5, 7}, Server::NotifyBoomConfig));
   CHECK(rig.server.getRxMaxNumberOfLocations() == 3 + 4 + 5 + 2 + 7 + 0);
-  CHECK(rig.answers() == std::vector<int>{0, 0});
+  CHECK(rig.answered({0, 0}));
   // A short part of two bytes adds nothing but still completes.
   REQUIRE(rig.send({0x39, 0x00}, Server::NotifyBoomConfig));
   CHECK(rig.server.getRxMaxNumberOfLocations() == 21);
@@ -176,7 +180,7 @@ TEST_CASE("Boom configuration parts without end are held to what a configuration
   REQUIRE(rig.send({0x39, 0x01, 1, 1, 1, 2, 2, 9}));  // the 255th fits, the 256th does not
   REQUIRE(rig.send({0x39, 0x00, 2, 2, 9}, Server::NotifyBoomConfig));
   CHECK(rig.server.getRxMaxNumberOfLocations() == 2);
-  CHECK(rig.answers() == std::vector<int>{0});
+  CHECK(rig.answered({0}));
   // A new configuration starts empty again.
   REQUIRE(rig.send({0x38, 0x00, 2, 1, 2, 2, 9}, Server::NotifyBoomConfig));
   CHECK(rig.server.getRxMaxNumberOfLocations() == 10);
