@@ -91,14 +91,17 @@ public:
   }
 
   // One frame in cansend syntax ("18EA80FE#00EE00"), sent by sim-cansend; true when it went out.
-  bool send(const std::string& frame) const {
+  bool send(const std::string& frame) const { return send(std::vector<std::string>{frame}); }
+  // Frames sent one right after the other, in this order, by one sim-cansend.
+  bool send(std::vector<std::string> frames) const {
     std::string program = std::string(NOZZLE_BIN_DIR) + "/sim-cansend";
     std::string path = m_path;
-    std::string text = frame;
-    char* argv[] = {&program[0], &path[0], &text[0], nullptr};
+    std::vector<char*> argv = {&program[0], &path[0]};
+    for (std::string& text : frames) argv.push_back(&text[0]);
+    argv.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
-      ::execv(argv[0], argv);
+      ::execv(argv[0], argv.data());
       ::_exit(127);
     }
     int status = 0;

@@ -27,12 +27,11 @@ TEST_CASE("DM3 requests from a sender without an address wait aside for its clai
   REQUIRE(handleOfName(watcher, otherName, 0x66, 8000) >= 30);
 
   // Four DM3 requests to the watcher's control function from 0x55, which has not claimed, then a
-  // message of the other node, then the claim of 0x55: one after the other on the bus, so that the
-  // message comes while the requests wait and the claim well within the time they may wait.
-  for (int i = 0; i < 4; ++i) REQUIRE(n.bus.send("18EA9055#CCFE00"));
-  REQUIRE(n.bus.send("18FE4066#0908070605040302"));
+  // message of the other node, then the claim of 0x55: one right after the other on the bus, so
+  // that the message comes while the requests wait and the claim well within the time they may.
   const TIsoName requester = TIsoName::fromU64(0x2000190000400077ull);
-  REQUIRE(n.bus.send("18EEFF55#" + nameHex(requester)));
+  REQUIRE(n.bus.send({"18EA9055#CCFE00", "18EA9055#CCFE00", "18EA9055#CCFE00", "18EA9055#CCFE00",
+                      "18FE4066#0908070605040302", "18EEFF55#" + nameHex(requester)}));
 
   REQUIRE(watcher.waitMessage([](const Mux::Message& x) { return x.pgn == 0xFE40 && x.sourceAddress == 0x66; }));
   // Each request is answered once its sender holds 0x55: an acknowledgement of PGN 65228.

@@ -122,9 +122,9 @@ TEST_CASE("sim-cansend frames appear in sim-candump lines and its pcap capture")
                            "' > '" + lines + "' &";
   REQUIRE(std::system(dump.c_str()) == 0);
   REQUIRE(SimCanHub::waitUntil([&] { return hub.count("can0", "participants") == 1; }));
-  CHECK(runTool({tool("sim-cansend"), hub.path("can0"), "18EF2680#FE00AA"}) == 0);
-  CHECK(runTool({tool("sim-cansend"), hub.path("can0"), "123#R"}) == 0);
-  CHECK(runTool({tool("sim-cansend"), hub.path("can0"), "123#xyz"}) == 2);
+  // Two frames of one call go out in their order; a call with a bad frame sends none of its frames.
+  CHECK(runTool({tool("sim-cansend"), hub.path("can0"), "123#00", "123#xyz"}) == 2);
+  CHECK(runTool({tool("sim-cansend"), hub.path("can0"), "18EF2680#FE00AA", "123#R"}) == 0);
   CHECK(runTool({tool("sim-cansend"), hub.folder() + "/can9", "123#00"}) == 1);
   REQUIRE(SimCanHub::waitUntil([&] { return hub.count("can0", "participants") == 0; }));
 
