@@ -19,6 +19,13 @@ if(NOZZLE_SANITIZE)
   # thousand times.
   add_link_options(-no-pie)
 endif()
+# The test programs' own sources (and the benchmarks') are checked by AddressSanitizer only: the
+# undefined-behaviour checks cost a test source near a third of its compile time, and the
+# libraries under test keep them.
+set(NOZZLE_TEST_SANITIZE_OPTIONS "")
+if(NOZZLE_SANITIZE)
+  set(NOZZLE_TEST_SANITIZE_OPTIONS -fno-sanitize=undefined)
+endif()
 if(NOZZLE_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
@@ -162,7 +169,8 @@ function(nozzle_tune_test_programs)
       endif()
     endforeach()
     add_library(testpch OBJECT "${anchor_dir}/anchor.cpp" "${anchor_dir}/anchor.c")
-    target_compile_options(testpch PRIVATE ${NOZZLE_WARNINGS} ${NOZZLE_TEST_CODE_OPTIONS} ${pch_warning})
+    target_compile_options(testpch PRIVATE ${NOZZLE_WARNINGS} ${NOZZLE_TEST_CODE_OPTIONS} ${NOZZLE_TEST_SANITIZE_OPTIONS}
+                                           ${pch_warning})
     target_link_libraries(testpch PRIVATE doctest::doctest)
     # A compiler cache takes sources with a precompiled header only when told that it may.
     set(pch_launcher "")
@@ -175,7 +183,7 @@ function(nozzle_tune_test_programs)
       "$<$<COMPILE_LANGUAGE:C>:${anchor_dir}/nothing.h>")
   endif()
   foreach(program ${programs})
-    target_compile_options(${program} PRIVATE ${NOZZLE_TEST_CODE_OPTIONS})
+    target_compile_options(${program} PRIVATE ${NOZZLE_TEST_CODE_OPTIONS} ${NOZZLE_TEST_SANITIZE_OPTIONS})
     if(NOZZLE_TEST_PCH)
       target_precompile_headers(${program} REUSE_FROM testpch)
       target_compile_options(${program} PRIVATE ${pch_warning})
