@@ -146,6 +146,13 @@ void TCanBus::readInput(TParticipant& p, int64_t now) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    // A peer that closed with frames of the bus still unread reports the reset first, once; the
+    // frames it wrote before that are still there to read (a sender that writes and closes at
+    // once lost its frame).
+    if (n < 0 && errno == ECONNRESET && !p.resetSeen) {
+      p.resetSeen = true;
+      continue;
+    }
     // End of input (0) or a broken connection.
     p.ended = true;
     p.hungUp = true;

@@ -45,6 +45,7 @@ struct TParticipant {
   std::deque<Queued> tx;
   std::deque<can_frame> rx;
   bool hungUp = false;  // the peer closed; its remaining frames are still read and sent
+  bool resetSeen = false;  // the peer's close was reported as a reset (once) before its frames
   bool ended = false;   // no more input will come
 
   bool busOff = false;

@@ -293,3 +293,22 @@ TEST_CASE("the bus outlives its participants and its participants learn when it 
 }
 
 }  // TEST_SUITE
+
+TEST_CASE("a frame written right before its sender closes goes out although the sender left frames unread") {
+  SimCanHub hub({"can0"}, {"--no-pacing"});
+  REQUIRE(hub.running());
+  auto reader = participant();
+  auto sender = participant();
+  settle(hub, 2);
+  // The sender has the reader's frame waiting unread when it closes: the hub then hears of the
+  // close as a reset before it reads the sender's frame. Stopped meanwhile, it reads after the close.
+  REQUIRE(send(*reader, frame(0x123, {1})) == TCanResult::Ok);
+  REQUIRE(SimCanHub::waitUntil([&] { return hub.count("can0", "frames") == 1; }));
+  usleep(100000);  // the frame on its way into the sender's socket
+  REQUIRE(::kill(hub.pid(), SIGSTOP) == 0);
+  REQUIRE(sender->write(frame(0x321, {2})) == TCanResult::Ok);
+  sender.reset();
+  REQUIRE(::kill(hub.pid(), SIGCONT) == 0);
+  const std::vector<canid_t> atReader = drain(*reader, 1000);
+  CHECK(atReader == std::vector<canid_t>{0x321});
+}
