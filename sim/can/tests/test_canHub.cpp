@@ -292,8 +292,6 @@ TEST_CASE("the bus outlives its participants and its participants learn when it 
   CHECK(error.find("no such CAN interface") != std::string::npos);
 }
 
-}  // TEST_SUITE
-
 TEST_CASE("a frame written right before its sender closes goes out although the sender left frames unread") {
   SimCanHub hub({"can0"}, {"--no-pacing"});
   REQUIRE(hub.running());
@@ -312,3 +310,5 @@ TEST_CASE("a frame written right before its sender closes goes out although the 
   const std::vector<canid_t> atReader = drain(*reader, 1000);
   CHECK(atReader == std::vector<canid_t>{0x321});
 }
+
+}  // TEST_SUITE
