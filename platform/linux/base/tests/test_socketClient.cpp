@@ -150,7 +150,7 @@ TEST_CASE("Client connect rules") {
   // The server goes away: the connection ends by itself and stays ended until closeSocket(true).
   server.stopServer();
   REQUIRE(waitUntil([&] { return !client.isConnected(); }));
-  CHECK(lostHookCalled.load());
+  CHECK(waitUntil([&] { return lostHookCalled.load(); }));  // called just after the link is marked down
   CHECK_FALSE(client.connectSocket());
   TPacket* late = new TPacket(1001);
   CHECK_FALSE(client.sendPacket(late));  // no connection: dropped at once, never blocks
@@ -320,7 +320,8 @@ TEST_CASE("A malformed frame from the server ends the client connection") {
   RawPeer server = listener.accept();
   REQUIRE(server.write({0, 0, 0, 10, 0x03, 0xE9, 0, 4, 0, 0}));
   CHECK(waitUntil([&] { return !client.isConnected(); }));
-  CHECK(lostHookCalled.load());
+  // The receive thread marks the link down before it calls the hook.
+  CHECK(waitUntil([&] { return lostHookCalled.load(); }));
   CHECK_FALSE(server.closedByPeer(200));  // the socket stays open until closeSocket
   client.closeSocket(true);
   CHECK(server.closedByPeer());
