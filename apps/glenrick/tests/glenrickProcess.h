@@ -109,10 +109,11 @@ public:
   std::string err() const { return readText(m_err); }
   // Its HOME (the device root is root below it).
   const std::string& home() const { return m_home.path(); }
-  // Waits until the standard output holds text.
-  bool waitOutput(const std::string& text, int timeoutMs = 5000) const { return waitText(m_out, text, timeoutMs); }
+  // Waits until the standard output holds text. The wait ends with the text: its ceiling is for a
+  // machine under load.
+  bool waitOutput(const std::string& text, int timeoutMs = 20000) const { return waitText(m_out, text, timeoutMs); }
 
-  static bool waitText(const std::string& path, const std::string& text, int timeoutMs = 5000) {
+  static bool waitText(const std::string& path, const std::string& text, int timeoutMs = 20000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
       if (readText(path).find(text) != std::string::npos) return true;

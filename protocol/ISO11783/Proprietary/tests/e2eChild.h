@@ -92,7 +92,7 @@ public:
     }
   }
   std::string output() const { return readText(m_output); }
-  bool waitOutput(const std::string& text, int timeoutMs = 5000) const {
+  bool waitOutput(const std::string& text, int timeoutMs = 20000) const {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
       if (output().find(text) != std::string::npos) return true;

@@ -92,7 +92,7 @@ TEST_SUITE("e2e") {
     CHECK(rig.runUntil([&] { return rig.vtAnswers.size() >= answers + 2; }));  // no widget took them
     CHECK(rig.vtAnswers.back().objectId == keys[2]->getBlankKeyId());
     // The hidden key itself is not on the VT's screen.
-    CHECK_FALSE(rig.vt->command("softkey " + std::to_string(keys[2]->getKeyId()) + " click"));
+    CHECK_FALSE(rig.vt->command("softkey " + std::to_string(keys[2]->getKeyId()) + " click", 5000));
     CHECK(seen.empty());
 
     // Showing it again: one command back to the real key, whose presses then count again.

@@ -189,7 +189,10 @@ public:
   // or that only one side has; empty when they agree. The marker is left aside.
   std::string shadowDiff() {
     const std::string file = bus.folder.file("shadow" + std::to_string(++m_shadows) + ".pool");
-    if (!vt->command("pool " + file)) return "sim-vt wrote no pool";
+    if (!vt->command("pool " + file)) {
+      const std::string said = vt->output();
+      return "sim-vt wrote no pool; the end of its output:\n" + said.substr(said.size() > 400 ? said.size() - 400 : 0);
+    }
     std::ifstream in(file, std::ios::binary);
     const Bytes remote((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     Bytes local;

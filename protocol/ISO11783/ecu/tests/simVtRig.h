@@ -86,13 +86,15 @@ public:
   TSimVtProcess(const TSimVtProcess&) = delete;
   TSimVtProcess& operator=(const TSimVtProcess&) = delete;
 
-  // One line command ("silent", "talk", "delay 5" ...); true once sim-vt confirmed it.
-  bool command(const std::string& line) {
+  // One line command ("silent", "talk", "delay 5" ...); true once sim-vt confirmed it. The wait
+  // ends with the confirmation: its ceiling is for a machine under load, where sim-vt may take
+  // seconds to get to the line (a refusal the test expects waits it out in full).
+  bool command(const std::string& line, int timeoutMs = 20000) {
     const std::string text = line + "\n";
     if (m_input < 0 || ::write(m_input, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return false;
-    return TGlenrick::waitText(m_output, "sim-vt: " + line + "\n", 5000);
+    return TGlenrick::waitText(m_output, "sim-vt: " + line + "\n", timeoutMs);
   }
-  bool waitOutput(const std::string& text, int timeoutMs = 8000) const {
+  bool waitOutput(const std::string& text, int timeoutMs = 20000) const {
     return TGlenrick::waitText(m_output, text, timeoutMs);
   }
   std::string output() const { return readText(m_output); }

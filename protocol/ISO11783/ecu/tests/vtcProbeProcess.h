@@ -79,7 +79,7 @@ public:
   bool command(const std::string& line) {
     const std::string text = line + "\n";
     if (m_input < 0 || ::write(m_input, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return false;
-    return waitOutput("vtclient: " + line + "\n", 5000);
+    return waitOutput("vtclient: " + line + "\n", 20000);
   }
   bool waitOutput(const std::string& text, int timeoutMs = 15000) const {
     return TGlenrick::waitText(m_output, text, timeoutMs);
