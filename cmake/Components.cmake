@@ -130,6 +130,85 @@ function(nozzle_targets_below out dir)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
+# With NOZZLE_TEST_UNITY above 1, a test program's test sources (those under a tests/ folder)
+# are compiled that many to a unit: most of a test source's compile time goes into code that its
+# neighbours instantiate too (doctest's checks, the standard containers), and the test build
+# compiles some three hundred of them. The program's own code, and the test sources whose names
+# clash with a neighbour's (helpers of the same name in unnamed namespaces, headers that cannot
+# meet), are compiled alone: a test source that fails to compile only in a unit goes on the list
+# below. A plain build compiles every source alone, so each still includes what it uses.
+set(NOZZLE_TEST_SOURCES_ALONE
+    apps/bellhaven/tests/test_bellhavenHandler.cpp
+    apps/bellhaven/tests/test_bellhavenNozzles.cpp
+    apps/bellhaven/tests/test_bellhavenProcess.cpp
+    apps/bellhaven/tests/test_bellhavenTranslation.cpp
+    apps/corrimal/pool/tests/test_vtAccepts.cpp
+    apps/corrimal/tests/e2e/test_nozzleSelectionE2e.cpp
+    apps/corrimal/tests/e2e/test_poolOnVtE2e.cpp
+    apps/corrimal/tests/test_alarms.cpp
+    apps/corrimal/tests/test_diagnosticPage.cpp
+    apps/corrimal/tests/test_keyPictures.cpp
+    apps/corrimal/tests/test_nozzles.cpp
+    apps/corrimal/tests/test_runscreen.cpp
+    apps/corrimal/tests/test_screenHandlers.cpp
+    apps/corrimal/tests/test_speedclock.cpp
+    apps/corrimal/tests/test_startCompletion.cpp
+    apps/corrimal/tests/test_systemOverview.cpp
+    apps/corrimal/tests/test_workingDrivers.cpp
+    base/tests/test_datastore.cpp
+    base/tests/test_fileWatcherEvents.cpp
+    base/tests/test_profiler.cpp
+    base/tests/test_serialLink.cpp
+    controller/hardware/tests/test_iioDevice.cpp
+    controller/service/tests/test_dunmereRequests.cpp
+    controller/service/tests/test_dunmereServer.cpp
+    implment/pulsara/tests/test_import.cpp
+    protocol/ISO11783/Proprietary/tests/oem2/test_oem2ReceiveSettings.cpp
+    protocol/ISO11783/Proprietary/tests/oem2/test_oem2Supervision.cpp
+    protocol/ISO11783/UtWidget/tests/screens/test_menuMask.cpp
+    protocol/ISO11783/UtWidget/tests/test_bitmap.cpp
+    protocol/ISO11783/UtWidget/tests/test_bitmapSwap.cpp
+    protocol/ISO11783/UtWidget/tests/test_e2eBitmap.cpp
+    protocol/ISO11783/UtWidget/tests/test_e2ePopup.cpp
+    protocol/ISO11783/UtWidget/tests/test_e2ePopupInfo.cpp
+    protocol/ISO11783/UtWidget/tests/test_e2eSoftkey.cpp
+    protocol/ISO11783/UtWidget/tests/test_e2eSoftkeyIcon.cpp
+    protocol/ISO11783/UtWidget/tests/test_e2eString.cpp
+    protocol/ISO11783/UtWidget/tests/test_setupPage.cpp
+    protocol/ISO11783/UtWidget/tests/test_softkeyText.cpp
+    protocol/ISO11783/UtWidget/tests/test_stringValue.cpp
+    protocol/ISO11783/base/tests/test_muxClientGlenrick.cpp
+    protocol/ISO11783/base/tests/test_tecuEngine.cpp
+    protocol/ISO11783/base/tests/test_tecuModule.cpp
+    protocol/ISO11783/base/tests/test_tpRxEngine.cpp
+    protocol/ISO11783/base/tests/test_tpTxSession.cpp
+    protocol/ISO11783/base/tests/test_transportTasks.cpp
+    protocol/ISO11783/base/tests/test_vtResponses.cpp
+    protocol/ISO11783/ecu/tests/test_vtcPoolControl.cpp
+    protocol/ISO11783/ecu/tests/test_vtcSimVt.cpp
+    protocol/ISO11783/ecu/tests/test_wsmSimVt.cpp
+    protocol/ISO11783/objpool/tests/test_inputFields.cpp
+    protocol/ISO11783/objpool/tests/test_language.cpp
+    protocol/ISO11783/objpool/tests/test_outputs.cpp
+    protocol/ISO11783/objpool/tests/test_workingSet.cpp
+    sim/vt/node/tests/test_vtScreensE2e.cpp
+    sim/vt/node/tests/test_vtUploadE2e.cpp
+    sim/vt/server/tests/test_vtPool.cpp
+    sw_drv/RTkernel/tests/test_threadfunc.cpp
+)
+function(nozzle_test_units program)
+  set_target_properties(${program} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${NOZZLE_TEST_UNITY})
+  get_target_property(sources ${program} SOURCES)
+  get_target_property(source_dir ${program} SOURCE_DIR)
+  foreach(source ${sources})
+    get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${source_dir}")
+    file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${path}")
+    if(NOT relative MATCHES "(^|/)tests/" OR relative IN_LIST NOZZLE_TEST_SOURCES_ALONE)
+      set_source_files_properties("${path}" TARGET_DIRECTORY ${program} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 # Called once at the end of the top-level list: every program that links testmain, wherever its
 # folder defined it, compiles its own sources with NOZZLE_TEST_CODE_OPTIONS (-O0 by default: the
 # test code's many checks cost more to optimise than they gain; the libraries under test keep the
@@ -183,6 +262,9 @@ function(nozzle_tune_test_programs)
       "$<$<COMPILE_LANGUAGE:C>:${anchor_dir}/nothing.h>")
   endif()
   foreach(program ${programs})
+    if(NOZZLE_TEST_UNITY GREATER 1)
+      nozzle_test_units(${program})
+    endif()
     target_compile_options(${program} PRIVATE ${NOZZLE_TEST_CODE_OPTIONS} ${NOZZLE_TEST_SANITIZE_OPTIONS})
     if(NOZZLE_TEST_PCH)
       target_precompile_headers(${program} REUSE_FROM testpch)

@@ -63,7 +63,7 @@ stage_close() {
 stage_format() { printf '%d:%02d' $(($1 / 60)) $(($1 % 60)); }
 
 stage_summary() {
-  local rc=$? i
+  local rc=${1:-$?} i
   if [ "$rc" -ne 0 ]; then stage_close failed; else stage_close; fi
   if [ ${#stage_names[@]} -gt 0 ]; then
     echo "--- stage times (min:s):"
