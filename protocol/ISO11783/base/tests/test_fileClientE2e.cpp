@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -66,6 +67,13 @@ public:
   bool handleMessage(const DorezuDezez::TMuxPacket*) override { return false; }
 };
 
+// Made right after the client, so gone right before it: the host's receive thread hands packets to
+// the client's queue until the host stops, and one handed on while the client went was lost.
+struct TStopBeforeClient {
+  std::function<void()> stop;
+  ~TStopBeforeClient() { stop(); }
+};
+
 bool waitUntil(const std::function<bool()>& condition, int ms) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (!condition()) {
@@ -97,6 +105,7 @@ TEST_CASE("the file client against sim-fileserver: volumes - a copy over the tra
   fctest::LinkHost host(0x26);
   REQUIRE(host.start());
   QueueingClient client;
+  TStopBeforeClient stopHost{[&] { host.stop(); }};
   client.start(&host);
   REQUIRE(waitUntil([&] { return client.isServerReady(0) && client.getVolumeCount(0) == 1; }, 10000));
   CHECK(client.getServerHandle(0) == kServerAddress);
@@ -136,6 +145,7 @@ TEST_CASE("an update package from sim-fileserver is put in place only with its m
   fctest::LinkHost host(0x26);
   REQUIRE(host.start());
   QueueingClient client;
+  TStopBeforeClient stopHost{[&] { host.stop(); }};
   struct Watcher : Isobus::SwUpdatePackageFsWatcher {
     using SwUpdatePackageFsWatcher::SwUpdatePackageFsWatcher;
     void updatePackageFound(int32_t id) override { found.push_back(id); }
@@ -177,6 +187,7 @@ TEST_CASE("the file client over glenrick: the server's NAME and address from the
 
   Isobus::FileClientHost_glenrick host(&mux);
   QueueingClient client;
+  TStopBeforeClient stopMux{[&] { mux.closeSocket(false); }};
   client.start(&host);
   REQUIRE(waitUntil([&] { return client.isServerReady(0) && client.isVolumeAvailable(0, 0); }, 15000));
   CHECK(client.getServerAddress(0) == kServerAddress);
