@@ -19,6 +19,7 @@
 #include "Hardware/tests/programRunner.h"
 #include "platform/linux/base/src/files/storageDirs.h"
 #include "sim/can/canHubFixture.h"
+#include "tests/support/freePort.h"
 
 using namespace CANFlasher;
 using namespace flashertest;
@@ -26,17 +27,7 @@ using namespace flashertest;
 namespace {
 
 // A port that nothing listens on right now.
-int freePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
+int freePort() { return testport::freeTcpPort(); }
 
 bool listening(int port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);

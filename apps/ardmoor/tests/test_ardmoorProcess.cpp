@@ -22,6 +22,7 @@
 #include "implment/pulsara/src/dunmere/dunmereMessages.h"
 #include "sim/can/canHubFixture.h"
 #include "tests/support/testFolder.h"
+#include "tests/support/freePort.h"
 
 using namespace servicetest;
 namespace Msg = Dunmere::Msg;
@@ -29,17 +30,7 @@ namespace Msg = Dunmere::Msg;
 namespace {
 
 // A loopback port that was free a moment ago (ardmoor takes no port 0).
-int freePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
+int freePort() { return testport::freeTcpPort(); }
 
 // True when a server could bind the loopback port now (as the socket layer binds it).
 bool portFree(int port) {

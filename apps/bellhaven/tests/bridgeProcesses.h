@@ -23,23 +23,11 @@
 #include "controller/service/tests/programs.h"
 #include "sim/can/canHubFixture.h"
 #include "tests/support/testFolder.h"
+#include "tests/support/freePort.h"
 
 namespace bridgetest {
 
-inline int freeTcpPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  int port = 0;
-  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  if (fd >= 0) ::close(fd);
-  return port;
-}
+inline int freeTcpPort() { return testport::freeTcpPort(); }
 
 inline bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
   return SimCanHub::waitUntil(condition, timeoutMs);

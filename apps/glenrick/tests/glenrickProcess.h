@@ -18,23 +18,11 @@
 
 #include "apps/glenrick/tests/childHome.h"
 #include "tests/support/testFolder.h"
+#include "tests/support/freePort.h"
 
-// A TCP port of loopback that was free a moment ago (bound to port 0 and released), so that
+// A TCP port of loopback that was free when chosen (tests/support/freePort.h), so that
 // tests never meet each other or a running system on glenrick's default port.
-inline int freeTcpPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  int port = 0;
-  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  if (fd >= 0) ::close(fd);
-  return port;
-}
+inline int freeTcpPort() { return testport::freeTcpPort(); }
 
 class TGlenrick {
 public:

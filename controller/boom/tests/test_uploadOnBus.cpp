@@ -18,6 +18,7 @@
 #include "platform/linux/base/src/files/storageDirs.h"
 #include "platform/linux/base/src/util/applicationName.h"
 #include "sim/can/canHubFixture.h"
+#include "tests/support/freePort.h"
 
 using namespace Ardmoor;
 using boomtest::Peer;
@@ -26,17 +27,7 @@ using boomtest::waitFor;
 namespace {
 
 // A free loopback port for the flasher server of this test.
-int freePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
+int freePort() { return testport::freeTcpPort(); }
 
 // The firmware folder with one type-1 file of version 2.06, and the stand-in as the server program.
 struct UploadSetup {

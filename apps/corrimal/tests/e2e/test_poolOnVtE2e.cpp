@@ -179,26 +179,35 @@ TEST_CASE("a monochrome VT below the pool's 200 pixels raises the resolution ala
   // Five seconds after the start the resolution alarm shows its alarm mask with its code.
   CHECK(waitUntil([&] { return road.shownMask() == 2003; }, 30000));
   CHECK(road.waitVtValue(21001, 1002));
-  auto pool = shownPool(road);
-  const isoobjContainer* small = pool->getObject<isoobjContainer>(3004);
-  REQUIRE(small != nullptr);
-  CHECK_FALSE(small->isHidden());
   // The run screen's nozzle row: a nozzle that does not spray is a white cell with a black
-  // outline, also where the cells touch (without it the row is white on white).
-  std::set<uint16_t> seen;
-  std::vector<const isoobjRectangle*> cells;
-  rectanglesUnder(*pool, fromEnd(*pool, 1015, 0).first, seen, cells);
-  size_t white = 0;
-  for (const isoobjRectangle* cell : cells) {
-    const isoobjFillAttrib* fill = pool->getObject<isoobjFillAttrib>(cell->GetFillAttributes());
-    if (fill == nullptr || fill->getFillColour() != 1) continue;
-    ++white;
+  // outline, also where the cells touch (without it the row is white on white). The row is made
+  // at run time and reaches the VT with the objects sent after the start, on a busy machine
+  // seconds after Home.
+  std::unique_ptr<ObjectPool> pool;
+  std::vector<const isoobjRectangle*> white;
+  CHECK(waitUntil(
+      [&] {
+        pool = shownPool(road);
+        std::set<uint16_t> seen;
+        std::vector<const isoobjRectangle*> cells;
+        rectanglesUnder(*pool, fromEnd(*pool, 1015, 0).first, seen, cells);
+        white.clear();
+        for (const isoobjRectangle* cell : cells) {
+          const isoobjFillAttrib* fill = pool->getObject<isoobjFillAttrib>(cell->GetFillAttributes());
+          if (fill != nullptr && fill->getFillColour() == 1) white.push_back(cell);
+        }
+        return !white.empty();
+      },
+      30000));
+  for (const isoobjRectangle* cell : white) {
     const isoobjLineAttrib* line = pool->getObject<isoobjLineAttrib>(cell->GetLineAttributes());
     REQUIRE(line != nullptr);
     CHECK(line->getLineColour() == 0);
     CHECK(line->getLineWidth() == 1);
   }
-  CHECK(white != 0);
+  const isoobjContainer* small = pool->getObject<isoobjContainer>(3004);
+  REQUIRE(small != nullptr);
+  CHECK_FALSE(small->isHidden());
   const std::string firstIds = objectIdList(road);
   CHECK_FALSE(firstIds.empty());
 

@@ -17,22 +17,11 @@
 #include <vector>
 
 #include "apps/glenrick/tests/childHome.h"
+#include "tests/support/freePort.h"
 
 namespace fctest {
 
-inline int freeTcpPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  int port = 0;
-  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-    port = ntohs(address.sin_port);
-  if (fd >= 0) ::close(fd);
-  return port;
-}
+inline int freeTcpPort() { return testport::freeTcpPort(); }
 
 class ProgramProcess {
 public:
