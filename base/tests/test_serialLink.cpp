@@ -76,11 +76,23 @@ struct ServicePort {
     }
   }
 
+  // Polls until done() holds, up to ms: the pseudo-terminal hands written bytes on from a kernel
+  // worker, which on a busy machine can come later than a fixed pause.
+  template <typename F>
+  bool pollUntil(F done, int ms = 3000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= end) return false;
+      comselectPoll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
+
   // Sends the protocol's start sequence, which the selection consumes.
   void startSession() {
     line.send(frame(0x0000, {0x41}));
-    pollFor(50);
-    REQUIRE(comselectGetState() == COMSELECT_PROTOCOL);
+    REQUIRE(pollUntil([] { return comselectGetState() == COMSELECT_PROTOCOL; }));
   }
 
   // Sends bytes and polls until the reply and, after 0x0F00 when one is expected, the answer are in.
@@ -227,8 +239,7 @@ TEST_CASE("service port: a start sequence split over polls hands the port to the
   port.pollFor(30);
   CHECK(comselectIsIdle());
   port.line.send(Bytes{0x41, 0x42, 0x00});
-  port.pollFor(30);
-  CHECK(comselectGetState() == COMSELECT_PROTOCOL);
+  CHECK(port.pollUntil([] { return comselectGetState() == COMSELECT_PROTOCOL; }));
   CHECK_FALSE(comselectIsIdle());
   CHECK(comselectPrintf(0, "not printed"));
   CHECK_FALSE(comselectWrite("x", 1));
