@@ -29,22 +29,11 @@ namespace Msg = Dunmere::Msg;
 
 namespace {
 
-// A loopback port that was free a moment ago (ardmoor takes no port 0).
+// A loopback port free when chosen (ardmoor takes no port 0).
 int freePort() { return testport::freeTcpPort(); }
 
 // True when a server could bind the loopback port now (as the socket layer binds it).
-bool portFree(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const int one = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return bound;
-}
+bool portFree(int port) { return testport::bindable(port); }
 
 // ardmoor's camera port is fixed, and an ardmoor that cannot bind it ends at once. CTest runs this
 // program's cases one at a time, but the test runs of other checkouts on the same machine, and
