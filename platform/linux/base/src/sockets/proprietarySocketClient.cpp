@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iomanip>
 #include <iostream>
@@ -330,18 +331,20 @@ void ProprietarySocketClient::handleAppInfo(const TPacket& packet) {
   info.setAppName(l1 != 0 && 5 + l1 <= n ? b.toString(5, l1) : std::string());
   info.setVersion(l2 != 0 && 6 + l1 + l2 <= n ? b.toString(6 + l1, l2) : std::string());
   info.setVersionLabel(l3 != 0 && 7 + l1 + l2 + l3 <= n ? b.toString(7 + l1 + l2, l3) : std::string());
+  // The process-wide list is brought up to date first: whoever sees the server's information
+  // through serverInfo() finds the server in the connection list too.
   {
-    std::lock_guard<threadfunc::mutex> guard(infoMutex_);
-    server_ = info;
-  }
-  std::lock_guard<threadfunc::mutex> guard(connectionListMutex());
-  for (TAppInfo& entry : connectionList()) {
-    if (entry.processId() == info.processId()) {
-      entry = info;
-      return;
+    std::lock_guard<threadfunc::mutex> guard(connectionListMutex());
+    auto known = std::find_if(connectionList().begin(), connectionList().end(),
+                              [&](const TAppInfo& entry) { return entry.processId() == info.processId(); });
+    if (known != connectionList().end()) {
+      *known = info;
+    } else {
+      connectionList().push_back(info);
     }
   }
-  connectionList().push_back(info);
+  std::lock_guard<threadfunc::mutex> guard(infoMutex_);
+  server_ = info;
 }
 
 void ProprietarySocketClient::sendAlive() {
