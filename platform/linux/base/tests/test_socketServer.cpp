@@ -44,6 +44,8 @@ Bytes seqPayload(uint32_t seq, size_t size) {
   return b;
 }
 
+bool startsWith(const std::string& text, const std::string& start) { return text.compare(0, start.size(), start) == 0; }
+
 uint32_t seqOf(const Bytes& b) { return b[0] | (b[1] << 8) | (b[2] << 16) | (uint32_t(b[3]) << 24); }
 
 // Overrides a hook but does not stop the server in its destructor.
@@ -215,6 +217,58 @@ TEST_CASE("Trace callbacks see connects receives and disconnects") {
   }
   CHECK(trace.str().find(" client  0 -r cmd: 1001 sz:  3 :\n") != std::string::npos);
   CHECK(earlier.str().empty());
+}
+
+TEST_CASE("Lines traced by many connections at once reach the trace stream whole") {
+  constexpr int kPeers = 6;
+  constexpr int kFrames = 150;
+  std::ostringstream trace;  // outlives the server and its reader threads
+  RecordingServer server(kPeers);
+  REQUIRE(server.startServer(false));
+  std::vector<RawPeer> peers;
+  for (int i = 0; i < kPeers; ++i) peers.push_back(connectedPeer(server.getPort()));
+  REQUIRE(waitUntil([&] { return server.connects().size() == size_t(kPeers); }));
+  server.setTrace(4, trace);
+
+  std::vector<std::thread> writers;
+  for (RawPeer& peer : peers) {
+    writers.emplace_back([&peer] {
+      for (int n = 0; n < kFrames; ++n) peer.sendFrame(1001, seqPayload(n, 4));
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+  REQUIRE(waitUntil([&] { return server.receivedCount() == size_t(kPeers * kFrames); }));
+  for (RawPeer& peer : peers) peer.close();
+  // A reader thread traces a connection's end before it reports it.
+  REQUIRE(waitUntil([&] { return server.disconnects().size() == size_t(kPeers); }));
+
+  std::istringstream lines(trace.str());
+  std::vector<int> received(kPeers, 0);
+  int ends = 0;
+  int broken = 0;
+  const std::string prefix = "p:" + std::to_string(server.getPort()) + " client  ";
+  for (std::string line; std::getline(lines, line);) {
+    const size_t at = line.find(' ', prefix.size());
+    const int client = startsWith(line, prefix) && at == prefix.size() + 1
+                           ? line[prefix.size()] - '0'
+                           : -1;
+    const std::string rest = at == std::string::npos ? std::string() : line.substr(at + 1);
+    if (client < 0 || client >= kPeers) {
+      ++broken;
+    } else if (startsWith(rest, "-r cmd: 1001 sz:  4 : ") && rest.size() == 33) {
+      ++received[client];
+    } else if (startsWith(rest, "disconnected. Client count: ")) {
+      ++ends;
+    } else {
+      ++broken;
+    }
+  }
+  CHECK(broken == 0);
+  CHECK(ends == kPeers);
+  for (int client = 0; client < kPeers; ++client) {
+    CAPTURE(client);
+    CHECK(received[client] == kFrames);
+  }
 }
 
 TEST_CASE("A client beyond the slot count waits until a slot becomes free") {

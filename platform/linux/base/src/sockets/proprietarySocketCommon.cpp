@@ -102,14 +102,13 @@ void ProprietarySocketCommon::callTraceCallbacks(int port, int client, const std
 void ProprietarySocketCommon::tracePacket(const ProprietarySocketCommon& object, int port, int client,
                                           const std::string& text, const libbase::TParam<unsigned short>& command,
                                           const libbase::TData& payload) {
-  std::ostream* stream;
   uint32_t maxBytes;
   {
     std::lock_guard<std::mutex> guard(object.traceLock_);
-    stream = object.traceStream_;
     maxBytes = object.maxTraceBytes_;
   }
-  // Built apart and written at once, so that lines of parallel connections do not interleave.
+  // Built apart and written at once under the lock: the connections' reader threads trace in
+  // parallel, and a stream other than std::cout is not safe to write from two threads.
   std::ostringstream line;
   line << "p:" << port << " client " << std::setw(2) << client << " " << text;
   if (command.isSet()) line << " cmd: " << std::setw(4) << command.get();
@@ -121,7 +120,8 @@ void ProprietarySocketCommon::tracePacket(const ProprietarySocketCommon& object,
     line << std::setfill(' ') << std::dec;
   }
   line << "\n";
-  *stream << line.str() << std::flush;
+  std::lock_guard<std::mutex> guard(object.traceLock_);
+  *object.traceStream_ << line.str() << std::flush;
 }
 
 size_t ProprietarySocketCommon::receiveChunk(int fd, void* buffer, size_t n) {
