@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,7 +100,21 @@ public:
   const std::string& home() const { return m_home.path(); }
   // Waits until the standard output holds text. The wait ends with the text: its ceiling is for a
   // machine under load.
-  bool waitOutput(const std::string& text, int timeoutMs = 20000) const { return waitText(m_out, text, timeoutMs); }
+  // On a time-out the ends of its outputs go to the test's error output, so that a failed case says
+  // whether the program ended, refused its options or only was slow.
+  bool waitOutput(const std::string& text, int timeoutMs = 20000) const {
+    if (waitText(m_out, text, timeoutMs)) return true;
+    const auto tail = [](const std::string& all) { return all.substr(all.size() > 600 ? all.size() - 600 : 0); };
+    siginfo_t ended{};  // looked at, not reaped: waitExit still sees the end
+    ::waitid(P_PID, static_cast<id_t>(m_pid), &ended, WEXITED | WNOHANG | WNOWAIT);
+    std::fprintf(stderr,
+                 "glenrick (pid %d, port %d) did not write \"%s\" within %d ms; %s\n"
+                 "--- its output ends:\n%s\n--- its errors end:\n%s\n",
+                 static_cast<int>(m_pid), m_port, text.c_str(), timeoutMs,
+                 m_ended || ended.si_pid == m_pid ? "it has ended" : "it is still running", tail(out()).c_str(),
+                 tail(err()).c_str());
+    return false;
+  }
 
   static bool waitText(const std::string& path, const std::string& text, int timeoutMs = 20000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
