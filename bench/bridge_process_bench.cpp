@@ -29,34 +29,11 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/freePort.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-int freePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
-bool portFree(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  int on = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  ::close(fd);
-  return ok;
-}
 
 std::string readText(const std::string& path) {
   std::ifstream in(path);
@@ -129,7 +106,7 @@ int frameBits(int n) { return 67 + 8 * n; }
 int main(int argc, char** argv) {
   const int requests = argc > 1 ? std::atoi(argv[1]) : 200;
   const int idleSeconds = argc > 2 ? std::atoi(argv[2]) : 60;
-  if (!portFree(41270)) {
+  if (!testport::bindable(41270)) {
     std::fprintf(stderr, "bridge_process_bench: port 41270 is taken (a controller service runs?)\n");
     return 2;
   }
@@ -146,7 +123,7 @@ int main(int argc, char** argv) {
 
   spawn({"sim-canhub", dir + "/bus", "can0"}, dir + "/hub.out");
   waitFor([&] { return fs::exists(dir + "/bus/can0"); }, 5000);
-  const int port = freePort();
+  const int port = testport::kernelPort();
   spawn({"glenrick", "-n", "-i", "0", "-p", std::to_string(port)}, dir + "/glenrick.out");
   spawn({"sim-dunmere", "--port", "41270", "--exit-after", "3600000"}, dir + "/dunmere.out");
   const pid_t bridge = spawn({"bellhaven", "-n", "-m", std::to_string(port)}, dir + "/bellhaven.out");

@@ -42,6 +42,7 @@
 #include "implment/pulsara/src/dunmere/dunmereLayouts.h"
 #include "implment/pulsara/src/dunmere/dunmereMessages.h"
 #include "platform/linux/base/src/sockets/proprietarySocketServer.h"
+#include "tests/support/freePort.h"
 
 namespace {
 
@@ -49,31 +50,6 @@ namespace fs = std::filesystem;
 namespace Msg = Dunmere::Msg;
 
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
-
-int freePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
-bool portFree(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  int on = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  ::close(fd);
-  return ok;
-}
 
 std::string readText(const std::string& path) {
   std::ifstream in(path);
@@ -255,7 +231,7 @@ uint32_t ruleMessages(uint32_t locations, uint32_t runs) {
 int main(int argc, char** argv) {
   const int samples = argc > 1 ? std::atoi(argv[1]) : 200;
   const int floodSeconds = argc > 2 ? std::atoi(argv[2]) : 10;
-  if (!portFree(41270)) {
+  if (!testport::bindable(41270)) {
     std::fprintf(stderr, "bridge_translation_bench: port 41270 is taken (a controller service runs?)\n");
     return 2;
   }
@@ -281,7 +257,7 @@ int main(int argc, char** argv) {
   service.startServer(false);
   spawn({"sim-canhub", dir + "/bus", "can0"}, dir + "/hub.out");
   waitFor([&] { return fs::exists(dir + "/bus/can0"); }, 5000);
-  const int port = freePort();
+  const int port = testport::kernelPort();
   spawn({"glenrick", "-n", "-i", "0", "-p", std::to_string(port)}, dir + "/glenrick.out");
   spawn({"bellhaven", "-n", "-m", std::to_string(port)}, dir + "/bellhaven.out");
   spawn({"sim-oem", "-i", "0", "--record", record, "--follow", commands, "--exit-after", "0", "--monotonic",

@@ -68,14 +68,6 @@ struct ServicePort {
     comselectInit(0);
   }
 
-  void pollFor(int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-      comselectPoll();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  }
-
   // Polls until done() holds, up to ms: the pseudo-terminal hands written bytes on from a kernel
   // worker, which on a busy machine can come later than a fixed pause.
   template <typename F>
@@ -88,6 +80,8 @@ struct ServicePort {
     }
     return true;
   }
+
+  void pollFor(int ms) { pollUntil([] { return false; }, ms); }
 
   // Sends the protocol's start sequence, which the selection consumes.
   void startSession() {
