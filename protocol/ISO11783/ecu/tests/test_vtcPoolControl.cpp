@@ -42,11 +42,6 @@ int secondsUntilCompleted(Client& c, int limit) {
   return seconds;
 }
 
-std::string digestOf(const TIsoName& vt) {
-  PersistentString hash("MD5hash_objpool_UT_" + nameToHex(vt), 100, 10000);
-  return hash.getValue();
-}
-
 }  // namespace
 
 TEST_SUITE("vtclient") {
