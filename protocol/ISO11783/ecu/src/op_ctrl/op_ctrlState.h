@@ -17,12 +17,15 @@ constexpr const char* kCategory = "cOpCtrl";
 constexpr uint32_t kRequestTimeoutMs = 1500;
 
 // A pool transfer as its report names it: the VT it went to, its length and the digest of its
-// bytes; and the seconds it may still take before its report is given up.
+// bytes; the seconds it may still take before its report is given up; and whether a given-up
+// transfer of the same bytes took a report while this one ran (that report may have been this
+// one's own).
 struct TTransferMark {
   uint16_t vt = 65534;
   uint32_t length = 0;
   std::string digest;
   uint32_t secondsLeft = 0;
+  bool earlierTookReport = false;
 };
 
 struct TModule {
