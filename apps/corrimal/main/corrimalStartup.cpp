@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "apps/corrimal/applscr/applscrClockWorker.h"
 #include "apps/corrimal/main/corrimalSignals.h"
 #include "apps/corrimal/process/dsvcappl.h"
 #include "apps/corrimal/process/process.h"
@@ -160,6 +161,8 @@ int runApplication(int argc, char** argv, TCorrimalSettings& s) {
   std::printf("%s: stopping\n", productGetName());
   std::fflush(stdout);
   processExit(process);
+  // A clock program that hangs is killed: the program's exit waits for nobody.
+  applscrClockWorker().stop();
   platformNoop(platform);
   // The changes of the last moments reach the data-store file before the program ends.
   if (platform == 0) {
