@@ -2,6 +2,7 @@
 #include "apps/corrimal/applscr/applscrState.h"
 
 #include "apps/corrimal/dataupdt/dataupdt.h"
+#include "implment/pulsara/src/dunmere/dunmereClientEvents.h"
 
 namespace {
 std::unique_ptr<TApplscrState>& owner() {
@@ -21,4 +22,7 @@ void applscrResetState() {
   // The live values' bookkeeping: every value counts as unsent, every pass starts afresh.
   dataupdtResetAll();
   dataupdtResetPasses();
+  // What the controller reported of its booms lives in the process-wide client: a new state
+  // starts without the modules and drivers of an earlier one.
+  if (Dunmere::DunmereClient_VLevents* client = dunmereClientObjIfBuilt()) client->forgetBooms();
 }
