@@ -7,10 +7,8 @@
 #include "apps/corrimal/applscr/applscrState.h"
 #include "apps/corrimal/dataupdt/dataupdt.h"
 #include "apps/corrimal/tests/corrimalAppRig.h"
+#include "apps/corrimal/tests/corrimalBuildingPool.h"
 #include "base/src/datastore/datastore.h"
-#include "protocol/ISO11783/UtWidget/src/styleguidePulsara/UtObjStyleGuidePulsara.h"
-#include "protocol/ISO11783/objpool/src/pool/objectPool.h"
-#include "protocol/ISO11783/objpool/src/pool/sharedIsoObjects.h"
 
 using corrimaltest::TAppRig;
 
@@ -21,18 +19,8 @@ TEST_CASE("a new application state keeps nothing of what the earlier one built o
   // Lists built with the ECS model, the shared keys of a pool, a set sent to the VT.
   datastoreSetUint16(84, 1);
   const std::size_t withEcs = applscrNozzleLists(11, true).size();
-  ObjectPool pool{0, 4000, true};
-  TIsoVtInfo vt;
-  vt.vtVersion = 4;
-  vt.graphicType = 2;
-  vt.dataMaskWidth = vt.dataMaskHeight = 480;
-  vt.softKeyWidth = vt.softKeyHeight = 64;
-  vt.physicalSoftKeys = 6;
-  vt.fontSizes = 0xFFFF;
-  pool.SetVtInfo(vt);
-  pool.CreateNewObjectList(3500);
-  new SharedIsoObjects(&pool);                             // the pool owns it
-  (new UtObjPool::UtObjStyleGuidePulsara(pool))->setup();  // likewise
+  corrimaltest::TBuildingPool building;
+  ObjectPool& pool = building.pool;
   REQUIRE(applscrRegisterSharedSoftkeys(pool));
   REQUIRE(applscrSharedSoftkey(pool, kApplscrSkHome) != nullptr);
   dataupdtSingleDataSet(4);
