@@ -114,15 +114,16 @@ std::string applscrDefaultNozzle() {
 
 namespace {
 
-// A stored text as it may go into a log line: printable ASCII as it is (the backslash doubled),
-// every other byte as \xHH, and no more than the first 32 bytes of a long one.
+// A stored text as it may go into a log line between double quotes: printable ASCII as it is
+// (the backslash and the double quote escaped with a backslash), every other byte as \xHH, and no
+// more than the first 32 bytes of a long one.
 std::string printableText(const std::string& text) {
   static const char kHex[] = "0123456789ABCDEF";
   constexpr std::size_t kShown = 32;
   std::string out;
   for (std::size_t i = 0; i < text.size() && i < kShown; ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '\\') out += "\\\\";
+    if (c == '\\' || c == '"') out += {'\\', static_cast<char>(c)};
     else if (c >= 0x20 && c < 0x7F) out += static_cast<char>(c);
     else out += {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
   }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <random>
+#include <sstream>
 
 #include "apps/corrimal/applscr/applscrFavorites.h"
 #include "apps/corrimal/applscr/applscrHooks.h"
@@ -71,6 +72,8 @@ TEST_CASE("stored nozzles the catalogue does not hold are logged once as text an
   std::string garbage(300, '\0');
   for (char& c : garbage) c = static_cast<char>(random() % 256);
   for (char& c : garbage) if (c == '\n') c = 'n';
+  garbage[10] = '"';  // ends no quoted text in the log
+  garbage[11] = '\\';
   garbage[100] = '\n';
   garbage[200] = '\n';
   writeText(favouritesFile, "XR80-025\n" + garbage);
@@ -96,6 +99,15 @@ TEST_CASE("stored nozzles the catalogue does not hold are logged once as text an
         std::string::npos);
   for (const char* line : {" line 2: \"", " line 3: \"", " line 4: \""})
     CHECK(log.find(favouritesFile + line) != std::string::npos);
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    int quotes = 0;  // those that no backslash escapes
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if (line[i] == '\\') ++i;
+      else if (line[i] == '"') ++quotes;
+    }
+    CHECK(quotes == 2);
+  }
   CHECK(log.find(favouritesFile + " line 1:") == std::string::npos);
   CHECK(log.find(favouritesFile + " line 5:") == std::string::npos);  // appended, never stored
   // Repaired on disk too: the next start finds nothing to say.
