@@ -1,12 +1,11 @@
 // The live values on the VT: entries sent when changed, data sets refreshed without flooding the VT.
 #include "apps/corrimal/dataupdt/dataupdt.h"
 
-#include "apps/corrimal/applscr/applscrState.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "apps/corrimal/applscr/applscrState.h"
 #include "base/src/datastore/datastore.h"
 #include "base/src/datastore/dsvctrl.h"
 #include "base/src/serial/comselect.h"
@@ -34,7 +33,7 @@ const int kSet4[] = {12, 13, 14, 15, 16, 17, 18, 19};
 const TSet kSets[kDataupdtSetCount] = {{kSet0, 5}, {kSet1, 2}, {kSet2, 2}, {kSet3, 4}, {kSet4, 8}};
 
 // What was sent and where the passes stand: the application's state keeps it.
-TDataupdtState& sent() { return applscrState().dataupdt; }
+TDataupdtState& updateState() { return applscrState().dataupdt; }
 
 // What the nozzle server knows of its client, read once per entry.
 struct TClient {
@@ -94,7 +93,7 @@ uint32_t markerKey(int32_t x, int16_t y) { return static_cast<uint32_t>(x) | (st
 // The value to compare for an entry; the commands go out through send() only when it changed.
 bool sendEntry(int index) {
   if (index < 0 || index >= kDataupdtEntryCount) return true;
-  TDataupdtState::TEntry& e = sent().entries[index];
+  TDataupdtState::TEntry& e = updateState().entries[index];
   const uint32_t units = dsvctrlGetUnitSystem();
   const bool unitChanged = e.lastUnitSystem != units;
   const bool unitEntry = index == 2 || index == 5 || index == 6;
@@ -121,11 +120,11 @@ bool sendEntry(int index) {
       if (unchanged(static_cast<uint32_t>(v))) return true;
       const bool firstSend = !e.sent;
       const TDataupdtPressureFormat f =
-          dataupdtPressureFormat(v, units == 0, firstSend ? false : sent().oneDecimal, unitChanged || firstSend);
+          dataupdtPressureFormat(v, units == 0, firstSend ? false : updateState().oneDecimal, unitChanged || firstSend);
       if (f.send) {
         s.attribute(12070, 9, static_cast<uint32_t>(f.decimals));
         s.attribute(12070, 8, f.scale);
-        if (s.ok) sent().oneDecimal = f.oneDecimal;
+        if (s.ok) updateState().oneDecimal = f.oneDecimal;
       }
       s.number(21080, static_cast<uint32_t>(v));
       break;
@@ -295,7 +294,7 @@ void dataupdtNumericValue(int entry) {
 bool dataupdtSingleDataSet(int set) {
   if (set < 0 || set >= kDataupdtSetCount) return false;
   const TSet& s = kSets[set];
-  TDataupdtState::TPass& pass = sent().passes[set];
+  TDataupdtState::TPass& pass = updateState().passes[set];
   const int p = pass.resume;
   int i = p;
   bool complete = true;
@@ -322,7 +321,7 @@ bool dataupdtSingleDataSet(int set) {
 }
 
 void dataupdtResetAll() {
-  for (TDataupdtState::TEntry& e : sent().entries) {
+  for (TDataupdtState::TEntry& e : updateState().entries) {
     e.sent = false;
     e.lastUnitSystem = TDataupdtState::kNoUnitSystem;
   }

@@ -124,7 +124,8 @@ TEST_CASE("stored nozzles the catalogue does not hold are logged once as text an
   for (int32_t slot = 0; slot < 5; ++slot) updateFavoriteSlot(slot, false);
   updateActiveNozzle();
   CHECK(rig.link().lastText(22361) == nozzleDisplayText("XR80-025"));
-  for (uint16_t slot = 1; slot < 5; ++slot) CHECK(rig.link().lastText(static_cast<uint16_t>(22361 + slot)) == nozzleDisplayText(nozzle));
+  for (uint16_t slot = 1; slot < 5; ++slot)
+    CHECK(rig.link().lastText(static_cast<uint16_t>(22361 + slot)) == nozzleDisplayText(nozzle));
   CHECK(rig.link().lastText(22260) == nozzleDisplayText(nozzle));
 }
 
