@@ -500,8 +500,8 @@ bool publishCopy(const std::string& part, const std::string& to, bool overwrite)
 }  // namespace
 
 // The bytes go to a new file beside the destination, which takes the destination's name only
-// once all of them are on the medium (closing syncs them): a copy cut short by a full disk or a
-// power cut never leaves a part of the source under the destination's name.
+// once all of them are on the medium: a copy cut short by a full disk or a power cut never leaves
+// a part of the source under the destination's name.
 bool fileCopy(const std::string& destination, const std::string& source, bool overwrite) {
   const std::string to = expandHomePath(destination);
   const std::string from = expandHomePath(source);
@@ -531,6 +531,8 @@ bool fileCopy(const std::string& destination, const std::string& source, bool ov
     ok = fileRead(in, block, chunk) && fileWrite(out, block, chunk);
     remaining -= static_cast<uint64_t>(chunk);
   }
+  // A disk that fills only when the data are written out (delayed allocation) says so here.
+  ok = ok && fileFlush(out);
   const bool inClosed = fileClose(in);
   const bool outClosed = fileClose(out);
   if (ok && inClosed && outClosed && publishCopy(part, to, overwrite)) return true;
