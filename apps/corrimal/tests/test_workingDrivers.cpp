@@ -1,6 +1,5 @@
 // The boom's drivers as the screens count and draw them when modules fall silent or solenoids fail:
-// the System Overview's and Home's counts and the nozzle row's working locations. (The controller's
-// module records last for the process: this file runs after those that expect none.)
+// the System Overview's and Home's counts and the nozzle row's working locations.
 #include <doctest/doctest.h>
 
 #include "apps/corrimal/applscr/applscrAlarms.h"
@@ -92,6 +91,11 @@ TEST_CASE("drivers that stop answering or lose their solenoid leave the counts a
   CHECK(working.get(2));
   CHECK(working.get(3));
   rig.alarm(3, 11, false);
+
+  // The modules live in the process-wide client: a new application state starts without them.
+  applscrResetState();
+  CHECK(dunmereClientObj().getBoomModuleCount(0) == 0);
+  CHECK(dunmereClientObj().getBoomDriverCount(0) == 0);
 }
 
 }  // TEST_SUITE

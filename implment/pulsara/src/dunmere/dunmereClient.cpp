@@ -161,6 +161,11 @@ int32_t DunmereClient::parameter(uint32_t index) const {
   return index < kParameterCount ? m_parameters[index] : 0;
 }
 
+void DunmereClient::forgetBooms() {
+  std::lock_guard<threadfunc::mutex> guard(m_mutex);
+  m_booms.clear();
+}
+
 TBoomData& DunmereClient::boomRecord(uint8_t boom) {
   if (m_booms.size() <= boom) m_booms.resize(static_cast<std::size_t>(boom) + 1);
   return m_booms[boom];

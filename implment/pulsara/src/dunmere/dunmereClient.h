@@ -309,6 +309,9 @@ public:
   TUploadProgress getDriverUploadProgressTotal(uint8_t boom) const;
   // Slot 0..21; {0, 1, 0} for any other number.
   TAlarmState getAlarmStatus(uint32_t alarm) const;
+  // Forgets what every boom reported (sections, modules, drivers, profiles, upload progress), as
+  // before the first report.
+  void forgetBooms();
 
   // ---- Signals and slots ----
   libbase::Slot<BitArray> sectionStatesSlot;  // sends setSectionStates for boom 0
