@@ -230,6 +230,8 @@ void homeAccept() {
                       server->getMaxBoomNozzles() != 0;
   commandHideShowObject(client ? 3013 : 3012, 1);
   commandHideShowObject(3010, 0);
+  // The operator took note of the warning, but the alarms stay off as long as the hold lasts.
+  commandHideShowObject(3011, alarmIsHeld() ? 1 : 0);
   commandChangeSoftKeyMask(1, kHome, 4002);
 }
 
@@ -389,7 +391,7 @@ bool responseHandler_Data_Mask_1036(TApplscrResponse& r) { return nozzlesPerSect
 
 void applscrShowDemoWarning() {
   // Home gives way to the warning, whose only key is Accept.
-  for (uint16_t id : {3004, 3008, 3012, 3013}) commandHideShowObject(id, 0);
+  for (uint16_t id : {3004, 3008, 3011, 3012, 3013}) commandHideShowObject(id, 0);
   commandHideShowObject(3010, 1);
   commandChangeSoftKeyMask(1, kHome, 4001);
   applscrState().demoWarningShown = true;
@@ -397,4 +399,5 @@ void applscrShowDemoWarning() {
 
 void applscrEndDemoWarning() {
   if (applscrState().demoWarningShown) homeAccept();
+  commandHideShowObject(3011, 0);
 }
