@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "apps/corrimal/applscr/applscrAlarmMasks.h"
 #include "apps/corrimal/applscr/applscrResponse.h"
 #include "apps/corrimal/applscr/applscrSeams.h"
 #include "apps/corrimal/applscr/applscrStartCompletion.h"
@@ -308,6 +309,12 @@ bool responseHandler_Data_Mask_1002(TApplscrResponse& r) {
     case 5014: isowsmenuOpen(13); return true;
     case 5026: show(1018); return true;
     case 5028: show(1005); return true;
+    case 5008:
+      // In place of Run while the work mode is limited: to the System Overview, on the first
+      // error as from an alarm, where the operator sees what limits the work.
+      applscrEnteredFromAlarm() = true;
+      show(1005);
+      return true;
     default: return false;
   }
 }

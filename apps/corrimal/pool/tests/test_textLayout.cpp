@@ -112,6 +112,28 @@ TEST_SUITE("app") {
     CHECK(values == 5);
   }
 
+  TEST_CASE("the keys that page the driver modules draw a module of drivers and no boom interface module's label") {
+    const Description d = readDescription(std::string(NOZZLE_POOL_SOURCE_DIR) + "/pool.xml");
+    for (uint16_t key : {5031, 5032}) {
+      CAPTURE(key);
+      const Object* k = d.find(key);
+      REQUIRE(k != nullptr);
+      REQUIRE(!k->children.empty());
+      const Object* picture = d.find(k->children[0].id);
+      REQUIRE(picture != nullptr);
+      std::istringstream drawing(picture->text);
+      int boxes = 0;
+      for (std::string line; std::getline(drawing, line);) {
+        std::istringstream words(line);
+        std::string verb;
+        words >> verb;
+        CHECK(verb != "text");  // a word names no module kind on a key every language shares
+        boxes += verb == "box" ? 1 : 0;
+      }
+      CHECK(boxes >= 3);  // the module's drivers
+    }
+  }
+
   TEST_CASE("the duty-cycle keys and the duty-cycle mode pictures carry the per-cent sign and no word") {
     const Description d = readDescription(std::string(NOZZLE_POOL_SOURCE_DIR) + "/pool.xml");
     for (uint16_t id : {20955, 20956, 20063, 20173}) {
