@@ -126,6 +126,14 @@ void applscrUnitsChanged() {
 void applscrSectionCountLimit() {
   const int32_t maximum = clientHas(2) ? 255 : static_cast<int32_t>(15 * applscrCountBoomInterfaces());
   commandChangeAttribute(9030, kAttrMax, maximum);
+  // A client's boom gives every nozzle a section of its own: the count is not shown at all
+  // (applscrClientBoomSections). Otherwise, with nothing here to take the count (no client that
+  // takes sections, no boom interface module), the field shows it fixed, with the reason, rather
+  // than offering an input that refuses every value.
+  IsoProp::PulsaraServer_VLevents* server = pulsaraServerObjIfAny();
+  if (clientHas(2) && server != nullptr && server->getMaxBoomNozzles() != 0) return;
+  show(3304, maximum != 0);
+  show(3305, maximum == 0);
 }
 
 void applscrInputLimits() {

@@ -1,6 +1,7 @@
 // The screen refreshers: the Nozzles per Section pages and their counts, the section states,
-// the units and limits after a unit change, the orientation label, the nozzle label and the
-// About screen's address, and the texts written again after a language change.
+// the units and limits after a unit change, the section count's input where it can be set, the
+// orientation label, the nozzle label and the About screen's address, and the texts written again
+// after a language change.
 #include <doctest/doctest.h>
 
 #include <cmath>
@@ -17,6 +18,8 @@
 #include "base/src/datastore/datastore.h"
 #include "base/src/datastore/dsvctrl.h"
 #include "base/src/events/eventNames.h"
+#include "base/src/settings/iniFile.h"
+#include "implment/pulsara/src/config/configfile.h"
 #include "implment/pulsara/src/dunmere/dunmereMessages.h"
 #include "sw_drv/file/src/vlinfo.h"
 #include "tests/support/testFolder.h"
@@ -157,6 +160,29 @@ TEST_CASE("section states mark the sections in state 1 and all sections off foll
   rig.pump();
   applscrNozzleStatusStates();
   CHECK(datastoreGetBool(121) == 1);
+}
+
+TEST_CASE("the section count is an input where a boom interface module takes it and fixed with its reason where nothing does") {
+  TAppRig rig;
+  REQUIRE(configfileGetNetwork(true).empty());
+  REQUIRE(configfileGetNetwork(false).empty());
+  // Without boom interface modules and without a client that takes sections: no value could be
+  // taken, so no input is offered.
+  applscrSectionCountLimit();
+  CHECK(attribute(rig.link(), 9030, 8) == 0);
+  CHECK(shown(rig.link(), 3304) == 0);
+  CHECK(shown(rig.link(), 3305) == 1);
+  // A boom interface module on the left network takes up to 15 sections.
+  TIniFile ini("");
+  ini.setValue("network left", "PX,BIM1");
+  configfileUpdate(ini, false);
+  applscrSectionCountLimit();
+  CHECK(attribute(rig.link(), 9030, 8) == 15);
+  CHECK(shown(rig.link(), 3304) == 1);
+  CHECK(shown(rig.link(), 3305) == 0);
+  ini.setValue("network left", "");
+  configfileUpdate(ini, false);
+  CHECK(configfileGetNetwork(true).empty());
 }
 
 TEST_CASE("a unit change relabels and rewrites the limits for the VT's unit system") {
