@@ -5,6 +5,7 @@
 #include "apps/corrimal/applscr/applscrAlarmMasks.h"
 #include "apps/corrimal/applscr/applscrAlarms.h"
 #include "apps/corrimal/applscr/applscrDiagnosticPage.h"
+#include "apps/corrimal/applscr/applscrOverviewValues.h"
 #include "apps/corrimal/applscr/applscrResponse.h"
 #include "apps/corrimal/applscr/applscrSeams.h"
 #include "apps/corrimal/applscr/applscrState.h"
@@ -270,6 +271,9 @@ void resetAlarms() {
     datastoreSetBool(119, 0);
   }
   handleAlarmsVsWorkMode();
+  // The reset cleared the modules' alarms in the client as at the controller, which reports again
+  // what still holds: the counts follow the drivers that answer now.
+  applscrShowDriverCounts();
 }
 
 void enter() {
