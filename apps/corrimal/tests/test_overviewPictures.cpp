@@ -1,11 +1,22 @@
 // The System Overview as the test VT draws it on each look: the driver page's title can be read on
-// its title bar, and a boom interface module's picture and its version panel keep apart.
+// its title bar, a boom interface module's picture and its version panel keep apart, and the row
+// of a driver module that does not answer shows no value of its own.
 #include <doctest/doctest.h>
 
 #include <set>
 #include <string>
 
+#include "apps/corrimal/applscr/applscrAlarmMasks.h"
+#include "apps/corrimal/applscr/applscrAlarms.h"
+#include "apps/corrimal/applscr/applscrInput.h"
+#include "apps/corrimal/applscr/applscrResponse.h"
+#include "apps/corrimal/applscr/applscrSeams.h"
+#include "apps/corrimal/applscr/applscrState.h"
+#include "apps/corrimal/process/dsvcappl.h"
+#include "apps/corrimal/tests/corrimalAppRig.h"
 #include "apps/corrimal/tests/corrimalGallery.h"
+#include "base/src/datastore/datastore.h"
+#include "implment/pulsara/src/dunmere/dunmereMessages.h"
 
 namespace {
 
@@ -102,6 +113,44 @@ TEST_CASE("a boom interface module's picture and its version panels keep apart i
       CHECK(boxOf(pool, m.container, m.marker).overlaps(picture));
     }
   }
+}
+
+TEST_CASE("the row of a driver module that does not answer shows its question mark and no voltage on every look") {
+  corrimaltest::TAppRig rig;
+  corrimaltest::controller();
+  processInitAlarms();
+  applscrState().mainScreenShown = true;
+  datastoreSetUint16(117, 0);
+  datastoreSetUint16(120, 1);
+  applscrShowDiagnosticPage();
+  // Module 3 stops answering; its alarm leads to the System Overview, on that error.
+  Dunmere::TAlarmStatus report;
+  report.alarm = 11;
+  report.flags = 3;
+  report.id = 3;
+  corrimaltest::feed(Dunmere::Msg::AlarmStatus, report.encode());
+  rig.pump();
+  applscrEnteredFromAlarm() = true;
+  TApplscrResponse enter;
+  enter.kind = kApplscrMaskHook;
+  enter.phase = kApplscrPhaseEnter;
+  enter.maskId = 1005;
+  REQUIRE(applscrResponseDispatcher(1005, enter));
+  for (const TLook& look : kLooks) {
+    const std::string name = look.name;
+    CAPTURE(name);
+    // The pool as the VT holds it once it took the program's Hide/Show commands.
+    SimVt::TObjectPool pool = corrimaltest::galleryPool(look);
+    for (const corrimaltest::TVtCommand& c : rig.link().commands)
+      if (c.code == IsoVtCode::kHideShowObject)
+        if (SimVt::TPoolObject* o = pool.find(c.object)) o->set("hidden", c.value != 0 ? 0 : 1);
+    const auto shown = [&](uint16_t id) { return pool.find(id) != nullptr && pool.find(id)->get("hidden") == 0; };
+    CHECK(shown(3413));          // the module's error row
+    CHECK(shown(3508));          // its question mark
+    CHECK_FALSE(shown(3513));    // not a voltage: the module does not answer
+    CHECK_FALSE(shown(3402));    // nor the plain count row under it
+  }
+  applscrHideDiagnosticPage();
 }
 
 }  // TEST_SUITE
