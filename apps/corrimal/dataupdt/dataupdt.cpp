@@ -122,8 +122,11 @@ bool sendEntry(int index) {
       const TDataupdtPressureFormat f =
           dataupdtPressureFormat(v, units == 0, firstSend ? false : updateState().oneDecimal, unitChanged || firstSend);
       if (f.send) {
-        s.attribute(12070, 9, static_cast<uint32_t>(f.decimals));
-        s.attribute(12070, 8, f.scale);
+        // The run screen's large value and its short form in the other modes show the same one.
+        for (uint16_t id : {12070, 12052}) {
+          s.attribute(id, 9, static_cast<uint32_t>(f.decimals));
+          s.attribute(id, 8, f.scale);
+        }
         if (s.ok) updateState().oneDecimal = f.oneDecimal;
       }
       s.number(21080, static_cast<uint32_t>(v));

@@ -1,12 +1,15 @@
 // The start completion: its steps in order, one per completed transmission, the soft-key masks
 // for the VT's keys, the report flag handed on past a refused command, the tick that takes over
-// when no report comes, a new pool's section pages and the warning of held alarms.
+// when no report comes, a new pool's section pages, and the warning of held alarms with the sign
+// that stays on Home once it was accepted.
 #include <doctest/doctest.h>
 
 #include <thread>
 #include <vector>
 
 #include "apps/corrimal/applscr/applscrHooks.h"
+#include "apps/corrimal/applscr/applscrInput.h"
+#include "apps/corrimal/applscr/applscrResponse.h"
 #include "apps/corrimal/applscr/applscrSeams.h"
 #include "apps/corrimal/applscr/applscrStartCompletion.h"
 #include "apps/corrimal/applscr/applscrState.h"
@@ -142,7 +145,7 @@ TEST_CASE("a new pool gets the Nozzles per Section layout of the boom even when 
   }
 }
 
-TEST_CASE("held alarms put the demo-mode warning on Home at the start and whenever the hold comes later") {
+TEST_CASE("held alarms put the demo-mode warning on Home at the start and whenever the hold comes later, and a sign after Accept") {
   for (bool heldAtStart : {true, false}) {
     CAPTURE(heldAtStart);
     TStartRig rig;
@@ -166,10 +169,23 @@ TEST_CASE("held alarms put the demo-mode warning on Home at the start and whenev
       CHECK(vt.lastSoftKeyMask(1002) == 4001);
       CHECK(commandGetActiveMask() == 1002);
     }
-    // The hold ends: Home's contents and keys come back.
+    CHECK(vt.lastShown(3011) != 1);  // the warning itself, not the sign
+    if (heldAtStart) {
+      // Accepted: Home's contents and keys come back, with the sign that the alarms are still off.
+      TApplscrResponse accept;
+      accept.kind = kApplscrSoftKey;
+      accept.objectId = 5000;
+      accept.maskId = 1002;
+      CHECK(applscrResponseDispatcher(1002, accept));
+      CHECK(vt.lastShown(3010) == 0);
+      CHECK(vt.lastShown(3011) == 1);
+      CHECK(vt.lastSoftKeyMask(1002) == 4002);
+    }
+    // The hold ends, accepted or not: Home as it is without the hold, and no sign left.
     eventPost(2, EV_pulsaraConfigfileAlarmDemoMode, 0);
     rig.pump();
     CHECK(vt.lastShown(3010) == 0);
+    CHECK(vt.lastShown(3011) == 0);
     CHECK(vt.lastShown(3012) == 1);
     CHECK(vt.lastSoftKeyMask(1002) == 4002);
   }

@@ -246,10 +246,22 @@ TEST_CASE("module and driver records keep their measured values and alarms") {
   CHECK(driver.getSolenoidAlarm() == 1);
   CHECK(c.getModuleData(0, 5).getId() == 5);  // absent from the report: it stays
 
+  feed(c, Msg::AlarmStatus, "00 0B 00 03 05 00");  // module 5 stops answering
+  CHECK(c.getModuleData(0, 5).getCommunicationAlarm() == 1);
+  feed(c, Msg::AlarmStatus, "00 04 00 03 05 00 40 1F 00 00");
+  CHECK(c.getModuleData(0, 5).getVoltageAlarm() == 1);
+
   f.events.drain();
   c.resetAlarms(0);  // not connected: nothing is sent, but the slots are cleared
   CHECK(c.getAlarmStatus(3) == TAlarmState{3, 1, 0});
   CHECK(c.getAlarmStatus(6).active == 0);
+  // With the slots the boom's records: the controller reports again what still holds. The missing
+  // solenoid stays, as the controller keeps it out of the usable locations.
+  CHECK(c.getModuleData(0, 5).getCommunicationAlarm() == 0);
+  CHECK(c.getModuleData(0, 5).getVoltageAlarm() == 0);
+  CHECK(c.getDriverData(0, 12).getCurrentAlarm() == 0);
+  CHECK(c.getDriverData(0, 12).getSolenoidAlarm() == 1);
+  CHECK(c.getModuleData(0, 5).getDiagValue() == 8000);  // the values stay
 }
 
 TEST_CASE("debug-log reports go out as signals") {
