@@ -1,9 +1,10 @@
 // Fuzz target: the nozzle-system configuration file read, merged with a foreign copy and applied.
 //
 // Input: the working copy and the foreign file, separated by a line "%%". The working copy is
-// applied whole, then the foreign file is merged in and the changed keys are applied, as an
-// import does. The Dunmere client is not connected (its requests are dropped), the device root is
-// the private folder and shell commands are replaced, so nothing reaches the machine.
+// applied whole, then the foreign file's checked lines are merged in and the changed keys are
+// applied, as an import does; every key the foreign file changed is one of the configuration's
+// with a value of its form. The Dunmere client is not connected (its requests are dropped), the
+// device root is the private folder and shell commands are replaced, so nothing reaches the machine.
 // link: pulsara base linuxbase rtkernel
 #include <cstdint>
 #include <string>
@@ -12,6 +13,7 @@
 #include "base/src/events/eventQueue.h"
 #include "fuzz/fuzzSupport.h"
 #include "implment/pulsara/src/config/configfile.h"
+#include "implment/pulsara/src/config/configfileCheck.h"
 #include "platform/linux/base/src/files/deviceRoot.h"
 #include "platform/linux/base/src/util/commandRunner.h"
 
@@ -46,8 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   TIniFile working(gWorking);
   configfileUpdate(working, false);
-  TIniFile foreign(gForeign);
-  working.mergeFrom(foreign);
+  configfileMergeForeign(working, gForeign);
+  for (const std::string& key : working.getChangedKeys(std::string()))
+    fuzzsupport::expect(configfileRefusal(key, working.getValue(key)).empty(), "a refused line reached the working copy");
   configfileUpdate(working, true);
   eventClearAll();
 
