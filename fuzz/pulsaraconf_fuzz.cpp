@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/src/debuglog/cdebug.h"
 #include "base/src/events/eventQueue.h"
 #include "fuzz/fuzzSupport.h"
 #include "implment/pulsara/src/config/configfile.h"
@@ -35,6 +36,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return result;
   });
   configfileSetEvents({179, 181, 182, 183, 184, 185, 186, 187});
+  // The refused lines' log is the printable form, fuzzed below on its own: formatting and queueing
+  // dozens of log lines per input would be most of its cost.
+  Cdebug& log = Cdebug::getInstance();
+  log.setEnabled(false);
+  log.disableAll();
+  log.setRuleLevel("cconfigfile", LEV_WARNING, false);
   gWorking = folder + "/working.conf";
   gForeign = folder + "/foreign.conf";
   return 0;
@@ -53,6 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzsupport::expect(configfileRefusal(key, working.getValue(key)).empty(), "a refused line reached the working copy");
   configfileUpdate(working, true);
   eventClearAll();
+
+  const std::string shown = configfilePrintable(parts.back(), kConfigfileMaxLineLength);
+  for (const char c : shown)
+    fuzzsupport::expect(c >= 0x20 && c < 0x7F, "a refused line logged with a byte that is not printable");
 
   const int code = configfileGetAcceptManCode();
   fuzzsupport::expect(code >= -1 && code <= 2047, "the manufacturer code is none or an 11-bit code");
