@@ -187,11 +187,13 @@ TEST_CASE("a foreign copy brings in only the configuration's keys with values of
     CHECK(printable(line));
     CHECK(line.size() < 400);
   }
-  for (const std::string shown : {"'spot spray = maybe' (the value must be enabled, disabled or off)", "'= novalue' (no key)",
-                            "'volume = 11' (not a key of the configuration)", "'rate adj =' (no value)",
-                            "'\\xFF", "(70010 characters)' (longer than 256 characters)"}) {
+  for (const std::string shown :
+       {"'spot spray = maybe' (the value must be enabled, disabled or off)", "'= novalue' (no key)",
+        "'volume = 11' (not a key of the configuration)", "'rate adj =' (no value)", "'\\xFF",
+        "(70010 characters)' (longer than 256 characters)"}) {
     CAPTURE(shown);
-    CHECK(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(shown) != std::string::npos; }));
+    const auto showsIt = [&](const std::string& line) { return line.find(shown) != std::string::npos; };
+    CHECK(std::any_of(lines.begin(), lines.end(), showsIt));
   }
 }
 

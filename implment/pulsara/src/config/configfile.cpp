@@ -65,7 +65,8 @@ const TLogDeviceKey kLogDeviceKeys[] = {
     {kNozzleVelocityCompensationLogDevice, &TConfigState::nozzleVelocityCompensationLogDevice,
      &Dunmere::DunmereClient::setNozzleVelocityCompensationLogDevice},
     {kGyroLogDevice, &TConfigState::gyroLogDevice, &Dunmere::DunmereClient::setGyroDataLogDevice},
-    {kAccelerometerLogDevice, &TConfigState::accelerometerLogDevice, &Dunmere::DunmereClient::setAccelerometerLogDevice},
+    {kAccelerometerLogDevice, &TConfigState::accelerometerLogDevice,
+     &Dunmere::DunmereClient::setAccelerometerLogDevice},
     {kSpotSprayLogDevice, &TConfigState::spotSprayLogDevice, &Dunmere::DunmereClient::setSpotSprayLogDevice},
 };
 
