@@ -56,16 +56,16 @@ TEST_SUITE("base") {
     for (const auto& c : cases) {
       CAPTURE(c.stored);
       writeText(path, c.stored);
-      TestFolder out;
-      StdoutCapture log(out / "log");
+      LogCapture log("cfilefunc", LEV_WARNING);
       {
         PersistentValue<unsigned short> value("TestNumber", 254, 0, 0);
         CHECK(value.get() == c.value);
       }
-      const std::string logged = log.finish();
+      const std::vector<std::string> logged = log.lines();
       const bool taken = c.value != 254;
       CHECK(readText(path) == (taken ? c.stored : "254"));
-      CHECK((logged.find("could not read a value from " + path) != std::string::npos) == !taken);
+      CHECK(logged.size() == (taken ? 0u : 1u));
+      if (!taken) CHECK(logged.front().find("could not read a value from " + path) != std::string::npos);
     }
   }
 

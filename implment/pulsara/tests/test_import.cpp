@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/src/events/eventQueue.h"
+#include "base/tests/logCapture.h"
 #include "base/tests/eventRecorder.h"
 #include "protocol/ISO11783/base/src/names/isoName.h"
 #include "implment/pulsara/src/config/configfile.h"
@@ -19,7 +20,6 @@
 #include "platform/linux/base/src/files/filefunc.h"
 #include "protocol/ISO11783/base/src/fileclient/fileClientEvents.h"
 #include "protocol/ISO11783/base/tests/fileClientTestSupport.h"
-#include "protocol/ISO11783/base/tests/vtLogCapture.h"
 #include "tests/support/testFolder.h"
 
 namespace {
@@ -171,14 +171,14 @@ TEST_CASE("a foreign copy brings in only the configuration's keys with values of
   std::string text = randomLines(16, 192);  // 3 KB
   text += "# an installer's note\r\n\n   \ndemo mode = enabled\r\n";
   for (const std::string& line : refused) text += line + "\n";
-  text += "[]\nnetwork left = PX, IOM\n";
+  text += "[]\npellworth nozzles = enabled\n";
   writeText(foreign, text);
 
-  VtLogCapture log("cconfigfile", LEV_WARNING);
+  LogCapture log("cconfigfile", LEV_WARNING);
   EventRecorder recorder;
   configfileMerge(foreign);
-  CHECK(recorder.drain() == Events{{179, 1}, {180, 0}});
-  CHECK(readText(configfileGetPath()) == "demo mode = enabled\nnetwork left = PX, IOM\nrate adj = enabled\n");
+  CHECK(recorder.drain() == Events{{179, 1}, {186, 1}, {180, 0}});
+  CHECK(readText(configfileGetPath()) == "demo mode = enabled\npellworth nozzles = enabled\nrate adj = enabled\n");
   const std::vector<std::string> lines = log.lines();
   CHECK(lines.size() == 16 + std::size(refused));
   for (const std::string& line : lines) {
@@ -202,7 +202,7 @@ TEST_CASE("a flood of refused lines logs the first of them and a count of the re
   TestFolder folder;
   writeWorkingCopy("demo mode = off\n");
   writeText(folder / "pulsara.conf", randomLines(100, 40));
-  VtLogCapture log("cconfigfile", LEV_WARNING);
+  LogCapture log("cconfigfile", LEV_WARNING);
   configfileMerge(folder / "pulsara.conf");
   const std::vector<std::string> lines = log.lines();
   REQUIRE(lines.size() == kConfigfileMaxLoggedRefusals + 1);
