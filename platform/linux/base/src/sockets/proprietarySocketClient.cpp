@@ -62,9 +62,27 @@ ProprietarySocketClient::~ProprietarySocketClient() {
   connectionList().remove_if([&](const TAppInfo& entry) { return entry.compare(server, 0); });
 }
 
+namespace {
+// The client whose reader thread runs on this thread, if any.
+thread_local const ProprietarySocketClient* tl_readerOf = nullptr;
+}  // namespace
+
+bool ProprietarySocketClient::onReaderThread() const { return tl_readerOf == this; }
+
 bool ProprietarySocketClient::connectSocket() {
+  if (connected_) return true;
+  // The reader thread of an ended connection is joined below: never by itself (a hook or a
+  // handler that asks for the connection again on its way out).
+  if (onReaderThread()) return false;
+  std::lock_guard<std::mutex> attempt(connectLock_);
+  if (closing_ || connected_ || aliveRunning_) return connected_;
+  // A connection that ended by itself (peer gone, error, malformed frame) still holds its
+  // reader thread: it is let go first, as closeSocket(true) would, so that this attempt can
+  // reach a server that came back. The join happens outside the client mutex, which the
+  // connection-lost hook may need on its way out.
+  if (receiveThread_) closeSocket(true);
+  if (closing_) return false;
   std::lock_guard<threadfunc::mutex> guard(clientMutex_);
-  if (closing_ || connected_ || aliveRunning_ || receiveThread_) return connected_;
 
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -267,6 +285,7 @@ void* ProprietarySocketClient::receiveThread(void* self) {
 }
 
 void ProprietarySocketClient::receive() {
+  tl_readerOf = this;
   receiveRunning_ = true;
   while (receiveRunning_) {
     TPacket* packet = rxQueue_.pop();
