@@ -135,6 +135,7 @@ void ProprietarySocketClient::closeSocket(bool reopen) {
     return;
   }
   closing_ = true;
+  if (!reopen) closedForGood_ = true;
   TConnection connection;
   {
     std::lock_guard<std::mutex> linkGuard(linkLock_);
@@ -298,6 +299,8 @@ void ProprietarySocketClient::receive() {
     delete packet;
   }
   connected_ = false;
+  // A client closed for good (its owner's destructor, mostly) has nothing left to forget.
+  if (!closedForGood_) onConnectionLost();
   aliveQueue_.tryPush(0);
   if (connectionLostHook_ != nullptr) connectionLostHook_(this);
 }

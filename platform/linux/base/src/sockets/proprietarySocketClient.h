@@ -104,6 +104,11 @@ public:
   void sendAlive();
 
 protected:
+  // Called on the reader thread when a connection has ended, after the connected flag went down
+  // and before the connection-lost hook: a derived class forgets there what only the ended
+  // connection's server knew. Not called once closeSocket(false) was (the object may be on its
+  // way out). It must not call closeSocket (it runs on the reader thread).
+  virtual void onConnectionLost() {}
   // Reader thread body.
   void receive();
   // Consumes the layer's own commands (ping reply, application information).
@@ -130,6 +135,7 @@ private:
 
   std::atomic<bool> connected_{false};
   std::atomic<bool> closing_{false};
+  std::atomic<bool> closedForGood_{false};  // closeSocket(false) was called
   std::atomic<bool> receiveRunning_{false};
   std::atomic<bool> aliveRunning_{false};
   double maxRoundTrip_ = 0;
