@@ -1,6 +1,8 @@
 // The bridge's connections after its start: loss, retries and return.
 #include "apps/bellhaven/bellhavenLinks.h"
 
+#include <cstdio>
+
 #include "apps/bellhaven/bellhavenEvents.h"
 #include "apps/bellhaven/bellhavenHandler.h"
 #include "apps/bellhaven/bellhavenOemState.h"
@@ -31,6 +33,13 @@ void onLost(ProprietarySocketClient* client) {
 }
 
 double secondsSince(int32_t since) { return rtkTimeMsDiff(rtkTimeMs(), since) / 1000.0; }
+
+// Into the debug log and onto the console, as the OEM controller's connection events go.
+void say(const char* text) {
+  CDEBUG_LOG(LEV_INFO, "cMain", text);
+  std::printf("%s\n", text);
+  std::fflush(stdout);
+}
 
 }  // namespace
 
@@ -66,14 +75,14 @@ void TBridgeLinks::lost(uint32_t link) {
   if (link == LinkRemoteCf || link == LinkOwnCf) {
     if (!glenrickLost()) {
       m_glenrickLostAt = rtkTimeMs();
-      CDEBUG_LOG(LEV_INFO, "cMain", "Lost the connection to glenrick: reconnecting");
+      say("Lost the connection to glenrick: reconnecting");
     }
     (link == LinkRemoteCf ? m_remoteLost : m_ownLost) = true;
     (link == LinkRemoteCf ? m_remoteTicks : m_ownTicks) = 0;
   } else if (!m_controllerLost) {
     m_controllerLost = true;
     m_controllerLostAt = rtkTimeMs();
-    CDEBUG_LOG(LEV_INFO, "cMain", "Lost the connection to Ard Moor: reconnecting");
+    say("Lost the connection to Ard Moor: reconnecting");
   }
   if (!m_ticking) m_ticking = eventTimerStartPeriodic(kEventPriority, EV_bridgeLinkTick, kTickMs);
 }
@@ -102,17 +111,20 @@ void TBridgeLinks::glenrickTick() {
   if (m_ownLost) return;
   // The new daemon numbers the control functions anew: the OEM controller's may have moved.
   if (oem2Server != nullptr) oem2Server->setClientAddress(m_remote.getCfHandle());
-  CDEBUG_LOGF(LEV_INFO, "cMain", "glenrick is back after %.1f s: remote ECU id %u, local ECU id %u",
-              secondsSince(m_glenrickLostAt), static_cast<unsigned>(m_remote.getCfHandle()),
-              static_cast<unsigned>(m_own.getCfHandle()));
+  char text[120];
+  std::snprintf(text, sizeof text, "glenrick is back after %.1f s: remote ECU id %u, local ECU id %u",
+                secondsSince(m_glenrickLostAt), static_cast<unsigned>(m_remote.getCfHandle()),
+                static_cast<unsigned>(m_own.getCfHandle()));
+  say(text);
 }
 
 void TBridgeLinks::controllerTick() {
   Dunmere::DunmereClient_VLevents& client = dunmereClientObj();
   if (!client.connectSocket()) return;
   m_controllerLost = false;
-  CDEBUG_LOGF(LEV_INFO, "cMain", "Ard Moor is back after %.1f s: restoring the session",
-              secondsSince(m_controllerLostAt));
+  char text[80];
+  std::snprintf(text, sizeof text, "Ard Moor is back after %.1f s: restoring the session", secondsSince(m_controllerLostAt));
+  say(text);
   // As at the start: the capabilities once it runs, its start-up data, the configuration; and
   // what the OEM controller had set up there, once it reports that it runs.
   clientCapabilitiesPending = true;

@@ -58,8 +58,8 @@ TEST_CASE("the controller service killed and started again: the bridge joins the
   const std::vector<std::string> lines = road.requestLines();
   CHECK(std::count(lines.begin(), lines.end(), "1165 07000000") == 1);
   CHECK(std::count(lines.begin(), lines.end(), "1001") >= 1);
-  CHECK(bridgetest::count(road.out(), "Lost the connection to Ard Moor") == 1);
-  CHECK(bridgetest::count(road.out(), "Ard Moor is back after") == 1);
+  CHECK(bridgetest::count(road.out(), "\nLost the connection to Ard Moor") == 1);
+  CHECK(bridgetest::count(road.out(), "\nArd Moor is back after") == 1);
   CHECK(bridgetest::count(road.out(), "Ard Moor not initialized yet") <= 1);
   stillAnswers(oem, "the controller service's return");
   CHECK(oem.lines(" BAD ").empty());
@@ -89,8 +89,8 @@ TEST_CASE("glenrick killed and started again: both control functions register an
   // Its next keep-alive connects the OEM controller again (the line of its own, not the log's).
   CHECK(waitFor([&] { return bridgetest::count(road.out(), "\nEV_isoFriendlyOem2ClientConnected\n") == 2; }, 10000));
   stillAnswers(oem, "glenrick's return");
-  CHECK(bridgetest::count(road.out(), "Lost the connection to glenrick") == 1);
-  CHECK(bridgetest::count(road.out(), "glenrick is back after") == 1);
+  CHECK(bridgetest::count(road.out(), "\nLost the connection to glenrick") == 1);
+  CHECK(bridgetest::count(road.out(), "\nglenrick is back after") == 1);
   CHECK(oem.lines(" BAD ").empty());
 }
 
