@@ -360,16 +360,7 @@ TEST_CASE("the daemon goes: the VT is dropped at once with notification 1 and th
   std::unique_ptr<TFakeMuxServer> server(new TFakeMuxServer);
   const int port = server->getPort();
   IsobusMuxClientWSM_VLevents client("wsmtest", 0, 250, 250, 3, TPrefVtList(), TWsMemberList(), 86, port);
-  auto notifications = [&] {
-    std::vector<uint8_t> out;
-    while (TMuxPacket* p = client.popMessage()) {
-      TIsoMsgRef ref;
-      if (muxDecodeRxRecord(p, &ref) && isWsmLocalNotification(ref.pgn, ref.status, ref.length, ref.data))
-        out.push_back(ref.data[0]);
-      delete p;
-    }
-    return out;
-  };
+  auto notifications = [&] { return localNotifications(client); };
   // Registration, the table and a talking VT at handle vt of the daemon.
   auto bringUp = [&](uint16_t own, uint16_t vt) {
     REQUIRE(Fixture::waitUntil([&] { return client.registerCf(kOwnName, kOwnAddress); }));
