@@ -78,9 +78,13 @@ bool ProprietarySocketClient::connectSocket() {
   if (closing_ || connected_ || aliveRunning_) return connected_;
   // A connection that ended by itself (peer gone, error, malformed frame) still holds its
   // reader thread: it is let go first, as closeSocket(true) would, so that this attempt can
-  // reach a server that came back. The join happens outside the client mutex, which the
-  // connection-lost hook may need on its way out.
-  if (receiveThread_) closeSocket(true);
+  // reach a server that came back. Only once that thread has left the connection-lost handling
+  // (the next attempt will do): a caller holding a lock that the handling takes must never wait
+  // for it here.
+  if (receiveThread_) {
+    if (!readerDone_) return false;
+    closeSocket(true);
+  }
   if (closing_) return false;
   std::lock_guard<threadfunc::mutex> guard(clientMutex_);
 
@@ -113,6 +117,7 @@ bool ProprietarySocketClient::connectSocket() {
     connection_ = connection;
   }
   connected_ = true;
+  readerDone_ = false;
   receiveThread_ = threadfunc::ThreadCreate(kThreadPriority, &ProprietarySocketClient::receiveThread, this,
                                             kReaderStackSize, __FILE__, __LINE__, getName() + "_receive");
   if (!receiveThread_) {
@@ -303,6 +308,7 @@ void ProprietarySocketClient::receive() {
   if (!closedForGood_) onConnectionLost();
   aliveQueue_.tryPush(0);
   if (connectionLostHook_ != nullptr) connectionLostHook_(this);
+  readerDone_ = true;
 }
 
 bool ProprietarySocketClient::handleLayerPacket(TPacket*& packet) {

@@ -48,9 +48,9 @@ public:
   // One connection attempt; returns whether the client is connected (true at once when it was).
   // After a lost connection the attempt first lets the ended connection go (as closeSocket(true)),
   // so a caller may simply try again until the server is back. False without a new attempt while
-  // closing, after closeSocket(false), while a keep-alive routine still runs and on the client's
-  // own reader thread after its connection ended. A failed address look-up is logged and gives
-  // false.
+  // closing, after closeSocket(false), while a keep-alive routine still runs, while the ended
+  // connection's reader thread is still in its connection-lost handling, and on that thread
+  // itself. A failed address look-up is logged and gives false.
   virtual bool connectSocket();
   // Ends the connection and the reader thread and drops queued packets; with reopen false the
   // client refuses further connectSocket calls. Must not be called on the reader thread.
@@ -136,6 +136,7 @@ private:
   std::atomic<bool> connected_{false};
   std::atomic<bool> closing_{false};
   std::atomic<bool> closedForGood_{false};  // closeSocket(false) was called
+  std::atomic<bool> readerDone_{false};     // the reader thread has nothing left to do
   std::atomic<bool> receiveRunning_{false};
   std::atomic<bool> aliveRunning_{false};
   double maxRoundTrip_ = 0;
