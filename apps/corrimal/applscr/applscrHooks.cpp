@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "apps/corrimal/applscr/applscrControllerLink.h"
 #include "apps/corrimal/applscr/applscrEvents.h"
 #include "apps/corrimal/applscr/applscrInput.h"
 #include "apps/corrimal/applscr/applscrNozzleLists.h"
@@ -210,6 +211,7 @@ void applscrScreenInit() {
   if (dunmereClientObj().getPulsaraReadyStatus() == 0) {
     std::printf("applscrScreenInit() : Ardmoor not ready\n");
     s.finalizePending = true;
+    applscrControllerScreenInit();
   } else {
     std::printf("applscrScreenInit() : Ardmoor ready\n");
     s.finalizePending = false;

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "apps/corrimal/applscr/applscrControllerLink.h"
 #include "apps/corrimal/applscr/applscrHooks.h"
 #include "apps/corrimal/applscr/applscrInput.h"
 #include "apps/corrimal/applscr/applscrResponse.h"
@@ -188,6 +189,59 @@ TEST_CASE("held alarms put the demo-mode warning on Home at the start and whenev
     CHECK(vt.lastShown(3011) == 0);
     CHECK(vt.lastShown(3012) == 1);
     CHECK(vt.lastSoftKeyMask(1002) == 4002);
+  }
+}
+
+}  // TEST_SUITE
+
+TEST_SUITE("app") {
+
+TEST_CASE("a lost controller brings up the start screen once and the next one's ready report runs the start anew") {
+  TStartRig rig;
+  finalizeInit(true, false);
+  for (int i = 0; i < 40 && !applscrState().startDone; ++i) txDone();
+  REQUIRE(applscrState().startDone);
+  applscrState().mainScreenShown = true;
+  auto startScreens = [&] {
+    int n = 0;
+    for (const corrimaltest::TVtCommand& c : rig.link().commands)
+      n += c.code == IsoVtCode::kChangeActiveMask && c.bytes.size() >= 5 && (c.bytes[3] | c.bytes[4] << 8) == 1001;
+    return n;
+  };
+
+  applscrControllerLost();
+  applscrControllerLost();  // the same loss, heard again
+  CHECK(startScreens() == 1);
+  CHECK(applscrControllerAway());
+  CHECK(applscrState().finalizePending);
+  CHECK_FALSE(applscrState().startDone);
+  CHECK_FALSE(applscrState().mainScreenShown);
+  // The step reports of the start that was under way run nothing while it waits.
+  const size_t sent = rig.link().commands.size();
+  txDone();
+  CHECK(rig.link().commands.size() == sent);
+
+  applscrControllerBack();
+  CHECK_FALSE(applscrControllerAway());
+  corrimaltest::feedByte(Dunmere::Msg::PulsaraReady, 1);
+  rig.pump();
+  CHECK_FALSE(applscrState().finalizePending);
+  CHECK(applscrStartCompletionMode() == 1);
+  for (int i = 0; i < 40 && !applscrState().startDone; ++i) txDone();
+  CHECK(applscrState().startDone);
+}
+
+TEST_CASE("the start screen's waiting text is the longest that fits its text object") {
+  const struct {
+    size_t length;
+    const char* text;
+  } cases[] = {{40, "Waiting for the controller service"}, {26, "Waiting for the controller"},
+               {22, "Waiting for controller"},            {21, "Controller offline"},
+               {19, "Controller offline"},                 {13, "No controller"},
+               {12, ""}};
+  for (const auto& c : cases) {
+    CAPTURE(c.length);
+    CHECK(applscrControllerAwayText(c.length) == c.text);
   }
 }
 

@@ -1,6 +1,7 @@
 // Dunmere client: reports into the cache and out as the program's events, broken reports, requests.
 #include <doctest/doctest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -300,6 +301,29 @@ TEST_CASE("debug-log reports go out as signals") {
   CHECK(c.getDebugLogCounter(1) == 20);
   CHECK(c.getDebugLogCountersFlag());
   CHECK(f.events.drain().empty());  // signals, no events
+}
+
+TEST_CASE("a controller that goes leaves the cache but not its readiness, and the next one is reached by connecting again") {
+  std::unique_ptr<dunmeretest::RecordingServer> server(new dunmeretest::RecordingServer);
+  REQUIRE(server->startServer(false));
+  const int port = server->getPort();
+  DunmereClient client(port);
+  REQUIRE(dunmeretest::waitUntil([&] { return client.connectSocket(); }));
+  dunmeretest::feed(client, 1000, "01");
+  dunmeretest::feed(client, 1116, "D2040000");  // actual pressure 1234
+  REQUIRE(client.getPulsaraReadyStatus() == 1);
+
+  server.reset();
+  REQUIRE(dunmeretest::waitUntil([&] { return !client.isConnected(); }));
+  CHECK(client.getPulsaraReadyStatus() == 0);
+  CHECK(client.getActualPressure() == 1234);
+
+  server.reset(new dunmeretest::RecordingServer(port));
+  REQUIRE(server->startServer(false));
+  REQUIRE(dunmeretest::waitUntil([&] { return client.connectSocket(); }));
+  client.setClientCapabilities(3);
+  CHECK(server->waitForLines(1));
+  CHECK(server->lines().front().compare(0, 5, "1165 ") == 0);
 }
 
 TEST_CASE("every request packs byte for byte on the connection") {

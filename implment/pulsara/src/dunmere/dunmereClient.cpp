@@ -26,6 +26,11 @@ DunmereClient::~DunmereClient() {
   closeSocket(false);
 }
 
+void DunmereClient::onConnectionLost() {
+  std::lock_guard<threadfunc::mutex> guard(m_mutex);
+  m_readyStatus = 0;
+}
+
 // ---- Requests ----
 
 void DunmereClient::send(uint16_t id, const libbase::TData& payload) {

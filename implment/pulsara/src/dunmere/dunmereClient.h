@@ -325,6 +325,11 @@ public:
   libbase::Slot<std::string, bool> setDebugLogRecordTypeSlot;
 
 protected:
+  // The cache keeps the last values of a controller that went, but not its readiness: until a
+  // controller reports again, getPulsaraReadyStatus says "not initialised" (0), so that nothing
+  // goes on as if the one that went were still running.
+  void onConnectionLost() override;
+
   // Queue one request; nothing is sent while the connection is down.
   void send(uint16_t id, const libbase::TData& payload);
   void sendEmpty(uint16_t id) { send(id, libbase::TData()); }
