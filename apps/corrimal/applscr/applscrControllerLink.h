@@ -3,13 +3,14 @@
 // Main thread only.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <string>
 
-// The start screen and the line of its text object that the screens show while Ardmoor is away.
+// The start screen, its line of text, the start's text that line shows and the text it shows
+// instead while Ardmoor is away (a text of every language, as the pool's other texts).
 constexpr uint16_t kApplscrStartMask = 1001;
+constexpr uint16_t kApplscrStartLine = 11016;
 constexpr uint16_t kApplscrStartText = 22016;
+constexpr uint16_t kApplscrAwayText = 22775;
 
 // The controller service is gone: with screens on the VT, the start screen comes up with a text
 // that says the terminal waits for it, and the start completion waits for the ready report of
@@ -23,7 +24,3 @@ void applscrControllerScreenInit();
 void applscrControllerBack();
 // Whether the screens wait for the controller service.
 bool applscrControllerAway();
-
-// The longest of the waiting texts that fits a text object of length bytes (the object keeps
-// its length on the VT); empty when none fits.
-std::string applscrControllerAwayText(std::size_t length);

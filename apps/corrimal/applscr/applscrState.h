@@ -91,7 +91,6 @@ struct TApplscrState {
   bool debugActive = false;  // a log of the controller or the local debug log is on
   bool demoWarningShown = false;  // Home shows that every alarm is held
   bool controllerAway = false;    // the connection to the controller service is lost
-  std::string startTextBeforeAway;  // the start screen's text while it says the controller is away
 
   // ---- the event handler ----
   bool lastAllSectionsOff = true;

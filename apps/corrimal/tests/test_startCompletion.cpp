@@ -209,9 +209,18 @@ TEST_CASE("a lost controller brings up the start screen once and the next one's 
     return n;
   };
 
+  // The line of the start screen shows: the String Variable its Output String points at.
+  auto lineShows = [&] {
+    uint32_t shown = 22016;
+    for (const corrimaltest::TVtCommand& c : rig.link().commands)
+      if (c.code == IsoVtCode::kChangeAttribute && c.object == 11016 && c.attribute == 6) shown = c.value;
+    return shown;
+  };
+
   applscrControllerLost();
   applscrControllerLost();  // the same loss, heard again
   CHECK(startScreens() == 1);
+  CHECK(lineShows() == 22775);
   CHECK(applscrControllerAway());
   CHECK(applscrState().finalizePending);
   CHECK_FALSE(applscrState().startDone);
@@ -223,26 +232,13 @@ TEST_CASE("a lost controller brings up the start screen once and the next one's 
 
   applscrControllerBack();
   CHECK_FALSE(applscrControllerAway());
+  CHECK(lineShows() == 22016);
   corrimaltest::feedByte(Dunmere::Msg::PulsaraReady, 1);
   rig.pump();
   CHECK_FALSE(applscrState().finalizePending);
   CHECK(applscrStartCompletionMode() == 1);
   for (int i = 0; i < 40 && !applscrState().startDone; ++i) txDone();
   CHECK(applscrState().startDone);
-}
-
-TEST_CASE("the start screen's waiting text is the longest that fits its text object") {
-  const struct {
-    size_t length;
-    const char* text;
-  } cases[] = {{40, "Waiting for the controller service"}, {26, "Waiting for the controller"},
-               {22, "Waiting for controller"},            {21, "Controller offline"},
-               {19, "Controller offline"},                 {13, "No controller"},
-               {12, ""}};
-  for (const auto& c : cases) {
-    CAPTURE(c.length);
-    CHECK(applscrControllerAwayText(c.length) == c.text);
-  }
 }
 
 }  // TEST_SUITE

@@ -186,4 +186,33 @@ TEST_SUITE("app") {
       }
     }
   }
+
+  TEST_CASE("the start screen's line holds the text that the controller service is away in every language") {
+    // The program points the line at this text while the service is away: no screen of the
+    // description shows it, so the build's own check of texts against their fields never sees it.
+    const Description d = readDescription(std::string(NOZZLE_POOL_SOURCE_DIR) + "/pool.xml");
+    const std::vector<Language> languages = {readLanguage(kTranslations + "/xlate-de.txt"),
+                                             readLanguage(kTranslations + "/xlate-el.txt")};
+    const Object* line = d.find(11016);
+    const Object* away = d.find(22775);
+    REQUIRE(line != nullptr);
+    REQUIRE(away != nullptr);
+    const Object* font = d.find(static_cast<uint16_t>(number(*line, "font_attributes", 65535)));
+    REQUIRE(font != nullptr);
+    const int cell = fontCellWidth(static_cast<int>(number(*font, "font_size", 0)));
+    const Attribute* english = away->attr("value");
+    REQUIRE(english != nullptr);
+    std::vector<std::pair<std::string, std::string>> texts = {{"en", english->value}};
+    for (const Language& l : languages) {
+      auto it = l.texts.find(away->slot);
+      REQUIRE(it != l.texts.end());
+      texts.emplace_back(l.code, it->second);
+    }
+    for (const auto& [code, text] : texts) {
+      CAPTURE(code);
+      CAPTURE(text);
+      CHECK(!text.empty());
+      CHECK(static_cast<int64_t>(textLength(text)) * cell <= number(*line, "width", 0));
+    }
+  }
 }

@@ -11,6 +11,7 @@
 
 #include "apps/corrimal/tests/e2e/corrimalE2eRig.h"
 
+using corrimale2e::occurrences;
 using corrimale2e::TProgram;
 using corrimale2e::TRoad;
 using corrimale2e::waitUntil;
@@ -72,12 +73,6 @@ bool overviewPastAlarms(TRoad& road) {
         return quiet >= 10;
       },
       60000);
-}
-
-size_t occurrences(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
 }
 
 }  // namespace

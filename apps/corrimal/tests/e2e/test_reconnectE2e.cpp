@@ -7,11 +7,14 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
 #include "apps/corrimal/tests/e2e/corrimalE2eRig.h"
+#include "apps/corrimal/tests/e2e/corrimalVtTree.h"
 
+using corrimale2e::occurrences;
 using corrimale2e::TProgram;
 using corrimale2e::TRoad;
 using corrimale2e::waitUntil;
@@ -19,13 +22,6 @@ using corrimale2e::waitUntil;
 namespace reconnecte2e {
 
 const std::string kReconnectPictures = std::string(NOZZLE_BUILD_DIR) + "/e2e-pictures";
-constexpr uint16_t kStartText = 22016;
-
-size_t occurrences(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-  return n;
-}
 
 std::string trimmed(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -57,7 +53,13 @@ TEST_CASE("Ardmoor killed and started again: the start screen says the terminal 
   INFO(road.out());
   REQUIRE(road.waitOut("processInit DONE", 90000));
   reachHome(road, 1);
-  const std::string starting = trimmed(road.vtText(kStartText));
+  // What the start screen's line shows: the text its Output String points at.
+  const auto startLine = [&] {
+    const std::string line = corrimale2e::vtDumpLine(road, 11016);
+    const size_t at = line.find("variable=");
+    return at == std::string::npos ? std::string() : trimmed(road.vtText(static_cast<uint16_t>(std::atoi(line.c_str() + at + 9))));
+  };
+  const std::string starting = startLine();
   CHECK(starting == "Starting, please wait");
 
   // kill -9: no word from the controller, only the closed connection.
@@ -67,7 +69,7 @@ TEST_CASE("Ardmoor killed and started again: the start screen says the terminal 
   const std::string lost = "the connection to Ardmoor at 127.0.0.1:" + std::to_string(road.controllerPort) + " is lost";
   REQUIRE(road.waitOut(lost, 10000));
   REQUIRE(waitUntil([&] { return road.shownMask() == corrimale2e::kStartMask; }, 10000));
-  CHECK(waitUntil([&] { return trimmed(road.vtText(kStartText)) == "Controller offline"; }, 5000));
+  CHECK(waitUntil([&] { return startLine() == "Nozzle control offline"; }, 5000));
   CHECK(road.vtDo("png " + kReconnectPictures + "/controller-away.png"));
   // Retries every 100 ms say nothing more.
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -76,7 +78,7 @@ TEST_CASE("Ardmoor killed and started again: the start screen says the terminal 
   const auto restarted = std::chrono::steady_clock::now();
   road.startArdmoor();
   REQUIRE(road.waitOut("Ardmoor is back after", 30000));
-  CHECK(waitUntil([&] { return trimmed(road.vtText(kStartText)) == starting; }, 10000));
+  CHECK(waitUntil([&] { return startLine() == starting; }, 10000));
   reachHome(road, 2);
   MESSAGE("Home again " << secondsSince(restarted) << " s after Ardmoor was started again, "
                         << secondsSince(killed) << " s after it was killed");
