@@ -67,8 +67,11 @@ void TBridgeLinks::watch() {
 }
 
 void TBridgeLinks::handle(uint32_t event, uint32_t parameter) {
+  // The first try waits for the first tick: a peer that was killed closes its connections before
+  // its listening socket, and a connect at the moment of the loss may still reach the dying
+  // process, which drops it at once (a false return, and the loss said twice).
   if (event == EV_bridgeLinkLost) lost(parameter);
-  if (event == EV_bridgeLinkTick || event == EV_bridgeLinkLost) tick();
+  if (event == EV_bridgeLinkTick) tick();
 }
 
 void TBridgeLinks::lost(uint32_t link) {

@@ -66,14 +66,16 @@ private:
   std::unique_ptr<TRootStorage> m_rootStorage;
 };
 
-// sim-oem on can0, its commands appended to the file it follows, its record read back.
+// sim-oem on can0, its commands appended to the file it follows, its record read back. It ends by
+// itself only near CTest's time-out, in case the test dies without stopping it: a case slowed down
+// on a loaded machine must not lose its OEM controller half way.
 class TOemController {
 public:
   explicit TOemController(const TBridgeHome& home, const std::string& name = "oem")
       : m_commands(home.file(name + ".commands")), m_record(home.file(name + ".record")) {
     std::ofstream(m_commands).flush();
     m_program.reset(new Program("sim-oem",
-                                {"-i", "0", "--record", m_record, "--follow", m_commands, "--exit-after", "120000"},
+                                {"-i", "0", "--record", m_record, "--follow", m_commands, "--exit-after", "280000"},
                                 home.file(name + ".out"), home.environment()));
   }
   void command(const std::string& line) { std::ofstream(m_commands, std::ios::app) << line << "\n"; }

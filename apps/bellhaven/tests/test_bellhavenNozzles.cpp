@@ -129,6 +129,20 @@ public:
     if (!got) MESSAGE("request " << request << " answered " << last << " instead of " << hex);
     return got;
   }
+  // How the road stands, in one line shown first at a failure (a failed case's report shows only
+  // its first lines; the whole output of the bridge follows there).
+  std::string summary() {
+    const auto state = [](Program& program) {
+      const int ended = program.wait(0);
+      return ended < 0 ? std::string("runs") : "ended (" + std::to_string(ended) + ")";
+    };
+    std::string record = oem->record();
+    while (!record.empty() && record.back() == '\n') record.pop_back();
+    const std::string lastLine = record.substr(record.rfind('\n') == std::string::npos ? 0 : record.rfind('\n') + 1);
+    return "Ardmoor " + state(*ardmoor) + ", the bridge said it lost Ardmoor " +
+           std::to_string(count(bridge->output(), "Lost the connection to Ard Moor")) + " times, sim-oem " +
+           state(oem->program()) + ", its record's last line: " + lastLine;
+  }
   // A probe that only sends.
   void tell(const std::vector<std::string>& lines) {
     std::vector<std::string> arguments = {"--port", std::to_string(home.controllerPort), "--log", home.file("tell.log")};
@@ -243,6 +257,7 @@ TEST_CASE("Ardmoor's modes and pressure and modules and sections and flow and an
   TNozzleRoad road(2, 16);
   REQUIRE(road.hub.running());
   TOemController& oem = *road.oem;
+  INFO(road.summary());
   INFO(road.bridge->output());
   oem.command("keepalive 1000");
   REQUIRE(road.bridge->waitForOutput("Ard Moor Running", 60000));

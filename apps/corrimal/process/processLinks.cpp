@@ -58,6 +58,10 @@ void controllerTick() {
                   productGetName(), client.getHost().c_str(), client.getPort());
     line(text);
     applscrControllerLost();
+    // The first try waits for the next tick: a controller that was killed closes its connections
+    // before its listening socket, and a connect at the moment of the loss may still reach the
+    // dying process, which drops it at once (a false return, and the loss said twice).
+    return;
   }
   if (!client.connectSocket()) return;
   l.controllerLost = false;
