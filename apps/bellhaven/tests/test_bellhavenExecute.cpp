@@ -97,11 +97,12 @@ DiagnosticErrorData::TErrorId error(int32_t alarmId, int32_t module, int32_t sol
 
 TEST_SUITE("bridge") {
 
-// First in this file: the Dunmere client's cache of this process holds no module yet.
 TEST_CASE("Module information without drivers asks for no sections") {
   TBridgeRig rig;
   REQUIRE(rig.connected);
-  REQUIRE_MESSAGE(dunmereClientObj().getBoomDriverCount(0) == 0, "runs before any module report of its process");
+  // The Dunmere client's cache is the process's: the modules earlier cases had reported go first.
+  dunmereClientObj().forgetBooms();
+  REQUIRE(dunmereClientObj().getBoomDriverCount(0) == 0);
   Bellhaven::executeEvent(EV_duGotPulsaraModuleAndDriverInfo, 0);
   CHECK(rig.sent(0x14).back() == Bytes{0x14, 0, 0, 0xFF, 0, 0, 0xFF, 0});
   dunmereClientObj().requestPulsaraReady();
