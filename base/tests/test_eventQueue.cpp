@@ -101,6 +101,11 @@ TEST_CASE("event 0 and a missing handler consume events silently and cleared eve
 }
 
 TEST_CASE("a full event queue refuses posts instead of blocking handlers or timers") {
+  // The queue is the process's: what earlier cases left in it (events, timers) goes first, or the
+  // count of places and of wake-ups below is off.
+  eventTimerStopAll();
+  eventSetHandler(&record);
+  dispatchUntilSentinel();
   // A handler that posts while the queue is full gets false back instead of deadlocking.
   static std::atomic<int> acceptedInHandler{0};
   static std::atomic<int> refusedInHandler{0};
