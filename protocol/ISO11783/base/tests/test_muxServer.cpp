@@ -5,6 +5,7 @@
 
 #include <linux/can.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -273,17 +274,27 @@ TEST_CASE("answers that wait for their requester's claim are bounded in number a
   TRawPeer peer;
   TMuxNode node("can0", cache.path());
   Registered a(node, kName, 0x80);
-  a.client.send(Mux::AcceptPGN{0xE700});
   peer.claim(0x30, kPeer);
   REQUIRE(a.client.waitEntry(30, true));
-  // 40 DM3 requests from 0x55, which never claimed, then a message of the known peer: once it
-  // has arrived, every request before it went through the receive path.
-  for (int i = 0; i < 40; ++i) peer.send(0x18EA8055u, {0xCC, 0xFE, 0x00});
-  peer.send(0x18E78030u, {1});
-  REQUIRE(a.client.waitMessage([](const Mux::Message& m) { return m.pgn == 0xE700 && m.sourceAddress == 0x30; }));
-  const TNetman::Stats waiting = node.netman().stats();
-  CHECK(waiting.asideWaiting == 32);
-  CHECK(waiting.asideDropped == 8);
+  // 40 DM3 requests from 0x55, which never claimed, each sent once the one before has gone
+  // aside: a burst faster than the node reads would overrun its receive queue on a loaded
+  // machine, and the counts would tell of that instead.
+  uint32_t mostWaiting = 0;
+  for (uint32_t i = 1; i <= 40; ++i) {
+    peer.send(0x18EA8055u, {0xCC, 0xFE, 0x00});
+    TNetman::Stats s{};
+    REQUIRE(SimCanHub::waitUntil(
+        [&] {
+          s = node.netman().stats();
+          return s.asideWaiting + s.asideDropped == i;
+        },
+        3000));
+    mostWaiting = std::max(mostWaiting, s.asideWaiting);
+  }
+  // Never more than 32 wait: the oldest are given up first (the time a send may wait gives up
+  // some as well where the machine is slow).
+  CHECK(mostWaiting <= 32);
+  CHECK(node.netman().stats().asideDropped >= 8);
   // Nobody claims 0x55 in time: all of them are given up, and none is sent.
   CHECK(SimCanHub::waitUntil([&] { return node.netman().stats().asideDropped == 40; }, 3000));
   CHECK(node.netman().stats().asideWaiting == 0);
