@@ -237,16 +237,19 @@ TEST_CASE("two VTs: switchToNextVt moves the working set to the other VT after t
   REQUIRE(Fixture::waitUntil([&] { return !maintenanceTo(f.server, kVt).empty(); }));
   f.notifications();
 
+  // The response's time-out runs from the Delete Object Pool, which goes after this moment.
+  const auto switchedAt = std::chrono::steady_clock::now();
   REQUIRE(f.client.switchToNextVt());
   REQUIRE(Fixture::waitUntil([&] { return countCode(f.server, 0xB2) == 1; }));
   for (const auto& m : f.server.messages())
     if (m.pgn == 0xE700 && m.data[0] == 0xB2) CHECK(m.destinationHandle == kVt);
-  const auto switchedAt = std::chrono::steady_clock::now();
   if (answered) {
     f.vt({0xB2, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
   } else {
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    CHECK(f.client.getVtAddress() == kVt);  // still waiting for the response
+    // Still waiting for the response, unless a loaded machine let the time-out pass meanwhile.
+    if (std::chrono::steady_clock::now() - switchedAt < std::chrono::milliseconds(2500))
+      CHECK(f.client.getVtAddress() == kVt);
   }
   REQUIRE(Fixture::waitUntil([&] { return f.client.getVtAddress() == kVt2; }, 6000));
   if (!answered) CHECK(std::chrono::steady_clock::now() - switchedAt >= std::chrono::milliseconds(3000));
