@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "sw_drv/RTkernel/linux/src/rtkernel.h"
+#include "sw_drv/RTkernel/linux/src/threadStack.h"
 #include "sw_drv/RTkernel/linux/src/threadTable.h"
 #include "sw_drv/RTkernel/linux/src/threadfunc.h"
 #include "sw_drv/RTkernel/tests/childProcess.h"
@@ -21,7 +22,12 @@ struct SchedulingSeen {
   int schedPriority = -1;
   int32_t libraryPriority = -2;
   size_t stackSize = 0;
+  size_t belowFrame = 0;  // stack left below the thread function's frame
 };
+
+// Static thread-local storage as large as a test program's can be: glibc carves it out of the top
+// of every thread's stack, beside what the thread asked for.
+thread_local char t_largeLocalData[8192];
 
 void* recordScheduling(void* argument) {
   auto* seen = static_cast<SchedulingSeen*>(argument);
@@ -29,9 +35,12 @@ void* recordScheduling(void* argument) {
   pthread_getschedparam(pthread_self(), &seen->policy, &param);
   seen->schedPriority = param.sched_priority;
   seen->libraryPriority = threadfunc::threadPriority();
+  t_largeLocalData[0] = 1;
   pthread_attr_t attributes;
   if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
-    pthread_attr_getstacksize(&attributes, &seen->stackSize);
+    void* lowest = nullptr;
+    pthread_attr_getstack(&attributes, &lowest, &seen->stackSize);
+    seen->belowFrame = static_cast<size_t>(static_cast<char*>(__builtin_frame_address(0)) - static_cast<char*>(lowest));
     pthread_attr_destroy(&attributes);
   }
   return argument;
@@ -190,7 +199,7 @@ TEST_CASE("library priorities map onto round-robin real time or normal schedulin
   threadfunc::setOutputStream(previous);
 }
 
-TEST_CASE("thread stacks are at least 16384 bytes") {
+TEST_CASE("a thread has the stack it asked for, at least 16384 bytes, for its own frames") {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   const size_t factor = 4;  // the sanitizer builds give every thread more stack
 #else
@@ -201,6 +210,8 @@ TEST_CASE("thread stacks are at least 16384 bytes") {
 #else
   const bool exact = true;
 #endif
+  // What the thread layer's start-up frames above the thread function may take.
+  const size_t startFrames = 2048 * factor;
   struct Case {
     uint32_t requested;
     size_t expected;
@@ -209,8 +220,10 @@ TEST_CASE("thread stacks are at least 16384 bytes") {
   for (const Case& c : cases) {
     CAPTURE(c.requested);
     const SchedulingSeen seen = runThread(threadfunc::threadPriorityMain(), c.requested);
-    CHECK(seen.stackSize + 64 > c.expected * factor);  // the C library aligns the size down a little
-    if (exact) CHECK(seen.stackSize < c.expected * factor + 8192);
+    // The thread-local storage and the thread descriptor come on top, not out of it.
+    CHECK(seen.belowFrame + startFrames > c.expected * factor);
+    CHECK(seen.stackSize >= c.expected * factor + sizeof t_largeLocalData);
+    if (exact) CHECK(seen.stackSize < c.expected * factor + threadfunc::stackReserve() + 8192);
   }
 }
 
