@@ -118,10 +118,10 @@ TEST_CASE("the stack watch reports each thread's deepest stack use and marks one
   REQUIRE(child.exited());
   CHECK(child.exitCode() == 0);
   const std::vector<ReportLine> lines = readReport(report);
-  if (lines.empty()) {
-    MESSAGE("no stack watch in this build");
-    return;
-  }
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  CHECK(lines.empty());  // their frames are not the product's: the sanitizer builds do not watch
+  return;
+#endif
 
   struct Expected {
     const char* name;
