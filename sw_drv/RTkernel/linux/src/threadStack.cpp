@@ -180,11 +180,19 @@ void appendLine(const std::string& path, const std::string& line) {
   ::close(fd);
 }
 
+// A field of a report line: its separators (a tab, a line end) in a name made of a path become blanks.
+std::string field(std::string text) {
+  for (char& c : text) {
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  }
+  return text;
+}
+
 void report(const Entry& entry, const char* when) {
   const size_t peak = deepestUse(entry);
   const bool over = peak > stackwatch::limit(entry.stack);
   const std::string line = std::string(program_invocation_short_name) + "\t" + std::to_string(processId()) + "\t" +
-                           entry.name + "\t" + entry.origin + "\t" + std::to_string(entry.stack) + "\t" +
+                           field(entry.name) + "\t" + field(entry.origin) + "\t" + std::to_string(entry.stack) + "\t" +
                            std::to_string(peak) + "\t" + std::to_string(entry.top - entry.base) + "\t" + when +
                            "\t" + (over ? "over" : "ok") + "\n";
   appendLine(entry.path, line);
