@@ -10,10 +10,11 @@
 #include <thread>
 
 #include "sw_drv/RTkernel/linux/src/rtkernel.h"
-#include "sw_drv/RTkernel/linux/src/threadStack.h"
 #include "sw_drv/RTkernel/linux/src/threadTable.h"
 #include "sw_drv/RTkernel/linux/src/threadfunc.h"
 #include "sw_drv/RTkernel/tests/childProcess.h"
+#include "tests/support/testChild.h"
+#include "tests/support/testFolder.h"
 
 namespace {
 
@@ -99,6 +100,25 @@ public:
 };
 
 }  // namespace
+
+// The main thread's handle asked for first from another thread, then from the main thread, and
+// a thread started without the quiet flag; every line on standard output.
+TEST_CHILD_BODY(mainThreadLearnt, "main thread learnt") {
+  threadfunc::setOutputStream(&std::cout);
+  threadfunc::TThreadHandle fromWorker = 1;
+  std::thread worker([&fromWorker] { fromWorker = threadfunc::threadIdMain(); });
+  worker.join();
+  if (fromWorker != 0) return 1;
+  if (threadfunc::threadIdMain() != pthread_self()) return 2;
+  if (!threadfunc::isMainThread()) return 3;
+  // Without the quiet flag every started thread announces itself.
+  threadfunc::quietOff();
+  SchedulingSeen seen;
+  threadfunc::threadJoin(threadfunc::ThreadCreate(threadfunc::threadPriorityMain(), &recordScheduling, &seen, 0,
+                                                  "origin.cpp", 7, "announced"));
+  std::cout.flush();
+  return 0;
+}
 
 TEST_SUITE("threads") {
 
@@ -205,11 +225,6 @@ TEST_CASE("a thread has the stack it asked for, at least 16384 bytes, for its ow
 #else
   const size_t factor = 1;
 #endif
-#if defined(__SANITIZE_THREAD__)
-  const bool exact = false;  // the thread sanitizer's runtime enlarges small stacks itself
-#else
-  const bool exact = true;
-#endif
   // What the thread layer's start-up frames above the thread function may take.
   const size_t startFrames = 2048 * factor;
   struct Case {
@@ -220,33 +235,24 @@ TEST_CASE("a thread has the stack it asked for, at least 16384 bytes, for its ow
   for (const Case& c : cases) {
     CAPTURE(c.requested);
     const SchedulingSeen seen = runThread(threadfunc::threadPriorityMain(), c.requested);
-    // The thread-local storage and the thread descriptor come on top, not out of it.
+    // The thread-local storage and the thread descriptor come on top, not out of it. (No upper
+    // bound: the C library hands a new thread the stack of an ended one up to four times larger.)
     CHECK(seen.belowFrame + startFrames > c.expected * factor);
     CHECK(seen.stackSize >= c.expected * factor + sizeof t_largeLocalData);
-    if (exact) CHECK(seen.stackSize < c.expected * factor + threadfunc::stackReserve() + 8192);
   }
 }
 
 TEST_CASE("the main thread handle is learnt only from the main thread and started threads announce themselves") {
-  const ChildResult child = runInChild([] {
-    threadfunc::TThreadHandle fromWorker = 1;
-    std::thread worker([&fromWorker] { fromWorker = threadfunc::threadIdMain(); });
-    worker.join();
-    if (fromWorker != 0) return 1;
-    if (threadfunc::threadIdMain() != pthread_self()) return 2;
-    if (!threadfunc::isMainThread()) return 3;
-    // Without the quiet flag every started thread announces itself.
-    threadfunc::quietOff();
-    SchedulingSeen seen;
-    threadfunc::threadJoin(threadfunc::ThreadCreate(threadfunc::threadPriorityMain(), &recordScheduling, &seen, 0,
-                                                    "origin.cpp", 7, "announced"));
-    return 0;
-  });
-  CHECK(child.exited());
-  CHECK(child.exitCode() == 0);
-  CHECK(child.output.find("main process id unknown") != std::string::npos);
-  CHECK(child.output.find("Starting thread. Process: ") != std::string::npos);
-  CHECK(child.output.find("Call origin: announced in origin.cpp line 7\n") != std::string::npos);
+  // In a fresh process: this one has learnt its main thread long ago.
+  TestFolder folder;
+  const std::string output = folder / "output.txt";
+  const int status = runTestChildStatus("main thread learnt", output);
+  REQUIRE(WIFEXITED(status));
+  CHECK(WEXITSTATUS(status) == 0);
+  const std::string text = readText(output);
+  CHECK(text.find("main process id unknown") != std::string::npos);
+  CHECK(text.find("Starting thread. Process: ") != std::string::npos);
+  CHECK(text.find("Call origin: announced in origin.cpp line 7\n") != std::string::npos);
 }
 
 TEST_CASE("Thread runs its body once and joins") {
