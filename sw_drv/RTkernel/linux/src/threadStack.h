@@ -31,7 +31,7 @@ size_t stackReserve();
 //   program  pid  thread-name  origin-file:line  stack  peak  reserve  end|exit  ok|over
 //
 // stack: the bytes the thread has for its frames (what it asked for, at least 16384); peak: the
-// deepest of them that it used; reserve: what the C library took above them (stackReserve).
+// deepest of them that it used; reserve: what the C library took above them in this thread.
 // "over" marks a thread that left less than a quarter of its stack free; such a thread also
 // writes one line on the thread layer's output stream.
 namespace stackwatch {
