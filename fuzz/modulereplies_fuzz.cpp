@@ -2,17 +2,17 @@
 // drivers decode them (any first byte, any DLC).
 //
 // Input: records of a module byte (0 BIM, 1 IOM, 2 ARS, 3 a new section count), a DLC and 8 data
-// bytes. The drivers run without a bus (their sockets do not open); the fuzzed path is only the
-// decoding. Section states never exceed the configured count, the pressure count is the last data
+// bytes. Each input gets drivers of its own, built without their threads and sockets: nothing but
+// the decoding runs, and nothing of an earlier input or of a missing bus's loss handling reaches
+// it. Section states never exceed the configured count, the pressure count is the last data
 // reply's, the rate stays in the message's range.
 // link: ctrlhw
 #include <fuzzer/FuzzedDataProvider.h>
-#include <stdlib.h>
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <vector>
 
 #include "controller/hardware/src/modules/angularRateSimulator.h"
 #include "controller/hardware/src/modules/boomInterfaceModule.h"
@@ -22,26 +22,17 @@
 using namespace Ardmoor;
 using fuzzsupport::expect;
 
-namespace {
-std::unique_ptr<BoomInterfaceModule> bim;
-std::unique_ptr<InputOutputModule> iom;
-std::unique_ptr<AngularRateSimulator> ars;
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const std::string& folder = fuzzsupport::setUp();
-  // A simulator folder without a hub: the sockets fail to open and the drivers' threads idle.
-  ::setenv("SIMCAN_DIR", (folder + "/no-bus").c_str(), 1);
-  bim.reset(new BoomInterfaceModule(nullptr, "can1", 2, 10));
-  iom.reset(new InputOutputModule(nullptr, "can1", 0xA2, 0xC0));
-  ars.reset(new AngularRateSimulator(nullptr, "can1", 0xD2, 0xC0));
+  fuzzsupport::setUp();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
+  BoomInterfaceModule bim(nullptr, "can1", 2, 10, kWithoutThread);
+  InputOutputModule iom(nullptr, "can1", 0xA2, 0xC0, kWithoutThread);
+  AngularRateSimulator ars(nullptr, "can1", 0xD2, 0xC0, kWithoutThread);
   uint16_t sections = 10;
-  bim->setNumberOfSections(sections);
   while (input.remaining_bytes() > 0) {
     const uint8_t module = input.ConsumeIntegral<uint8_t>() % 4;
     can_frame frame{};
@@ -49,31 +40,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint8_t& byte : frame.data) byte = input.ConsumeIntegral<uint8_t>();
     switch (module) {
       case 0: {
-        bim->handleFrame(frame);
+        bim.handleFrame(frame);
         std::vector<bool> states;
-        if (bim->getSectionStates(states)) expect(states.size() == sections, "section states beyond the count");
-        while (bim->popEvent() != 0) {
+        if (bim.getSectionStates(states)) expect(states.size() == sections, "section states beyond the count");
+        while (bim.popEvent() != 0) {
         }
         break;
       }
       case 1: {
-        const int next = iom->handleFrame(frame);
-        if (next >= 0x100) {
-          expect(iom->getPressureCount() == (frame.data[2] << 8 | frame.data[3]), "the pressure count is not the last reply's");
-        }
-        while (iom->popEvent() != 0) {
+        const int next = iom.handleFrame(frame);
+        const uint32_t count = iom.getPressureCount();
+        if (next >= 0x100)
+          expect(count == static_cast<uint32_t>(frame.data[2] << 8 | frame.data[3]),
+                 "the pressure count is not the last reply's");
+        for (int32_t event; (event = iom.popEvent()) != 0;) {
+          const int32_t expected = count > InputOutputModule::kMissingThreshold ? InputOutputModule::EventPressure
+                                                                               : InputOutputModule::EventSensorMissing;
+          expect(next >= 0x100 && event == expected, "an event that is not the data reply's");
         }
         break;
       }
       case 2: {
-        ars->handleFrame(frame);
-        const float rate = ars->getAngularRate();
+        ars.handleFrame(frame);
+        const float rate = ars.getAngularRate();
         expect(std::fabs(rate) <= 655.36f, "a rate outside the message's range");
         break;
       }
       case 3:
         sections = input.ConsumeIntegral<uint16_t>() % 40;
-        expect(bim->setNumberOfSections(sections) == (sections > 15 ? sections - 15 : 0), "the section remainder");
+        expect(bim.setNumberOfSections(sections) == (sections > 15 ? sections - 15 : 0), "the section remainder");
         if (sections > 15) sections = 15;
         break;
     }

@@ -253,7 +253,9 @@ const char* const kNames[EV_NO_OF_EVENT + 1] = {
     "EV_isoFriendlyOem2ClientFlowRateReq",  // 244
     "EV_isoFriendlyOem2ClientNozzleLocationStateReq",  // 245
     "EV_isoFriendlyOem2ClientCompressedNozzleLocationStateReq",  // 246
-    "EV_NO_OF_EVENT",  // 247
+    "EV_bridgeLinkLost",  // 247
+    "EV_bridgeLinkTick",  // 248
+    "EV_NO_OF_EVENT",  // 249
 };
 
 }  // namespace

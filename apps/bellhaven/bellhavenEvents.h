@@ -251,7 +251,11 @@ enum TBridgeEvent : uint32_t {
   EV_isoFriendlyOem2ClientFlowRateReq = 244,
   EV_isoFriendlyOem2ClientNozzleLocationStateReq = 245,
   EV_isoFriendlyOem2ClientCompressedNozzleLocationStateReq = 246,
-  EV_NO_OF_EVENT = 247,
+  // A connection of the bridge ended (parameter: which, TBridgeLink), and the tick that tries the
+  // lost ones again.
+  EV_bridgeLinkLost = 247,
+  EV_bridgeLinkTick = 248,
+  EV_NO_OF_EVENT = 249,
 };
 
 // The name of an event number; "event" and the number (width 3) for a number without one.

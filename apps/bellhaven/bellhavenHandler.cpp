@@ -7,6 +7,8 @@
 
 #include "apps/bellhaven/bellhavenEvents.h"
 #include "apps/bellhaven/bellhavenExecute.h"
+#include "apps/bellhaven/bellhavenLinks.h"
+#include "apps/bellhaven/bellhavenOemState.h"
 #include "apps/bellhaven/bellhavenState.h"
 #include "base/src/debuglog/cdebug.h"
 #include "base/src/settings/configFile.h"
@@ -59,6 +61,11 @@ void driverUploadProgress() {
 }  // namespace
 
 void eventHandler(uint32_t event, uint32_t parameter) {
+  if (event == EV_bridgeLinkLost || event == EV_bridgeLinkTick) {
+    if (bridgeLinks != nullptr) bridgeLinks->handle(event, parameter);
+    return;
+  }
+  oemStateNote(event);
   switch (event) {
     case EV_ThumbDrive_pulsaraconf_StatusChanged:
       if (parameter == 1) configfileMerge(thumbDriveConfigPath);
@@ -72,6 +79,7 @@ void eventHandler(uint32_t event, uint32_t parameter) {
       connectionEvent(event);
       extPressureReceived = false;
       locationStatusRequested = false;
+      oemStateForget();
       dunmere().setGuiReady(0);
       break;
     case EV_isoFriendlyOem2ClientInterfaceVersionReq: interfaceVersionRequest(event); break;
@@ -94,12 +102,20 @@ void eventHandler(uint32_t event, uint32_t parameter) {
         sendClientCapabilities();
         clientCapabilitiesPending = false;
       }
+      if (oemStateReplayPending) {
+        oemStateReplayPending = false;
+        oemStateReplay();
+      }
       break;
     case 2:
       alwaysExecuteEvents(event, parameter);
       rateLimited(logTimes.ardmoorUnable, LEV_CRITICAL, "Ard Moor unable to initialize");
       break;
-    case 0: rateLimited(logTimes.ardmoorNotInitialized, LEV_INFO, "Ard Moor not initialized yet"); break;
+    case 0:
+      // While the connection is lost that was said once.
+      if (bridgeLinks == nullptr || !bridgeLinks->controllerLost())
+        rateLimited(logTimes.ardmoorNotInitialized, LEV_INFO, "Ard Moor not initialized yet");
+      break;
     default: break;
   }
 }

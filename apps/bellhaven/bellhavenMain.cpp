@@ -9,6 +9,7 @@
 
 #include "apps/bellhaven/bellhavenEvents.h"
 #include "apps/bellhaven/bellhavenHandler.h"
+#include "apps/bellhaven/bellhavenLinks.h"
 #include "apps/bellhaven/bellhavenOptions.h"
 #include "apps/bellhaven/bellhavenRegistration.h"
 #include "apps/bellhaven/bellhavenSignals.h"
@@ -176,6 +177,10 @@ int main(int argc, char** argv) {
   }
 
   std::unique_ptr<filefunc::FileSystemWatcher_VLevents> thumbDriveWatcher;
+  // After the start, a connection that ends is said once and made again, with what the start had
+  // set up there (the registrations are sent again as long as glenrick has not confirmed them).
+  TBridgeLinks links(remoteCf, [&] { return remoteCf.registerRemoteCf(); }, ownCf,
+                     [&] { return ownCf.registerCf(localName, kLocalPreferredAddress); });
   if (running) {
     // 15: the handles; one still without an address leaves the OEM controller without a server.
     CDEBUG_LOGF(LEV_INFO, "cMain", "remote ECU id: %u", static_cast<unsigned>(remoteCf.getCfHandle()));
@@ -204,6 +209,8 @@ int main(int argc, char** argv) {
     thumbDriveWatcher->setEventPriority(kEventPriority);
     fileWatcher = thumbDriveWatcher.get();
     thumbDriveWatcher->watchFile(thumbDriveConfigPath, EV_ThumbDrive_pulsaraconf_StatusChanged);
+    bridgeLinks = &links;
+    links.watch();
     // 23: the event loop; a stop signal wakes it with the empty event.
     while (!stopping()) eventDispatch();
   }
@@ -213,6 +220,7 @@ int main(int argc, char** argv) {
   // remote control function (in that order), then the signal watcher.
   std::printf("shuttingDown\n");
   std::fflush(stdout);
+  bridgeLinks = nullptr;
   delete oem2Server;
   oem2Server = nullptr;
   fileWatcher = nullptr;

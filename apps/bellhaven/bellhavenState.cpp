@@ -2,6 +2,7 @@
 #include "apps/bellhaven/bellhavenState.h"
 
 #include "apps/bellhaven/bellhavenEvents.h"
+#include "apps/bellhaven/bellhavenOemState.h"
 #include "base/src/debuglog/cdebug.h"
 #include "sw_drv/RTkernel/linux/src/rtkernel.h"
 
@@ -41,6 +42,7 @@ void resetState() {
   moduleInfoPending = false;
   voltsAmpsRequested.clear();
   logTimes = TLogTimes();
+  oemStateForget();
 }
 
 namespace {

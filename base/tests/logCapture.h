@@ -1,5 +1,6 @@
-// Helpers for tests of the debug log: standard output captured into a file, option files
-// applied at once, and child processes that run a body and end through exit().
+// Helpers for tests of the debug log: standard output captured into a file, the log's messages
+// taken for a while, option files applied at once, and child processes that run a body and end
+// through exit().
 #pragma once
 
 #include <fcntl.h>
@@ -9,8 +10,11 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/src/debuglog/cdebug.h"
 #include "tests/support/testChild.h"
@@ -56,6 +60,48 @@ public:
 private:
   std::string mPath;
   int mSaved = -1;
+};
+
+// Takes the messages of the process's debug log for its lifetime, with the category enabled at
+// the level whatever the log's configuration says.
+class LogCapture {
+public:
+  struct Output : CDebugOutput {
+    void write(const CDebugMsg& msg) override {
+      std::lock_guard<std::mutex> guard(lock);
+      messages.push_back(msg);
+    }
+    void flush() override {}
+    std::mutex lock;
+    std::vector<CDebugMsg> messages;
+  };
+
+  LogCapture(const char* category, int32_t level) : mCategory(category), mLevel(level) {
+    Cdebug::getInstance().setRuleLevel(mCategory, mLevel, true);
+    Cdebug::getInstance().setOutput(mOutput);
+  }
+  ~LogCapture() {
+    Cdebug::getInstance().flush();
+    Cdebug::getInstance().setOutput(nullptr);
+    Cdebug::getInstance().setRuleLevel(mCategory, mLevel, false);
+  }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  // The captured messages of the category, each as "function: text".
+  std::vector<std::string> lines() {
+    Cdebug::getInstance().flush();
+    std::lock_guard<std::mutex> guard(mOutput->lock);
+    std::vector<std::string> out;
+    for (const CDebugMsg& msg : mOutput->messages)
+      if (msg.category == mCategory) out.push_back(msg.function + ": " + msg.message);
+    return out;
+  }
+
+private:
+  std::string mCategory;
+  int32_t mLevel;
+  std::shared_ptr<Output> mOutput = std::make_shared<Output>();
 };
 
 // Replaces "cdebug.cnf" and has the log take it over at once.

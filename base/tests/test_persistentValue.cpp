@@ -1,10 +1,12 @@
 // Tests of the persistent values.
 #include <doctest/doctest.h>
 
+#include <random>
 #include <string>
 
 #include "base/src/sigslot/libbaseSignal.h"
 #include "base/src/settings/persistentValue.h"
+#include "base/tests/logCapture.h"
 #include "tests/support/testFolder.h"
 
 TEST_SUITE("base") {
@@ -41,11 +43,29 @@ TEST_SUITE("base") {
       PersistentValue<unsigned short> value("TestNumber", 254, 0, 0);
       CHECK(value.get() == 300);
     }
-    for (const char* stored : {"junk", "70000", "   "}) {
-      writeText(path, stored);
-      PersistentValue<unsigned short> value("TestNumber", 254, 0, 0);
-      CAPTURE(stored);
-      CHECK(value.get() == 254);
+    // Only a text that is wholly a number of the type is taken; any other is logged and the file
+    // written again with the value in force.
+    std::string randomBytes;
+    std::mt19937 random(5);
+    for (int i = 0; i < 3072; ++i) randomBytes += static_cast<char>(random() & 0xFF);
+    const struct {
+      std::string stored;
+      unsigned short value;
+    } cases[] = {{" 300\n", 300}, {"junk", 254},   {"70000", 254}, {"   ", 254},
+                 {"12abc", 254},   {"-5", 254},     {"+7", 254},    {randomBytes, 254}};
+    for (const auto& c : cases) {
+      CAPTURE(c.stored);
+      writeText(path, c.stored);
+      LogCapture log("cfilefunc", LEV_WARNING);
+      {
+        PersistentValue<unsigned short> value("TestNumber", 254, 0, 0);
+        CHECK(value.get() == c.value);
+      }
+      const std::vector<std::string> logged = log.lines();
+      const bool taken = c.value != 254;
+      CHECK(readText(path) == (taken ? c.stored : "254"));
+      CHECK(logged.size() == (taken ? 0u : 1u));
+      if (!taken) CHECK(logged.front().find("could not read a value from " + path) != std::string::npos);
     }
   }
 

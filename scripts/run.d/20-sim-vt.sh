@@ -2,7 +2,8 @@
 # $vt_mux_port (41365 as a rule), where the terminal's working-set master finds it. Its stored
 # pool versions stay in $state/sim-vt between runs, its message log is
 # $logs/sim-vt-messages.log, a picture of its
-# screen goes to $logs/sim-vt-screens on every change of the shown mask or soft keys, and its
+# screen goes to $logs/sim-vt-screens on every change of the shown mask or soft keys (numbered from
+# 0001 at each start, which first removes the pictures of an earlier one), and its
 # line commands (operator input, png FILE, dump ID, faults; sim-vt --help lists them) come
 # through the control socket $state/sim-vt.sock: "$bin/sim-vtctl" "$state/sim-vt.sock" help.
 # build: sim-vt sim-vtctl

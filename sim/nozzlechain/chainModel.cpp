@@ -161,12 +161,15 @@ void ChainModel::handleFrame(const can_frame& frame, std::vector<can_frame>& out
       out.push_back(reply(static_cast<int>(destination), {14, static_cast<uint8_t>(moduleOf(position)), driver, letter}));
       return;
     }
-    case 16: {  // version and status request: status values from the node(s) asked
+    case 16: {  // version and status request: the measured values of the node(s) asked
+      const uint16_t supply = m_options.supplyDeciVolts;
+      const uint16_t current = m_options.currentCentiAmps;
       for (size_t i = 0; i < m_addresses.size(); ++i) {
         const int address = m_addresses[i];
         if (address == 0 || (destination != 0xFF && static_cast<int>(destination) != address)) continue;
         const int module = moduleOf(static_cast<int>(i));
-        out.push_back(reply(address, {13, 0x00, static_cast<uint8_t>(module), 0x00, static_cast<uint8_t>(i + 1),
+        out.push_back(reply(address, {13, static_cast<uint8_t>(supply >> 8), static_cast<uint8_t>(supply),
+                                      static_cast<uint8_t>(current >> 8), static_cast<uint8_t>(current),
                                       static_cast<uint8_t>(module)}));
       }
       return;

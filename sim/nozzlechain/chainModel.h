@@ -34,6 +34,10 @@ struct TChainOptions {
   int iomCount = -1;            // -1: no input/output module
   bool ars = false;
   double arsRate = 0;
+  // What each module's status reply measures: its supply in 0.1 V and each driver's solenoid
+  // current in 0.01 A (the controller reports them in mV and mA).
+  uint16_t supplyDeciVolts = 138;
+  uint16_t currentCentiAmps = 75;
 };
 
 class ChainModel {

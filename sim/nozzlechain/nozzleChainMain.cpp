@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,10 +37,21 @@ void usage(const char* program) {
                "      --sections HEX     its status bytes (status byte 1 high)\n"
                "      --iom COUNT        an input/output module with this pressure count\n"
                "      --ars RATE         an angular-rate simulator sending RATE deg/s\n"
+               "      --supply VOLTS     the modules' supply as their status replies measure it (default 13.8)\n"
+               "      --current AMPS     the drivers' solenoid current as measured (default 0.75)\n"
                "      --no-script        leave standard input alone\n"
                "Standard input takes script lines: silence M, resume M, error M TYPE DRIVER D1 D2 VALUE,\n"
                "raw SRC PAYLOAD (hex), appl M V, sections HEX, pressure COUNT, rate DEG, quit.\n",
                program);
+}
+
+// A measured value in units of 1 / steps (volts in tenths, amperes in hundredths), 0..65535 steps.
+bool measured(const char* text, double steps, uint16_t& out) {
+  char* end = nullptr;
+  const double value = std::strtod(text, &end);
+  if (end == text || *end != '\0' || !(value >= 0) || value * steps > 65535.0) return false;
+  out = static_cast<uint16_t>(std::lround(value * steps));
+  return true;
 }
 
 int64_t nowMs() {
@@ -52,7 +64,7 @@ int64_t nowMs() {
 int main(int argc, char** argv) {
   simchain::TChainOptions options;
   std::string interface;
-  enum { OptBim = 256, OptSections, OptIom, OptArs, OptBootMode, OptNoScript };
+  enum { OptBim = 256, OptSections, OptIom, OptArs, OptBootMode, OptNoScript, OptSupply, OptCurrent };
   bool script = true;
   const option longOptions[] = {
       {"interface", required_argument, nullptr, 'i'}, {"modules", required_argument, nullptr, 'm'},
@@ -62,6 +74,7 @@ int main(int argc, char** argv) {
       {"bim", required_argument, nullptr, OptBim},    {"sections", required_argument, nullptr, OptSections},
       {"iom", required_argument, nullptr, OptIom},    {"ars", required_argument, nullptr, OptArs},
       {"boot-mode", no_argument, nullptr, OptBootMode}, {"no-script", no_argument, nullptr, OptNoScript},
+      {"supply", required_argument, nullptr, OptSupply}, {"current", required_argument, nullptr, OptCurrent},
       {"help", no_argument, nullptr, 'h'},
       {nullptr, 0, nullptr, 0}};
   for (int c; (c = getopt_long(argc, argv, "i:m:n:d:t:a:b:f:h", longOptions, nullptr)) != -1;) {
@@ -80,6 +93,8 @@ int main(int argc, char** argv) {
       case OptIom: options.iomCount = std::atoi(optarg); ok = options.iomCount >= 0 && options.iomCount <= 65535; break;
       case OptArs: options.ars = true; options.arsRate = std::atof(optarg); break;
       case OptBootMode: options.runningMode = 1; break;
+      case OptSupply: ok = measured(optarg, 10, options.supplyDeciVolts); break;
+      case OptCurrent: ok = measured(optarg, 100, options.currentCentiAmps); break;
       case OptNoScript: script = false; break;
       case 'h': usage(argv[0]); return 0;
       default: ok = false; break;

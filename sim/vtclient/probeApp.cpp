@@ -257,6 +257,15 @@ void probeBeforeEvent(uint32_t event, uint32_t parameter) {
   switch (event) {
     case kEvMessage: conmanwsUpdate(0); break;
     case kEv100ms:
+      // A daemon that went: connected and registered again as at the start (the client tells
+      // the new daemon what it told the last one).
+      if (g_connected) {
+        TWsmLink* link = conmanwsGetClient(0);
+        if (link != nullptr && link->muxClient() != nullptr && !link->muxClient()->isRegistered()) {
+          g_connected = false;
+          say("connection lost");
+        }
+      }
       if (!g_connected && conmanwsConnect(0)) {
         g_connected = true;
         conmanwsAcceptPgn(0, 0xE600);

@@ -148,8 +148,10 @@ TEST_CASE("the bridge's event names with fallbacks and gaps") {
       {239, "EV_isoFriendlyOem2ClientAbsoluteMaxRate"},
       {243, "EV_isoFriendlyOem2ClientPressure"},
       {246, "EV_isoFriendlyOem2ClientCompressedNozzleLocationStateReq"},
-      {247, "EV_NO_OF_EVENT"},
-      {248, "event 248"},
+      {247, "EV_bridgeLinkLost"},
+      {248, "EV_bridgeLinkTick"},
+      {249, "EV_NO_OF_EVENT"},
+      {250, "event 250"},
       {5000, "event 5000"},
       {5, "EV_50MS_TIMEOUT"},
   };

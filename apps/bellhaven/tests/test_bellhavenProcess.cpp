@@ -105,9 +105,9 @@ TEST_CASE("bellhaven started before glenrick and the controller service joins bo
 
   // A configuration file on a USB stick that appears is merged into the bridge's own copy.
   std::filesystem::create_directories(road.home.file("root/media/sda1"));
-  std::ofstream(road.home.file("root/media/sda1/pulsara.conf")) << "spot spray = on\n";
+  std::ofstream(road.home.file("root/media/sda1/pulsara.conf")) << "spot spray = enabled\n";
   const std::string copy = road.home.file(".velmora/storage/bellhaven/config/pulsara.conf");
-  CHECK(waitFor([&] { return readText(copy).find("spot spray = on") != std::string::npos; }, 5000));
+  CHECK(waitFor([&] { return readText(copy).find("spot spray = enabled") != std::string::npos; }, 5000));
 
   road.bridge->signal(SIGINT);
   CHECK(road.bridge->wait(15000) == 0);

@@ -172,10 +172,12 @@ bool applyLine(int32_t kind, bool active, int32_t moduleId, int32_t solenoidId) 
     case 8: applscrPagePressureSensor(a); return true;
     case 9: applscrPageBim(a, firstInterface(moduleId), 0, 0); return true;
     case 10: applscrPageIom(a); return true;
-    case 11: applscrPageDriverComm(1, module, applscrModuleNetworkFlag(module)); return true;
+    // A mark that is cleared must go (with a constant 1 a reset left the title red and Home's
+    // driver line crossed).
+    case 11: applscrPageDriverComm(a, module, applscrModuleNetworkFlag(module)); return true;
     case 19: applscrPageSolNotOpen(a, solenoid, applscrSolenoidNetworkFlag(solenoid)); return true;
     case 20: applscrPageCamera(a); return true;
-    case 21: applscrPageDriverSoftware(1, module, applscrModuleNetworkFlag(module)); return true;
+    case 21: applscrPageDriverSoftware(a, module, applscrModuleNetworkFlag(module)); return true;
     default: return false;
   }
 }

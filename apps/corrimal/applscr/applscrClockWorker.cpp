@@ -6,11 +6,16 @@
 
 #include "platform/linux/base/src/util/commandRunner.h"
 
-TApplscrClockWorker::~TApplscrClockWorker() {
+TApplscrClockWorker::~TApplscrClockWorker() { stop(); }
+
+void TApplscrClockWorker::stop() {
   {
     std::lock_guard<std::mutex> guard(m_lock);
     m_stop = true;
+    m_pending.clear();
+    m_hasPending = false;
   }
+  m_stopFlag = true;
   m_changed.notify_all();
   if (m_thread.joinable()) m_thread.join();
 }
@@ -18,6 +23,7 @@ TApplscrClockWorker::~TApplscrClockWorker() {
 void TApplscrClockWorker::run(TCommands commands) {
   {
     std::lock_guard<std::mutex> guard(m_lock);
+    if (m_stop) return;
     m_pending = std::move(commands);
     m_hasPending = true;
     if (!m_thread.joinable()) m_thread = std::thread([this] { loop(); });
@@ -40,8 +46,11 @@ void TApplscrClockWorker::loop() {
     m_busy = true;
     guard.unlock();
     for (const std::vector<std::string>& command : commands) {
-      const libbase::TCommandResult r = libbase::runCommand(command, false, m_timeLimitMs);
-      if (!r.started)
+      if (m_stopFlag) break;  // the program stops: the rest of the set is not started
+      const libbase::TCommandResult r = libbase::runCommand(command, false, m_timeLimitMs, &m_stopFlag);
+      if (r.stopped)
+        std::printf("applscrSetSystemDate: %s killed, the program stops\n", command.front().c_str());
+      else if (!r.started)
         std::printf("applscrSetSystemDate: cannot start %s\n", command.front().c_str());
       else if (r.timedOut)
         std::printf("applscrSetSystemDate: %s stopped after %u ms\n", command.front().c_str(),

@@ -1,6 +1,7 @@
 // The thread that runs the clock programs: a slow "date" or "hwclock" never holds the event thread.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -10,7 +11,7 @@
 
 // Runs each queued set of commands in order, each within its time limit, and logs every one that
 // failed. A set queued while another waits replaces it (the newer time is the one to set). The
-// thread starts with the first set and is joined when the worker goes.
+// thread starts with the first set and is joined by stop() or when the worker goes.
 class TApplscrClockWorker {
 public:
   using TCommands = std::vector<std::vector<std::string>>;
@@ -20,8 +21,11 @@ public:
   TApplscrClockWorker(const TApplscrClockWorker&) = delete;
   TApplscrClockWorker& operator=(const TApplscrClockWorker&) = delete;
 
-  // Returns at once.
+  // Returns at once; does nothing once stopped.
   void run(TCommands commands);
+  // Drops what waits, kills a program still running (a hanging clock must not hold the program's
+  // exit) and joins the thread. The worker runs nothing after it.
+  void stop();
   // True once nothing waits or runs, false when that took longer than the time (tests).
   bool waitIdle(int timeoutMs);
 
@@ -35,6 +39,7 @@ private:
   bool m_hasPending = false;
   bool m_busy = false;
   bool m_stop = false;
+  std::atomic<bool> m_stopFlag{false};  // m_stop for the program that runs, read without the lock
   std::thread m_thread;
 };
 

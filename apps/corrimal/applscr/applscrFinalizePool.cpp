@@ -54,9 +54,11 @@ constexpr unsigned kProfileSegments = 15;
 constexpr unsigned kNozzlePositions = 254;
 const char* const kMask = "ApplScr";
 
+}  // namespace
+
 // The application's objects of the current pool, and which pool they were made for: the VT
 // client replaces its pool on a new VT, and objects of a pool that is gone are never touched.
-struct TPoolObjects {
+struct TApplscrPoolObjects {
   // Deleted with every data mask (DataMaskBase::deleteAll), never through this pointer.
   DataMaskDebugLog* debugLog = nullptr;
   std::unique_ptr<UtWidgetPopupProgress> driverUpdate;
@@ -70,9 +72,16 @@ struct TPoolObjects {
   uint8_t creation = 0;
 };
 
+void TApplscrPoolObjectsDeleter::operator()(TApplscrPoolObjects* objects) const { delete objects; }
+
+namespace {
+
+using TPoolObjects = TApplscrPoolObjects;
+
 TPoolObjects& objects() {
-  static TPoolObjects o;
-  return o;
+  TApplscrPoolObjectsHolder& held = applscrState().poolObjects;
+  if (!held) held.reset(new TPoolObjects);
+  return *held;
 }
 
 // The objects while the pool they were made for is the VT client's pool; else none.

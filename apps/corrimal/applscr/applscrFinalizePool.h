@@ -2,7 +2,17 @@
 // the other calls of ECU control, applscrSeams.h).
 #pragma once
 
+#include <memory>
+
 class ObjectPool;
+
+// The application's objects of the current pool and the pool they were made for; the
+// application's state holds them.
+struct TApplscrPoolObjects;
+struct TApplscrPoolObjectsDeleter {
+  void operator()(TApplscrPoolObjects* objects) const;
+};
+using TApplscrPoolObjectsHolder = std::unique_ptr<TApplscrPoolObjects, TApplscrPoolObjectsDeleter>;
 
 namespace UtObjPool {
 class UtWidgetNozzleStatusValueProfile;

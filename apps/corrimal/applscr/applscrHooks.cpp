@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "apps/corrimal/applscr/applscrControllerLink.h"
 #include "apps/corrimal/applscr/applscrEvents.h"
 #include "apps/corrimal/applscr/applscrInput.h"
+#include "apps/corrimal/applscr/applscrNozzleLists.h"
 #include "apps/corrimal/applscr/applscrResponse.h"
 #include "apps/corrimal/applscr/applscrSeams.h"
 #include "apps/corrimal/applscr/applscrState.h"
@@ -111,15 +113,57 @@ std::string applscrDefaultNozzle() {
   return Pulsara::nozzleCatalogueGet(static_cast<int32_t>(first)).data.getShortName();
 }
 
+namespace {
+
+// A stored text as it may go into a log line between double quotes: printable ASCII as it is
+// (the backslash and the double quote escaped with a backslash), every other byte as \xHH, and no
+// more than the first 32 bytes of a long one.
+std::string printableText(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  constexpr std::size_t kShown = 32;
+  std::string out;
+  for (std::size_t i = 0; i < text.size() && i < kShown; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\\' || c == '"') out += {'\\', static_cast<char>(c)};
+    else if (c >= 0x20 && c < 0x7F) out += static_cast<char>(c);
+    else out += {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+  }
+  if (text.size() > kShown) out += "... (" + std::to_string(text.size()) + " bytes)";
+  return out;
+}
+
+// Every one of the first `lines` lines that names no nozzle the selection lists offer (what the
+// screens could not draw: a name the catalogue does not hold, a file cut short or overwritten)
+// becomes the default nozzle; an empty line silently, any other with one log line, for the first
+// few of a file.
+void replaceUnknownNozzles(PersistentString& strings, std::size_t lines, const std::string& nozzle) {
+  constexpr unsigned kLoggedLines = 5;
+  unsigned replaced = 0;
+  for (unsigned i = 0; i < lines; ++i) {
+    const std::string stored = strings.getString(i);
+    if (!nozzleDisplayText(stored).empty()) continue;
+    if (!stored.empty() && ++replaced <= kLoggedLines)
+      std::printf("%s line %u: \"%s\" is no nozzle of the catalogue: %s in its place\n", strings.filePath().c_str(),
+                  i + 1, printableText(stored).c_str(), nozzle.c_str());
+    strings.setString(nozzle, i);
+  }
+  if (replaced > kLoggedLines)
+    std::printf("%s: %u further lines were no nozzle of the catalogue: %s in their place\n", strings.filePath().c_str(),
+                replaced - kLoggedLines, nozzle.c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace
+
 void applscrPrepareNozzleStrings() {
   const std::string nozzle = applscrDefaultNozzle();
   PersistentString& selected = applscrSelectedNozzle();
-  if (selected.getString(0).empty()) selected.setString(nozzle, 0);
+  replaceUnknownNozzles(selected, 1, nozzle);
   PersistentString& favorites = applscrFavoriteNozzles();
   while (favorites.lineCount() < kFavoriteSlots) favorites.setString(nozzle, static_cast<unsigned>(favorites.lineCount()));
+  replaceUnknownNozzles(favorites, favorites.lineCount(), nozzle);
   TApplscrState& s = applscrState();
   for (unsigned i = 0; i < favorites.lineCount(); ++i) {
-    if (favorites.getString(i).empty()) favorites.setString(nozzle, i);
     if (s.selectedFavoriteIndex < 0 && favorites.getString(i) == selected.getString(0))
       s.selectedFavoriteIndex = static_cast<int32_t>(i);
   }
@@ -167,6 +211,7 @@ void applscrScreenInit() {
   if (dunmereClientObj().getPulsaraReadyStatus() == 0) {
     std::printf("applscrScreenInit() : Ardmoor not ready\n");
     s.finalizePending = true;
+    applscrControllerScreenInit();
   } else {
     std::printf("applscrScreenInit() : Ardmoor ready\n");
     s.finalizePending = false;

@@ -31,10 +31,12 @@ void applscrAlarmState();
 // "Applscr_SelectedNozzle" (line 0: the active nozzle).
 PersistentString& applscrFavoriteNozzles();
 PersistentString& applscrSelectedNozzle();
-// The catalogue short name written wherever a favourite or the active nozzle is empty.
+// The catalogue short name written wherever a favourite or the active nozzle is empty or names
+// no nozzle of the selection lists.
 std::string applscrDefaultNozzle();
-// Start-up's share of the nozzle strings: the active nozzle and at least five favourites, none
-// empty, and the favourite slot that holds the active nozzle.
+// Start-up's share of the nozzle strings: the active nozzle and at least five favourites, each a
+// nozzle of the selection lists (a line that is not is logged and replaced by the default), and
+// the favourite slot that holds the active nozzle.
 void applscrPrepareNozzleStrings();
 
 // The program version as the About screen shows it: "%2u.%02u%c" (six characters).

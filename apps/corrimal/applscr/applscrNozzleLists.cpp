@@ -77,10 +77,7 @@ void buildList(uint32_t list, std::vector<TNozzleListRow>& rows) {
   if (list == kEcsList && !rows.empty() && datastoreGetUint16(84) == 0) rows.pop_back();
 }
 
-std::vector<std::vector<TNozzleListRow>>& lists() {
-  static std::vector<std::vector<TNozzleListRow>> all;
-  return all;
-}
+std::vector<std::vector<TNozzleListRow>>& lists() { return applscrState().nozzleLists; }
 
 std::vector<TNozzleListRow>& current() { return applscrState().currentNozzleList; }
 

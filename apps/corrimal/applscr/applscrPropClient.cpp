@@ -54,7 +54,6 @@ void disconnected(uint32_t parameter) {
   if (datastoreGetUint8(26) != 7) datastoreSetUint8(26, 7);
   handleAlarmsVsWorkMode();
   s.boomConfigRejected = false;
-  dataupdtSetBoomConfigRejected(false);
   dataSets({2, 3, 4});
 }
 
@@ -118,7 +117,6 @@ void clientValue(IsoProp::PulsaraServer_VLevents& server, uint32_t event, uint32
     case EV_isobusPropPulsaraClientBoomConfigError:
       std::printf("EV_isobusPropPulsaraClientBoomConfigError ecuId=%u too many sections\n", u(parameter));
       s.boomConfigRejected = true;
-      dataupdtSetBoomConfigRejected(true);
       dataSets({4});
       break;
     case EV_isobusPropPulsaraClientVehicleSpeed: {

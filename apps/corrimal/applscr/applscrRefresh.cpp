@@ -52,14 +52,14 @@ struct TUnitInput {
   uint16_t input;
   uint16_t entry;
   int32_t rawMin, rawMax;
-  int32_t decimalsMetric, decimalsOther;  // -1: not changed
+  bool decimals;  // the field's decimals follow the unit system's resolution (else the pool's stay)
   uint16_t variable;
 };
 const TUnitInput kUnitInputs[] = {
-    {9036, 14, 1, 2000, -1, -1, 21036},
-    {9031, 15, 5000, 30000, 2, 0, 21031},
-    {9055, 16, 0, 2110, 2, 0, 21055},
-    {9064, 17, 4000, 25000, 1, 0, 21064},
+    {9036, 14, 1, 2000, false, 21036},
+    {9031, 15, 5000, 30000, true, 21031},
+    {9055, 16, 0, 2110, true, 21055},
+    {9064, 17, 4000, 25000, true, 21064},
 };
 
 struct TFixedInput {
@@ -99,14 +99,16 @@ void applscrUnitLimits() {
   for (const TUnitInput& i : kUnitInputs) {
     commandChangeAttribute(i.input, kAttrMin, static_cast<int32_t>(dsvctrlToDisplay(i.entry, i.rawMin)));
     commandChangeAttribute(i.input, kAttrMax, static_cast<int32_t>(dsvctrlToDisplay(i.entry, i.rawMax)));
-    // The variable holds the value in steps of the unit system's resolution (whole psi in the US
-    // system, hundredths of a bar in the metric): the field shows one step as that fraction.
+    // The variable holds the value in steps of the unit system's resolution (whole psi in the
+    // imperial system, tenths or hundredths of a psi in the US and of a bar in the metric): the
+    // field shows one step as that fraction, with as many decimals.
     const uint16_t steps = dsvctrlGetScale(i.entry);
     if (steps != 0) commandChangeAttribute(i.input, kAttrScale, 1.0f / steps);
-    const int32_t decimals = m ? i.decimalsMetric : i.decimalsOther;
-    if (decimals >= 0) commandChangeAttribute(i.input, kAttrDecimals, static_cast<uint32_t>(decimals));
+    if (i.decimals) commandChangeAttribute(i.input, kAttrDecimals, static_cast<uint32_t>(dsvctrlGetDecimals(i.entry)));
   }
-  if (!m) commandChangeAttribute(12070, 8, 1.0f);
+  // The boom pressure, in both its forms on the run screen, is whole psi outside the metric system.
+  if (!m)
+    for (uint16_t id : {12070, 12052}) commandChangeAttribute(id, 8, 1.0f);
   for (const TUnitInput& i : kUnitInputs) num(i.variable, static_cast<uint32_t>(dsvctrlGetValue(i.entry)));
   for (uint16_t id : {12291, 12292, 12293}) commandChangeAttribute(id, 7, static_cast<int32_t>(-2147483647));
   commandChangeAttribute(17000, 10, static_cast<uint32_t>(m ? 6000 : 4000));
@@ -126,6 +128,14 @@ void applscrUnitsChanged() {
 void applscrSectionCountLimit() {
   const int32_t maximum = clientHas(2) ? 255 : static_cast<int32_t>(15 * applscrCountBoomInterfaces());
   commandChangeAttribute(9030, kAttrMax, maximum);
+  // A client's boom gives every nozzle a section of its own: the count is not shown at all
+  // (applscrClientBoomSections). Otherwise, with nothing here to take the count (no client that
+  // takes sections, no boom interface module), the field shows it fixed, with the reason, rather
+  // than offering an input that refuses every value.
+  IsoProp::PulsaraServer_VLevents* server = pulsaraServerObjIfAny();
+  if (clientHas(2) && server != nullptr && server->getMaxBoomNozzles() != 0) return;
+  show(3304, maximum != 0);
+  show(3305, maximum == 0);
 }
 
 void applscrInputLimits() {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "apps/corrimal/applscr/applscrAlarmMasks.h"
 #include "apps/corrimal/applscr/applscrResponse.h"
 #include "apps/corrimal/applscr/applscrSeams.h"
 #include "apps/corrimal/applscr/applscrStartCompletion.h"
@@ -230,6 +231,8 @@ void homeAccept() {
                       server->getMaxBoomNozzles() != 0;
   commandHideShowObject(client ? 3013 : 3012, 1);
   commandHideShowObject(3010, 0);
+  // The operator took note of the warning, but the alarms stay off as long as the hold lasts.
+  commandHideShowObject(3011, alarmIsHeld() ? 1 : 0);
   commandChangeSoftKeyMask(1, kHome, 4002);
 }
 
@@ -306,6 +309,12 @@ bool responseHandler_Data_Mask_1002(TApplscrResponse& r) {
     case 5014: isowsmenuOpen(13); return true;
     case 5026: show(1018); return true;
     case 5028: show(1005); return true;
+    case 5008:
+      // In place of Run while the work mode is limited: to the System Overview, on the first
+      // error as from an alarm, where the operator sees what limits the work.
+      applscrEnteredFromAlarm() = true;
+      show(1005);
+      return true;
     default: return false;
   }
 }
@@ -389,7 +398,7 @@ bool responseHandler_Data_Mask_1036(TApplscrResponse& r) { return nozzlesPerSect
 
 void applscrShowDemoWarning() {
   // Home gives way to the warning, whose only key is Accept.
-  for (uint16_t id : {3004, 3008, 3012, 3013}) commandHideShowObject(id, 0);
+  for (uint16_t id : {3004, 3008, 3011, 3012, 3013}) commandHideShowObject(id, 0);
   commandHideShowObject(3010, 1);
   commandChangeSoftKeyMask(1, kHome, 4001);
   applscrState().demoWarningShown = true;
@@ -397,4 +406,5 @@ void applscrShowDemoWarning() {
 
 void applscrEndDemoWarning() {
   if (applscrState().demoWarningShown) homeAccept();
+  commandHideShowObject(3011, 0);
 }

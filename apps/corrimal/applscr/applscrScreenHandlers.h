@@ -12,7 +12,8 @@ struct TApplscrResponse;
 // The Disengage key's long-press deadline (rtkTimeMs; 0: no press pending).
 int32_t applscrLongPressDeadline();
 // Home shows the warning that every alarm is held (demo mode) in place of its contents, with only
-// the Accept key; the end of the hold gives Home back as Accept does (nothing while not shown).
+// the Accept key; Accept gives Home back with a sign that the alarms are still off, and the end of
+// the hold gives Home back as Accept does, without the sign.
 void applscrShowDemoWarning();
 void applscrEndDemoWarning();
 // The VT message (or, for kind 96, the mask-change notice) that a screen record was made from,

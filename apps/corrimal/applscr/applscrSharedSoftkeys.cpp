@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "apps/corrimal/applscr/applscrState.h"
 #include "base/src/debuglog/cdebug.h"
 #include "base/src/sigslot/libbaseSignal.h"
 #include "protocol/ISO11783/UtWidget/src/softkey/UtWidgetCustomSoftkey.h"
@@ -48,8 +49,10 @@ void dress(ObjectPool& pool, uint16_t keyId, uint16_t poolKeyId) {
   }
 }
 
-struct TSharedKeys {
-  TSharedKeys(ObjectPool& p)
+}  // namespace
+
+struct TApplscrSharedKeys {
+  TApplscrSharedKeys(ObjectPool& p)
       : pool(&p),
         storage(p),
         home(p, kMask, kApplscrSkHome, kHomeKeyCode),
@@ -68,21 +71,21 @@ struct TSharedKeys {
   libbase::Slot<> backReleased;
 };
 
-std::unique_ptr<TSharedKeys>& held() {
-  // The keys leave the command forwarder when they go, at the latest at the program's end: the
-  // forwarder is made before this holder, so that it is destroyed after it.
-  IsoVtCmd::CommandForwarder::instance();
-  static std::unique_ptr<TSharedKeys> keys;
-  return keys;
-}
+void TApplscrSharedKeysDeleter::operator()(TApplscrSharedKeys* keys) const { delete keys; }
+
+namespace {
+
+// The keys leave the command forwarder when they go, at the latest with the application's state,
+// which is made after the forwarder.
+TApplscrSharedKeysHolder& held() { return applscrState().sharedKeys; }
 
 }  // namespace
 
 bool applscrRegisterSharedSoftkeys(ObjectPool& pool) {
-  std::unique_ptr<TSharedKeys>& keys = held();
+  TApplscrSharedKeysHolder& keys = held();
   keys.reset();
   if (!pool.isState(ObjectPool::kStateBuilding)) return false;
-  auto made = std::make_unique<TSharedKeys>(pool);
+  TApplscrSharedKeysHolder made(new TApplscrSharedKeys(pool));
   if (made->home.getKeyId() == kIsoNoObject || made->back.getKeyId() == kIsoNoObject) {
     CDEBUG_LOG(LEV_WARNING, kCategory, "The shared Home and Back keys could not be made");
     return false;
@@ -98,7 +101,7 @@ bool applscrRegisterSharedSoftkeys(ObjectPool& pool) {
 void applscrReleaseSharedSoftkeys() { held().reset(); }
 
 UtWidgetSoftkey* applscrSharedSoftkey(const ObjectPool& pool, const std::string& name) {
-  TSharedKeys* keys = held().get();
+  TApplscrSharedKeys* keys = held().get();
   if (keys == nullptr || keys->pool != &pool) return nullptr;
   if (name == kApplscrSkHome) return &keys->home;
   if (name == kApplscrSkBack) return &keys->back;

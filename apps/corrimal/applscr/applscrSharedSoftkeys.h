@@ -6,6 +6,7 @@
 // the screen the page was opened from, or to Home when there is none. Main event thread only.
 #pragma once
 
+#include <memory>
 #include <string>
 
 class ObjectPool;
@@ -13,6 +14,13 @@ class ObjectPool;
 namespace UtObjPool {
 class UtWidgetSoftkey;
 }
+
+// The keys of the current pool with their storage; the application's state holds them.
+struct TApplscrSharedKeys;
+struct TApplscrSharedKeysDeleter {
+  void operator()(TApplscrSharedKeys* keys) const;
+};
+using TApplscrSharedKeysHolder = std::unique_ptr<TApplscrSharedKeys, TApplscrSharedKeysDeleter>;
 
 constexpr const char* kApplscrSkHome = "skHome";
 constexpr const char* kApplscrSkBack = "skBack";

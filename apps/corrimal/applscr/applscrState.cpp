@@ -1,11 +1,20 @@
 // The application's process-wide state: its one owner and the reset to the start values.
 #include "apps/corrimal/applscr/applscrState.h"
 
-#include "apps/corrimal/dataupdt/dataupdt.h"
+#include "implment/pulsara/src/dunmere/dunmereClientEvents.h"
+#include "protocol/ISO11783/base/src/vt/isoVtCmd.h"
+#include "protocol/ISO11783/ecu/src/op_ctrl/op_ctrl.h"
 
 namespace {
 std::unique_ptr<TApplscrState>& owner() {
-  static std::unique_ptr<TApplscrState> state;
+  static std::unique_ptr<TApplscrState> state = [] {
+    // What the state's widgets are registered with (the command forwarders, the VT client's
+    // pool) is made before the owner, so that it is destroyed after it at the program's end.
+    IsoVtCmd::CommandForwarder::instance();
+    IsoVtCmd::LangCommandForwarder::instance();
+    op_ctrlGetObjectPool();
+    return std::unique_ptr<TApplscrState>();
+  }();
   return state;
 }
 }  // namespace
@@ -18,7 +27,7 @@ TApplscrState& applscrState() {
 
 void applscrResetState() {
   owner() = std::make_unique<TApplscrState>();
-  // The live values' bookkeeping: every value counts as unsent, every pass starts afresh.
-  dataupdtResetAll();
-  dataupdtResetPasses();
+  // What the controller reported of its booms lives in the process-wide client: a new state
+  // starts without the modules and drivers of an earlier one.
+  if (Dunmere::DunmereClient_VLevents* client = dunmereClientObjIfBuilt()) client->forgetBooms();
 }

@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "apps/corrimal/applscr/applscrAlarms.h"
+#include "apps/corrimal/applscr/applscrFinalizePool.h"
 #include "apps/corrimal/applscr/applscrNozzleLists.h"
 #include "apps/corrimal/applscr/applscrNozzleScreens.h"
+#include "apps/corrimal/applscr/applscrSharedSoftkeys.h"
+#include "apps/corrimal/dataupdt/dataupdt.h"
 #include "base/src/values/bitArray.h"
 #include "platform/linux/base/src/files/persistentObject.h"
 #include "protocol/ISO11783/UtWidget/diagnostics/diagnosticErrorData.h"
@@ -87,6 +90,7 @@ struct TApplscrState {
   int32_t selectedFavoriteIndex = -1;
   bool debugActive = false;  // a log of the controller or the local debug log is on
   bool demoWarningShown = false;  // Home shows that every alarm is held
+  bool controllerAway = false;    // the connection to the controller service is lost
 
   // ---- the event handler ----
   bool lastAllSectionsOff = true;
@@ -106,7 +110,7 @@ struct TApplscrState {
   uint16_t proprietaryClientAddress = 0xFFFE;
   bool onlyUsePid = false;
   bool debugLogPageEnabled = false;
-  bool boomConfigRejected = false;
+  bool boomConfigRejected = false;  // its boom configuration had too many sections
 
   // ---- the modules' own state ----
   TApplscrStartState start;
@@ -125,6 +129,12 @@ struct TApplscrState {
   // The persistent favourites and active nozzle, read from their files on first use.
   std::unique_ptr<PersistentString> favoriteNozzles;
   std::unique_ptr<PersistentString> selectedNozzle;
+  std::vector<std::vector<TNozzleListRow>> nozzleLists;  // built from the catalogue on first use
+  TDataupdtState dataupdt;
+  // The objects added to the current pool and its shared soft keys (made with each pool; the
+  // keys go first, as they were made after the objects).
+  TApplscrPoolObjectsHolder poolObjects;
+  TApplscrSharedKeysHolder sharedKeys;
 
   // ---- what was logged once ----
   std::set<std::string> unknownActiveNozzles;

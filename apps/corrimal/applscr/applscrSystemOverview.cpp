@@ -5,6 +5,7 @@
 #include "apps/corrimal/applscr/applscrAlarmMasks.h"
 #include "apps/corrimal/applscr/applscrAlarms.h"
 #include "apps/corrimal/applscr/applscrDiagnosticPage.h"
+#include "apps/corrimal/applscr/applscrOverviewValues.h"
 #include "apps/corrimal/applscr/applscrResponse.h"
 #include "apps/corrimal/applscr/applscrSeams.h"
 #include "apps/corrimal/applscr/applscrState.h"
@@ -43,10 +44,16 @@ void navigationKeys() {
   num(27105, count() < 2 ? 5037 : 5036);
 }
 
-void resetToOverview() {
+// The keys of the overview page: the module steps, no way back to the page it is, and the first
+// error while errors are listed.
+void overviewKeys() {
   num(27109, 5032);
   num(27107, 5006);
   num(27105, errorsPresent() ? 5036 : 5006);
+}
+
+void resetToOverview() {
+  overviewKeys();
   num(27150, 27151);
   applscrPageSetMode(0);
   const int n = errors().size();
@@ -264,6 +271,9 @@ void resetAlarms() {
     datastoreSetBool(119, 0);
   }
   handleAlarmsVsWorkMode();
+  // The reset cleared the modules' alarms in the client as at the controller, which reports again
+  // what still holds: the counts follow the drivers that answer now.
+  applscrShowDriverCounts();
 }
 
 void enter() {
@@ -275,6 +285,10 @@ void enter() {
   // From an alarm the screen opens on the error only while errors are listed.
   datastoreSetBool(118, applscrEnteredFromAlarm() && datastoreGetBool(119) != 0 ? 1 : 0);
   applscrPageSetModuleMode(datastoreGetBool(118) != 0);
+  // The keys left from the last visit (or the pool's first ones) would offer what does nothing
+  // here: the next driver of no module page, the overview it is. The reset only while errors are
+  // listed.
+  num(27104, count() != 0 ? 5033 : 5006);
   num(21092, count());
   comselectPrintf(0, "System Overview errorCount=%u\n\r", count());
   if (datastoreGetBool(118) != 0) {
@@ -287,6 +301,8 @@ void enter() {
     return;
   }
   comselectPrintf(0, "Overview only\n\r");
+  overviewKeys();
+  num(27108, 5031);
   applscrPageSetMode(0);
   const int n = errors().size();
   for (int i = 0; i < n; ++i) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "apps/corrimal/applscr/applscrState.h"
 #include "base/src/datastore/datastore.h"
 #include "base/src/datastore/dsvctrl.h"
 #include "base/src/serial/comselect.h"
@@ -17,20 +18,10 @@
 namespace {
 
 constexpr uint16_t kNoClient = 0xFFFE;
-constexpr uint32_t kNoUnitSystem = 3;
-
-struct TEntry {
-  uint32_t lastSent = 0;
-  bool sent = false;
-  uint32_t lastUnitSystem = kNoUnitSystem;
-};
 
 struct TSet {
   const int* entries;
   int count;
-  int resume = 0;
-  uint32_t drainAtStart = 0;
-  bool started = false;
 };
 
 const int kSet0[] = {2, 3, 4, 5, 6};
@@ -39,10 +30,10 @@ const int kSet2[] = {7, 8};
 const int kSet3[] = {7, 9, 10, 11};
 const int kSet4[] = {12, 13, 14, 15, 16, 17, 18, 19};
 
-TEntry g_entries[kDataupdtEntryCount];
-TSet g_sets[kDataupdtSetCount] = {{kSet0, 5}, {kSet1, 2}, {kSet2, 2}, {kSet3, 4}, {kSet4, 8}};
-bool g_boomConfigRejected = false;
-bool g_oneDecimal = false;
+const TSet kSets[kDataupdtSetCount] = {{kSet0, 5}, {kSet1, 2}, {kSet2, 2}, {kSet3, 4}, {kSet4, 8}};
+
+// What was sent and where the passes stand: the application's state keeps it.
+TDataupdtState& updateState() { return applscrState().dataupdt; }
 
 // What the nozzle server knows of its client, read once per entry.
 struct TClient {
@@ -102,7 +93,7 @@ uint32_t markerKey(int32_t x, int16_t y) { return static_cast<uint32_t>(x) | (st
 // The value to compare for an entry; the commands go out through send() only when it changed.
 bool sendEntry(int index) {
   if (index < 0 || index >= kDataupdtEntryCount) return true;
-  TEntry& e = g_entries[index];
+  TDataupdtState::TEntry& e = updateState().entries[index];
   const uint32_t units = dsvctrlGetUnitSystem();
   const bool unitChanged = e.lastUnitSystem != units;
   const bool unitEntry = index == 2 || index == 5 || index == 6;
@@ -129,11 +120,14 @@ bool sendEntry(int index) {
       if (unchanged(static_cast<uint32_t>(v))) return true;
       const bool firstSend = !e.sent;
       const TDataupdtPressureFormat f =
-          dataupdtPressureFormat(v, units == 0, firstSend ? false : g_oneDecimal, unitChanged || firstSend);
+          dataupdtPressureFormat(v, units == 0, firstSend ? false : updateState().oneDecimal, unitChanged || firstSend);
       if (f.send) {
-        s.attribute(12070, 9, static_cast<uint32_t>(f.decimals));
-        s.attribute(12070, 8, f.scale);
-        if (s.ok) g_oneDecimal = f.oneDecimal;
+        // The run screen's large value and its short form in the other modes show the same one.
+        for (uint16_t id : {12070, 12052}) {
+          s.attribute(id, 9, static_cast<uint32_t>(f.decimals));
+          s.attribute(id, 8, f.scale);
+        }
+        if (s.ok) updateState().oneDecimal = f.oneDecimal;
       }
       s.number(21080, static_cast<uint32_t>(v));
       break;
@@ -219,11 +213,11 @@ bool sendEntry(int index) {
       break;
     }
     case 17:
-      if (unchanged(g_boomConfigRejected ? 2 : 0)) return true;
+      if (unchanged(applscrState().boomConfigRejected ? 2 : 0)) return true;
       s.number(21953, value);
       break;
     case 18:
-      if (unchanged(g_boomConfigRejected ? 1 : 0)) return true;
+      if (unchanged(applscrState().boomConfigRejected ? 1 : 0)) return true;
       s.number(21954, value);
       break;
     case 19: {
@@ -302,8 +296,9 @@ void dataupdtNumericValue(int entry) {
 
 bool dataupdtSingleDataSet(int set) {
   if (set < 0 || set >= kDataupdtSetCount) return false;
-  TSet& s = g_sets[set];
-  const int p = s.resume;
+  const TSet& s = kSets[set];
+  TDataupdtState::TPass& pass = updateState().passes[set];
+  const int p = pass.resume;
   int i = p;
   bool complete = true;
   commandSetLowPriority(true);
@@ -311,9 +306,9 @@ bool dataupdtSingleDataSet(int set) {
     if (i == 0) {
       const uint32_t drains = commandGetLowQueueDrainCount();
       // The VT has not taken the previous pass yet: nothing new goes into the queue.
-      if (s.started && drains == s.drainAtStart && commandGetLowQueueCount() > 0) break;
-      s.drainAtStart = drains;
-      s.started = true;
+      if (pass.started && drains == pass.drainAtStart && commandGetLowQueueCount() > 0) break;
+      pass.drainAtStart = drains;
+      pass.started = true;
     }
     if (!sendEntry(s.entries[i])) {
       comselectPrintf(0, "%li dataupdtSingleDataSet(%i) buf full ix=%i\n\r", msSinceStart(), set, i);
@@ -324,25 +319,13 @@ bool dataupdtSingleDataSet(int set) {
     if (i == p) break;
   }
   commandSetLowPriority(false);
-  s.resume = i;
+  pass.resume = i;
   return complete;
 }
 
 void dataupdtResetAll() {
-  for (TEntry& e : g_entries) {
+  for (TDataupdtState::TEntry& e : updateState().entries) {
     e.sent = false;
-    e.lastUnitSystem = kNoUnitSystem;
+    e.lastUnitSystem = TDataupdtState::kNoUnitSystem;
   }
-}
-
-void dataupdtSetBoomConfigRejected(bool rejected) { g_boomConfigRejected = rejected; }
-
-void dataupdtResetPasses() {
-  for (TSet& s : g_sets) {
-    s.resume = 0;
-    s.drainAtStart = 0;
-    s.started = false;
-  }
-  g_oneDecimal = false;
-  g_boomConfigRejected = false;
 }

@@ -24,12 +24,26 @@ void dataupdtNumericValue(int entry);
 bool dataupdtSingleDataSet(int set);
 // Every entry counts as unsent: the next refresh sends every value again.
 void dataupdtResetAll();
-// The ISOBUS client's boom configuration was refused for too many sections (cleared when the
-// client goes).
-void dataupdtSetBoomConfigRejected(bool rejected);
-// The passes back to their start: every set resumes at its first entry, no pass seen (tests; the
-// program keeps them for its whole life).
-void dataupdtResetPasses();
+
+// What the refreshes keep between calls (the application's state holds it): per entry the value
+// last sent, per set where its pass stands, and the boom pressure's one-decimal state. Entries 17
+// and 18 show whether the ISOBUS client's boom configuration was refused, which the state keeps too.
+struct TDataupdtState {
+  static constexpr uint32_t kNoUnitSystem = 3;
+  struct TEntry {
+    uint32_t lastSent = 0;
+    bool sent = false;
+    uint32_t lastUnitSystem = kNoUnitSystem;
+  };
+  struct TPass {
+    int resume = 0;
+    uint32_t drainAtStart = 0;
+    bool started = false;
+  };
+  TEntry entries[kDataupdtEntryCount];
+  TPass passes[kDataupdtSetCount];
+  bool oneDecimal = false;
+};
 
 // ---- the pure parts, for the tests ----
 

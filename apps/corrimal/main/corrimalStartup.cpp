@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "apps/corrimal/applscr/applscrClockWorker.h"
 #include "apps/corrimal/main/corrimalSignals.h"
 #include "apps/corrimal/process/dsvcappl.h"
 #include "apps/corrimal/process/process.h"
@@ -30,7 +31,9 @@ namespace {
 
 // Moves every file matching the pattern from the old folder into the new one and then the old
 // folder itself, printing each step with the two labels. A file the new folder holds already is
-// kept there and the old one deleted; a file that could not be copied stays where it was.
+// kept there and the old one deleted. The copy takes its name in the new folder only once it is
+// whole on the medium, and the old file goes only then: a copy that failed (a full disk, a power
+// cut) leaves the old file where it was, for the next start to move.
 void moveFolder(const std::string& oldFolder, const std::string& newFolder, const char* pattern,
                 const char* pathLabel, const char* fileLabel) {
   std::printf("%s%s -> %s\n", pathLabel, oldFolder.c_str(), newFolder.c_str());
@@ -40,9 +43,11 @@ void moveFolder(const std::string& oldFolder, const std::string& newFolder, cons
   for (const TFileInfo& file : found) {
     std::printf("%s%s\n", fileLabel, file.name.c_str());
     const std::string target = combinePath(newFolder, file.name);
-    const bool kept = filefunc::fileCopyNoOverwrite(target, combinePath(oldFolder, file.name)) ||
-                      filefunc::fileExists(target);
-    if (kept) filefunc::fileDelete(combinePath(oldFolder, file.name));
+    const std::string source = combinePath(oldFolder, file.name);
+    if (filefunc::fileCopyNoOverwrite(target, source) || filefunc::fileExists(target))
+      filefunc::fileDelete(source);
+    else
+      std::printf("%s%s could not be copied: it stays in %s\n", fileLabel, file.name.c_str(), oldFolder.c_str());
   }
   filefunc::fileDelete(oldFolder);
   std::fflush(stdout);
@@ -160,6 +165,8 @@ int runApplication(int argc, char** argv, TCorrimalSettings& s) {
   std::printf("%s: stopping\n", productGetName());
   std::fflush(stdout);
   processExit(process);
+  // A clock program that hangs is killed: the program's exit waits for nobody.
+  applscrClockWorker().stop();
   platformNoop(platform);
   // The changes of the last moments reach the data-store file before the program ends.
   if (platform == 0) {

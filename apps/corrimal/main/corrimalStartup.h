@@ -11,7 +11,8 @@ std::string persistentObjectFolder();
 
 // Moves "PersistentStringApplscr_*" from the data folder's "configsettings" into the storage
 // configuration folder while the old folder holds such files (a file the new folder holds already
-// is kept); nothing happens without them. True when it moved.
+// is kept; a file that could not be copied whole stays in the old folder); nothing happens
+// without them. True when it moved.
 bool corrimalMoveSettings();
 // Moves the data-store files "fdatasto*" from the program folder into the storage application
 // folder's "fdatasto", once: nothing happens when that folder exists already.

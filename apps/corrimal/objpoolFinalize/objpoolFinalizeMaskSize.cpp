@@ -192,12 +192,15 @@ void largeDesign(ObjectPool& pool, bool& ok) {
                            {3425, 319, 317}, {3408, 49, 318},  {3409, 277, 318}, {3426, 49, 317},  {3427, 277, 317},
                            {3413, 10, 385},  {3414, 10, 429},  {3402, 10, 385},  {3403, 10, 429}};
   for (const TPos& p : overview) objpoolFinalizeSetChildPosition(&pool, 3400, p.child, p.x, p.y);
-  if (auto* c = pool.getObject<isoobjContainer>(3420)) c->setWidth(227);
-  for (const TPos& p : {TPos{20078, 84, 4}, TPos{3406, 1, 3}, TPos{3506, 1, 3}, TPos{3422, 110, 3}})
+  // The two boom interface modules mirror each other about the mask's middle: each version panel
+  // outside, each picture towards the middle beside it (never under it), the error sign on the
+  // picture; each within its container, which ends where the other's begins. The version texts
+  // keep their scaled place inside their panels.
+  if (auto* c = pool.getObject<isoobjContainer>(3420)) c->setWidth(226);
+  for (const TPos& p : {TPos{20078, 150, 4}, TPos{3406, 1, 3}, TPos{3506, 1, 3}, TPos{3422, 176, 3}})
     objpoolFinalizeSetChildPosition(&pool, 3420, p.child, p.x, p.y);
-  objpoolFinalizeSetChildPosition(&pool, 3406, 11406, 9, 11);
   isowsBuildPanelFrameC(&pool, 3506, kNoTicks, kNoTicks, kRowFrameFill);
-  for (const TPos& p : {TPos{3407, 127, 4}, TPos{3507, 127, 4}, TPos{3423, 69, 3}})
+  for (const TPos& p : {TPos{3407, 81, 4}, TPos{3507, 81, 4}, TPos{3423, 30, 3}})
     objpoolFinalizeSetChildPosition(&pool, 3421, p.child, p.x, p.y);
   if (auto* c = pool.getObject<isoobjContainer>(3507)) c->setSize(TIsoSize(c->GetWidth(), 39));
   isowsBuildPanelFrameC(&pool, 3507, kNoTicks, kNoTicks, kRowFrameFill);

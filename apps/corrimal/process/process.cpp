@@ -12,6 +12,7 @@
 #include "apps/corrimal/process/corrimalAlarms.h"
 #include "apps/corrimal/process/corrimalEvents.h"
 #include "apps/corrimal/process/dsvcappl.h"
+#include "apps/corrimal/process/processLinks.h"
 #include "base/src/datastore/datastore.h"
 #include "base/src/events/eventNames.h"
 #include "base/src/events/eventQueue.h"
@@ -100,15 +101,6 @@ void speedSourceChanged() {
   tecuSetSpeedSource(requested);
 }
 
-void clientCapabilitiesChanged() {
-  IsoProp::PulsaraServer_VLevents* server = pulsaraServerObjIfAny();
-  const bool rate = server != nullptr && server->hasCapability(0x20000);
-  const bool location = server != nullptr && server->hasCapability(0x40000);
-  const bool pressure = server != nullptr && server->hasCapability(0x10);
-  dunmereClientObj().setClientCapabilities(processClientCapabilityMask(rate, location, pressure, g_rateAdjustEnabled));
-  processUpdatePartnerFolders();
-}
-
 // Waits for Ardmoor, one attempt every 100 ms, without a time limit but with the stop flag
 // tested between attempts and a line every few seconds, so that the operator sees why the
 // terminal waits and a first signal stops the program in order. False when asked to stop.
@@ -133,19 +125,21 @@ bool waitForArdmoor() {
   return true;
 }
 
-void registerArdmoorVersion() {
+// The label registered, or empty.
+std::string registerArdmoorVersion() {
   DorezuDezez::IsobusMuxClient* mux = masterClient();
-  if (mux == nullptr) return;
+  if (mux == nullptr) return std::string();
   Dunmere::DunmereClient_VLevents& client = dunmereClientObj();
   const int32_t start = rtkTimeMs();
   while (rtkTimeMsDiff(rtkTimeMs(), start) < 5000) {
     const std::string label = client.serverVersionLabel();
     if (!label.empty()) {
       mux->sendCfStrings2(nullptr, label.c_str());
-      return;
+      return label;
     }
     threadfunc::sleep(10);
   }
+  return std::string();
 }
 
 }  // namespace
@@ -160,6 +154,15 @@ uint32_t processClientCapabilityMask(bool rateAdjustCapable, bool locationStatus
 }
 
 bool processMuxSetupDone() { return g_muxSetupDone; }
+
+void processClientCapabilitiesChanged() {
+  IsoProp::PulsaraServer_VLevents* server = pulsaraServerObjIfAny();
+  const bool rate = server != nullptr && server->hasCapability(0x20000);
+  const bool location = server != nullptr && server->hasCapability(0x40000);
+  const bool pressure = server != nullptr && server->hasCapability(0x10);
+  dunmereClientObj().setClientCapabilities(processClientCapabilityMask(rate, location, pressure, g_rateAdjustEnabled));
+  processUpdatePartnerFolders();
+}
 
 Isobus::TConfigFile& processGetProfiler() {
   static libbase::TConfigFileProfiler<Isobus::TConfigFile> profiler("profiler.conf");
@@ -238,9 +241,11 @@ int processInit(int, char**) {
   datastoreSetUint8(26, 7);
   datastoreSetBool(43, false);
 
-  // 16, 17: Ardmoor, and its version label at the multiplexer.
+  // 16, 17: Ardmoor, and its version label at the multiplexer. A loss of the connection from
+  // here on is noticed by the hook and handled on the 100 ms tick.
+  processLinksWatchController();
   if (!waitForArdmoor()) return kProcessInitStopped;
-  registerArdmoorVersion();
+  const std::string ardmoorLabel = registerArdmoorVersion();
 
   // 18 to 21: the configuration file, the USB stick, the languages, the server's capabilities.
   configfileUpdateAll();
@@ -249,6 +254,7 @@ int processInit(int, char**) {
   xlateSetBasePath(clStorageLanguagesDir());
   if (IsoProp::PulsaraServer_VLevents* server = pulsaraServerObjIfAny()) server->setServerCapabilities(254, 20, 2);
 
+  processLinksStarted(ardmoorLabel);
   comselectPrintf(0, "processInit DONE\n\r");
   std::fflush(stdout);
   return kProcessInitOk;
@@ -284,7 +290,10 @@ void processExecuteEvents(uint32_t event, uint32_t parameter) {
     case EV_100MS_TIMEOUT:
       platformUpdate();
       CorrimalAlarm::update();
+      // The first set-up once; after it a lost connection is reconnected and registered again
+      // (the client restores the accepted groups and codes itself).
       if (!g_muxSetupDone) muxSetup();
+      processLinksTick();
       break;
     case EV_SimulatedSpeedChanged:
       tecuSetSimulatedSpeed(static_cast<uint16_t>(datastoreGetSint32(23)), false);
@@ -293,9 +302,9 @@ void processExecuteEvents(uint32_t event, uint32_t parameter) {
     case EV_SpeedSourceChanged: speedSourceChanged(); break;
     case EV_pulsaraConfigfileEnableRateAdjust:
       g_rateAdjustEnabled = parameter != 0;
-      clientCapabilitiesChanged();
+      processClientCapabilitiesChanged();
       break;
-    case EV_isobusPropPulsaraClientCapabilities: clientCapabilitiesChanged(); break;
+    case EV_isobusPropPulsaraClientCapabilities: processClientCapabilitiesChanged(); break;
     case EV_ThumbDrive_pulsaraconf_StatusChanged:
       if (parameter == 1) configfileMerge(configfileThumbDrivePath());
       break;

@@ -49,5 +49,8 @@ extern const char* const kProcessPartnerFolders[6];
 // The capability mask for request 1165 from what the connected ISOBUS client announced.
 uint32_t processClientCapabilityMask(bool rateAdjustCapable, bool locationStatusCapable, bool externalPressureCapable,
                                      bool rateAdjustEnabled);
-// Whether the multiplexer set-up of the 100 ms tick has been done (tests).
+// Whether the first multiplexer set-up of the 100 ms tick has been done (tests).
 bool processMuxSetupDone();
+// Sends Ardmoor the client capabilities of the connected ISOBUS client and the configuration
+// (request 1165), then updates the partners' folders.
+void processClientCapabilitiesChanged();

@@ -132,7 +132,7 @@ TEST_CASE("droplet classes and the client's speed and the values without a clien
   CHECK(rig.link().lastText(11919) == "0x0000");
   CHECK(rig.link().lastText(11929) == "0x0000");
   CHECK(rig.link().lastText(11941) == "0x00");
-  dataupdtSetBoomConfigRejected(true);
+  applscrState().boomConfigRejected = true;
   dataupdtSingleDataSet(4);
   CHECK(rig.link().lastNumber(21953) == 2);
   CHECK(rig.link().lastNumber(21954) == 1);

@@ -11,6 +11,7 @@
 #include "apps/corrimal/applscr/applscrSharedSoftkeys.h"
 #include "apps/corrimal/applscr/applscrState.h"
 #include "apps/corrimal/tests/corrimalAppRig.h"
+#include "apps/corrimal/tests/corrimalBuildingPool.h"
 #include "implment/pulsara/src/dunmere/dunmereMessages.h"
 #include "protocol/ISO11783/UtWidget/2020_design/DataMaskDebugLog.h"
 #include "protocol/ISO11783/UtWidget/src/datamask/DataMaskBase.h"
@@ -27,29 +28,10 @@
 #include "protocol/ISO11783/objpool/src/pool/sharedIsoObjects.h"
 
 using corrimaltest::TAppRig;
+using corrimaltest::TBuildingPool;
 namespace Msg = Dunmere::Msg;
 
 namespace {
-
-// A pool being built for a 480-pixel VT of 256 colours, with the style guide.
-struct TBuildingPool {
-  ObjectPool pool{0, 4000, true};
-  TBuildingPool() {
-    TIsoVtInfo vt;
-    vt.vtVersion = 4;
-    vt.graphicType = 2;
-    vt.dataMaskWidth = vt.dataMaskHeight = 480;
-    vt.softKeyWidth = vt.softKeyHeight = 64;
-    vt.physicalSoftKeys = 6;
-    vt.virtualSoftKeys = 64;
-    vt.fontSizes = 0xFFFF;
-    pool.SetVtInfo(vt);
-    pool.CreateNewObjectList(3500);
-    new SharedIsoObjects(&pool);                         // the pool owns it
-    (new UtObjPool::UtObjStyleGuidePulsara(pool))->setup();  // likewise
-  }
-  ~TBuildingPool() { applscrDeletePoolObjects(); }
-};
 
 // The operator lets go of a soft key on the VT.
 void release(uint16_t keyId, uint16_t maskId) {

@@ -2,15 +2,21 @@
 // input, the start completion after completed transmissions, and the loss of the pool.
 #include <doctest/doctest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <random>
+#include <sstream>
 
+#include "apps/corrimal/applscr/applscrFavorites.h"
 #include "apps/corrimal/applscr/applscrHooks.h"
+#include "apps/corrimal/applscr/applscrNozzleLists.h"
 #include "apps/corrimal/applscr/applscrSeams.h"
 #include "apps/corrimal/applscr/applscrState.h"
 #include "apps/corrimal/main/corrimalStartup.h"
 #include "apps/corrimal/tests/corrimalAppRig.h"
 #include "base/src/datastore/datastore.h"
 #include "base/src/events/eventNames.h"
+#include "base/tests/logCapture.h"
 #include "implment/pulsara/src/dunmere/dunmereMessages.h"
 #include "platform/linux/base/src/util/applicationName.h"
 #include "tests/support/testFolder.h"
@@ -28,7 +34,7 @@ TEST_CASE("the favourites get five slots with none empty and the active nozzle's
   setApplicationName("corrimal");
   applscrResetState();
   std::filesystem::create_directories(persistentObjectFolder());
-  const std::string kept = "KEPT-NOZZLE";
+  const std::string kept = "XR80-025";
   writeText(persistentObjectFolder() + "/PersistentStringApplscr_FavoriteNozzles", kept + "\n\n");
   std::filesystem::remove(persistentObjectFolder() + "/PersistentStringApplscr_SelectedNozzle");
 
@@ -44,16 +50,83 @@ TEST_CASE("the favourites get five slots with none empty and the active nozzle's
   CHECK(applscrState().selectedFavoriteIndex == 1);
 
   // The active nozzle in slots 2 and 4: the first of them; a slot already known stays.
-  favorites.setString("OTHER", 1);
-  favorites.setString("ACTIVE", 2);
-  favorites.setString("ACTIVE", 4);
-  applscrSelectedNozzle().setString("ACTIVE", 0);
+  favorites.setString("XR110-02", 1);
+  favorites.setString("LD110-04", 2);
+  favorites.setString("LD110-04", 4);
+  applscrSelectedNozzle().setString("LD110-04", 0);
   applscrResetState();
   applscrPrepareNozzleStrings();
   CHECK(applscrState().selectedFavoriteIndex == 2);
   applscrState().selectedFavoriteIndex = 3;
   applscrPrepareNozzleStrings();
   CHECK(applscrState().selectedFavoriteIndex == 3);
+}
+
+TEST_CASE("stored nozzles the catalogue does not hold are logged once as text and drawn and stored as the default") {
+  TAppRig rig;
+  std::filesystem::create_directories(persistentObjectFolder());
+  const std::string favouritesFile = persistentObjectFolder() + "/PersistentStringApplscr_FavoriteNozzles";
+  const std::string selectedFile = persistentObjectFolder() + "/PersistentStringApplscr_SelectedNozzle";
+  // A kept favourite, then 300 random bytes with two line ends among them: lines 2 to 4.
+  std::mt19937 random(54);
+  std::string garbage(300, '\0');
+  for (char& c : garbage) c = static_cast<char>(random() % 256);
+  for (char& c : garbage) if (c == '\n') c = 'n';
+  garbage[10] = '"';  // ends no quoted text in the log
+  garbage[11] = '\\';
+  garbage[100] = '\n';
+  garbage[200] = '\n';
+  writeText(favouritesFile, "XR80-025\n" + garbage);
+  // The active nozzle's file cut in half.
+  writeText(selectedFile, "LD11");
+
+  TestFolder logs;
+  StdoutCapture capture(logs / "out");
+  applscrPrepareNozzleStrings();
+  const std::string log = capture.finish();
+  const std::string nozzle = applscrDefaultNozzle();
+  REQUIRE_FALSE(nozzleDisplayText(nozzle).empty());
+
+  PersistentString& favorites = applscrFavoriteNozzles();
+  REQUIRE(favorites.lineCount() == 5);
+  CHECK(favorites.getString(0) == "XR80-025");
+  for (unsigned i = 1; i < 5; ++i) CHECK(favorites.getString(i) == nozzle);
+  CHECK(applscrSelectedNozzle().getString(0) == nozzle);
+  CHECK(applscrState().selectedFavoriteIndex == 1);
+  // One line for each stored line that was no nozzle, naming its file and line, in printable text.
+  CHECK(std::all_of(log.begin(), log.end(), [](char c) { return c == '\n' || (c >= 0x20 && c < 0x7F); }));
+  CHECK(log.find(selectedFile + " line 1: \"LD11\" is no nozzle of the catalogue: " + nozzle + " in its place\n") !=
+        std::string::npos);
+  for (const char* line : {" line 2: \"", " line 3: \"", " line 4: \""})
+    CHECK(log.find(favouritesFile + line) != std::string::npos);
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    int quotes = 0;  // those that no backslash escapes
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if (line[i] == '\\') ++i;
+      else if (line[i] == '"') ++quotes;
+    }
+    CHECK(quotes == 2);
+  }
+  CHECK(log.find(favouritesFile + " line 1:") == std::string::npos);
+  CHECK(log.find(favouritesFile + " line 5:") == std::string::npos);  // appended, never stored
+  // Repaired on disk too: the next start finds nothing to say.
+  const std::string repaired = "XR80-025\n" + nozzle + "\n" + nozzle + "\n" + nozzle + "\n" + nozzle + "\n";
+  CHECK(corrimaltest::waitUntil([&] { return readText(favouritesFile) == repaired; }));
+  CHECK(corrimaltest::waitUntil([&] { return readText(selectedFile) == nozzle + "\n"; }));
+  applscrResetState();
+  StdoutCapture again(logs / "again");
+  applscrPrepareNozzleStrings();
+  CHECK(again.finish().find("no nozzle") == std::string::npos);
+
+  // Drawn with the default's name and colour, on Nozzle Favourites and on the run screen.
+  rig.link().commands.clear();
+  for (int32_t slot = 0; slot < 5; ++slot) updateFavoriteSlot(slot, false);
+  updateActiveNozzle();
+  CHECK(rig.link().lastText(22361) == nozzleDisplayText("XR80-025"));
+  for (uint16_t slot = 1; slot < 5; ++slot)
+    CHECK(rig.link().lastText(static_cast<uint16_t>(22361 + slot)) == nozzleDisplayText(nozzle));
+  CHECK(rig.link().lastText(22260) == nozzleDisplayText(nozzle));
 }
 
 TEST_CASE("the version text has six characters") {

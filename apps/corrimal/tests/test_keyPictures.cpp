@@ -9,24 +9,15 @@
 #include <vector>
 
 #include "apps/corrimal/applscr/applscrNozzleLists.h"
-#include "apps/corrimal/pool/tools/galleryPool.h"
+#include "apps/corrimal/tests/corrimalGallery.h"
 #include "implment/pulsara/src/catalogue/nozzleCatalogue.h"
 #include "implment/pulsara/src/catalogue/seriesPictures.h"
 #include "sim/vt/pool/vtPicture.h"
-#include "sim/vt/pool/vtPoolCheck.h"
-#include "sim/vt/render/vtRender.h"
 
 namespace {
 
-struct TLook {
-  const char* name;
-  uint8_t graphic;
-  uint16_t mask;
-  uint8_t keyWidth;
-  uint8_t keyHeight;
-  uint8_t keys;
-  bool touch;
-};
+using corrimaltest::TLook;
+using corrimaltest::galleryPool;
 
 const TLook kLooks[] = {
     {"monochrome 200, 60 x 32 keys", 0, 200, 60, 32, 6, false},
@@ -35,20 +26,6 @@ const TLook kLooks[] = {
     {"256 colours 480, 64 x 64 keys", 2, 480, 64, 64, 10, true},
     {"256 colours 480, 80 x 80 keys", 2, 480, 80, 80, 12, true},
 };
-
-SimVt::TObjectPool galleryPool(const TLook& look) {
-  PoolGallery::TGalleryVt vt;
-  vt.shape = {look.mask, look.keyWidth, look.keyHeight, look.keys, 4, look.graphic};
-  vt.touch = look.touch;
-  std::vector<uint8_t> packed;
-  std::string error;
-  REQUIRE_MESSAGE(PoolGallery::makeGalleryPool(vt, packed, error), error);
-  SimVt::TCheckOptions options;
-  SimVt::TObjectPool pool;
-  const SimVt::TPoolVerdict verdict = SimVt::loadPool(packed.data() + 1, packed.size() - 1, options, pool);
-  REQUIRE_MESSAGE(verdict.ok(), SimVt::verdictText(verdict));
-  return pool;
-}
 
 // The key's pictures as the VT draws them (its texts moved off the key): the pixels of its
 // designator, shown as the first key of About's soft-key mask 4003.
@@ -68,17 +45,7 @@ std::vector<uint32_t> keyFace(SimVt::TObjectPool& pool, const TLook& look, uint1
     child[2] = 0xFF;  // x 32767: off the key
     child[3] = 0x7F;
   }
-  SimVt::TScreen screen;
-  screen.maskWidth = screen.maskHeight = look.mask;
-  screen.softKeyWidth = look.keyWidth;
-  screen.softKeyHeight = look.keyHeight;
-  screen.physicalSoftKeys = look.keys;
-  screen.graphicType = look.graphic;
-  SimVt::TShownState shown;
-  shown.mask = 1004;
-  SimVt::TImage image;
-  std::string error;
-  REQUIRE_MESSAGE(SimVt::renderScreen(pool, screen, shown, image, error), error);
+  const SimVt::TImage image = corrimaltest::drawMask(pool, look, 1004);
   std::vector<uint32_t> face;
   for (int y = 0; y < look.keyHeight; ++y)
     for (int x = 0; x < look.keyWidth; ++x) face.push_back(image.at(image.layout.keyX(0) + x, image.layout.keyY(0) + y));

@@ -1,6 +1,9 @@
 // Corrimal's command line and the moves from the older folder layout, in-process.
 #include <doctest/doctest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,7 +14,20 @@
 #include "apps/corrimal/main/corrimalStartup.h"
 #include "platform/linux/base/src/files/storageDirs.h"
 #include "platform/linux/base/src/util/applicationName.h"
+#include "tests/support/testChild.h"
 #include "tests/support/testFolder.h"
+
+// The settings move of the first start after an upgrade on a full disk: no file of the process
+// may grow beyond 0 bytes.
+TEST_CHILD_BODY(moveOnFullDisk, "corrimal-move-on-full-disk") {
+  ::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{0, 0};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = 0;
+  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
+  setApplicationName("corrimal");
+  return corrimalMoveSettings() ? 0 : 4;
+}
 
 namespace {
 
@@ -170,6 +186,28 @@ TEST_CASE("the settings and data-store files of the older layout move and keep w
     CHECK(readText(oldStore + "/fdatasto0") == "store 0");
     CHECK_FALSE(pathExists(clStorageAppDir() + "/fdatasto/fdatasto0"));
   }
+}
+
+TEST_CASE("a settings file whose copy fails on a full disk stays in the old folder for the next start") {
+  namespace fs = std::filesystem;
+  THome home;
+  const std::string oldSettings = clDataDir() + "/configsettings";
+  const std::string name = "PersistentStringApplscr_FavoriteNozzles";
+  const std::string favourites = "XR110-03\nAIXR110-04\nTTI110-02\nXR110-03\nIDK120-025\n";
+  fs::create_directories(oldSettings);
+  writeText(oldSettings + "/" + name, favourites);
+
+  REQUIRE(runTestChild("corrimal-move-on-full-disk") == 0);
+  CHECK(readText(oldSettings + "/" + name) == favourites);
+  CHECK_FALSE(pathExists(persistentObjectFolder() + "/" + name));
+  if (fs::exists(persistentObjectFolder()))
+    for (const auto& entry : fs::directory_iterator(persistentObjectFolder()))
+      CHECK(entry.path().filename().string().find(name) == std::string::npos);  // no part of the copy
+
+  // The next start, with room on the disk, moves it.
+  CHECK(corrimalMoveSettings());
+  CHECK(readText(persistentObjectFolder() + "/" + name) == favourites);
+  CHECK_FALSE(pathExists(oldSettings));
 }
 
 }  // TEST_SUITE

@@ -1,10 +1,14 @@
 // The screen refreshers: the Nozzles per Section pages and their counts, the section states,
-// the units and limits after a unit change, the orientation label, the nozzle label and the
-// About screen's address, and the texts written again after a language change.
+// the units and limits after a unit change, the section count's input where it can be set, the
+// orientation label, the nozzle label and the About screen's address, and the texts written again
+// after a language change.
 #include <doctest/doctest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
 
 #include "apps/corrimal/applscr/applscrEvents.h"
 #include "apps/corrimal/applscr/applscrHooks.h"
@@ -13,14 +17,22 @@
 #include "apps/corrimal/applscr/applscrRefresh.h"
 #include "apps/corrimal/applscr/applscrSeams.h"
 #include "apps/corrimal/applscr/applscrState.h"
+#include "apps/corrimal/dataupdt/dataupdt.h"
+#include "apps/corrimal/pool/corrimalPool.h"
 #include "apps/corrimal/tests/corrimalAppRig.h"
 #include "base/src/datastore/datastore.h"
 #include "base/src/datastore/dsvctrl.h"
 #include "base/src/events/eventNames.h"
+#include "base/src/settings/iniFile.h"
+#include "implment/pulsara/src/config/configfile.h"
 #include "implment/pulsara/src/dunmere/dunmereMessages.h"
 #include "sw_drv/file/src/vlinfo.h"
 #include "tests/support/testFolder.h"
 #include "protocol/ISO11783/base/src/vt/isoCommand.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjInputNumber.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjOutputNumber.h"
+#include "protocol/ISO11783/objpool/src/pool/objectPool.h"
+#include "protocol/ISO11783/objpool/src/records/objectRecords.h"
 
 using corrimaltest::feed;
 using corrimaltest::TAppRig;
@@ -159,6 +171,29 @@ TEST_CASE("section states mark the sections in state 1 and all sections off foll
   CHECK(datastoreGetBool(121) == 1);
 }
 
+TEST_CASE("the section count is an input where a boom interface module takes it and fixed with its reason where nothing does") {
+  TAppRig rig;
+  REQUIRE(configfileGetNetwork(true).empty());
+  REQUIRE(configfileGetNetwork(false).empty());
+  // Without boom interface modules and without a client that takes sections: no value could be
+  // taken, so no input is offered.
+  applscrSectionCountLimit();
+  CHECK(attribute(rig.link(), 9030, 8) == 0);
+  CHECK(shown(rig.link(), 3304) == 0);
+  CHECK(shown(rig.link(), 3305) == 1);
+  // A boom interface module on the left network takes up to 15 sections.
+  TIniFile ini("");
+  ini.setValue("network left", "PX,BIM1");
+  configfileUpdate(ini, false);
+  applscrSectionCountLimit();
+  CHECK(attribute(rig.link(), 9030, 8) == 15);
+  CHECK(shown(rig.link(), 3304) == 1);
+  CHECK(shown(rig.link(), 3305) == 0);
+  ini.setValue("network left", "");
+  configfileUpdate(ini, false);
+  CHECK(configfileGetNetwork(true).empty());
+}
+
 TEST_CASE("a unit change relabels and rewrites the limits for the VT's unit system") {
   TAppRig rig;
   REQUIRE(dsvctrlSetUnitSystem(2));
@@ -184,27 +219,75 @@ TEST_CASE("a unit change relabels and rewrites the limits for the VT's unit syst
   CHECK(floatAttribute(rig.link(), 9064, 10) == doctest::Approx(0.1));
 }
 
-TEST_CASE("the pressure settings show whole psi in the US system and tenths or hundredths in the imperial") {
+TEST_CASE("every pressure number of the screens shows its value in each unit system's unit to the step its variable holds") {
   TAppRig rig;
+  // 6000 mbar is 87 psi (87.0 in tenths), 10000 mbar 145 psi (145.04 in hundredths).
   datastoreSetUint16(30, 6000);
-  struct Case {
-    uint32_t system;
-    uint16_t input, variable;
-    double shown;
-  };
-  // 6000 mbar is 87 psi (87.0 in the imperial system's tenths); 10000 mbar 145 psi.
   datastoreSetUint16(123, 10000);
-  const Case cases[] = {{1, 9064, 21064, 87}, {2, 9064, 21064, 87.0}, {1, 9031, 21031, 145}, {2, 9031, 21031, 145.03},
-                        {0, 9064, 21064, 6.0}, {0, 9031, 21031, 10.0}};
-  for (const Case& c : cases) {
-    CAPTURE(c.system);
-    CAPTURE(c.input);
+  datastoreSetUint16(100, 60);  // the boom at 6.0 bar
+  ObjectPool pool(0, static_cast<uint16_t>(kCorrimalPoolDescriptors[0].objectCount + 100), true);
+  const TObjPoolDescriptor& d = kCorrimalPoolDescriptors[0];
+  REQUIRE(isoobjUnpackObjects(&pool, d.poolData, d.poolSize, d.poolData + d.softKeyAreaStart) == d.objectCount);
+  REQUIRE(pool.MergeNewObjects());
+  // The variables that follow the unit system, by their display entry.
+  const std::map<uint16_t, uint16_t> entries = {{21080, 18}, {21031, 15}, {21055, 16}, {21064, 17}, {21036, 14}};
+  struct TText {
+    uint32_t system;
+    uint16_t number;
+    const char* text;
+  };
+  // The store's systems: 0 metric, 1 imperial (psi in tenths and hundredths), 2 US (whole psi);
+  // the boom pressure is whole psi in both.
+  const TText texts[] = {{0, 12070, "6.0"},   {0, 12052, "6.0"},  {0, 9064, "6.0"},    {0, 9031, "10.00"},
+                         {1, 12070, "87"},    {1, 12052, "87"},   {1, 9064, "87.0"},   {1, 9031, "145.04"},
+                         {2, 12070, "87"},    {2, 12052, "87"},   {2, 9064, "87"},     {2, 9031, "145"}};
+  for (uint32_t system : {0u, 1u, 2u}) {
+    CAPTURE(system);
     rig.link().commands.clear();
-    REQUIRE(dsvctrlSetUnitSystem(c.system));
+    REQUIRE(dsvctrlSetUnitSystem(system));
+    dataupdtResetAll();
     applscrUnitLimits();
-    const float scale = floatAttribute(rig.link(), c.input, 10);
-    REQUIRE(scale == scale);
-    CHECK(rig.link().lastNumber(c.variable) * static_cast<double>(scale) == doctest::Approx(c.shown).epsilon(0.001));
+    dataupdtNumericValue(2);
+    // What the VT shows once the commands reached it: each number's scale and decimals as the pool
+    // has them, replaced by what the program sent (Input Number attributes 10 and 11, Output
+    // Number 8 and 9).
+    std::map<uint16_t, std::pair<double, int>> formats;
+    int numbers = 0;
+    pool.RewindObjects();
+    while (isobaseObj* o = pool.GetNextObject()) {
+      auto* in = dynamic_cast<isoobjInputNumber*>(o);
+      auto* out = dynamic_cast<isoobjOutputNumber*>(o);
+      if (in == nullptr && out == nullptr) continue;
+      const uint16_t id = o->getObjectId();
+      const uint16_t variable = in != nullptr ? in->GetValueObjectId() : out->GetVariableReference();
+      const uint8_t scaleAttribute = in != nullptr ? 10 : 8;
+      double scale = in != nullptr ? in->GetScale() : out->GetScale();
+      int decimals = static_cast<int>(in != nullptr ? in->GetDecimals() : out->GetNumberOfDecimals());
+      const float sentScale = floatAttribute(rig.link(), id, scaleAttribute);
+      if (sentScale == sentScale) scale = sentScale;
+      const int64_t sentDecimals = attribute(rig.link(), id, static_cast<uint8_t>(scaleAttribute + 1));
+      if (sentDecimals >= 0) decimals = static_cast<int>(sentDecimals);
+      formats[id] = {scale, decimals};
+      auto entry = entries.find(variable);
+      if (entry == entries.end()) continue;
+      CAPTURE(id);
+      ++numbers;
+      CHECK(scale == doctest::Approx(1.0 / dsvctrlGetScale(entry->second)));
+      CHECK(decimals == dsvctrlGetDecimals(entry->second));
+    }
+    CHECK(numbers >= 6);
+    for (const TText& t : texts) {
+      if (t.system != system) continue;
+      CAPTURE(t.number);
+      const auto* in = pool.getObject<isoobjInputNumber>(t.number);
+      const auto* out = pool.getObject<isoobjOutputNumber>(t.number);
+      REQUIRE((in != nullptr || out != nullptr));
+      const auto [scale, decimals] = formats[t.number];
+      char text[32];
+      const int64_t value = rig.link().lastNumber(in != nullptr ? in->GetValueObjectId() : out->GetVariableReference());
+      std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(value) * scale);
+      CHECK(std::string(text) == t.text);
+    }
   }
   REQUIRE(dsvctrlSetUnitSystem(0));
 }

@@ -3,9 +3,12 @@
 // recorder from the tractor's time and date, off the event thread.
 #include <doctest/doctest.h>
 
+#include <signal.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 #include "apps/corrimal/applscr/applscrClockWorker.h"
@@ -155,6 +158,36 @@ TEST_CASE("a slow hardware clock does not hold the event thread") {
   std::ofstream(release) << "go\n";
   CHECK(applscrClockWorker().waitIdle(20000));
   CHECK(recorder.log() == "[date]\n[-s]\n[2024-03-05 07:08:09]\n");
+}
+
+TEST_CASE("a hanging clock program is killed when the worker stops and the next one never starts") {
+  TClockRecorder recorder;
+  // A date that leaves its process id and hangs until the test lets it go (at most 30 s).
+  const std::filesystem::path release = recorder.folder / "release";
+  const std::filesystem::path pidFile = recorder.folder / "pid";
+  const std::filesystem::path hanging = recorder.folder / "hanging-date";
+  std::ofstream(hanging) << "#!/bin/sh\necho $$ > \"" << pidFile.string() << ".new\"\nmv \"" << pidFile.string()
+                         << ".new\" \"" << pidFile.string() << "\"\ni=0\nwhile [ ! -e \"" << release.string()
+                         << "\" ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done\n";
+  std::filesystem::permissions(hanging, std::filesystem::perms::owner_all);
+  TApplscrClockWorker worker(60000);  // a time limit far beyond what the stop may take
+  worker.run({{hanging.string(), "-s", "2024-03-05 07:08:09"}, {(recorder.folder / "hwclock").string(), "--systohc"}});
+  REQUIRE(corrimaltest::waitUntil([&] { return std::filesystem::exists(pidFile); }, 20000));
+  pid_t pid = 0;
+  std::ifstream(pidFile) >> pid;
+  REQUIRE(pid > 0);
+
+  auto stopped = std::async(std::launch::async, [&] { worker.stop(); });
+  const bool prompt = stopped.wait_for(std::chrono::seconds(15)) == std::future_status::ready;
+  if (!prompt) std::ofstream(release) << "go\n";  // so that the case ends all the same
+  stopped.wait();
+  CHECK(prompt);
+  CHECK(::kill(pid, 0) != 0);      // killed and reaped
+  CHECK(recorder.log().empty());  // the hardware clock was not set from a time never set
+  // A stopped worker takes nothing more.
+  worker.run({{(recorder.folder / "date").string()}});
+  CHECK(worker.waitIdle(0));
+  CHECK(recorder.log().empty());
 }
 
 }  // TEST_SUITE

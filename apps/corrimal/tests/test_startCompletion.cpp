@@ -1,12 +1,16 @@
 // The start completion: its steps in order, one per completed transmission, the soft-key masks
 // for the VT's keys, the report flag handed on past a refused command, the tick that takes over
-// when no report comes, a new pool's section pages and the warning of held alarms.
+// when no report comes, a new pool's section pages, and the warning of held alarms with the sign
+// that stays on Home once it was accepted.
 #include <doctest/doctest.h>
 
 #include <thread>
 #include <vector>
 
+#include "apps/corrimal/applscr/applscrControllerLink.h"
 #include "apps/corrimal/applscr/applscrHooks.h"
+#include "apps/corrimal/applscr/applscrInput.h"
+#include "apps/corrimal/applscr/applscrResponse.h"
 #include "apps/corrimal/applscr/applscrSeams.h"
 #include "apps/corrimal/applscr/applscrStartCompletion.h"
 #include "apps/corrimal/applscr/applscrState.h"
@@ -142,7 +146,7 @@ TEST_CASE("a new pool gets the Nozzles per Section layout of the boom even when 
   }
 }
 
-TEST_CASE("held alarms put the demo-mode warning on Home at the start and whenever the hold comes later") {
+TEST_CASE("held alarms put the demo-mode warning on Home at the start and whenever the hold comes later, and a sign after Accept") {
   for (bool heldAtStart : {true, false}) {
     CAPTURE(heldAtStart);
     TStartRig rig;
@@ -166,13 +170,75 @@ TEST_CASE("held alarms put the demo-mode warning on Home at the start and whenev
       CHECK(vt.lastSoftKeyMask(1002) == 4001);
       CHECK(commandGetActiveMask() == 1002);
     }
-    // The hold ends: Home's contents and keys come back.
+    CHECK(vt.lastShown(3011) != 1);  // the warning itself, not the sign
+    if (heldAtStart) {
+      // Accepted: Home's contents and keys come back, with the sign that the alarms are still off.
+      TApplscrResponse accept;
+      accept.kind = kApplscrSoftKey;
+      accept.objectId = 5000;
+      accept.maskId = 1002;
+      CHECK(applscrResponseDispatcher(1002, accept));
+      CHECK(vt.lastShown(3010) == 0);
+      CHECK(vt.lastShown(3011) == 1);
+      CHECK(vt.lastSoftKeyMask(1002) == 4002);
+    }
+    // The hold ends, accepted or not: Home as it is without the hold, and no sign left.
     eventPost(2, EV_pulsaraConfigfileAlarmDemoMode, 0);
     rig.pump();
     CHECK(vt.lastShown(3010) == 0);
+    CHECK(vt.lastShown(3011) == 0);
     CHECK(vt.lastShown(3012) == 1);
     CHECK(vt.lastSoftKeyMask(1002) == 4002);
   }
+}
+
+}  // TEST_SUITE
+
+TEST_SUITE("app") {
+
+TEST_CASE("a lost controller brings up the start screen once and the next one's ready report runs the start anew") {
+  TStartRig rig;
+  finalizeInit(true, false);
+  for (int i = 0; i < 40 && !applscrState().startDone; ++i) txDone();
+  REQUIRE(applscrState().startDone);
+  applscrState().mainScreenShown = true;
+  auto startScreens = [&] {
+    int n = 0;
+    for (const corrimaltest::TVtCommand& c : rig.link().commands)
+      n += c.code == IsoVtCode::kChangeActiveMask && c.bytes.size() >= 5 && (c.bytes[3] | c.bytes[4] << 8) == 1001;
+    return n;
+  };
+
+  // The line of the start screen shows: the String Variable its Output String points at.
+  auto lineShows = [&] {
+    uint32_t shown = 22016;
+    for (const corrimaltest::TVtCommand& c : rig.link().commands)
+      if (c.code == IsoVtCode::kChangeAttribute && c.object == 11016 && c.attribute == 6) shown = c.value;
+    return shown;
+  };
+
+  applscrControllerLost();
+  applscrControllerLost();  // the same loss, heard again
+  CHECK(startScreens() == 1);
+  CHECK(lineShows() == 22775);
+  CHECK(applscrControllerAway());
+  CHECK(applscrState().finalizePending);
+  CHECK_FALSE(applscrState().startDone);
+  CHECK_FALSE(applscrState().mainScreenShown);
+  // The step reports of the start that was under way run nothing while it waits.
+  const size_t sent = rig.link().commands.size();
+  txDone();
+  CHECK(rig.link().commands.size() == sent);
+
+  applscrControllerBack();
+  CHECK_FALSE(applscrControllerAway());
+  CHECK(lineShows() == 22016);
+  corrimaltest::feedByte(Dunmere::Msg::PulsaraReady, 1);
+  rig.pump();
+  CHECK_FALSE(applscrState().finalizePending);
+  CHECK(applscrStartCompletionMode() == 1);
+  for (int i = 0; i < 40 && !applscrState().startDone; ++i) txDone();
+  CHECK(applscrState().startDone);
 }
 
 }  // TEST_SUITE

@@ -1,5 +1,6 @@
-// The System Overview: entering from Home or from an alarm, stepping through errors, ignoring
-// them, the module steps without modules, and the reset of every listed error.
+// The System Overview: entering from Home, from an alarm or from Home's limited-work key, the keys
+// it offers on entering, stepping through errors, ignoring them, the module steps without
+// modules, and the reset of every listed error.
 #include <doctest/doctest.h>
 
 #include "apps/corrimal/applscr/applscrAlarmMasks.h"
@@ -12,6 +13,7 @@
 #include "apps/corrimal/applscr/applscrSystemOverview.h"
 #include "apps/corrimal/process/dsvcappl.h"
 #include "apps/corrimal/tests/corrimalAppRig.h"
+#include "protocol/ISO11783/ecu/src/vtcmd/commands.h"
 #include "base/src/alarm/alarm.h"
 #include "base/src/datastore/datastore.h"
 #include "implment/pulsara/src/dunmere/dunmereMessages.h"
@@ -185,6 +187,48 @@ TEST_CASE("an alarm mask's key opens the error navigation only while errors are 
   phase(kApplscrPhaseEnter);
   CHECK(datastoreGetBool(118) == 0);
   CHECK(rig.link().lastNumber(27108) == 5031);  // the overview's marks
+}
+
+TEST_CASE("entering the overview offers only keys that act there: the first error and the reset while errors are listed") {
+  {
+    TOverviewRig rig;
+    CHECK(phase(kApplscrPhaseEnter));
+    CHECK(rig.link().lastNumber(27105) == 5036);  // not the next driver: no driver page is shown
+    CHECK(rig.link().lastNumber(27107) == 5006);  // not Overview: it is shown
+    CHECK(rig.link().lastNumber(27104) == 5033);
+  }
+  {
+    TAppRig rig;
+    corrimaltest::controller();
+    processInitAlarms();
+    applscrState().mainScreenShown = true;
+    datastoreSetUint16(117, 0);
+    datastoreSetUint16(120, 1);
+    CHECK(phase(kApplscrPhaseEnter));
+    for (uint16_t slot : {27104, 27105, 27107}) {
+      CAPTURE(slot);
+      CHECK(rig.link().lastNumber(slot) == 5006);
+    }
+    CHECK(rig.link().lastNumber(27108) == 5031);
+    CHECK(rig.link().lastNumber(27109) == 5032);
+  }
+}
+
+TEST_CASE("Home's key in place of Run while the work is limited opens the overview on the first error") {
+  TOverviewRig rig;
+  TApplscrResponse r;
+  r.kind = kApplscrSoftKey;
+  r.objectId = 5008;
+  r.maskId = 1002;
+  r.activationCode = 1;
+  CHECK(applscrResponseDispatcher(1002, r));  // pressed: nothing yet
+  CHECK(commandGetActiveMask() != 1005);
+  r.activationCode = 0;
+  CHECK(applscrResponseDispatcher(1002, r));
+  CHECK(commandGetActiveMask() == 1005);
+  CHECK(phase(kApplscrPhaseEnter));
+  CHECK(datastoreGetBool(118) != 0);
+  CHECK(rig.link().lastNumber(21091) == 1);
 }
 
 }  // TEST_SUITE

@@ -1,10 +1,13 @@
-// The boom's drivers as the screens count and draw them when modules fall silent or solenoids fail:
-// the System Overview's and Home's counts and the nozzle row's working locations. (The controller's
-// module records last for the process: this file runs after those that expect none.)
+// The boom's drivers as the screens count and draw them when modules fall silent or solenoids fail,
+// and after the alarms' reset: the System Overview's and Home's counts and the nozzle row's
+// working locations.
 #include <doctest/doctest.h>
 
 #include "apps/corrimal/applscr/applscrAlarms.h"
+#include "apps/corrimal/applscr/applscrInput.h"
 #include "apps/corrimal/applscr/applscrOverviewValues.h"
+#include "apps/corrimal/applscr/applscrResponse.h"
+#include "apps/corrimal/applscr/applscrSeams.h"
 #include "apps/corrimal/applscr/applscrState.h"
 #include "apps/corrimal/process/dsvcappl.h"
 #include "apps/corrimal/tests/corrimalAppRig.h"
@@ -42,11 +45,20 @@ struct TDriversRig : corrimaltest::TAppRig {
   }
 };
 
+// Reset (5033) on the System Overview, released.
+void resetOnOverview() {
+  TApplscrResponse r;
+  r.kind = kApplscrSoftKey;
+  r.objectId = 5033;
+  r.maskId = 1005;
+  REQUIRE(applscrResponseDispatcher(1005, r));
+}
+
 }  // namespace
 
 TEST_SUITE("app") {
 
-TEST_CASE("drivers that stop answering or lose their solenoid leave the counts and the working nozzles") {
+TEST_CASE("drivers that stop answering or lose their solenoid leave the counts and the working nozzles until a reset finds them back") {
   TDriversRig rig;
   // A boom of two sections; two modules of two drivers each, at the boom's locations 1 to 4.
   Dunmere::TBoomValue16 sections;
@@ -66,6 +78,7 @@ TEST_CASE("drivers that stop answering or lose their solenoid leave the counts a
                               static_cast<uint16_t>(2 - k % 2));
   feed(Msg::PulsaraModuleAndDriverInfo, info.encode());
   rig.pump();
+  applscrShowDiagnosticPage();
   applscrShowDriverCounts();
   rig.counts(2, 2, 4);
   CHECK(applscrWorkingLocations().mid(0, 4).count(true) == 4);
@@ -85,13 +98,33 @@ TEST_CASE("drivers that stop answering or lose their solenoid leave the counts a
   rig.counts(1, 2, 1);
   CHECK_FALSE(applscrWorkingLocations().get(0));
 
-  // The module answers again.
-  rig.alarm(11, 2, false);
+  // Home's driver line is crossed.
+  CHECK(rig.link().lastShown(3482) == 1);
+
+  // The bus is back. The controller reports no end of an alarm: the operator resets the alarms
+  // on the System Overview, and the screens take the module as answering again; the missing
+  // solenoid stays missing.
+  resetOnOverview();
   rig.counts(2, 2, 3);
   working = applscrWorkingLocations();
+  CHECK_FALSE(working.get(0));
   CHECK(working.get(2));
   CHECK(working.get(3));
+  CHECK(rig.link().lastShown(3482) == 0);
+
+  // Still silent after a reset, the controller reports the module lost again: the counts drop.
+  rig.alarm(11, 2, true);
+  rig.counts(1, 2, 1);
+  CHECK_FALSE(applscrWorkingLocations().get(2));
+  CHECK(rig.link().lastShown(3482) == 1);
+  resetOnOverview();
   rig.alarm(3, 11, false);
+  applscrHideDiagnosticPage();
+
+  // The modules live in the process-wide client: a new application state starts without them.
+  applscrResetState();
+  CHECK(dunmereClientObj().getBoomModuleCount(0) == 0);
+  CHECK(dunmereClientObj().getBoomDriverCount(0) == 0);
 }
 
 }  // TEST_SUITE

@@ -1,5 +1,5 @@
-// The glenrick program on a simulated bus: start and stop, a storm of stop signals, the CAN port
-// choice, detaching with and without log files, and its command-line errors.
+// The glenrick program on a simulated bus: start and stop, its port's error states, a storm of stop
+// signals, the CAN port choice, detaching with and without log files, and its command-line errors.
 #include <doctest/doctest.h>
 
 #include <linux/can.h>
@@ -94,6 +94,33 @@ TEST_CASE("glenrick starts on the bus and takes its frames and stops on SIGTERM 
   CHECK(out.find(" DOREZU Dezez is shutting down\n") != std::string::npos);
   CHECK(out.find(" CAN frames: 3 received, 1 sent, 0 not sent\n") != std::string::npos);
   CHECK(glenrick.err().empty());
+}
+
+TEST_CASE("glenrick tells once when its port goes error passive or bus-off and once when it is back") {
+  SimCanHub hub({"can0"}, {"--no-pacing"});
+  REQUIRE(hub.running());
+  TestFolder folder;
+  TGlenrick glenrick(folder, {"-n", "-i", "0"});
+  REQUIRE(glenrick.waitOutput("DOREZU Dezez is running\n"));
+  REQUIRE(SimCanHub::waitUntil([&] { return busParticipant(hub) == glenrick.pid(); }, 10000));
+  const std::string pid = " pid " + std::to_string(glenrick.pid());
+  const auto told = [&](const std::string& line) {
+    return SimCanHub::waitUntil([&] { return glenrick.err().find(" can0: " + line) != std::string::npos; }, 10000);
+  };
+  REQUIRE(hub.command("can0", "error passive" + pid));
+  CHECK(told("error passive: the bus or a node has errors\n"));
+  REQUIRE(hub.command("can0", "error passive" + pid));
+  REQUIRE(hub.command("can0", "error active" + pid));
+  CHECK(told("error active again\n"));
+  REQUIRE(hub.command("can0", "busoff restart 200" + pid));
+  CHECK(told("bus-off: nothing is sent or received until the controller restarts\n"));
+  CHECK(told("back from bus-off, error active\n"));
+  // One line each way: the second passive report changed nothing.
+  const std::string err = glenrick.err();
+  CHECK(err.find("error passive") == err.rfind("error passive"));
+  glenrick.signal(SIGTERM);
+  int code = -1;
+  CHECK(glenrick.waitExit(5000, &code));
 }
 
 TEST_CASE("a storm of stop signals ends glenrick once and cleanly") {

@@ -86,6 +86,22 @@ private:
   bool mFlags[6] = {};
 };
 
+using CDebugRules = std::map<std::string, CDebugRule, std::less<>>;
+using CDebugOptionMap = std::map<std::string, int32_t>;
+
+// The two configuration texts on their own, as the log reads and writes its files: what the lines
+// of "cdebug.ini" do to a rule map and those of "cdebug.cnf" to an option map and a time format,
+// and the texts written back (without the file's last line end). The log applies them to its own
+// configuration under its lock; on maps of a caller's they let a text be looked at apart from
+// whatever the log has met before.
+void cdebugApplyRuleLines(CDebugRules& rules, const std::vector<std::string>& lines);
+void cdebugApplyConfigLines(CDebugOptionMap& options, std::string& timeFormat, const std::vector<std::string>& lines);
+std::string cdebugRulesText(CDebugRules& rules);
+std::string cdebugConfigText(const CDebugOptionMap& options, const std::string& timeFormat);
+// A text's lines as reading a file gives them (split at "\n", a "\r" before it dropped, each cut
+// to 1023 characters).
+std::vector<std::string> cdebugTextLines(const std::string& text);
+
 class TMsgQueueUpdateThread;
 class TIniFileUpdateThread;
 
@@ -189,8 +205,8 @@ private:
 
   // Rules, configuration map and time format: read by every logging thread.
   mutable std::shared_mutex mLock;
-  std::map<std::string, CDebugRule, std::less<>> mRules;
-  std::map<std::string, int32_t> mConfigMap;
+  CDebugRules mRules;
+  CDebugOptionMap mConfigMap;
   std::string mConfigTimeFormat = "%F %X";
 
   // File states, paths and rule count: guarded by mFileLock (one writer of the files at a time).

@@ -152,11 +152,9 @@ void Cdebug::updateFiles(bool wait) {
   }
 }
 
-namespace {
-
 // The lines of a file's text as readLines gives them: split at a line feed, a carriage return
 // before it dropped, each cut to what one read of a line takes.
-std::vector<std::string> linesOf(const std::string& text) {
+std::vector<std::string> cdebugTextLines(const std::string& text) {
   std::vector<std::string> lines;
   size_t start = 0;
   while (start < text.size()) {
@@ -171,20 +169,7 @@ std::vector<std::string> linesOf(const std::string& text) {
   return lines;
 }
 
-}  // namespace
-
-bool Cdebug::readRules() {
-  std::vector<std::string> lines;
-  if (!readLines(mIniPath, lines)) return false;
-  applyRuleLines(lines);
-  return true;
-}
-
-void Cdebug::applyRulesText(const std::string& text) { applyRuleLines(linesOf(text)); }
-void Cdebug::applyConfigText(const std::string& text) { applyConfigLines(linesOf(text)); }
-
-void Cdebug::applyRuleLines(const std::vector<std::string>& lines) {
-  std::unique_lock<std::shared_mutex> guard(mLock);
+void cdebugApplyRuleLines(CDebugRules& rules, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
     // category.level=value; a line without "." or "=" (a section header, say) is not a rule.
     const size_t dot = line.find('.');
@@ -194,10 +179,54 @@ void Cdebug::applyRuleLines(const std::vector<std::string>& lines) {
     const std::string category = line.substr(0, dot);
     const std::string levelName = line.substr(dot + 1, eq - dot - 1);
     if (category.empty() || category == "[rules]" || levelName.empty()) continue;
-    auto rule = mRules.find(category);
-    if (rule == mRules.end()) rule = mRules.emplace(category, CDebugRule()).first;
+    auto rule = rules.find(category);
+    if (rule == rules.end()) rule = rules.emplace(category, CDebugRule()).first;
     rule->second.setFromText(category, levelName, line.substr(eq + 1));
   }
+}
+
+void cdebugApplyConfigLines(CDebugOptionMap& options, std::string& timeFormat, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos || eq == 0) continue;  // not key=value
+    const std::string key = line.substr(0, eq);
+    const std::string value = line.substr(eq + 1);
+    if (key == "mConfigTimeFormat")
+      timeFormat = value;
+    else
+      options[key] = parseOptionValue(value);
+  }
+}
+
+std::string cdebugRulesText(CDebugRules& rules) {
+  std::string text;
+  for (auto& rule : rules) {
+    rule.second.getName(rule.first);
+    text += rule.second.toString();
+  }
+  return text;
+}
+
+std::string cdebugConfigText(const CDebugOptionMap& options, const std::string& timeFormat) {
+  std::string text;
+  for (const auto& entry : options) text += entry.first + "=" + std::to_string(entry.second) + "\n";
+  text += "mConfigTimeFormat=" + timeFormat + "\n";
+  return text;
+}
+
+bool Cdebug::readRules() {
+  std::vector<std::string> lines;
+  if (!readLines(mIniPath, lines)) return false;
+  applyRuleLines(lines);
+  return true;
+}
+
+void Cdebug::applyRulesText(const std::string& text) { applyRuleLines(cdebugTextLines(text)); }
+void Cdebug::applyConfigText(const std::string& text) { applyConfigLines(cdebugTextLines(text)); }
+
+void Cdebug::applyRuleLines(const std::vector<std::string>& lines) {
+  std::unique_lock<std::shared_mutex> guard(mLock);
+  cdebugApplyRuleLines(mRules, lines);
 }
 
 bool Cdebug::writeRules() {
@@ -210,10 +239,7 @@ bool Cdebug::writeRulesLocked(size_t* ruleCount) {
   {
     // Rendered and counted under one lock, so a rule inserted meanwhile is counted as unwritten.
     std::unique_lock<std::shared_mutex> guard(mLock);
-    for (auto& rule : mRules) {
-      rule.second.getName(rule.first);
-      text += rule.second.toString();
-    }
+    text += cdebugRulesText(mRules);
     if (ruleCount != nullptr) *ruleCount = mRules.size();
   }
   return writeFile(mIniPath, text);
@@ -229,16 +255,7 @@ bool Cdebug::readConfig() {
 void Cdebug::applyConfigLines(const std::vector<std::string>& lines) {
   {
     std::unique_lock<std::shared_mutex> guard(mLock);
-    for (const std::string& line : lines) {
-      const size_t eq = line.find('=');
-      if (eq == std::string::npos || eq == 0) continue;  // not key=value
-      const std::string key = line.substr(0, eq);
-      const std::string value = line.substr(eq + 1);
-      if (key == "mConfigTimeFormat")
-        mConfigTimeFormat = value;
-      else
-        mConfigMap[key] = parseOptionValue(value);
-    }
+    cdebugApplyConfigLines(mConfigMap, mConfigTimeFormat, lines);
   }
   refreshLevelSwitches();
   refreshOutputOptions();
@@ -261,21 +278,13 @@ bool Cdebug::writeFile(const std::string& path, const std::string& text) {
 }
 
 std::string Cdebug::rulesToString() {
-  std::string text;
   std::unique_lock<std::shared_mutex> guard(mLock);
-  for (auto& rule : mRules) {
-    rule.second.getName(rule.first);
-    text += rule.second.toString();
-  }
-  return text;
+  return cdebugRulesText(mRules);
 }
 
 std::string Cdebug::configToString() {
-  std::string text;
   std::shared_lock<std::shared_mutex> guard(mLock);
-  for (const auto& entry : mConfigMap) text += entry.first + "=" + std::to_string(entry.second) + "\n";
-  text += "mConfigTimeFormat=" + mConfigTimeFormat + "\n";
-  return text;
+  return cdebugConfigText(mConfigMap, mConfigTimeFormat);
 }
 
 std::string Cdebug::ruleToString(const std::string& category) {

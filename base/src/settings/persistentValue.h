@@ -1,13 +1,46 @@
 // One named value that survives a restart: its text form lives in the file "Persistent<name>" of
 // the storage configuration folder, written behind the changes, and is read back when the value
 // is built. New values can also arrive through the change slot.
+//
+// A stored text that is not wholly a value of the type (a damaged or foreign file) is not taken:
+// the value in force stays, the log names the file, and the file is written again with that value,
+// so that it is whole once more.
 #pragma once
 
+#include <istream>
 #include <sstream>
 #include <string>
+#include <type_traits>
 
 #include "base/src/sigslot/libbaseSignal.h"
 #include "platform/linux/base/src/files/persistentObject.h"
+#include "platform/linux/base/src/util/logSeam.h"
+
+namespace persistentvalue {
+
+// A value of the type read from the whole text with the stream's extraction, blanks around it
+// allowed; false for anything more, a number beyond the type's range, or a sign before an
+// unsigned number (which extraction would wrap round).
+template <typename N>
+bool readWhole(const std::string& text, N& value) {
+  try {
+    std::istringstream stream(text);
+    if (std::is_unsigned<N>::value) {
+      stream >> std::ws;
+      if (stream.peek() == '-' || stream.peek() == '+') return false;
+    }
+    N read{};
+    if (!(stream >> read)) return false;
+    stream >> std::ws;
+    if (!stream.eof()) return false;
+    value = read;
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace persistentvalue
 
 template <typename T>
 class PersistentValue : public PersistentObject {
@@ -38,19 +71,28 @@ public:
       return std::string();
     }
   }
-  // The value read from its text form; the default when nothing can be read.
+  // The value read from its whole text form; false when the text is not one.
+  bool readText(const std::string& text, T& value) const { return persistentvalue::readWhole(text, value); }
+  // The value read from its text form; the default when the text is not one.
   T fromText(const std::string& text) const {
-    try {
-      std::istringstream stream(text);
-      T value = m_default;
-      if (!(stream >> value)) return m_default;
-      return value;
-    } catch (...) {
-      return m_default;
-    }
+    T value = m_default;
+    return readText(text, value) ? value : m_default;
   }
+  // Takes the stored text when there is one; one that is not a value is replaced by the value in
+  // force.
   void loadStored() {
-    if (!getData().empty()) m_value = fromText(getData());
+    const std::string stored = getData();
+    if (stored.empty()) return;
+    T value = m_value;
+    if (readText(stored, value)) {
+      m_value = value;
+      return;
+    }
+    const std::string kept = toText(m_value);
+    LIBBASE_LOG_STREAM(LEV_WARNING, "cfilefunc",
+                       "could not read a value from " << filePath() << " (" << stored.size()
+                                                      << " bytes); writing it again with " << kept);
+    setData(kept);
   }
 
   libbase::Slot<T>& changeSlot() { return m_changeSlot; }
@@ -69,6 +111,7 @@ inline std::string PersistentValue<std::string>::toText(const std::string& value
 }
 
 template <>
-inline std::string PersistentValue<std::string>::fromText(const std::string& text) const {
-  return text;
+inline bool PersistentValue<std::string>::readText(const std::string& text, std::string& value) const {
+  value = text;
+  return true;
 }

@@ -48,9 +48,9 @@ TEST_CASE("persistent values of the controller read their stored text") {
     bool flag;
     unsigned number;
   };
-  // Defaults: true and 77.
+  // Defaults: true and 77; a text that is not wholly a value gives the default.
   const std::vector<Case> cases = {
-      {"1", true, 1}, {"0", false, 0}, {"yes", true, 77}, {"3000\n", true, 3000}, {"abc", true, 77}, {"12abc", true, 12},
+      {"1", true, 1}, {"0", false, 0}, {"yes", true, 77}, {"3000\n", true, 3000}, {"abc", true, 77}, {"12abc", true, 77},
   };
   for (const Case& c : cases) {
     CAPTURE(c.stored);

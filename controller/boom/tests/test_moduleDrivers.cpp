@@ -1,5 +1,6 @@
 // The boom interface, input/output and angular-rate module drivers: decoding of their replies,
-// events, records and section counts; the boom network's GPIO file and its devices' defaults.
+// events, records and section counts, also without their threads; the boom network's GPIO file and
+// its devices' defaults.
 #include <doctest/doctest.h>
 
 #include <algorithm>
@@ -133,6 +134,25 @@ TEST_SUITE("ctrl") {
     CHECK(iom.handleFrame(frame({0x00, 0x01, 0x00, 0x00})) == -1);  // data identifier 1
     CHECK(iom.handleFrame(frame({0x00, 0x00, 0x00})) == -1);        // wrong length
     CHECK(iom.getPressureCount() == 367);
+  }
+
+  TEST_CASE("module drivers without their threads keep what they decoded where there is no bus") {
+    ObserverProbe probe;
+    InputOutputModule iom(&probe, "can1", 0xA2, 0xC0, kWithoutThread);
+    BoomInterfaceModule bim(&probe, "can1", 2, 3, kWithoutThread);
+    CHECK(iom.handleFrame(frame({0x00, 0x00, 0x05, 0xDC})) == (0x100 | InputOutputModule::IOMdataRequest));
+    bim.handleFrame(frame({0x25, 0x81, 0x05}));
+    // A driver's thread fails its requests on a machine without the bus and, every 50 or 100 ms,
+    // counts the module as lost and forgets its values.
+    threadfunc::sleep(300);
+    CHECK(iom.getPressureCount() == 1500);
+    CHECK(iom.popEvent() == InputOutputModule::EventPressure);
+    CHECK(iom.popEvent() == 0);
+    CHECK(iom.popError().isEmpty());
+    std::vector<bool> states;
+    CHECK(bim.getSectionStates(states));
+    CHECK(states == std::vector<bool>{true, false, true});
+    CHECK(bim.popError().isEmpty());
   }
 
   TEST_CASE("angular-rate simulator: rates and rejected messages") {

@@ -64,7 +64,8 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10
 // A server end on an ephemeral loopback port that keeps every request as "id hexpayload".
 class RecordingServer : public ProprietarySocketServer {
 public:
-  RecordingServer() : ProprietarySocketServer(0, 2) {}
+  // Port 0: an ephemeral one.
+  explicit RecordingServer(int port = 0) : ProprietarySocketServer(port, 2) {}
   ~RecordingServer() override { stopServer(); }
 
   void handleRxPacket(int, TPacket*& packet) override {

@@ -1,6 +1,7 @@
 // Dunmere client: reports into the cache and out as the program's events, broken reports, requests.
 #include <doctest/doctest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -246,10 +247,22 @@ TEST_CASE("module and driver records keep their measured values and alarms") {
   CHECK(driver.getSolenoidAlarm() == 1);
   CHECK(c.getModuleData(0, 5).getId() == 5);  // absent from the report: it stays
 
+  feed(c, Msg::AlarmStatus, "00 0B 00 03 05 00");  // module 5 stops answering
+  CHECK(c.getModuleData(0, 5).getCommunicationAlarm() == 1);
+  feed(c, Msg::AlarmStatus, "00 04 00 03 05 00 40 1F 00 00");
+  CHECK(c.getModuleData(0, 5).getVoltageAlarm() == 1);
+
   f.events.drain();
   c.resetAlarms(0);  // not connected: nothing is sent, but the slots are cleared
   CHECK(c.getAlarmStatus(3) == TAlarmState{3, 1, 0});
   CHECK(c.getAlarmStatus(6).active == 0);
+  // With the slots the boom's records: the controller reports again what still holds. The missing
+  // solenoid stays, as the controller keeps it out of the usable locations.
+  CHECK(c.getModuleData(0, 5).getCommunicationAlarm() == 0);
+  CHECK(c.getModuleData(0, 5).getVoltageAlarm() == 0);
+  CHECK(c.getDriverData(0, 12).getCurrentAlarm() == 0);
+  CHECK(c.getDriverData(0, 12).getSolenoidAlarm() == 1);
+  CHECK(c.getModuleData(0, 5).getDiagValue() == 8000);  // the values stay
 }
 
 TEST_CASE("debug-log reports go out as signals") {
@@ -288,6 +301,29 @@ TEST_CASE("debug-log reports go out as signals") {
   CHECK(c.getDebugLogCounter(1) == 20);
   CHECK(c.getDebugLogCountersFlag());
   CHECK(f.events.drain().empty());  // signals, no events
+}
+
+TEST_CASE("a controller that goes leaves the cache but not its readiness, and the next one is reached by connecting again") {
+  std::unique_ptr<dunmeretest::RecordingServer> server(new dunmeretest::RecordingServer);
+  REQUIRE(server->startServer(false));
+  const int port = server->getPort();
+  DunmereClient client(port);
+  REQUIRE(dunmeretest::waitUntil([&] { return client.connectSocket(); }));
+  dunmeretest::feed(client, 1000, "01");
+  dunmeretest::feed(client, 1116, "D2040000");  // actual pressure 1234
+  REQUIRE(client.getPulsaraReadyStatus() == 1);
+
+  server.reset();
+  REQUIRE(dunmeretest::waitUntil([&] { return !client.isConnected(); }));
+  CHECK(client.getPulsaraReadyStatus() == 0);
+  CHECK(client.getActualPressure() == 1234);
+
+  server.reset(new dunmeretest::RecordingServer(port));
+  REQUIRE(server->startServer(false));
+  REQUIRE(dunmeretest::waitUntil([&] { return client.connectSocket(); }));
+  client.setClientCapabilities(3);
+  CHECK(server->waitForLines(1));
+  CHECK(server->lines().front().compare(0, 5, "1165 ") == 0);
 }
 
 TEST_CASE("every request packs byte for byte on the connection") {

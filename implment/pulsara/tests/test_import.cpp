@@ -2,14 +2,19 @@
 // volumes through the program's file client and its events.
 #include <doctest/doctest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "base/src/events/eventQueue.h"
+#include "base/tests/logCapture.h"
 #include "base/tests/eventRecorder.h"
 #include "protocol/ISO11783/base/src/names/isoName.h"
 #include "implment/pulsara/src/config/configfile.h"
+#include "implment/pulsara/src/config/configfileCheck.h"
 #include "implment/pulsara/src/import/configImport.h"
 #include "platform/linux/base/src/files/deviceRoot.h"
 #include "platform/linux/base/src/files/filefunc.h"
@@ -102,8 +107,8 @@ TEST_CASE("merging a foreign copy: overrides - removals - sections and unchanged
        {{180, 0}}, "rate adj", "demo mode"},
       {"equal keys apply nothing and still report the merge", "demo mode = enabled\n", "demo mode = enabled\n",
        {{180, 0}}, "demo mode = enabled", "(nothing)"},
-      {"keys of a named section are copied, never applied", "demo mode = off\n", "[other]\ndemo mode = enabled\n",
-       {{180, 0}}, "[other]", "(nothing)"},
+      {"keys of a named section are not taken", "demo mode = off\n", "[other]\ndemo mode = enabled\n",
+       {{180, 0}}, "demo mode = off", "[other]"},
   };
   for (const Case& c : cases) {
     CAPTURE(c.name);
@@ -122,6 +127,121 @@ TEST_CASE("merging a foreign copy: overrides - removals - sections and unchanged
   EventRecorder recorder;
   configfileMerge(folder / "missing.conf");
   CHECK(recorder.drain() == Events{{180, 0}});
+}
+
+// Lines of random bytes that no line end splits and no blank or "#" starts: each one a line that
+// must be refused.
+std::string randomLines(std::size_t lines, std::size_t length) {
+  std::mt19937 random(55);
+  std::string text;
+  for (std::size_t i = 0; i < lines; ++i) {
+    text += '\xFF';
+    for (std::size_t j = 1; j < length; ++j) {
+      char c = static_cast<char>(random() & 0xFF);
+      if (c == '\n' || c == '\r') c = '\0';
+      text += c;
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+bool printable(const std::string& text) {
+  for (const char c : text)
+    if (c < 0x20 || c > 0x7E) return false;
+  return true;
+}
+
+TEST_CASE("a foreign copy brings in only the configuration's keys with values of their form") {
+  useEvents();
+  TestFolder folder;
+  const std::string foreign = folder / "pulsara.conf";
+  writeWorkingCopy("demo mode = off\nrate adj = enabled\n");
+  const std::string refused[] = {
+      "spot spray = maybe",
+      "= novalue",
+      "solenoid not open",
+      "rate adj =",
+      "volume = 11",
+      "!volume =",
+      std::string(70000, 'x') + " = enabled",
+      "[other]",
+      "demo mode = disabled",
+  };
+  std::string text = randomLines(16, 192);  // 3 KB
+  text += "# an installer's note\r\n\n   \ndemo mode = enabled\r\n";
+  for (const std::string& line : refused) text += line + "\n";
+  text += "[]\npellworth nozzles = enabled\n";
+  writeText(foreign, text);
+
+  LogCapture log("cconfigfile", LEV_WARNING);
+  EventRecorder recorder;
+  configfileMerge(foreign);
+  CHECK(recorder.drain() == Events{{179, 1}, {186, 1}, {180, 0}});
+  CHECK(readText(configfileGetPath()) == "demo mode = enabled\npellworth nozzles = enabled\nrate adj = enabled\n");
+  const std::vector<std::string> lines = log.lines();
+  CHECK(lines.size() == 16 + std::size(refused));
+  for (const std::string& line : lines) {
+    CAPTURE(line);
+    CHECK(line.find("refused line") != std::string::npos);
+    CHECK(printable(line));
+    CHECK(line.size() < 400);
+  }
+  for (const std::string shown :
+       {"'spot spray = maybe' (the value must be enabled, disabled or off)", "'= novalue' (no key)",
+        "'volume = 11' (not a key of the configuration)", "'rate adj =' (no value)", "'\\xFF",
+        "(70010 characters)' (longer than 256 characters)"}) {
+    CAPTURE(shown);
+    const auto showsIt = [&](const std::string& line) { return line.find(shown) != std::string::npos; };
+    CHECK(std::any_of(lines.begin(), lines.end(), showsIt));
+  }
+}
+
+TEST_CASE("a flood of refused lines logs the first of them and a count of the rest") {
+  useEvents();
+  TestFolder folder;
+  writeWorkingCopy("demo mode = off\n");
+  writeText(folder / "pulsara.conf", randomLines(100, 40));
+  LogCapture log("cconfigfile", LEV_WARNING);
+  configfileMerge(folder / "pulsara.conf");
+  const std::vector<std::string> lines = log.lines();
+  REQUIRE(lines.size() == kConfigfileMaxLoggedRefusals + 1);
+  CHECK(lines.back().find("68 more lines of") != std::string::npos);
+  // A copy too large to be one is not read at all.
+  writeText(folder / "pulsara.conf", "demo mode = enabled\n" + std::string(kConfigfileMaxForeignSize, '#'));
+  configfileMerge(folder / "pulsara.conf");
+  CHECK(log.lines().back().find("refused whole") != std::string::npos);
+  CHECK(readText(configfileGetPath()) == "demo mode = off\n");
+}
+
+TEST_CASE("the forms of the configuration's values") {
+  const struct {
+    const char* key;
+    const char* value;
+    bool taken;
+  } cases[] = {
+      {"demo mode", "enabled", true},           {"demo mode", "disabled", true},
+      {"spot spray", "off", true},              {"spot spray", "maybe", false},
+      {"demo mode", "Enabled", false},          {"demo mode", "", false},
+      {"only use pid", "on", true},             {"only use pid", "enabled", false},
+      {"keep flow", "false", true},             {"keep flow", "yes", false},
+      {"accept man code", "2047", true},        {"accept man code", "2048", false},
+      {"accept man code", "12a", false},        {"ip address", "dhcp", true},
+      {"ip address", "10.0.0.5;10.0.0.254;255.0.0.0", true},
+      {"ip address", "10.0.5", false},          {"ip address", "dhcp;x", false},
+      {"network left", "PX, BIM1", true},       {"network right", "BIM2,off,PX", true},
+      {"network left", "PX, foo", false},       {"network left", "PX,,IOM", false},
+      {"platform devices", "ADC,ADC", true},    {"platform devices", "IOM", false},
+      {"regulation log device", "/dev/ttyO1", true},
+      {"spot spray log device", "ttyS1", true}, {"gyro log device", "stdout", true},
+      {"gyro log device", "/dev/../etc/passwd", false},
+      {"gyro log device", "tty S1", false},     {"Demo mode", "enabled", false},
+  };
+  for (const auto& c : cases) {
+    CAPTURE(c.key);
+    CAPTURE(c.value);
+    CHECK(configfileRefusal(c.key, c.value).empty() == c.taken);
+  }
 }
 
 TEST_CASE("the thumb drive's copy sits below the device root") {

@@ -3,6 +3,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <regex>
 
 #include "sim/vt/node/vtScreens.h"
 
@@ -11,6 +13,17 @@ using namespace DorezuDezez;
 namespace {
 
 constexpr uint32_t kPgnRequest = 0xEA00;
+
+// Removes the pictures that pictureOnChange names ("0001-mask-1000.png") from the folder.
+void removeEarlierPictures(const std::string& dir) {
+  static const std::regex picture("[0-9]{4,}-mask-[0-9]+\\.png");
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+    std::error_code ignored;
+    if (std::regex_match(it->path().filename().string(), picture) && it->is_regular_file(ignored))
+      std::filesystem::remove(it->path(), ignored);
+  }
+}
 
 int64_t steadyUs() {
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -55,7 +68,10 @@ void TSimVtNode::withServer(const std::function<void(SimVt::TVtServer&, int64_t)
 
 void TSimVtNode::setPngDir(const std::string& dir) {
   std::lock_guard<std::mutex> lock(lock_);
+  if (dir == pngDir_) return;
+  if (!dir.empty()) removeEarlierPictures(dir);
   pngDir_ = dir;
+  pictures_ = 0;
 }
 
 void TSimVtNode::pictureOnChange(int64_t now) {

@@ -25,7 +25,9 @@ public:
   void start();
   // Runs fn with the state machine under the node's lock; wakes the timing thread afterwards.
   void withServer(const std::function<void(SimVt::TVtServer&, int64_t nowMs)>& fn);
-  // Writes DIR/NNNN-mask-ID.png whenever the shown mask or its soft-key mask changes ("" stops it).
+  // Writes DIR/NNNN-mask-ID.png whenever the shown mask or its soft-key mask changes ("" stops it),
+  // numbered from 0001; the pictures of that name an earlier start left in DIR go first, so
+  // that two starts' pictures never mix (other files stay).
   void setPngDir(const std::string& dir);
   // Milliseconds since the node was made (the state machine's clock).
   int64_t nowMs() const;

@@ -1,10 +1,12 @@
 // The screens' texts in every shipped language as an operator reads them: a label keeps clear of
-// the value beside it, and the pictures of the keys and modes every language shares carry signs.
+// the value beside it, the pictures of the keys and modes every language shares carry signs, and
+// the demo mode's warning says what the mode holds back.
 #include <doctest/doctest.h>
 
 #include <cctype>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "apps/corrimal/pool/compiler/poolCompile.h"
@@ -110,6 +112,28 @@ TEST_SUITE("app") {
     CHECK(values == 5);
   }
 
+  TEST_CASE("the keys that page the driver modules draw a module of drivers and no boom interface module's label") {
+    const Description d = readDescription(std::string(NOZZLE_POOL_SOURCE_DIR) + "/pool.xml");
+    for (uint16_t key : {5031, 5032}) {
+      CAPTURE(key);
+      const Object* k = d.find(key);
+      REQUIRE(k != nullptr);
+      REQUIRE(!k->children.empty());
+      const Object* picture = d.find(k->children[0].id);
+      REQUIRE(picture != nullptr);
+      std::istringstream drawing(picture->text);
+      int boxes = 0;
+      for (std::string line; std::getline(drawing, line);) {
+        std::istringstream words(line);
+        std::string verb;
+        words >> verb;
+        CHECK(verb != "text");  // a word names no module kind on a key every language shares
+        boxes += verb == "box" ? 1 : 0;
+      }
+      CHECK(boxes >= 3);  // the module's drivers
+    }
+  }
+
   TEST_CASE("the duty-cycle keys and the duty-cycle mode pictures carry the per-cent sign and no word") {
     const Description d = readDescription(std::string(NOZZLE_POOL_SOURCE_DIR) + "/pool.xml");
     for (uint16_t id : {20955, 20956, 20063, 20173}) {
@@ -129,6 +153,66 @@ TEST_SUITE("app") {
         signs += shown;
       }
       CHECK(signs == "%");
+    }
+  }
+
+  TEST_CASE("the demo mode's warning and sign say that the alarms are off and nothing of the nozzles in every language") {
+    const Description d = readDescription(std::string(NOZZLE_POOL_SOURCE_DIR) + "/pool.xml");
+    const std::vector<Language> languages = {readLanguage(kTranslations + "/xlate-de.txt"),
+                                             readLanguage(kTranslations + "/xlate-el.txt")};
+    // Each language's word for the alarms and for the nozzles, as its other texts use them.
+    const std::vector<std::tuple<std::string, std::string, std::string>> words = {
+        {"en", "larm", "ozzle"}, {"de", "Alarm", "Düse"}, {"el", "υναγερμ", "κροφύσ"}};
+    for (uint16_t id : {22017, 22776}) {
+      const Object* var = d.find(id);
+      REQUIRE(var != nullptr);
+      std::vector<std::pair<std::string, std::string>> texts;
+      const Attribute* value = var->attr("value");
+      REQUIRE(value != nullptr);
+      texts.emplace_back("en", value->value);
+      for (const Language& l : languages) {
+        auto it = l.texts.find(var->slot);
+        REQUIRE(it != l.texts.end());
+        texts.emplace_back(l.code, it->second);
+      }
+      for (const auto& [code, text] : texts) {
+        CAPTURE(code);
+        CAPTURE(text);
+        for (const auto& [language, alarm, nozzle] : words) {
+          if (language != code) continue;
+          CHECK(text.find(alarm) != std::string::npos);
+          CHECK(text.find(nozzle) == std::string::npos);
+        }
+      }
+    }
+  }
+
+  TEST_CASE("the start screen's line holds the text that the controller service is away in every language") {
+    // The program points the line at this text while the service is away: no screen of the
+    // description shows it, so the build's own check of texts against their fields never sees it.
+    const Description d = readDescription(std::string(NOZZLE_POOL_SOURCE_DIR) + "/pool.xml");
+    const std::vector<Language> languages = {readLanguage(kTranslations + "/xlate-de.txt"),
+                                             readLanguage(kTranslations + "/xlate-el.txt")};
+    const Object* line = d.find(11016);
+    const Object* away = d.find(22775);
+    REQUIRE(line != nullptr);
+    REQUIRE(away != nullptr);
+    const Object* font = d.find(static_cast<uint16_t>(number(*line, "font_attributes", 65535)));
+    REQUIRE(font != nullptr);
+    const int cell = fontCellWidth(static_cast<int>(number(*font, "font_size", 0)));
+    const Attribute* english = away->attr("value");
+    REQUIRE(english != nullptr);
+    std::vector<std::pair<std::string, std::string>> texts = {{"en", english->value}};
+    for (const Language& l : languages) {
+      auto it = l.texts.find(away->slot);
+      REQUIRE(it != l.texts.end());
+      texts.emplace_back(l.code, it->second);
+    }
+    for (const auto& [code, text] : texts) {
+      CAPTURE(code);
+      CAPTURE(text);
+      CHECK(!text.empty());
+      CHECK(static_cast<int64_t>(textLength(text)) * cell <= number(*line, "width", 0));
     }
   }
 }

@@ -141,6 +141,13 @@ private:
   int m_status = -1;
 };
 
+// How often part stands in text, counting overlapping ones.
+inline size_t occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 // One line command to sim-vt's control socket; its answer lines, or nothing and false.
 inline bool vtControl(const std::string& socketPath, const std::string& line, std::vector<std::string>& answer) {
   answer.clear();

@@ -120,8 +120,8 @@ TEST_CASE("an upgrade moves the favourites and the active nozzle of the old fold
   TAlone alone({"-n"}, [](const std::string& home) {
     const std::string old = home + "/.velmora/corrimal/data/configsettings";
     std::filesystem::create_directories(old);
-    writeText(old + "/PersistentStringApplscr_FavoriteNozzles", "OLD-FAVOURITE\n");
-    writeText(old + "/PersistentStringApplscr_SelectedNozzle", "OLD-ACTIVE\n");
+    writeText(old + "/PersistentStringApplscr_FavoriteNozzles", "XR80-025\n");
+    writeText(old + "/PersistentStringApplscr_SelectedNozzle", "LD110-04\n");
   });
   TProgram& corrimal = *alone.program;
   CHECK(corrimal.waitOutput("Waiting for Ardmoor", 30000));
@@ -131,8 +131,8 @@ TEST_CASE("an upgrade moves the favourites and the active nozzle of the old fold
   CHECK(out.find("Move cfg file: PersistentStringApplscr_FavoriteNozzles\n") != std::string::npos);
   const std::string home = alone.folder / "home";
   const std::string config = home + "/.velmora/storage/corrimal/config";
-  CHECK(readText(config + "/PersistentStringApplscr_FavoriteNozzles").find("OLD-FAVOURITE") != std::string::npos);
-  CHECK(readText(config + "/PersistentStringApplscr_SelectedNozzle").find("OLD-ACTIVE") != std::string::npos);
+  CHECK(readText(config + "/PersistentStringApplscr_FavoriteNozzles").find("XR80-025\n") == 0);
+  CHECK(readText(config + "/PersistentStringApplscr_SelectedNozzle") == "LD110-04\n");
   CHECK_FALSE(pathExists(home + "/.velmora/corrimal/data/configsettings/PersistentStringApplscr_FavoriteNozzles"));
 }
 

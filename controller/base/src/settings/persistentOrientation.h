@@ -15,9 +15,9 @@ inline std::string PersistentValue<Pulsara::Orientation>::toText(const Pulsara::
 }
 
 template <>
-inline Pulsara::Orientation PersistentValue<Pulsara::Orientation>::fromText(const std::string& text) const {
-  std::istringstream stream(text);
+inline bool PersistentValue<Pulsara::Orientation>::readText(const std::string& text, Pulsara::Orientation& value) const {
   unsigned int number = 0;
-  if (!(stream >> number)) return m_default;
-  return static_cast<Pulsara::Orientation>(number);
+  if (!persistentvalue::readWhole(text, number)) return false;
+  value = static_cast<Pulsara::Orientation>(number);
+  return true;
 }

@@ -10,10 +10,17 @@ namespace Ardmoor {
 
 AngularRateSimulator::AngularRateSimulator(Observer* observer, const std::string& interface, int32_t moduleAddress,
                                            int32_t controllerAddress)
-    : Subject(observer), m_controllerAddress(controllerAddress), m_moduleAddress(moduleAddress), m_interface(interface) {
+    : AngularRateSimulator(observer, interface, moduleAddress, controllerAddress, kWithoutThread) {
   m_thread = threadfunc::ThreadCreate(threadfunc::threadPriorityMain(), &AngularRateSimulator::startRoutine, this,
                                       kWorkerStackSize, __FILE__, __LINE__, interface + "_startRoutine");
 }
+
+AngularRateSimulator::AngularRateSimulator(Observer* observer, const std::string& interface, int32_t moduleAddress,
+                                           int32_t controllerAddress, TWithoutThread)
+    : Subject(observer),
+      m_controllerAddress(controllerAddress),
+      m_moduleAddress(moduleAddress),
+      m_interface(interface) {}
 
 AngularRateSimulator::~AngularRateSimulator() {
   m_running.store(false);

@@ -20,6 +20,8 @@ public:
   // The service passes module address 210 (0xD2) and controller address 192 (0xC0).
   AngularRateSimulator(Observer* observer, const std::string& interface, int32_t moduleAddress,
                        int32_t controllerAddress);
+  AngularRateSimulator(Observer* observer, const std::string& interface, int32_t moduleAddress,
+                       int32_t controllerAddress, TWithoutThread);
   ~AngularRateSimulator() override;
 
   // Degrees per second; 0 before the first message.

@@ -17,14 +17,18 @@ int32_t addressOf(int32_t deviceType) { return deviceType == 2 ? 0xFB : deviceTy
 
 BoomInterfaceModule::BoomInterfaceModule(Observer* observer, const std::string& interface, int32_t deviceType,
                                          int32_t sectionCount)
+    : BoomInterfaceModule(observer, interface, deviceType, sectionCount, kWithoutThread) {
+  m_thread = threadfunc::ThreadCreate(threadfunc::threadPriorityMain(), &BoomInterfaceModule::startRoutine, this,
+                                      kWorkerStackSize, __FILE__, __LINE__, interface + "_startRoutine");
+}
+
+BoomInterfaceModule::BoomInterfaceModule(Observer* observer, const std::string& interface, int32_t deviceType,
+                                         int32_t sectionCount, TWithoutThread)
     : Subject(observer),
       m_deviceType(deviceType),
       m_interface(interface),
       m_sectionCount(sectionCount < 0 ? 0 : sectionCount > kMaxSections ? kMaxSections : sectionCount),
-      m_moduleAddress(addressOf(deviceType)) {
-  m_thread = threadfunc::ThreadCreate(threadfunc::threadPriorityMain(), &BoomInterfaceModule::startRoutine, this,
-                                      kWorkerStackSize, __FILE__, __LINE__, interface + "_startRoutine");
-}
+      m_moduleAddress(addressOf(deviceType)) {}
 
 BoomInterfaceModule::~BoomInterfaceModule() {
   m_running.store(false);

@@ -34,6 +34,8 @@ public:
 
   // Device type 2 ("BIM 1", address 0xFB) or 3 ("BIM 2", 0xFD); the section count is cut to 15.
   BoomInterfaceModule(Observer* observer, const std::string& interface, int32_t deviceType, int32_t sectionCount);
+  BoomInterfaceModule(Observer* observer, const std::string& interface, int32_t deviceType, int32_t sectionCount,
+                      TWithoutThread);
   ~BoomInterfaceModule() override;
 
   int32_t popEvent();

@@ -10,11 +10,14 @@
 
 namespace Ardmoor {
 
-InputOutputModule::InputOutputModule(Observer* observer, const std::string& interface, int32_t, int32_t)
-    : Subject(observer), m_interface(interface) {
+InputOutputModule::InputOutputModule(Observer* observer, const std::string& interface, int32_t a, int32_t b)
+    : InputOutputModule(observer, interface, a, b, kWithoutThread) {
   m_thread = threadfunc::ThreadCreate(threadfunc::threadPriorityMain(), &InputOutputModule::startRoutine, this,
                                       kWorkerStackSize, __FILE__, __LINE__, interface + "_startRoutine");
 }
+
+InputOutputModule::InputOutputModule(Observer* observer, const std::string& interface, int32_t, int32_t, TWithoutThread)
+    : Subject(observer), m_interface(interface) {}
 
 InputOutputModule::~InputOutputModule() {
   m_running.store(false);

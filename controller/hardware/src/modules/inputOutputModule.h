@@ -38,6 +38,7 @@ public:
 
   // The two numbers are the configuration's addresses; the module's are fixed.
   InputOutputModule(Observer* observer, const std::string& interface, int32_t a, int32_t b);
+  InputOutputModule(Observer* observer, const std::string& interface, int32_t a, int32_t b, TWithoutThread);
   ~InputOutputModule() override;
 
   int32_t popEvent();

@@ -21,6 +21,12 @@ inline uint32_t moduleFrameId(uint32_t destination, uint32_t source) {
 // Every identifier bit but the three priority bits, and the extended-frame flag.
 constexpr uint32_t kModuleFilterMask = 0x83FFFFFFu;
 
+// A module driver built with this mark has no thread and opens no socket: only the decoding of
+// the frames handed to it, its events and its values work (tests and fuzz targets, which would
+// otherwise race the thread's loss handling on a missing bus).
+struct TWithoutThread {};
+constexpr TWithoutThread kWithoutThread{};
+
 class ModuleSocket {
 public:
   // Opens the interface with one filter that passes frames from source to destination (any

@@ -68,9 +68,11 @@ struct TKeyPictures {
 // at its end; pen white clears back to the plate).
 constexpr const char* kBinDesign = "rect 22 2 16 18\nbox 20 2 20 2\nline 26 6 26 18\nline 30 6 30 18\nline 34 6 34 18";
 constexpr const char* kToScreenDesign = "rect 16 2 22 14\nbox 24 16 6 3\narrow 38 10 52 10 4";
-// A module (its box, labelled as the overview labels it) and the way to the next or previous one.
-constexpr const char* kNextModuleDesign = "rect 6 7 22 16\ntext 9 12 BIM\narrow 32 15 54 15 4";
-constexpr const char* kPreviousModuleDesign = "rect 32 7 22 16\ntext 35 12 BIM\narrow 28 15 6 15 4";
+// A driver module (its box with its row of drivers) and the way to the next or previous one.
+constexpr const char* kNextModuleDesign =
+    "rect 6 7 26 16\nbox 9 11 5 8\nbox 16 11 5 8\nbox 23 11 5 8\narrow 36 15 55 15 4";
+constexpr const char* kPreviousModuleDesign =
+    "rect 30 7 26 16\nbox 34 11 5 8\nbox 41 11 5 8\nbox 48 11 5 8\narrow 26 15 6 15 4";
 constexpr const char* kInfoDesign = "rect 10 4 40 24\ntext 18 13 INFO";
 constexpr const char* kLogDesign = "rect 10 4 40 24\ntext 21 13 LOG";
 // A driver as the overview draws it, with the nozzles it switches spraying under it.

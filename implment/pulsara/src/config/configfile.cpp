@@ -9,6 +9,8 @@
 #include "base/src/debuglog/cdebug.h"
 #include "base/src/events/eventQueue.h"
 #include "base/src/text/stringHelpers.h"
+#include "implment/pulsara/src/config/configfileCheck.h"
+#include "implment/pulsara/src/config/configfileKeys.h"
 #include "implment/pulsara/src/dunmere/dunmereClientEvents.h"
 #include "platform/linux/base/src/files/filefunc.h"
 
@@ -16,9 +18,13 @@ namespace {
 
 constexpr const char* kFileName = "pulsara.conf";
 constexpr const char* kCategory = "cconfigfile";
+// An ini line holds at most 1024 characters.
+constexpr std::size_t kPrintedBytes = 1024;
 std::atomic<int32_t> gEventPriority{2};
 // The highest ISO 11783 manufacturer code (an 11-bit field of the NAME).
 constexpr unsigned long kMaxManufacturerCode = 2047;
+
+using namespace configkey;
 
 struct TConfigState {
   TConfigfileEvents events;
@@ -48,13 +54,6 @@ void post(uint32_t event, uint32_t parameter) {
 
 uint32_t flag(const std::string& value) { return value == "enabled" ? 1 : 0; }
 
-// The code as the controller of the working set takes it: 0..2047, anything else none.
-int32_t manufacturerCode(const std::string& value) {
-  if (!isAllDigits(value) || value.size() > 4) return -1;
-  const unsigned long code = std::stoul(value);
-  return code <= kMaxManufacturerCode ? static_cast<int32_t>(code) : -1;
-}
-
 // The log-device keys in the order of the key table, with their caches and requests.
 struct TLogDeviceKey {
   const char* key;
@@ -62,13 +61,13 @@ struct TLogDeviceKey {
   void (Dunmere::DunmereClient::*request)(const std::string&);
 };
 const TLogDeviceKey kLogDeviceKeys[] = {
-    {"regulation log device", &TConfigState::regulationLogDevice, &Dunmere::DunmereClient::setRegulationLogDevice},
-    {"nozzle velocity compensation log device", &TConfigState::nozzleVelocityCompensationLogDevice,
+    {kRegulationLogDevice, &TConfigState::regulationLogDevice, &Dunmere::DunmereClient::setRegulationLogDevice},
+    {kNozzleVelocityCompensationLogDevice, &TConfigState::nozzleVelocityCompensationLogDevice,
      &Dunmere::DunmereClient::setNozzleVelocityCompensationLogDevice},
-    {"gyro log device", &TConfigState::gyroLogDevice, &Dunmere::DunmereClient::setGyroDataLogDevice},
-    {"accelerometer log device", &TConfigState::accelerometerLogDevice,
+    {kGyroLogDevice, &TConfigState::gyroLogDevice, &Dunmere::DunmereClient::setGyroDataLogDevice},
+    {kAccelerometerLogDevice, &TConfigState::accelerometerLogDevice,
      &Dunmere::DunmereClient::setAccelerometerLogDevice},
-    {"spot spray log device", &TConfigState::spotSprayLogDevice, &Dunmere::DunmereClient::setSpotSprayLogDevice},
+    {kSpotSprayLogDevice, &TConfigState::spotSprayLogDevice, &Dunmere::DunmereClient::setSpotSprayLogDevice},
 };
 
 void applyKey(const std::string& key, const std::string& value) {
@@ -79,49 +78,82 @@ void applyKey(const std::string& key, const std::string& value) {
     (dunmereClientObj().*logKey.request)(value);
     return;
   }
-  if (key == "network left" || key == "network right") {
-    const bool left = key == "network left";
+  if (key == kNetworkLeft || key == kNetworkRight) {
+    const bool left = key == kNetworkLeft;
     std::vector<NetworkDeviceKind>& list = left ? s.networkLeft : s.networkRight;
     list = configfileParseNetwork(value);
     dunmereClientObj().setBoomNetworkConfig(left ? 1 : 2, list, 0);
-  } else if (key == "platform devices") {
+  } else if (key == kPlatformDevices) {
     s.platformDevices = configfileParsePlatformDevices(value);
     dunmereClientObj().setPlatformDeviceConfig(s.platformDevices);
-  } else if (key == "demo mode") {
+  } else if (key == kDemoMode) {
     post(s.events.demoMode, flag(value));
-  } else if (key == "solenoid not open") {
+  } else if (key == kSolenoidNotOpen) {
     post(s.events.solenoidNotOpenMode, flag(value));
-  } else if (key == "rate adj") {
+  } else if (key == kRateAdjust) {
     post(s.events.enableRateAdjust, flag(value));
-  } else if (key == "spot spray") {
+  } else if (key == kSpotSpray) {
     post(s.events.enableSpotSpray, flag(value));
-  } else if (key == "accept man code") {
-    s.acceptManCode = manufacturerCode(value);
+  } else if (key == kAcceptManCode) {
+    s.acceptManCode = configfileManufacturerCode(value);
     post(s.events.acceptManCode, 0);
-  } else if (key == "keep flow") {
+  } else if (key == kKeepFlow) {
     if (value == "true") dunmereClientObj().setKeepFlow(1);
     else if (value == "false") dunmereClientObj().setKeepFlow(0);
-  } else if (key == "only use pid") {
+  } else if (key == kOnlyUsePid) {
     post(s.events.onlyUsePid, value == "on" ? 1 : 0);
-  } else if (key == "ip address") {
+  } else if (key == kIpAddress) {
     configfileSetupNetwork(value);
-  } else if (key == "pellworth nozzles") {
+  } else if (key == kPellworthNozzles) {
     post(s.events.enablePellworthNozzles, flag(value));
-  } else if (key == "engineering key debug log") {
+  } else if (key == kEngineeringKeyDebugLog) {
     post(s.events.enableDebugLog, flag(value));
   }
 }
 
 template <typename Kind>
-std::vector<Kind> parseDevices(const std::string& value, const std::vector<std::pair<const char*, Kind>>& tokens) {
+using TTokens = std::vector<std::pair<const char*, Kind>>;
+
+const TTokens<NetworkDeviceKind>& networkTokens() {
+  static const TTokens<NetworkDeviceKind> tokens = {{"PX", Dunmere::NetworkDeviceNozzleHarness},
+                                                    {"BIM1", Dunmere::NetworkDeviceBoomInterface1},
+                                                    {"BIM2", Dunmere::NetworkDeviceBoomInterface2},
+                                                    {"IOM", Dunmere::NetworkDeviceInputOutput},
+                                                    {"ARS", Dunmere::NetworkDeviceAngularRate}};
+  return tokens;
+}
+
+const TTokens<PlatformDeviceKind>& platformTokens() {
+  static const TTokens<PlatformDeviceKind> tokens = {{"ADC", Dunmere::PlatformDeviceAdc}};
+  return tokens;
+}
+
+std::vector<std::string> deviceTokens(const std::string& value) {
+  std::vector<std::string> tokens;
+  for (const std::string& raw : stringSplit(value, ','))
+    tokens.push_back(stdlibHelpers::trim(stdlibHelpers::trim(raw, ' '), '\t'));
+  return tokens;
+}
+
+template <typename Kind>
+std::vector<Kind> parseDevices(const std::string& value, const TTokens<Kind>& tokens) {
   std::vector<Kind> kinds;
-  for (const std::string& raw : stringSplit(value, ',')) {
-    const std::string token = stdlibHelpers::trim(stdlibHelpers::trim(raw, ' '), '\t');
+  for (const std::string& token : deviceTokens(value)) {
     if (token == "off") return {};
     for (const auto& known : tokens)
       if (token == known.first) kinds.push_back(known.second);
   }
   return kinds;
+}
+
+template <typename Kind>
+bool devicesKnown(const std::string& value, const TTokens<Kind>& tokens) {
+  for (const std::string& token : deviceTokens(value)) {
+    bool known = token == "off";
+    for (const auto& device : tokens) known = known || token == device.first;
+    if (!known) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -139,7 +171,9 @@ void configfileUpdate(TIniFile& ini, bool changedOnly) {
   for (const std::string& key : keys) {
     const std::string value = ini.getValue(key);
     std::ostringstream line;
-    line << "configfile update: '" << key << "' -> '" << value << "'\n";
+    // The working copy may hold what an earlier import let in: the line stays printable.
+    line << "configfile update: '" << configfilePrintable(key, kPrintedBytes) << "' -> '"
+         << configfilePrintable(value, kPrintedBytes) << "'\n";
     std::cout << line.str() << std::flush;
     applyKey(key, value);
   }
@@ -205,15 +239,20 @@ bool configfileHasLogDevice() {
 }
 
 std::vector<NetworkDeviceKind> configfileParseNetwork(const std::string& value) {
-  return parseDevices<NetworkDeviceKind>(value, {{"PX", Dunmere::NetworkDeviceNozzleHarness},
-                                                 {"BIM1", Dunmere::NetworkDeviceBoomInterface1},
-                                                 {"BIM2", Dunmere::NetworkDeviceBoomInterface2},
-                                                 {"IOM", Dunmere::NetworkDeviceInputOutput},
-                                                 {"ARS", Dunmere::NetworkDeviceAngularRate}});
+  return parseDevices(value, networkTokens());
 }
 
 std::vector<PlatformDeviceKind> configfileParsePlatformDevices(const std::string& value) {
-  return parseDevices<PlatformDeviceKind>(value, {{"ADC", Dunmere::PlatformDeviceAdc}});
+  return parseDevices(value, platformTokens());
+}
+
+bool configfileNetworkTokensKnown(const std::string& value) { return devicesKnown(value, networkTokens()); }
+bool configfilePlatformTokensKnown(const std::string& value) { return devicesKnown(value, platformTokens()); }
+
+int32_t configfileManufacturerCode(const std::string& value) {
+  if (!isAllDigits(value) || value.size() > 4) return -1;
+  const unsigned long code = std::stoul(value);
+  return code <= kMaxManufacturerCode ? static_cast<int32_t>(code) : -1;
 }
 
 std::vector<std::string> stringSplitEx(const std::string& text, const std::string& delimiter, bool wholeDelimiter,

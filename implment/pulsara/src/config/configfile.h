@@ -68,11 +68,19 @@ bool configfileHasLogDevice();
 // Comma lists of device tokens: "off" empties the list and ends it, unknown tokens are skipped.
 std::vector<NetworkDeviceKind> configfileParseNetwork(const std::string& value);
 std::vector<PlatformDeviceKind> configfileParsePlatformDevices(const std::string& value);
+// Whether every token of the list is "off" or a device token of its kind.
+bool configfileNetworkTokensKnown(const std::string& value);
+bool configfilePlatformTokensKnown(const std::string& value);
+// The code as the controller of the working set takes it: 0..2047 in decimal digits, -1 for
+// anything else.
+int32_t configfileManufacturerCode(const std::string& value);
 
 // Rewrites the eth0 stanza for an "ip address" value ("dhcp", or address[;gateway[;netmask]]) and
 // restarts the interface when the stanza changed. A value that is not exactly of that form, each
 // address four decimal numbers 0..255, writes nothing and runs nothing.
 void configfileSetupNetwork(const std::string& value);
+// Whether the value is of that form.
+bool configfileIpAddressAccepted(const std::string& value);
 
 // ---- Text helpers of the module, used elsewhere too (stringSplit itself is the base library's) ----
 

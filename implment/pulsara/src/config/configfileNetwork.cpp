@@ -30,20 +30,29 @@ bool isAddress(const std::string& text) {
   return true;
 }
 
+bool isDhcp(const std::vector<std::string>& fields) { return fields.size() == 1 && fields[0] == "dhcp"; }
+
+// Address, optional gateway, optional netmask: each four decimal numbers 0..255.
+bool isStatic(const std::vector<std::string>& fields) {
+  if (fields.empty() || fields.size() > 3) return false;
+  for (const std::string& field : fields)
+    if (!isAddress(field)) return false;
+  return true;
+}
+
 // The stanza for the value; empty when the value is not of the accepted form.
 std::string stanzaFor(const std::string& value) {
   const std::vector<std::string> fields = stringSplit(value, ';');
-  if (fields.size() == 1 && fields[0] == "dhcp") {
+  if (isDhcp(fields)) {
     printLine("network interface: dhcp");
     return "iface eth0 inet dhcp\n    udhcpc_opts -t 30 -T 3 -A 10 -S &\n";
   }
-  if (fields.empty() || fields.size() > 3 || !isAddress(fields[0])) return std::string();
+  if (!isStatic(fields)) return std::string();
   const std::string& address = fields[0];
   std::string gateway = address.substr(0, address.rfind('.')) + ".1";
   std::string netmask = "255.255.255.0";
   if (fields.size() > 1) gateway = fields[1];
   if (fields.size() > 2) netmask = fields[2];
-  if (!isAddress(gateway) || !isAddress(netmask)) return std::string();
   printLine("network interface: " + address + ", " + gateway + ", " + netmask);
   return "iface eth0 inet static\n    address " + address + "\n    netmask " + netmask + "\n    gateway " + gateway + "\n";
 }
@@ -56,6 +65,11 @@ void run(const std::vector<std::string>& argv) {
 }
 
 }  // namespace
+
+bool configfileIpAddressAccepted(const std::string& value) {
+  const std::vector<std::string> fields = stringSplit(value, ';');
+  return isDhcp(fields) || isStatic(fields);
+}
 
 void configfileSetupNetwork(const std::string& value) {
   printLine("---------------------------------------- network interface begin ----------------------------------------");

@@ -26,6 +26,11 @@ DunmereClient::~DunmereClient() {
   closeSocket(false);
 }
 
+void DunmereClient::onConnectionLost() {
+  std::lock_guard<threadfunc::mutex> guard(m_mutex);
+  m_readyStatus = 0;
+}
+
 // ---- Requests ----
 
 void DunmereClient::send(uint16_t id, const libbase::TData& payload) {
@@ -82,6 +87,18 @@ void DunmereClient::resetAlarms(uint8_t boom) {
   {
     std::lock_guard<threadfunc::mutex> guard(m_mutex);
     for (TAlarmState& alarm : m_alarms) alarm.active = 0;
+    // The controller clears the alarms of the boom's modules and drivers as well and reports again
+    // those whose cause lasts (a module still silent is lost again when its time-out runs out).
+    // It never reports an alarm's end: without this a module that answers again would stay marked
+    // silent for good. A missing solenoid stays: the controller keeps it out of its usable
+    // locations until the bus is numbered again.
+    if (TBoomData* b = findBoom(boom)) {
+      for (auto& module : b->modules) {
+        module.second.setCommunicationAlarm(0);
+        module.second.setVoltageAlarm(0);
+      }
+      for (auto& driver : b->drivers) driver.second.setCurrentAlarm(0);
+    }
   }
   sendByte(Msg::resetAlarms, boom);
 }
@@ -159,6 +176,11 @@ uint32_t DunmereClient::getDebugLogCounter(uint32_t index) const {
 int32_t DunmereClient::parameter(uint32_t index) const {
   std::lock_guard<threadfunc::mutex> guard(m_mutex);
   return index < kParameterCount ? m_parameters[index] : 0;
+}
+
+void DunmereClient::forgetBooms() {
+  std::lock_guard<threadfunc::mutex> guard(m_mutex);
+  m_booms.clear();
 }
 
 TBoomData& DunmereClient::boomRecord(uint8_t boom) {

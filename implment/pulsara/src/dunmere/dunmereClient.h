@@ -309,6 +309,9 @@ public:
   TUploadProgress getDriverUploadProgressTotal(uint8_t boom) const;
   // Slot 0..21; {0, 1, 0} for any other number.
   TAlarmState getAlarmStatus(uint32_t alarm) const;
+  // Forgets what every boom reported (sections, modules, drivers, profiles, upload progress), as
+  // before the first report.
+  void forgetBooms();
 
   // ---- Signals and slots ----
   libbase::Slot<BitArray> sectionStatesSlot;  // sends setSectionStates for boom 0
@@ -322,6 +325,11 @@ public:
   libbase::Slot<std::string, bool> setDebugLogRecordTypeSlot;
 
 protected:
+  // The cache keeps the last values of a controller that went, but not its readiness: until a
+  // controller reports again, getPulsaraReadyStatus says "not initialised" (0), so that nothing
+  // goes on as if the one that went were still running.
+  void onConnectionLost() override;
+
   // Queue one request; nothing is sent while the connection is down.
   void send(uint16_t id, const libbase::TData& payload);
   void sendEmpty(uint16_t id) { send(id, libbase::TData()); }

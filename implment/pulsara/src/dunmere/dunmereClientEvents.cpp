@@ -398,3 +398,12 @@ Dunmere::DunmereClient_VLevents& dunmereClientObj() {
   }();
   return client;
 }
+
+Dunmere::DunmereClient_VLevents* dunmereClientObjIfBuilt() {
+  TClientSetup& setup = clientSetup();
+  {
+    std::lock_guard<std::mutex> guard(setup.lock);
+    if (!setup.built) return nullptr;
+  }
+  return &dunmereClientObj();
+}

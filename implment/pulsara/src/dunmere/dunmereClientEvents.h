@@ -189,3 +189,5 @@ void dunmereClientSetEvents(const Dunmere::TClientEventTable& events);
 // another value changes nothing.
 void dunmereClientSetEventPriority(int32_t priority);
 Dunmere::DunmereClient_VLevents& dunmereClientObj();
+// The client once it was built; null before (asking does not build it).
+Dunmere::DunmereClient_VLevents* dunmereClientObjIfBuilt();

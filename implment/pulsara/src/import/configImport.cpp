@@ -10,6 +10,7 @@
 #include "base/src/events/eventQueue.h"
 #include "base/src/settings/iniFile.h"
 #include "implment/pulsara/src/config/configfile.h"
+#include "implment/pulsara/src/config/configfileCheck.h"
 #include "platform/linux/base/src/files/deviceRoot.h"
 #include "platform/linux/base/src/files/filefunc.h"
 #include "protocol/ISO11783/base/src/fileclient/fileClientEvents.h"
@@ -44,10 +45,8 @@ void configfileMerge(const std::string& path) { inifileMerge(path); }
 void inifileMerge(const std::string& path) {
   debugLine("starting merge");
   TIniFile working(configfileGetPath());
-  {
-    const TIniFile foreign(path);
-    working.mergeFrom(foreign);
-  }
+  // The foreign copy comes from outside: only its checked lines reach the working copy.
+  configfileMergeForeign(working, path);
   configfileUpdate(working, true);
   if (working.saveFile("")) {
     if (g_mergedEvent != 0) eventPost(configfileEventPriority(), g_mergedEvent, 0);

@@ -203,7 +203,9 @@ struct Received {
 // Server that records what its hooks see; optionally echoes application packets to the sender.
 class RecordingServer : public ProprietarySocketServer {
 public:
-  explicit RecordingServer(int slots, bool echo = false) : ProprietarySocketServer(0, slots), echo_(echo) {}
+  // Port 0: an ephemeral one.
+  explicit RecordingServer(int slots, bool echo = false, int port = 0)
+      : ProprietarySocketServer(port, slots), echo_(echo) {}
   ~RecordingServer() override { stopServer(); }
 
   void handleRxPacket(int index, TPacket*& packet) override {

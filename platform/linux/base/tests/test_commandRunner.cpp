@@ -6,7 +6,9 @@
 #include <doctest/doctest.h>
 #include <signal.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 TEST_SUITE("base") {
 TEST_CASE("runCommand passes shell characters as plain arguments") {
@@ -42,6 +44,29 @@ TEST_CASE("runCommand kills a program that outlives its time limit and counts an
   sigaction(SIGCHLD, &before, nullptr);
   CHECK(unknown.started);
   CHECK_FALSE(unknown.succeeded());
+}
+
+TEST_CASE("runCommand kills a program once the caller's stop flag is set and starts none after") {
+  std::atomic<bool> stop{false};
+  CHECK(libbase::runCommand({"sh", "-c", "echo clear"}, true, 0, &stop).output == "clear\n");  // a clear flag waits
+  const auto start = std::chrono::steady_clock::now();
+  for (const bool capture : {false, true}) {
+    CAPTURE(capture);
+    stop = false;
+    std::thread setter([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      stop = true;
+    });
+    const libbase::TCommandResult r = libbase::runCommand({"sh", "-c", "echo part; exec sleep 30"}, capture, 0, &stop);
+    setter.join();
+    CHECK(r.started);
+    CHECK(r.stopped);
+    CHECK_FALSE(r.timedOut);
+    CHECK_FALSE(r.succeeded());
+    if (capture) CHECK(r.output == "part\n");
+  }
+  CHECK(std::chrono::steady_clock::now() - start < std::chrono::seconds(20));
+  CHECK_FALSE(libbase::runCommand({"true"}, false, 0, &stop).started);
 }
 
 TEST_CASE("setCommandRunner replaces execution until cleared") {

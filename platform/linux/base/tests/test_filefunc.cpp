@@ -6,8 +6,12 @@
 #include <doctest/doctest.h>
 
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 
 #include <fcntl.h>
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <thread>
@@ -203,6 +207,35 @@ TEST_CASE("fileCopy copies every size and replaces a longer destination whole") 
   CHECK(readText(tmp / "dst") == "short");
   CHECK_FALSE(fileCopy(tmp / "src", tmp / "src", true));
   CHECK(readText(tmp / "src") == "short");
+}
+
+TEST_CASE("fileCopy cut short by a full disk leaves the destination as it was") {
+  TestFolder tmp;
+  const std::string content(700, 'x');
+  writeText(tmp / "src", content);
+  writeText(tmp / "old", "the old destination");
+  // Files of this process may not grow beyond 100 bytes while the copies run.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit limit{100, saved.rlim_max};
+  REQUIRE(setrlimit(RLIMIT_FSIZE, &limit) == 0);
+  const bool fresh = fileCopy(tmp / "new", tmp / "src", false);
+  const bool replaced = fileCopy(tmp / "old", tmp / "src", true);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  CHECK_FALSE(fresh);
+  CHECK_FALSE(replaced);
+  CHECK_FALSE(pathExists(tmp / "new"));
+  CHECK(readText(tmp / "old") == "the old destination");
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(tmp.path())) left.push_back(entry.path().filename());
+  std::sort(left.begin(), left.end());
+  CHECK(left == std::vector<std::string>{"old", "src"});  // no part of a copy either
+  // With room again the same copies succeed.
+  CHECK(fileCopy(tmp / "new", tmp / "src", false));
+  CHECK(fileCopy(tmp / "old", tmp / "src", true));
+  CHECK(readText(tmp / "new") == content);
+  CHECK(readText(tmp / "old") == content);
 }
 
 TEST_CASE("whole-file reads and writes") {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <iostream>
 #include <list>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -147,7 +148,7 @@ TEST_CASE("Client connect rules") {
   CHECK(client.connectSocket());  // already connected: no second attempt
   REQUIRE(waitUntil([&] { return server.getClientCount() == 1; }));
 
-  // The server goes away: the connection ends by itself and stays ended until closeSocket(true).
+  // The server goes away: the connection ends by itself; a new attempt finds nobody.
   server.stopServer();
   REQUIRE(waitUntil([&] { return !client.isConnected(); }));
   CHECK(waitUntil([&] { return lostHookCalled.load(); }));  // called just after the link is marked down
@@ -168,6 +169,41 @@ TEST_CASE("Client connect rules") {
 
   RecordingClient unknown(next.getPort(), "no such host");
   CHECK_FALSE(unknown.connectSocket());  // logged, never the end of the process
+}
+
+TEST_CASE("A client whose server went away connects to the server that comes back on the same port") {
+  // The connection-lost hook asks for the connection again on the reader thread, as an owner
+  // that reconnects at once would: it must get false there, not a join of its own thread.
+  static std::atomic<int> losses{0};
+  static std::atomic<int> refusedOnReader{0};
+  losses = 0;
+  refusedOnReader = 0;
+  std::unique_ptr<RecordingServer> server(new RecordingServer(2));
+  REQUIRE(server->startServer(false));
+  const int port = server->getPort();
+  RecordingClient client(port);
+  client.setConnectionLostHook([](ProprietarySocketClient* c) {
+    ++losses;
+    if (!c->connectSocket()) ++refusedOnReader;
+  });
+  REQUIRE(client.connectSocket());
+
+  for (int round = 1; round <= 2; ++round) {
+    CAPTURE(round);
+    REQUIRE(waitUntil([&] { return server->getClientCount() == 1; }));
+    server.reset();
+    REQUIRE(waitUntil([&] { return losses.load() == round; }));
+    CHECK(refusedOnReader.load() == round);
+    CHECK_FALSE(client.connectSocket());  // nobody listens yet
+    server.reset(new RecordingServer(2, false, port));
+    REQUIRE(server->startServer(false));
+    // No closeSocket in between: the attempt itself lets the ended connection go.
+    REQUIRE(waitUntil([&] { return client.connectSocket(); }));
+    TPacket* p = new TPacket(1234);
+    REQUIRE(client.sendPacket(p));
+    CHECK(waitUntil([&] { return server->receivedCount() == 1; }));
+  }
+  client.closeSocket(false);
 }
 
 TEST_CASE("Client reads the application information defensively") {

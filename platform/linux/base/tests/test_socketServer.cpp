@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <iostream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -69,6 +71,42 @@ std::vector<std::string> greetingOf(ProprietarySocketServer& server) {
   server.stopServer();
   return texts;
 }
+
+// Takes what a stream gets from any thread, readable while it is being written.
+class SharedCapture : public std::streambuf {
+public:
+  explicit SharedCapture(std::ostream& stream) : stream_(stream), old_(stream.rdbuf(this)) {}
+  ~SharedCapture() override { stream_.rdbuf(old_); }
+  SharedCapture(const SharedCapture&) = delete;
+  SharedCapture& operator=(const SharedCapture&) = delete;
+
+  size_t count(const std::string& needle) {
+    std::lock_guard<std::mutex> guard(lock_);
+    size_t found = 0;
+    for (size_t at = text_.find(needle); at != std::string::npos; at = text_.find(needle, at + 1)) ++found;
+    return found;
+  }
+
+protected:
+  int_type overflow(int_type c) override {
+    if (c != traits_type::eof()) {
+      std::lock_guard<std::mutex> guard(lock_);
+      text_ += traits_type::to_char_type(c);
+    }
+    return c;
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    text_.append(s, static_cast<size_t>(n));
+    return n;
+  }
+
+private:
+  std::ostream& stream_;
+  std::streambuf* old_;
+  std::mutex lock_;
+  std::string text_;
+};
 
 }  // namespace
 
@@ -292,6 +330,24 @@ TEST_CASE("A client beyond the slot count waits until a slot becomes free") {
   REQUIRE(extra.sendFrame(1001, {0x42}));
   REQUIRE(waitUntil([&] { return server.receivedCount() == 1; }));
   CHECK(server.received()[0].index == 7);
+}
+
+TEST_CASE("That all slots are in use is said once each time the last one is taken") {
+  SharedCapture errors(std::cerr);
+  const std::string full = "Proprietary socket server reports: All 2 client-slots are in use";
+  RecordingServer server(2);
+  REQUIRE(server.startServer(false));
+  std::vector<RawPeer> peers;
+  for (int i = 0; i < 2; ++i) peers.push_back(connectedPeer(server.getPort()));
+  REQUIRE(waitUntil([&] { return errors.count(full) == 1; }));
+  // Said once while the slots stay taken (a repeat came every second).
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  CHECK(errors.count(full) == 1);
+  peers[0].close();
+  REQUIRE(waitUntil([&] { return server.getClientCount() == 1; }));
+  peers[0] = connectedPeer(server.getPort());
+  CHECK(waitUntil([&] { return errors.count(full) == 2; }));
+  server.stopServer();
 }
 
 TEST_CASE("Malformed truncated and oversized frames end only their own connection") {

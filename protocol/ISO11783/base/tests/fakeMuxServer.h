@@ -19,7 +19,8 @@ public:
     libbase::TData payload;
   };
 
-  TFakeMuxServer() : ProprietarySocketServer(0, 4) { startServer(false); }
+  // Port 0: an ephemeral one; a given port stands for a daemon started again where the last one was.
+  explicit TFakeMuxServer(int port = 0) : ProprietarySocketServer(port, 4) { startServer(false); }
   ~TFakeMuxServer() override { stopServer(); }
 
   void handleRxPacket(int index, TPacket*& packet) override {

@@ -1,7 +1,12 @@
 // The multiplexer client: registration sequence, held commands, the receive path with its queues and filters, decoders.
 #include <doctest/doctest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "protocol/ISO11783/base/src/muxclient/isobusMuxClient.h"
@@ -85,6 +90,15 @@ TMuxPacket* rawPacket(uint16_t command, std::vector<uint8_t> bytes) {
 
 const TIsoName kOwnName(0xA0820000u, 0x00200001u);
 
+bool waitClientState(const std::function<bool()>& done, int timeoutMs = 5000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
 }  // namespace
 
 TEST_SUITE("isobus") {
@@ -144,6 +158,76 @@ TEST_CASE("registration: accepts and held commands wait for a valid handle and t
   CHECK(client.sendCfData(reinterpret_cast<const uint8_t*>("\x01\x02"), 2));
   REQUIRE(server.waitCount(1));
   CHECK(server.records()[0].command == 1010);
+}
+
+TEST_CASE("a daemon started again: the client registers anew and tells it what it told the last one and forgets the last table") {
+  std::unique_ptr<TFakeMuxServer> server(new TFakeMuxServer);
+  const int port = server->getPort();
+  TRecordingClient client(port);
+  std::vector<std::pair<uint16_t, uint32_t>> heard;  // handle and state of every entry a listener was told of
+  IsobusMuxClient::TTableListener listener;
+  listener.entry = [](IsobusMuxClient*, const IsobusMuxClient::AdrTableEntryPrivate& e, void* arg) {
+    static_cast<std::vector<std::pair<uint16_t, uint32_t>>*>(arg)->emplace_back(e.getHandle(), e.getState());
+  };
+  listener.argument = &heard;
+  client.addTableListener(listener);
+  TMuxPacketQueue mapQueue(10);
+  client.addPgnQueue(0xFEE6, TPgnRegistration(&mapQueue));
+
+  REQUIRE(client.registerCf(kOwnName, 0x80));
+  CHECK(client.acceptPgn(0xE600));
+  CHECK(client.sendCfStrings2(nullptr, nullptr));
+  CHECK(client.sendCfStrings2(nullptr, "first label"));
+  CHECK(client.sendCfFlag(0));
+  CHECK(client.sendCfValue(0x123));
+  CHECK(client.sendCfValue(0x123));  // the same code again: kept once
+  CHECK(client.sendCfMode(0, 10));
+  CHECK(client.sendCfFlag(1));  // a set-once kind: the later value stands
+  REQUIRE(server->waitClient());
+  Isobus::Mux::RegisterCFReply first;
+  first.handle = 3;
+  server->sendMux(first);
+  REQUIRE(waitClientState([&] { return client.isRegistered(); }));
+  const TIsoName vt(0x00001D00u, 0x0F000001u);
+  Isobus::Mux::AdrTableInformation entry;
+  entry.handle = 7;
+  entry.address = 0x26;
+  entry.name = vt;
+  entry.state = 3;
+  server->sendMux(entry);
+  REQUIRE(waitClientState([&] { return client.isClaimed(7); }));
+  CHECK(client.sessionCommandCount() == 5);
+
+  // The daemon goes: registration, handle and its table go with it, the listener hears of it.
+  server.reset();
+  REQUIRE(waitClientState([&] { return !client.isConnected() && !client.isRegistered(); }));
+  CHECK(client.getCfHandle() == IsoHandle::kNone);
+  CHECK_FALSE(client.isClaimed(7));
+  CHECK(client.findIndexByName(vt) == IsoHandle::kNone);
+  CHECK(client.findIndexByAddress(0x26) == IsoHandle::kNone);
+  CHECK(std::count(heard.begin(), heard.end(), std::make_pair(uint16_t(7), uint32_t(0))) == 1);
+
+  // A new daemon on the same port: the owner's registration, then everything it had told the
+  // last one, in the documented order and with the session's commands last.
+  server.reset(new TFakeMuxServer(port));
+  REQUIRE(waitClientState([&] { return client.registerCf(kOwnName, 0x80); }));
+  REQUIRE(server->waitClient());
+  REQUIRE(server->waitCount(1));
+  Isobus::Mux::RegisterCFReply second;
+  second.handle = 5;
+  server->sendMux(second);
+  REQUIRE(waitClientState([&] { return client.getCfHandle() == 5 && client.isRegistered(); }));
+  REQUIRE(server->waitCount(13));
+  server->settle();
+  const auto r = server->records();
+  CHECK(commandsIn(r) == std::vector<uint16_t>{1000, 1002, 1002, 1002, 1002, 1002, 1002, 1002, 1006, 1006, 1012, 1011,
+                                               1013});
+  CHECK(acceptsIn(r) == std::vector<uint32_t>{0xFE0D, 0xFE0C, 0xFDC5, 0xFEDA, 0xE600, 0xEA00, 0xFEE6});
+  Isobus::Mux::AddSoftwareId label;
+  REQUIRE(Isobus::Mux::decode(r[9].payload.data(), r[9].payload.size(), label));
+  CHECK(label.text2 == "first label");
+  CHECK(r[10].payload.getU16LE(0) == 0x123);
+  CHECK(r[12].payload.getU8LE(0) == 1);
 }
 
 TEST_CASE("a client without a daemon builds nothing and reports false") {

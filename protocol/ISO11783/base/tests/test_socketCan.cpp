@@ -83,11 +83,60 @@ TEST_CASE("records from the socket: data frames are taken and remote and error a
   CHECK((frame.id == 0x123u && frame.extended == 0 && frame.length == 2));
   k = kernelFrame(CAN_RTR_FLAG | 0x100u, 0);
   CHECK(socketCanDecode(&k, sizeof k, &frame) == SOCKETCAN_SKIPPED);
-  k = kernelFrame(CAN_ERR_FLAG | CAN_ERR_CRTL, 8);
+  k = kernelFrame(CAN_ERR_FLAG | CAN_ERR_PROT, 8);
   CHECK(socketCanDecode(&k, sizeof k, &frame) == SOCKETCAN_SKIPPED);
   k = kernelFrame(CAN_ERR_FLAG | CAN_ERR_BUSOFF, 8);
   CHECK(socketCanDecode(&k, sizeof k, &frame) == SOCKETCAN_BUS_OFF);
   CHECK(socketCanDecode(&k, sizeof k - 1, &frame) == SOCKETCAN_SKIPPED);
+  // The controller's error states, from the controller byte of the frame.
+  const struct {
+    canid_t errorClass;
+    uint8_t controller;
+    SocketCanRecord record;
+  } states[] = {
+      {CAN_ERR_CRTL, CAN_ERR_CRTL_TX_PASSIVE, SOCKETCAN_ERROR_PASSIVE},
+      {CAN_ERR_CRTL | CAN_ERR_ACK | CAN_ERR_CNT, CAN_ERR_CRTL_RX_PASSIVE | CAN_ERR_CRTL_RX_WARNING,
+       SOCKETCAN_ERROR_PASSIVE},
+      {CAN_ERR_CRTL, CAN_ERR_CRTL_ACTIVE, SOCKETCAN_ERROR_ACTIVE},
+      {CAN_ERR_CRTL, CAN_ERR_CRTL_TX_WARNING, SOCKETCAN_ERROR_ACTIVE},
+      {CAN_ERR_CRTL, CAN_ERR_CRTL_RX_OVERFLOW, SOCKETCAN_SKIPPED},
+      {CAN_ERR_RESTARTED, 0, SOCKETCAN_RESTARTED},
+  };
+  for (const auto& row : states) {
+    CAPTURE(row.errorClass);
+    k = kernelFrame(CAN_ERR_FLAG | row.errorClass, 8);
+    k.data[1] = row.controller;
+    CHECK(socketCanDecode(&k, sizeof k, &frame) == row.record);
+  }
+}
+
+TEST_CASE("each change of the controller's error state is told once") {
+  const struct {
+    SocketCanRecord record;
+    const char* line;  // null: no change
+  } steps[] = {
+      {SOCKETCAN_ERROR_ACTIVE, nullptr},
+      {SOCKETCAN_ERROR_PASSIVE, "error passive: the bus or a node has errors"},
+      {SOCKETCAN_ERROR_PASSIVE, nullptr},
+      {SOCKETCAN_DATA, nullptr},
+      {SOCKETCAN_ERROR_ACTIVE, "error active again"},
+      {SOCKETCAN_BUS_OFF, "bus-off: nothing is sent or received until the controller restarts"},
+      {SOCKETCAN_BUS_OFF, nullptr},
+      {SOCKETCAN_RESTARTED, "back from bus-off, error active"},
+      {SOCKETCAN_RESTARTED, nullptr},
+      {SOCKETCAN_BUS_OFF, "bus-off: nothing is sent or received until the controller restarts"},
+      {SOCKETCAN_ERROR_PASSIVE, "back from bus-off, error passive"},
+      {SOCKETCAN_BUS_OFF, "bus-off: nothing is sent or received until the controller restarts"},
+      {SOCKETCAN_DATA, "back from bus-off, error active"},  // a restart that was not told
+      {SOCKETCAN_SKIPPED, nullptr},
+  };
+  SocketCanErrorState state = SOCKETCAN_STATE_ACTIVE;
+  int step = 0;
+  for (const auto& row : steps) {
+    CAPTURE(step++);
+    const char* line = socketCanErrorChange(state, row.record);
+    CHECK(std::string(line != nullptr ? line : "(none)") == std::string(row.line != nullptr ? row.line : "(none)"));
+  }
 }
 
 TEST_CASE("frames travel both ways through the driver and the port layer on the simulated bus") {

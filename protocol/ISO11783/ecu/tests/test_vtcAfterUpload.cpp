@@ -7,35 +7,9 @@
 #include "protocol/ISO11783/objpool/src/objects/isoobjFontAttrib.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjSoftkeyMask.h"
 #include "protocol/ISO11783/objpool/src/pool/objectPool.h"
-#include "protocol/ISO11783/objpool/tests/support/languageFiles.h"
 #include "tests/support/testFolder.h"
 
 using namespace vtctest;
-
-namespace {
-
-constexpr uint16_t kGerman = 'd' | ('e' << 8);
-
-// A folder with a German language file, the language folder while it lives.
-struct GermanTexts {
-  TestFolder folder;
-  GermanTexts() {
-    xlatetest::LanguageFile file;
-    file.text("Eins").text("Zwei").text("Drei");
-    writeText(folder / "corrimalxlate.de", file.bytes());
-    xlateSetBasePath(folder.path());
-  }
-  ~GermanTexts() { xlateSetBasePath(""); }
-};
-
-// The VT tells of new settings: its record changes and its Language command arrives.
-void languageCommand(Client& c, const TVtLanguageRecord& record, uint16_t sender = kVtHandle) {
-  c.link->language = record;
-  c.link->push(0xFE0F, sender, IsoHandle::kGlobal, {static_cast<uint8_t>(record.languageCode),
-                                                    static_cast<uint8_t>(record.languageCode >> 8), 0, 0, 0, 0, 0, 0});
-}
-
-}  // namespace
 
 TEST_SUITE("vtclient") {
   TEST_CASE("the VT's language at connection travels as the language pool and names the stored version") {
@@ -68,7 +42,7 @@ TEST_SUITE("vtclient") {
     const size_t changed = c.posts(kEvLanguageChanged);
 
     SUBCASE("language") {
-      languageCommand(c, vtLanguage('d', 'e'));
+      c.languageCommand(vtLanguage('d', 'e'));
       c.settle();
       CHECK(c.vt.pools.size() == pools + 1);
       CHECK(c.link->count(IsoVtCode::kEndOfObjectPool) == ends + 1);
@@ -97,17 +71,17 @@ TEST_SUITE("vtclient") {
         k.change(record);
         const size_t before = c.posts(k.event);
         const size_t all = queue().history.size();
-        languageCommand(c, record);
+        c.languageCommand(record);
         c.settle();
         CHECK(c.posts(k.event) == before + 1);
         CHECK(queue().history.size() == all + 1);
         CHECK(c.vt.pools.size() == pools);
-        languageCommand(c, vtLanguage());  // back, for the next case
+        c.languageCommand(vtLanguage());  // back, for the next case
         c.settle();
       }
     }
     SUBCASE("from another sender: ignored") {
-      languageCommand(c, vtLanguage('d', 'e'), kVtHandle + 1);
+      c.languageCommand(vtLanguage('d', 'e'), kVtHandle + 1);
       c.settle();
       CHECK(c.vt.pools.size() == pools);
     }
@@ -121,7 +95,7 @@ TEST_SUITE("vtclient") {
     c.vt.reportTransfers = false;
     c.settle();
     REQUIRE((c.flags() & OPCTRL_SF_MAIN_POOL_SENDING) != 0);
-    languageCommand(c, vtLanguage('d', 'e'));
+    c.languageCommand(vtLanguage('d', 'e'));
     c.settle();
     CHECK((c.flags() & OPCTRL_SF_LANGUAGE_CHANGE_PENDING) != 0);
     c.vt.reportTransfers = true;
@@ -156,7 +130,7 @@ TEST_SUITE("vtclient") {
     const size_t ends = c.link->count(IsoVtCode::kEndOfObjectPool);
     const size_t changed = c.posts(kEvLanguageChanged);
 
-    languageCommand(c, vtLanguage('d', 'e'));
+    c.languageCommand(vtLanguage('d', 'e'));
     c.settle();
     CHECK(c.vt.pools.size() == pools);
     CHECK(c.link->count(IsoVtCode::kEndOfObjectPool) == ends);
@@ -166,11 +140,7 @@ TEST_SUITE("vtclient") {
     c.vt.answerEndOfPool = true;
     SUBCASE("accepted") {}
     SUBCASE("refused") { c.vt.endOfPoolError = 1; }
-    TIsoCommand r;
-    r.functionCode = IsoVtCode::kEndOfObjectPool;
-    r.endOfObjectPool.faultyObjectId = 0xFFFF;
-    r.endOfObjectPool.faultyParentId = 0xFFFF;
-    c.vt.respond(*c.link, r);
+    c.vt.endOfPool(*c.link, 0);
     c.settle();
     CHECK(accepted != 0);
     CHECK(c.vt.pools.size() == pools + 1);
@@ -197,7 +167,7 @@ TEST_SUITE("vtclient") {
     TVtLanguageRecord record = vtLanguage();
     record.decimalPoint = 0;
     record.pressure = 1;
-    languageCommand(c, record);
+    c.languageCommand(record);
     c.settle();
     CHECK(pool->getLanguageInfo().decimalSymbol == 0);
     CHECK(pool->getLanguageInfo().pressureUnits == 1);
@@ -214,21 +184,21 @@ TEST_SUITE("vtclient") {
     ecu_ctrlRegisterLangHandler(forwarder);
     c.connect();
     CHECK(heard == 2);
-    languageCommand(c, vtLanguage());  // nothing changed
+    c.languageCommand(vtLanguage());  // nothing changed
     c.settle();
     CHECK(heard == 2);
     TVtLanguageRecord record = vtLanguage();
     record.decimalPoint = 0;
-    languageCommand(c, record);
+    c.languageCommand(record);
     c.settle();
     CHECK(heard == 3);
     record.area = 1;  // an attribute the handler does not follow
-    languageCommand(c, record);
+    c.languageCommand(record);
     c.settle();
     CHECK(heard == 3);
     ecu_ctrlUnregisterLangHandler(forwarder);
     record.decimalPoint = 1;
-    languageCommand(c, record);
+    c.languageCommand(record);
     c.settle();
     CHECK(heard == 3);
   }

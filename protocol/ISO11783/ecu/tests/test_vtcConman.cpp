@@ -195,6 +195,13 @@ TEST_SUITE("vtclient") {
     link.inbox.push_back(Isobus::Mux::makePacket(Isobus::Mux::RegisterCFReply()));
     CHECK_FALSE(conmanwsUpdate(0));
     CHECK(link.inbox.empty());
+    // What arrived before the connection ended (the client's notice that the VT is gone above all)
+    // is still handed on while the daemon is away.
+    link.push(0xE600, kVtHandle, kOwnHandle, {0xFE, 0, 0, 0, 0, 0, 0, 0});
+    link.socketUp = false;
+    CHECK(conmanwsUpdate(0));
+    CHECK(std::get<3>(t.received.back()) == 0xE600u);
+    CHECK(link.inbox.empty());
     Table::current() = nullptr;
   }
 

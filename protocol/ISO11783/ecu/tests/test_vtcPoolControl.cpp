@@ -42,11 +42,6 @@ int secondsUntilCompleted(Client& c, int limit) {
   return seconds;
 }
 
-std::string digestOf(const TIsoName& vt) {
-  PersistentString hash("MD5hash_objpool_UT_" + nameToHex(vt), 100, 10000);
-  return hash.getValue();
-}
-
 }  // namespace
 
 TEST_SUITE("vtclient") {
@@ -551,13 +546,48 @@ TEST_SUITE("vtclient") {
     CHECK(c.vt.pools.size() == 1);
     c.vt.reportTransfers = true;
     tick(c);
-    CHECK(c.vt.pools.size() >= 2);
-    CHECK((c.flags() & OPCTRL_SF_INIT_COMPLETED) != 0);
+    REQUIRE(c.vt.pools.size() == 2);
+    // The first report after a given-up transfer is taken for its late one, even when it was the
+    // repetition's: the repetition is given up in turn and leaves no mark, so the third
+    // transfer's report counts.
+    CHECK((c.flags() & OPCTRL_SF_MAIN_POOL_SENDING) != 0);
+    CHECK(secondsUntilCompleted(c, 60) < 60);
+    CHECK(c.vt.pools.size() == 4);  // three times the main pool, once the language pool
     // The first transfer's report, late after all, counts for nothing.
     const size_t ends = c.link->count(IsoVtCode::kEndOfObjectPool);
     c.link->push(kToVt, kOwnHandle, kVtHandle, c.vt.pools.front(), MuxStatusSent);
     c.settle();
     CHECK(c.link->count(IsoVtCode::kEndOfObjectPool) == ends);
+  }
+
+  TEST_CASE("the late report of a transfer its watchdog gave up is not taken for the repetition's") {
+    Client c;
+    c.vt.reportTransfers = false;
+    c.connect();
+    REQUIRE(c.vt.pools.size() == 1);
+    const Bytes first = c.vt.pools.front();
+    std::string log = pooltest::logOf("cOpCtrl", LEV_WARNING, [&] {
+      for (int s = 0; s < 60 && c.vt.pools.size() == 1; ++s) tick(c);
+    });
+    CHECK(pooltest::contains(log, "No report of the pool transfer of "));
+    REQUIRE(c.vt.pools.size() == 2);
+    REQUIRE((c.flags() & OPCTRL_SF_MAIN_POOL_SENDING) != 0);
+    // The repetition is on its way when the first transfer's report comes, late: dropped.
+    for (int s = 0; s < 5; ++s) tick(c);
+    const size_t memory = c.link->count(IsoVtCode::kGetMemory);
+    c.link->push(kToVt, kOwnHandle, kVtHandle, first, MuxStatusSent);
+    c.settle();
+    CHECK((c.flags() & OPCTRL_SF_MAIN_POOL_SENDING) != 0);
+    CHECK(c.link->count(IsoVtCode::kGetMemory) == memory);
+    CHECK(c.vt.pools.size() == 2);
+    // The repetition's own report: the language pool follows, then the end of the pool, once.
+    c.vt.reportTransfers = true;
+    c.link->push(kToVt, kOwnHandle, kVtHandle, c.vt.pools.back(), MuxStatusSent);
+    c.settle();
+    CHECK((c.flags() & OPCTRL_SF_INIT_COMPLETED) != 0);
+    CHECK(c.vt.pools.size() == 3);
+    CHECK(c.link->count(IsoVtCode::kEndOfObjectPool) == 1);
+    CHECK(c.posts(kEvPoolUploaded) == 1);
   }
 
   TEST_CASE("a Load Version unanswered - or answered with End of Object Pool - ends in an upload") {

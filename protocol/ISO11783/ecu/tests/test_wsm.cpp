@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <thread>
+#include <tuple>
 
 #include "protocol/ISO11783/ecu/tests/wsmFixture.h"
 #include "sw_drv/RTkernel/linux/src/rtkernel.h"
@@ -348,6 +350,65 @@ TEST_CASE("VT software version from the software identification of a VT of the o
     REQUIRE(f.client.getVtCapabilities(caps));
     CHECK(caps.fontTypeAttributes == (c.fontBit7Kept ? 0x83 : 0x03));
   }
+}
+
+}  // TEST_SUITE
+
+TEST_SUITE("isobus") {
+
+TEST_CASE("the daemon goes: the VT is dropped at once with notification 1 and the working set starts anew with the next daemon's VT") {
+  std::unique_ptr<TFakeMuxServer> server(new TFakeMuxServer);
+  const int port = server->getPort();
+  IsobusMuxClientWSM_VLevents client("wsmtest", 0, 250, 250, 3, TPrefVtList(), TWsMemberList(), 86, port);
+  auto notifications = [&] { return localNotifications(client); };
+  // Registration, the table and a talking VT at handle vt of the daemon.
+  auto bringUp = [&](uint16_t own, uint16_t vt) {
+    REQUIRE(Fixture::waitUntil([&] { return client.registerCf(kOwnName, kOwnAddress); }));
+    REQUIRE(server->waitClient());
+    Isobus::Mux::RegisterCFReply reply;
+    reply.handle = own;
+    server->sendMux(reply);
+    for (const auto& e : {std::make_tuple(own, kOwnAddress, kOwnName), std::make_tuple(vt, kVtAddress, kVtName)}) {
+      Isobus::Mux::AdrTableInformation info;
+      info.handle = std::get<0>(e);
+      info.address = std::get<1>(e);
+      info.name = std::get<2>(e);
+      info.state = 3;
+      server->sendMux(info);
+    }
+    REQUIRE(Fixture::waitUntil([&] { return client.isClaimed(vt) && client.isRegistered(); }));
+    server->sendPg(0xE600, vt, 0xFFFF, {0xFE, kOwnAddress, 0x00, 0x10, 0x00, 0x20, 0, 0xFF});
+    REQUIRE(Fixture::waitUntil([&] { return client.getVtAddress() == vt; }));
+  };
+  bringUp(kOwn, kVt);
+  uint8_t cmd[8] = {0xA8, 1, 0, 0xFF, 5, 0, 0, 0};
+  REQUIRE(client.sendParameterGroupToVt(8, cmd, 0));
+  notifications();
+
+  const auto dropped = std::chrono::steady_clock::now();
+  server.reset();
+  std::vector<uint8_t> seen;
+  REQUIRE(Fixture::waitUntil([&] {
+    const auto n = notifications();
+    seen.insert(seen.end(), n.begin(), n.end());
+    return std::find(seen.begin(), seen.end(), WsmNotifyVtDropped) != seen.end();
+  }));
+  // Well before the 3 s of the VT's alive timer.
+  CHECK(std::chrono::steady_clock::now() - dropped < std::chrono::milliseconds(IsobusMuxClientWSM::kVtAliveMs));
+  CHECK(client.getVtAddress() == IsoHandle::kNone);
+  CHECK(client.getTxQueueCount() == 0);
+  CHECK_FALSE(client.sendParameterGroupToVt(8, cmd, 0));
+
+  // The next daemon numbers everything anew: the VT at another handle is selected, announced to
+  // and maintained with the initiating byte, as at a first start.
+  server.reset(new TFakeMuxServer(port));
+  bringUp(2, 9);
+  REQUIRE(Fixture::waitUntil([&] { return countCode(*server, 0xFF) >= 1; }));
+  const auto maintenance = maintenanceTo(*server, 9);
+  REQUIRE_FALSE(maintenance.empty());
+  CHECK(maintenance.front().data[1] == 1);
+  CHECK(maintenance.front().sourceHandle == 2);
+  CHECK_FALSE(codesTo(*server, 0xFE0D).empty());
 }
 
 }  // TEST_SUITE

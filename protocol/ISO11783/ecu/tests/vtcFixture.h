@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/src/datastore/datastore.h"
+#include "platform/linux/base/src/files/persistentObject.h"
 #include "platform/linux/base/src/files/storageDirs.h"
 #include "protocol/ISO11783/base/src/vt/isoCommand.h"
 #include "protocol/ISO11783/ecu/src/conmanws/conmanwsIsobusMux.h"
@@ -26,7 +27,9 @@
 #include "protocol/ISO11783/ecu/src/vtcmd/vtcmd.h"
 #include "protocol/ISO11783/objpool/src/language/xlate.h"
 #include "protocol/ISO11783/ecu/tests/vtcFakeLink.h"
+#include "protocol/ISO11783/objpool/tests/support/languageFiles.h"
 #include "protocol/ISO11783/objpool/tests/support/poolRecords.h"
+#include "tests/support/testFolder.h"
 
 namespace vtctest {
 
@@ -43,10 +46,37 @@ struct FakeVt {
   uint8_t transferKind = MuxStatusSent;  // the report of a pool transfer
   bool reportTransfers = true;
   bool nullLabels = false;               // a Get Versions response whose labels are missing
-  enum class TLoadAnswer { Response, Silent, EndOfPool } loadAnswer = TLoadAnswer::Response;
+  enum class TLoadAnswer { Response, Silent, EndOfPool, Refused } loadAnswer = TLoadAnswer::Response;
   std::vector<Bytes> pools;              // every transfer, as sent
   std::vector<std::string> loads, deletes, stores;
   size_t seen = 0;
+  // Commands lost on their way: of the function code, those after the first `after` (counted
+  // from when it was set) are held, `count` of them (kEvery: all); release() lets them arrive late.
+  static constexpr int kEvery = -1;
+  struct Loss {
+    uint8_t code = 0;
+    int after = 0;
+    int count = 0;
+  } loss;
+  std::vector<Sent> held;
+
+  void lose(uint8_t code, int count, int after = 0) { loss = Loss{code, after, count}; }
+  // The held commands arrive now, and are answered as any other.
+  void release(FakeLink& link) {
+    std::vector<Sent> late;
+    late.swap(held);
+    for (const Sent& s : late) take(link, s);
+  }
+  bool lost(const Sent& s) {
+    if (loss.count == 0 || s.data.empty() || s.data[0] != loss.code) return false;
+    if (loss.after > 0) {
+      --loss.after;
+      return false;
+    }
+    if (loss.count > 0) --loss.count;
+    held.push_back(s);
+    return true;
+  }
 
   static std::string label(const TIsoVersionLabel& l) { return std::string(l.text, strnlen(l.text, 7)); }
 
@@ -62,88 +92,95 @@ struct FakeVt {
     if (!answering || seen >= link.sent.size()) return false;
     while (seen < link.sent.size()) {
       const Sent s = link.sent[seen++];
-      if (s.data.empty()) continue;
-      if (s.data[0] == 17) {
-        pools.push_back(s.data);
-        if (reportTransfers) link.push(kToVt, kOwnHandle, kVtHandle, s.data, transferKind);
-        continue;
-      }
-      TIsoCommand c;
-      if (isoCommandDecode(c, s.data.data(), s.data.size()) == 0) continue;
-      TIsoCommand r;
-      r.functionCode = c.functionCode;
-      switch (c.functionCode) {
-        case IsoVtCode::kGetVersions: {
-          r.functionCode = IsoVtCode::kGetVersionsResponse;
-          std::vector<TIsoVersionLabel> labels(stored.size());
-          for (size_t i = 0; i < stored.size(); ++i) {
-            std::memset(labels[i].text, 0, 8);
-            std::memcpy(labels[i].text, stored[i].data(), std::min<size_t>(7, stored[i].size()));
-          }
-          r.getVersions.count = static_cast<uint8_t>(labels.size());
-          r.getVersions.labels = labels.data();
-          uint8_t bytes[256];
-          const uint16_t n = isoResponseEncode(r, bytes, sizeof bytes);
-          REQUIRE(n != 0);
-          Bytes message(bytes, bytes + n);
-          // Count kept, labels cut off: the decoder then gives a count without labels.
-          if (nullLabels && !stored.empty()) message.resize(2);
-          link.push(kFromVt, kVtHandle, kOwnHandle, message);
-          break;
-        }
-        case IsoVtCode::kDeleteVersion: {
-          const std::string l = label(c.version.label);
-          deletes.push_back(l);
-          stored.erase(std::remove(stored.begin(), stored.end(), l), stored.end());
-          r.version = c.version;
-          r.version.errorCode = 0;
-          respond(link, r);
-          break;
-        }
-        case IsoVtCode::kLoadVersion: {
-          const std::string l = label(c.version.label);
-          loads.push_back(l);
-          if (loadAnswer == TLoadAnswer::Silent) break;
-          if (loadAnswer == TLoadAnswer::EndOfPool) {
-            r.functionCode = IsoVtCode::kEndOfObjectPool;
-            r.endOfObjectPool.errorCode = 0;
-            r.endOfObjectPool.faultyObjectId = 0xFFFF;
-            r.endOfObjectPool.faultyParentId = 0xFFFF;
-            respond(link, r);
-            break;
-          }
-          r.version = c.version;
-          r.version.errorCode = std::find(stored.begin(), stored.end(), l) != stored.end() ? 0 : 1;
-          respond(link, r);
-          break;
-        }
-        case IsoVtCode::kStoreVersion: {
-          const std::string l = label(c.version.label);
-          stores.push_back(l);
-          if (storeError == 0 && std::find(stored.begin(), stored.end(), l) == stored.end()) stored.push_back(l);
-          r.version = c.version;
-          r.version.errorCode = storeError;
-          respond(link, r);
-          break;
-        }
-        case IsoVtCode::kGetMemory:
-          r.getMemory.vtVersion = 4;
-          r.getMemory.enoughMemory = enoughMemory;
-          respond(link, r);
-          break;
-        case IsoVtCode::kEndOfObjectPool:
-          if (!answerEndOfPool) break;
-          r.endOfObjectPool.errorCode = endOfPoolError;
-          r.endOfObjectPool.faultyObjectId = endOfPoolError != 0 ? 3000 : 0xFFFF;
-          r.endOfObjectPool.faultyParentId = 0xFFFF;
-          respond(link, r);
-          break;
-        default:
-          break;  // the other commands need no answer here
-      }
-      isoCommandRelease(c);
+      if (!lost(s)) take(link, s);
     }
     return true;
+  }
+
+  void take(FakeLink& link, const Sent& s) {
+    if (s.data.empty()) return;
+    if (s.data[0] == 17) {
+      pools.push_back(s.data);
+      if (reportTransfers) link.push(kToVt, kOwnHandle, kVtHandle, s.data, transferKind);
+      return;
+    }
+    TIsoCommand c;
+    if (isoCommandDecode(c, s.data.data(), s.data.size()) == 0) return;
+    TIsoCommand r;
+    r.functionCode = c.functionCode;
+    switch (c.functionCode) {
+      case IsoVtCode::kGetVersions: {
+        r.functionCode = IsoVtCode::kGetVersionsResponse;
+        std::vector<TIsoVersionLabel> labels(stored.size());
+        for (size_t i = 0; i < stored.size(); ++i) {
+          std::memset(labels[i].text, 0, 8);
+          std::memcpy(labels[i].text, stored[i].data(), std::min<size_t>(7, stored[i].size()));
+        }
+        r.getVersions.count = static_cast<uint8_t>(labels.size());
+        r.getVersions.labels = labels.data();
+        uint8_t bytes[256];
+        const uint16_t n = isoResponseEncode(r, bytes, sizeof bytes);
+        REQUIRE(n != 0);
+        Bytes message(bytes, bytes + n);
+        // Count kept, labels cut off: the decoder then gives a count without labels.
+        if (nullLabels && !stored.empty()) message.resize(2);
+        link.push(kFromVt, kVtHandle, kOwnHandle, message);
+        break;
+      }
+      case IsoVtCode::kDeleteVersion: {
+        const std::string l = label(c.version.label);
+        deletes.push_back(l);
+        stored.erase(std::remove(stored.begin(), stored.end(), l), stored.end());
+        r.version = c.version;
+        r.version.errorCode = 0;
+        respond(link, r);
+        break;
+      }
+      case IsoVtCode::kLoadVersion: {
+        const std::string l = label(c.version.label);
+        loads.push_back(l);
+        if (loadAnswer == TLoadAnswer::Silent) break;
+        if (loadAnswer == TLoadAnswer::EndOfPool) {
+          endOfPool(link, 0);
+          break;
+        }
+        r.version = c.version;
+        const bool there = std::find(stored.begin(), stored.end(), l) != stored.end();
+        r.version.errorCode = there && loadAnswer != TLoadAnswer::Refused ? 0 : 1;
+        respond(link, r);
+        break;
+      }
+      case IsoVtCode::kStoreVersion: {
+        const std::string l = label(c.version.label);
+        stores.push_back(l);
+        if (storeError == 0 && std::find(stored.begin(), stored.end(), l) == stored.end()) stored.push_back(l);
+        r.version = c.version;
+        r.version.errorCode = storeError;
+        respond(link, r);
+        break;
+      }
+      case IsoVtCode::kGetMemory:
+        r.getMemory.vtVersion = 4;
+        r.getMemory.enoughMemory = enoughMemory;
+        respond(link, r);
+        break;
+      case IsoVtCode::kEndOfObjectPool:
+        if (answerEndOfPool) endOfPool(link, endOfPoolError);
+        break;
+      default:
+        break;  // the other commands need no answer here
+    }
+    isoCommandRelease(c);
+  }
+
+  // An End of Object Pool response: accepted (error 0) or refused for object 3000.
+  void endOfPool(FakeLink& link, uint8_t error) {
+    TIsoCommand r;
+    r.functionCode = IsoVtCode::kEndOfObjectPool;
+    r.endOfObjectPool.errorCode = error;
+    r.endOfObjectPool.faultyObjectId = error != 0 ? 3000 : 0xFFFF;
+    r.endOfObjectPool.faultyParentId = 0xFFFF;
+    respond(link, r);
   }
 
   // A VT Status naming the busy codes (the End of Object Pool clock).
@@ -261,6 +298,28 @@ inline TEcuCtrlApplication testApplication() {
   return a;
 }
 
+// ---------------------------------------------------------------- languages and digests
+
+constexpr uint16_t kGerman = 'd' | ('e' << 8);
+
+// A folder with a German language file, the language folder while it lives.
+struct GermanTexts {
+  TestFolder folder;
+  GermanTexts() {
+    xlatetest::LanguageFile file;
+    file.text("Eins").text("Zwei").text("Drei");
+    writeText(folder / "corrimalxlate.de", file.bytes());
+    xlateSetBasePath(folder.path());
+  }
+  ~GermanTexts() { xlateSetBasePath(""); }
+};
+
+// The pool digest kept for a VT (empty: none).
+inline std::string digestOf(const TIsoName& vt) {
+  PersistentString hash("MD5hash_objpool_UT_" + nameToHex(vt), 100, 10000);
+  return hash.getValue();
+}
+
 // ---------------------------------------------------------------- the whole client
 
 constexpr uint32_t kIdentity = 0x12345;
@@ -351,6 +410,12 @@ struct Client {
   size_t posts(uint32_t event) const {
     const auto& h = queue().history;
     return static_cast<size_t>(std::count(h.begin(), h.end(), event));
+  }
+  // The VT tells of new settings: its record changes and its Language command arrives.
+  void languageCommand(const TVtLanguageRecord& record, uint16_t sender = kVtHandle) {
+    link->language = record;
+    link->push(0xFE0F, sender, IsoHandle::kGlobal, {static_cast<uint8_t>(record.languageCode),
+                                                    static_cast<uint8_t>(record.languageCode >> 8), 0, 0, 0, 0, 0, 0});
   }
 };
 

@@ -60,6 +60,18 @@ private:
   std::thread m_thread;
 };
 
+// The local notifications a client handed to the application since the last call, by code.
+inline std::vector<uint8_t> localNotifications(IsobusMuxClientWSM_VLevents& client) {
+  std::vector<uint8_t> out;
+  while (TMuxPacket* p = client.popMessage()) {
+    TIsoMsgRef ref;
+    if (muxDecodeRxRecord(p, &ref) && isWsmLocalNotification(ref.pgn, ref.status, ref.length, ref.data))
+      out.push_back(ref.data[0]);
+    delete p;
+  }
+  return out;
+}
+
 struct Fixture {
   TFakeMuxServer server;
   IsobusMuxClientWSM_VLevents client;
@@ -103,16 +115,7 @@ struct Fixture {
     vt({0xC7, 0xFF, 2, 0x0F, 0xE0, 0x01, 0xE0, 0x01}, 0xE600, source);
   }
   // Local notifications handed to the application, by code.
-  std::vector<uint8_t> notifications() {
-    std::vector<uint8_t> out;
-    while (TMuxPacket* p = client.popMessage()) {
-      TIsoMsgRef ref;
-      if (muxDecodeRxRecord(p, &ref) && isWsmLocalNotification(ref.pgn, ref.status, ref.length, ref.data))
-        out.push_back(ref.data[0]);
-      delete p;
-    }
-    return out;
-  }
+  std::vector<uint8_t> notifications() { return localNotifications(client); }
   template <typename F>
   static bool waitUntil(F done, int timeoutMs = 4000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

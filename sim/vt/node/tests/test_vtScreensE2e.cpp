@@ -3,6 +3,7 @@
 
 #include <cairo.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -37,6 +38,10 @@ TEST_SUITE("e2e") {
 TEST_CASE("sim-vt: png FILE and --png-dir draw the shown mask while dump and pool FILE show the shadow") {
   TVtRig rig;
   const std::string pictures = rig.folder.file("pictures");
+  // What an earlier start drew there goes; other files stay.
+  std::filesystem::create_directories(pictures);
+  std::ofstream(pictures + "/0003-mask-1002.png") << "an earlier start's picture";
+  std::ofstream(pictures + "/notes.txt") << "not a picture of sim-vt";
   auto vt = startChosenVt(rig, kVtAddress, {"--versions", rig.folder.file("versions"), "--png-dir", pictures});
   TWsPeer ws(rig);
   uploadAccepted(ws, P().stream());
@@ -44,6 +49,8 @@ TEST_CASE("sim-vt: png FILE and --png-dir draw the shown mask while dump and poo
   const std::string first = pictures + "/0001-mask-100.png";
   REQUIRE(waitUntil([&] { return pngPixel(first, 0, 0) != 0xFFFFFFFFu; }, 3000));
   CHECK(pngPixel(first, 4 + 60, 4 + 35) == 0xFF0000);
+  CHECK_FALSE(std::filesystem::exists(pictures + "/0003-mask-1002.png"));
+  CHECK(std::filesystem::exists(pictures + "/notes.txt"));
 
   // Change Size of the rectangle, then the shadow shows it.
   REQUIRE(ws.send({166, 200, 0, 33, 0, 44, 0, 0xFF}));

@@ -5,9 +5,11 @@
 #include "platform/linux/base/src/util/stringFormat.h"
 #include "platform/linux/base/src/files/filefuncInternal.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -475,6 +477,40 @@ bool fileWriteBytes(const std::string& path, const std::vector<unsigned char>& b
   return fileClose(fd) && ok;
 }
 
+namespace {
+
+// A new file for a copy in the destination's folder: hidden, so that no pattern of the folder's
+// files takes a copy cut short for one of them. Its name goes to `part`.
+int openCopyPart(const std::string& to, std::string& part) {
+  static std::atomic<unsigned> counter{0};
+  const std::string folder = pathDirname(to, true);
+  const std::string name = to.substr(to.rfind('/') == std::string::npos ? 0 : to.rfind('/') + 1);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    part = folder + "." + name.substr(0, 64) + ".part-" + std::to_string(::getpid()) + "-" +
+           std::to_string(counter++);
+    const int fd = openNormalised(part, O_WRONLY | O_CREAT | O_EXCL);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// The whole copy takes the destination's name; without overwrite only while that name is free.
+bool publishCopy(const std::string& part, const std::string& to, bool overwrite) {
+  int rc = overwrite ? ::rename(part.c_str(), to.c_str())
+                     : ::renameat2(AT_FDCWD, part.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+  // A file system without the no-replace rename: the check and the rename apart.
+  if (rc != 0 && !overwrite && (errno == EINVAL || errno == ENOSYS))
+    rc = fileExists(to) ? -1 : ::rename(part.c_str(), to.c_str());
+  if (rc != 0) return false;
+  syncParentDirectory(to);
+  return true;
+}
+
+}  // namespace
+
+// The bytes go to a new file beside the destination, which takes the destination's name only
+// once all of them are on the medium: a copy cut short by a full disk or a power cut never leaves
+// a part of the source under the destination's name.
 bool fileCopy(const std::string& destination, const std::string& source, bool overwrite) {
   const std::string to = expandHomePath(destination);
   const std::string from = expandHomePath(source);
@@ -490,8 +526,8 @@ bool fileCopy(const std::string& destination, const std::string& source, bool ov
   // The source first: a destination must not be emptied for a source that cannot be read.
   const int in = fileOpen(from, kOpenRead);
   if (in < 0) return false;
-  const int flags = overwrite ? (O_WRONLY | O_CREAT | O_TRUNC) : (O_WRONLY | O_CREAT | O_EXCL);
-  const int out = openNormalised(to, flags);
+  std::string part;
+  const int out = openCopyPart(to, part);
   if (out < 0) {
     fileClose(in);
     return false;
@@ -504,9 +540,13 @@ bool fileCopy(const std::string& destination, const std::string& source, bool ov
     ok = fileRead(in, block, chunk) && fileWrite(out, block, chunk);
     remaining -= static_cast<uint64_t>(chunk);
   }
+  // A disk that fills only when the data are written out (delayed allocation) says so here.
+  ok = ok && fileFlush(out);
   const bool inClosed = fileClose(in);
   const bool outClosed = fileClose(out);
-  return ok && inClosed && outClosed;
+  if (ok && inClosed && outClosed && publishCopy(part, to, overwrite)) return true;
+  ::unlink(part.c_str());
+  return false;
 }
 
 bool fileCopyNoOverwrite(const std::string& destination, const std::string& source) {

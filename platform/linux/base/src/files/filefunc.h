@@ -101,7 +101,8 @@ bool fileReadLines(const std::string& path, std::vector<std::string>& lines);
 bool fileWriteAll(const std::string& path, const std::string& text, bool asLine, int mode);
 bool fileWriteLines(const std::string& path, const std::vector<std::string>& lines, int mode);
 bool fileWriteBytes(const std::string& path, const std::vector<unsigned char>& bytes, int mode);
-// Copies the bytes; with overwrite an existing destination is replaced whole (truncated first).
+// Copies the bytes; with overwrite an existing destination is replaced whole. A copy that fails
+// at any point leaves the destination as it was (no part of the source under its name).
 bool fileCopy(const std::string& destination, const std::string& source, bool overwrite);
 bool fileCopyNoOverwrite(const std::string& destination, const std::string& source);
 // Creates a new empty private file (mode 0600) in /tmp and returns its name; empty on failure.

@@ -62,9 +62,31 @@ ProprietarySocketClient::~ProprietarySocketClient() {
   connectionList().remove_if([&](const TAppInfo& entry) { return entry.compare(server, 0); });
 }
 
+namespace {
+// The client whose reader thread runs on this thread, if any.
+thread_local const ProprietarySocketClient* tl_readerOf = nullptr;
+}  // namespace
+
+bool ProprietarySocketClient::onReaderThread() const { return tl_readerOf == this; }
+
 bool ProprietarySocketClient::connectSocket() {
+  if (connected_) return true;
+  // The reader thread of an ended connection is joined below: never by itself (a hook or a
+  // handler that asks for the connection again on its way out).
+  if (onReaderThread()) return false;
+  std::lock_guard<std::mutex> attempt(connectLock_);
+  if (closing_ || connected_ || aliveRunning_) return connected_;
+  // A connection that ended by itself (peer gone, error, malformed frame) still holds its
+  // reader thread: it is let go first, as closeSocket(true) would, so that this attempt can
+  // reach a server that came back. Only once that thread has left the connection-lost handling
+  // (the next attempt will do): a caller holding a lock that the handling takes must never wait
+  // for it here.
+  if (receiveThread_) {
+    if (!readerDone_) return false;
+    closeSocket(true);
+  }
+  if (closing_) return false;
   std::lock_guard<threadfunc::mutex> guard(clientMutex_);
-  if (closing_ || connected_ || aliveRunning_ || receiveThread_) return connected_;
 
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -95,6 +117,7 @@ bool ProprietarySocketClient::connectSocket() {
     connection_ = connection;
   }
   connected_ = true;
+  readerDone_ = false;
   receiveThread_ = threadfunc::ThreadCreate(kThreadPriority, &ProprietarySocketClient::receiveThread, this,
                                             kReaderStackSize, __FILE__, __LINE__, getName() + "_receive");
   if (!receiveThread_) {
@@ -117,6 +140,7 @@ void ProprietarySocketClient::closeSocket(bool reopen) {
     return;
   }
   closing_ = true;
+  if (!reopen) closedForGood_ = true;
   TConnection connection;
   {
     std::lock_guard<std::mutex> linkGuard(linkLock_);
@@ -267,6 +291,7 @@ void* ProprietarySocketClient::receiveThread(void* self) {
 }
 
 void ProprietarySocketClient::receive() {
+  tl_readerOf = this;
   receiveRunning_ = true;
   while (receiveRunning_) {
     TPacket* packet = rxQueue_.pop();
@@ -279,8 +304,11 @@ void ProprietarySocketClient::receive() {
     delete packet;
   }
   connected_ = false;
+  // A client closed for good (its owner's destructor, mostly) has nothing left to forget.
+  if (!closedForGood_) onConnectionLost();
   aliveQueue_.tryPush(0);
   if (connectionLostHook_ != nullptr) connectionLostHook_(this);
+  readerDone_ = true;
 }
 
 bool ProprietarySocketClient::handleLayerPacket(TPacket*& packet) {

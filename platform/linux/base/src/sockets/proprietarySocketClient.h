@@ -15,8 +15,8 @@
 // transmit queue and receives, on the reader thread, every packet that the layer does not consume
 // itself (ping replies and the server's application information) through handleRxPacket.
 //
-// Each connectSocket makes one attempt; retrying and reconnecting are the derived class's. After a
-// lost connection it calls closeSocket(true) before connecting again. A derived class that
+// Each connectSocket makes one attempt; retrying and reconnecting are the derived class's (or its
+// owner's): after a lost connection a further connectSocket is all it takes. A derived class that
 // overrides handleRxPacket calls closeSocket in its own destructor, so that the reader thread has
 // ended before the derived part is gone; the base destructor closes a connection left open too.
 class ProprietarySocketClient : public ProprietarySocketCommon {
@@ -46,8 +46,11 @@ public:
   virtual ~ProprietarySocketClient();
 
   // One connection attempt; returns whether the client is connected (true at once when it was).
-  // False without a new attempt while closing, after a lost connection until closeSocket(true), and
-  // while a keep-alive routine still runs. A failed address look-up is logged and gives false.
+  // After a lost connection the attempt first lets the ended connection go (as closeSocket(true)),
+  // so a caller may simply try again until the server is back. False without a new attempt while
+  // closing, after closeSocket(false), while a keep-alive routine still runs, while the ended
+  // connection's reader thread is still in its connection-lost handling, and on that thread
+  // itself. A failed address look-up is logged and gives false.
   virtual bool connectSocket();
   // Ends the connection and the reader thread and drops queued packets; with reopen false the
   // client refuses further connectSocket calls. Must not be called on the reader thread.
@@ -92,12 +95,20 @@ public:
   // Packets waiting in the transmit queue (0: a send is written at once or queued without waiting).
   int32_t txQueueCount() { return txQueue_.count(); }
 
+  // Whether the calling thread is this client's reader thread.
+  bool onReaderThread() const;
+
   // Keep-alive: pings the server every second while connected and counts missing replies (it never
   // drops the connection for them). Runs on the calling thread until the connection ends; a derived
   // class that wants it runs it on a thread of its own.
   void sendAlive();
 
 protected:
+  // Called on the reader thread when a connection has ended, after the connected flag went down
+  // and before the connection-lost hook: a derived class forgets there what only the ended
+  // connection's server knew. Not called once closeSocket(false) was (the object may be on its
+  // way out). It must not call closeSocket (it runs on the reader thread).
+  virtual void onConnectionLost() {}
   // Reader thread body.
   void receive();
   // Consumes the layer's own commands (ping reply, application information).
@@ -124,12 +135,16 @@ private:
 
   std::atomic<bool> connected_{false};
   std::atomic<bool> closing_{false};
+  std::atomic<bool> closedForGood_{false};  // closeSocket(false) was called
+  std::atomic<bool> readerDone_{false};     // the reader thread has nothing left to do
   std::atomic<bool> receiveRunning_{false};
   std::atomic<bool> aliveRunning_{false};
   double maxRoundTrip_ = 0;
   double sumRoundTrip_ = 0;
   uint32_t replyCount_ = 0;
   threadfunc::mutex clientMutex_;
+  // Serialises whole connection attempts, the release of an ended connection included.
+  std::mutex connectLock_;
 
   TStopWatch roundTrip_;
   std::atomic<bool> pingOutstanding_{false};

@@ -181,7 +181,7 @@ void* ProprietarySocketServer::readerThread(void* arg) {
 
 void ProprietarySocketServer::waitForClient() {
   threadfunc::sleep(10, 0);
-  int32_t lastFullReport = 0;
+  // Said once each time the last slot is taken, not while the slots stay taken.
   bool fullReported = false;
   while (listenFd_ >= 0) {
     TClientSlot* free = nullptr;
@@ -193,11 +193,9 @@ void ProprietarySocketServer::waitForClient() {
     }
     if (free == nullptr) {
       // Further clients wait in the listen backlog until a slot becomes free.
-      const int32_t now = rtkTimeMs();
-      if (!fullReported || rtkTimeMsDiff(now, lastFullReport) >= 1000) {
+      if (!fullReported) {
         printLine(std::cerr, "Proprietary socket server reports: All " + std::to_string(slotCount_) +
                                  " client-slots are in use\n");
-        lastFullReport = now;
         fullReported = true;
       }
       threadfunc::sleep(50, 0);

@@ -41,17 +41,23 @@ int remainingMs(bool limited, TClock::time_point deadline) {
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
-// Reaps the child; past the deadline it is killed first. False when its end could not be learnt.
-bool reap(pid_t child, bool limited, TClock::time_point deadline, int& status, bool& timedOut) {
+bool stopRequested(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(); }
+
+// Reaps the child; past the deadline, or once the stop flag is set, it is killed first. False when
+// its end could not be learnt.
+bool reap(pid_t child, bool limited, TClock::time_point deadline, const std::atomic<bool>* stop, int& status,
+          TCommandResult& result) {
+  bool polling = limited || stop != nullptr;
   for (;;) {
-    const pid_t waited = ::waitpid(child, &status, limited ? WNOHANG : 0);
+    const pid_t waited = ::waitpid(child, &status, polling ? WNOHANG : 0);
     if (waited == child) return true;
     if (waited < 0 && errno != EINTR) return false;
     if (waited == 0) {
-      if (remainingMs(limited, deadline) == 0) {
+      const bool late = limited && remainingMs(limited, deadline) == 0;
+      if (late || stopRequested(stop)) {
         ::kill(child, SIGKILL);
-        timedOut = true;
-        limited = false;  // from now on a blocking wait for the killed child
+        (late ? result.timedOut : result.stopped) = true;
+        polling = false;  // from now on a blocking wait for the killed child
       } else {
         ::usleep(5000);
       }
@@ -59,11 +65,12 @@ bool reap(pid_t child, bool limited, TClock::time_point deadline, int& status, b
   }
 }
 
-TCommandResult spawnAndWait(const std::vector<std::string>& arguments, bool captureOutput, uint32_t timeLimitMs) {
+TCommandResult spawnAndWait(const std::vector<std::string>& arguments, bool captureOutput, uint32_t timeLimitMs,
+                            const std::atomic<bool>* stop) {
   const bool limited = timeLimitMs != 0;
   const TClock::time_point deadline = TClock::now() + std::chrono::milliseconds(timeLimitMs);
   TCommandResult result;
-  if (arguments.empty() || arguments[0].empty()) return result;
+  if (arguments.empty() || arguments[0].empty() || stopRequested(stop)) return result;
   std::vector<std::string> copies(arguments);
   std::vector<char*> argv;
   for (std::string& argument : copies) argv.push_back(&argument[0]);
@@ -87,9 +94,14 @@ TCommandResult spawnAndWait(const std::vector<std::string>& arguments, bool capt
   if (captureOutput) {
     char buffer[4096];
     for (;;) {
+      if (stopRequested(stop)) break;  // the wait below kills the program
       pollfd readable{pipeFds[0], POLLIN, 0};
-      const int ready = ::poll(&readable, 1, remainingMs(limited, deadline));
+      int wait = remainingMs(limited, deadline);
+      // A stop flag is looked at every 10 ms.
+      if (stop != nullptr && (wait < 0 || wait > 10)) wait = 10;
+      const int ready = ::poll(&readable, 1, wait);
       if (ready < 0 && errno == EINTR) continue;
+      if (ready == 0 && (!limited || remainingMs(limited, deadline) > 0)) continue;
       if (ready <= 0) break;  // the time is up (the wait below kills the program)
       const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
@@ -101,20 +113,21 @@ TCommandResult spawnAndWait(const std::vector<std::string>& arguments, bool capt
     ::close(pipeFds[0]);
   }
   int status = 0;
-  const bool reaped = reap(child, limited, deadline, status, result.timedOut);
-  if (reaped && !result.timedOut && WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+  const bool reaped = reap(child, limited, deadline, stop, status, result);
+  if (reaped && !result.timedOut && !result.stopped && WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
   return result;
 }
 }  // namespace
 
-TCommandResult runCommand(const std::vector<std::string>& argv, bool captureOutput, uint32_t timeLimitMs) {
+TCommandResult runCommand(const std::vector<std::string>& argv, bool captureOutput, uint32_t timeLimitMs,
+                          const std::atomic<bool>* stop) {
   TCommandRunner runner;
   {
     std::lock_guard<std::mutex> guard(hook().lock);
     runner = hook().runner;
   }
   if (runner) return runner(argv, captureOutput);
-  return spawnAndWait(argv, captureOutput, timeLimitMs);
+  return spawnAndWait(argv, captureOutput, timeLimitMs, stop);
 }
 
 void setCommandRunner(TCommandRunner runner) {

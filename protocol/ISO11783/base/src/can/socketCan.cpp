@@ -18,6 +18,7 @@
 
 #include "platform/linux/base/src/can/canSocket.h"
 #include "platform/linux/base/src/util/commandRunner.h"
+#include "platform/linux/base/src/util/timeHelpers.h"
 #include "sw_drv/RTkernel/linux/src/rtkernel.h"
 
 namespace {
@@ -29,6 +30,7 @@ struct SocketCanPort {
   std::atomic<int> writing{0};
   std::atomic<bool> closing{false};
   std::atomic<bool> retry{true};
+  SocketCanErrorState errorState = SOCKETCAN_STATE_ACTIVE;  // the reader's alone
   std::string name;
   int wakeRead = -1;
   int wakeWrite = -1;
@@ -53,7 +55,14 @@ SocketCanRecord socketCanDecode(const void* record, size_t length, CanFrame* fra
   if (record == nullptr || length != sizeof kernel) return SOCKETCAN_SKIPPED;
   std::memcpy(&kernel, record, sizeof kernel);
   if ((kernel.can_id & CAN_ERR_FLAG) != 0) {
-    return (kernel.can_id & CAN_ERR_BUSOFF) != 0 ? SOCKETCAN_BUS_OFF : SOCKETCAN_SKIPPED;
+    if ((kernel.can_id & CAN_ERR_BUSOFF) != 0) return SOCKETCAN_BUS_OFF;
+    if ((kernel.can_id & CAN_ERR_RESTARTED) != 0) return SOCKETCAN_RESTARTED;
+    if ((kernel.can_id & CAN_ERR_CRTL) == 0) return SOCKETCAN_SKIPPED;
+    const uint8_t controller = kernel.data[1];
+    if ((controller & (CAN_ERR_CRTL_RX_PASSIVE | CAN_ERR_CRTL_TX_PASSIVE)) != 0) return SOCKETCAN_ERROR_PASSIVE;
+    if ((controller & (CAN_ERR_CRTL_ACTIVE | CAN_ERR_CRTL_RX_WARNING | CAN_ERR_CRTL_TX_WARNING)) != 0)
+      return SOCKETCAN_ERROR_ACTIVE;
+    return SOCKETCAN_SKIPPED;  // overflows: no change of state
   }
   if ((kernel.can_id & CAN_RTR_FLAG) != 0 || frame == nullptr) return SOCKETCAN_SKIPPED;
   frame->extended = (kernel.can_id & CAN_EFF_FLAG) != 0 ? 1 : 0;
@@ -61,6 +70,30 @@ SocketCanRecord socketCanDecode(const void* record, size_t length, CanFrame* fra
   frame->length = kernel.len > 8 ? 8 : kernel.len;
   std::memcpy(frame->data, kernel.data, frame->length);
   return SOCKETCAN_DATA;
+}
+
+const char* socketCanErrorChange(SocketCanErrorState& state, SocketCanRecord record) {
+  const SocketCanErrorState before = state;
+  switch (record) {
+    case SOCKETCAN_BUS_OFF: state = SOCKETCAN_STATE_BUS_OFF; break;
+    case SOCKETCAN_ERROR_PASSIVE: state = SOCKETCAN_STATE_PASSIVE; break;
+    case SOCKETCAN_ERROR_ACTIVE:
+    case SOCKETCAN_RESTARTED: state = SOCKETCAN_STATE_ACTIVE; break;
+    case SOCKETCAN_DATA:
+      // A frame read means the controller is on the bus again, whether or not it said so.
+      if (state == SOCKETCAN_STATE_BUS_OFF) state = SOCKETCAN_STATE_ACTIVE;
+      break;
+    default: break;
+  }
+  if (state == before) return nullptr;
+  switch (state) {
+    case SOCKETCAN_STATE_BUS_OFF: return "bus-off: nothing is sent or received until the controller restarts";
+    case SOCKETCAN_STATE_PASSIVE:
+      return before == SOCKETCAN_STATE_BUS_OFF ? "back from bus-off, error passive"
+                                               : "error passive: the bus or a node has errors";
+    default:
+      return before == SOCKETCAN_STATE_BUS_OFF ? "back from bus-off, error active" : "error active again";
+  }
 }
 
 std::string socketCanInterfaceName(uint32_t port) {
@@ -131,6 +164,7 @@ bool socketCanOpen(uint32_t port) {
   p.wakeRead = ends[0];
   p.wakeWrite = ends[1];
   p.closing.store(false);
+  p.errorState = SOCKETCAN_STATE_ACTIVE;
   p.open.store(true);
   return true;
 }
@@ -188,16 +222,15 @@ bool socketCanRead(CanFrame* frame, uint32_t port) {
       continue;
     }
     CanFrame decoded{};
-    switch (socketCanDecode(&kernel, sizeof kernel, &decoded)) {
-      case SOCKETCAN_DATA:
-        if (frame != nullptr) *frame = decoded;
-        stored = true;
-        break;
-      case SOCKETCAN_BUS_OFF:
-        // The reset of command 1, which has nothing to do on Linux: the interface restarts itself.
-        break;
-      default:
-        break;
+    const SocketCanRecord record = socketCanDecode(&kernel, sizeof kernel, &decoded);
+    // Once each way, so that the field log shows when the bus went bad and when it came back.
+    if (const char* change = socketCanErrorChange(p.errorState, record))
+      std::fprintf(stderr, "%6.3f %s: %s\n", timeToHhmmss(timeGetTimeOfDay()), p.name.c_str(), change);
+    // A bus-off calls the reset of command 1, which has nothing to do on Linux: the interface
+    // restarts itself.
+    if (record == SOCKETCAN_DATA) {
+      if (frame != nullptr) *frame = decoded;
+      stored = true;
     }
   }
   p.reading.store(false);

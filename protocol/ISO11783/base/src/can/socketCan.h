@@ -51,10 +51,23 @@ std::string socketCanInterfaceName(uint32_t port);
 std::string socketCanOpenError(uint32_t port);
 
 // What one record read from a raw CAN socket is for the driver: a data frame (stored into *frame),
-// a bus-off error frame, or something skipped (remote, other error frames, short records).
+// an error frame that changes the controller's error state, or something skipped (remote frames,
+// other error frames, short records).
 enum SocketCanRecord : uint8_t {
   SOCKETCAN_SKIPPED = 0,
   SOCKETCAN_DATA = 1,
   SOCKETCAN_BUS_OFF = 2,
+  SOCKETCAN_ERROR_PASSIVE = 3,  // controller state: receive or transmit error passive
+  SOCKETCAN_ERROR_ACTIVE = 4,   // controller state: back to active or warning, below passive
+  SOCKETCAN_RESTARTED = 5,      // the controller restarted after bus-off
 };
 SocketCanRecord socketCanDecode(const void* record, size_t length, CanFrame* frame);
+
+// The error state of a port's controller as its error frames tell it, and the one log line
+// each change deserves ("error passive", "back from bus-off" ...; null for no change).
+enum SocketCanErrorState : uint8_t {
+  SOCKETCAN_STATE_ACTIVE = 0,
+  SOCKETCAN_STATE_PASSIVE = 1,
+  SOCKETCAN_STATE_BUS_OFF = 2,
+};
+const char* socketCanErrorChange(SocketCanErrorState& state, SocketCanRecord record);

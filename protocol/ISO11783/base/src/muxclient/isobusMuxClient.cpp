@@ -132,16 +132,50 @@ void IsobusMuxClient::handleRegistrationReply(const TMuxPacket& packet) {
 // ---------------------------------------------------------------- control-function information
 
 bool IsobusMuxClient::sendCfCommand(TMuxPacket* packet, bool hold) {
-  if (hold) {
-    std::lock_guard<threadfunc::mutex> lock(heldMutex_);
-    // Checked under the lock that the flush takes, so a packet built while the registration
-    // answer is being handled is either flushed or sent here, never left behind.
-    if (!isRegistered()) {
-      heldPackets_.push_back(packet);
-      return true;
-    }
+  std::unique_lock<threadfunc::mutex> lock(heldMutex_);
+  keepInSessionLocked(*packet);
+  // Checked under the lock that the flush takes, so a packet built while the registration
+  // answer is being handled is either flushed or sent here, never left behind.
+  if (hold && !isRegistered()) {
+    heldPackets_.push_back(packet);
+    return true;
   }
+  lock.unlock();
   return sendPacket(packet, false);
+}
+
+void IsobusMuxClient::keepInSessionLocked(const TMuxPacket& packet) {
+  const uint16_t command = packet.command();
+  auto same = [command](const TMuxPacket& kept) { return kept.command() == command; };
+  if (command == CmdAddSoftwareId) {
+    Isobus::Mux::AddSoftwareId m;
+    // The daemon starts its list again: what came before is no longer its state.
+    if (Isobus::Mux::decode(packet.data(), packet.size(), m) && m.text1.empty() && m.text2.empty())
+      session_.erase(std::remove_if(session_.begin(), session_.end(), same), session_.end());
+  } else if (command == CmdAcceptManufacturer) {
+    for (const TMuxPacket& kept : session_)
+      if (kept.command() == command && kept.payload().bytes() == packet.payload().bytes()) return;
+  } else {
+    session_.erase(std::remove_if(session_.begin(), session_.end(), same), session_.end());
+  }
+  session_.push_back(packet);
+}
+
+size_t IsobusMuxClient::sessionCommandCount() const {
+  std::lock_guard<threadfunc::mutex> lock(heldMutex_);
+  return session_.size();
+}
+
+void IsobusMuxClient::onConnectionLost() {
+  registered_ = 0;
+  cfHandle_ = IsoHandle::kNone;
+  {
+    std::lock_guard<threadfunc::mutex> lock(heldMutex_);
+    for (TMuxPacket* p : heldPackets_) delete p;
+    heldPackets_.clear();
+    for (const TMuxPacket& kept : session_) heldPackets_.push_back(new TMuxPacket(kept));
+  }
+  forgetAddressTable();
 }
 
 bool IsobusMuxClient::sendCfStrings2(const char* a, const char* b) {

@@ -185,7 +185,17 @@ public:
   // consumer: one slow module must not hold up every other message, VT status included).
   uint64_t droppedRxCount() const { return droppedRx_.load(); }
 
+  // Control-function commands (1006 to 1013) kept for a new connection (tests).
+  size_t sessionCommandCount() const;
+
 protected:
+  // A new daemon knows nothing of this client: the registration, the handle and the mirror of the
+  // ended daemon's address table are forgotten (the table's listeners hear of every entry that
+  // goes), and every control-function command given so far waits to be sent again once the
+  // control function is registered anew. The accepted PGNs and the PGN map stay and go out with
+  // that registration, as after the first one.
+  void onConnectionLost() override;
+
   // Gets the packet and owns it. The default prints a note and frees it.
   virtual void forwardMsgToAppl(TMuxPacket* packet);
   virtual void onAddressTableChanged() {}
@@ -202,8 +212,11 @@ protected:
   void noteRxDrop(const char* where);
 
 private:
-  // Sends a control-function command at once, or holds it until registration when hold is set.
+  // Sends a control-function command at once, or holds it until registration when hold is set;
+  // either way the session keeps a copy for a later connection.
   bool sendCfCommand(TMuxPacket* packet, bool hold);
+  void keepInSessionLocked(const TMuxPacket& packet);
+  void forgetAddressTable();
   void checkWsComplete(uint16_t ws);
   void addPendingWsMember(std::vector<TPendingWsMember>& list, const TPendingWsMember& member);
   void resolvePendingWsMembers();
@@ -231,7 +244,11 @@ private:
   mutable threadfunc::mutex registrationMutex_;
 
   std::vector<TMuxPacket*> heldPackets_;
-  threadfunc::mutex heldMutex_;
+  // What the control-function commands have told the daemon, in order (guarded by heldMutex_):
+  // a later command of the set-once kinds replaces an earlier one, a 1006 without texts (the
+  // daemon drops its software identification) drops the 1006 before it, a 1012 is kept once.
+  std::vector<TMuxPacket> session_;
+  mutable threadfunc::mutex heldMutex_;
 
   std::atomic<uint64_t> droppedRx_{0};
   std::atomic<bool> dropReported_{false};

@@ -89,6 +89,42 @@ void IsobusMuxClient::handleAdrTableInformation(const TMuxPacket& packet) {
   }
 }
 
+void IsobusMuxClient::forgetAddressTable() {
+  std::vector<AdrTableEntryPrivate> gone;
+  {
+    std::lock_guard<threadfunc::mutex> lock(tableMutex_);
+    for (uint32_t i = 0; i < kTableSize; ++i) {
+      AdrTableEntryPrivate& e = table_[i];
+      if (e.getState() == Isobus::AdrTableEntry::StateFree && e.getAddress() == 254 && e.getName() == TIsoName())
+        continue;
+      e = AdrTableEntryPrivate();
+      e.setHandle(static_cast<uint16_t>(i));
+      gone.push_back(e);
+    }
+    highestIndex_ = 0;
+  }
+  {
+    std::lock_guard<threadfunc::mutex> lock(wsMutex_);
+    wsRecords_.clear();
+    pendingCommitted_.clear();
+    pendingCollecting_.clear();
+  }
+  if (gone.empty()) return;
+  onAddressTableChanged();
+  std::vector<TTableListener> listeners;
+  {
+    std::lock_guard<threadfunc::mutex> lock(tableMutex_);
+    listeners = listeners_;
+  }
+  for (const TTableListener& l : listeners) {
+    if (l.plain != nullptr) {
+      l.plain(this, l.argument);
+    } else if (l.entry != nullptr) {
+      for (const AdrTableEntryPrivate& e : gone) l.entry(this, e, l.argument);
+    }
+  }
+}
+
 void IsobusMuxClient::addTableListener(const TTableListener& listener) {
   std::lock_guard<threadfunc::mutex> lock(tableMutex_);
   listeners_.push_back(listener);

@@ -216,7 +216,10 @@ bool conmanwsUpdate(uint16_t index) {
   TWsData* r = record(index);
   if (r == nullptr) return false;
   ensureClient(index, *r);
-  if (!r->client || !r->client->connectSocket()) return false;
+  if (!r->client) return false;
+  // Not only while connected: what the client queued before its connection ended, its notice
+  // that the VT is gone above all, must reach ECU control while the daemon is away. Reconnecting
+  // is the application's connect step.
   std::unique_ptr<TMuxPacket> packet(r->client->popMessage());
   if (!packet) return false;
   uint16_t source = 0, destination = 0;

@@ -72,8 +72,8 @@ void op_ctrlExecuteEvents(uint32_t event, uint32_t parameter);
 // The end of an Object Pool Transfer (true: transmitted).
 void op_ctrlObjPoolTxDone(bool success);
 // A transfer report as it arrives, with the VT it went to and the message it reports: counts
-// only for the transfer that is running now (a late report of a transfer given up at a new
-// connection is dropped). A transfer whose report does not come in time ends as failed.
+// only for the transfer that is running now. A transfer whose report does not come in time ends
+// as failed; the late report of a transfer given up so, or at a new connection, is dropped.
 void op_ctrlObjPoolTxReport(uint16_t receiverEcuId, uint32_t length, const uint8_t* data, bool success);
 // A VT response for the pool control (codes 18, 192, 208, 209, 210, 224, 254).
 void op_ctrlHandleVtResponse(TIsoCommand* record);

@@ -12,7 +12,6 @@ using namespace opctrl;
 
 namespace {
 
-constexpr uint8_t kBusyExecutingCommand = 0x04;
 constexpr uint8_t kBusyParsingPool = 0x10;
 constexpr uint32_t kStatusesBeforeResend = 2;
 
@@ -23,7 +22,7 @@ void getVersionsResponse(TIsoCommand& r) {
   CDEBUG_LOGF(LEV_DEBUG, kCategory, "ISO_VT_FUNC_GET_VERSIONS_RESPONSE: nVersions: %u", count);
   if (anyFlag(OPCTRL_SF_GET_VERSIONS_PENDING)) {
     clearFlags(OPCTRL_SF_GET_VERSIONS_PENDING);
-    vtclientTimerStop(vtclientEvents().versionRequestTimeout);
+    versionAnswered();
     if (count == 0 || !anyFlag(OPCTRL_SF_DELETE_STORED_VERSIONS)) {
       CDEBUG_LOGF(LEV_DEBUG, kCategory, "ISO_VT_FUNC_GET_VERSIONS_RESPONSE: Check stored versions %x",
                   state().StateFlags);
@@ -33,23 +32,25 @@ void getVersionsResponse(TIsoCommand& r) {
       UploadPool();
     } else {
       CDEBUG_LOG(LEV_DEBUG, kCategory, "ISO_VT_FUNC_GET_VERSIONS_RESPONSE: Delete stored versions");
-      for (uint8_t i = 0; i < count; ++i) vtcmdDeleteVersion(kWs, 0, v.labels[i].text);
+      deleteVersions(count, v.labels);
     }
   }
   isoCommandRelease(r);
   v.count = 0;
 }
 
+// The first answer to a round of deletions lists the versions again; the others, and one that
+// comes while the versions are awaited, find no deletions awaited.
 void deleteVersionResponse() {
-  if (!anyFlag(OPCTRL_SF_DELETE_STORED_VERSIONS)) return;
+  if (!deletionsAwaited()) return;
+  versionAnswered();
   clearFlags(OPCTRL_SF_DELETE_STORED_VERSIONS | OPCTRL_SF_VERSIONS_CHECKED);
-  vtcmdGetVersions(kWs, 0);
-  setFlags(OPCTRL_SF_GET_VERSIONS_PENDING);
+  askForVersions();
 }
 
 void loadVersionResponse(const TIsoCommand& r) {
   if (!anyFlag(OPCTRL_SF_LOAD_REQUESTED)) return;
-  vtclientTimerStop(vtclientEvents().versionRequestTimeout);
+  versionAnswered();
   clearFlags(OPCTRL_SF_LOAD_REQUESTED | OPCTRL_SF_VERSION_MATCH);
   if (r.version.errorCode == 0) {
     // The VT runs the stored pool: only its Working Set object goes. A main upload still marked
@@ -58,9 +59,9 @@ void loadVersionResponse(const TIsoCommand& r) {
     setFlags(OPCTRL_SF_WS_OBJECT_PENDING);
   } else {
     CDEBUG_LOGF(LEV_WARNING, kCategory, "Load Version failed: error %u", r.version.errorCode);
-    setFlags(OPCTRL_SF_DELETE_STORED_VERSIONS | OPCTRL_SF_GET_VERSIONS_PENDING);
+    setFlags(OPCTRL_SF_DELETE_STORED_VERSIONS);
     clearFlags(OPCTRL_SF_VERSIONS_CHECKED);
-    vtcmdGetVersions(kWs, 0);
+    askForVersions();
   }
   UploadPool();
 }
@@ -80,6 +81,7 @@ void commitDigest(uint8_t errorCode) {
 
 void storeVersionResponse(const TIsoCommand& r) {
   if (!anyFlag(OPCTRL_SF_STORE_REQUESTED)) return;
+  versionAnswered();
   clearFlags(OPCTRL_SF_STORE_REQUESTED | OPCTRL_SF_STORE_AFTER_UPLOAD);
   commitDigest(r.version.errorCode);
   InitCompleted();
@@ -123,8 +125,7 @@ void endOfObjectPoolResponse(const TIsoCommand& r) {
     m.PoolVersionLabel[5] = static_cast<char>(m.UploadedLanguageCode & 0xFF);
     m.PoolVersionLabel[6] = static_cast<char>(m.UploadedLanguageCode >> 8);
     CDEBUG_LOGF(LEV_DEBUG, kCategory, "ISO_VT_FUNC_END_OF_OBJPOOL Store version '%s'", m.PoolVersionLabel);
-    setFlags(OPCTRL_SF_STORE_REQUESTED);
-    vtcmdStoreVersion(kWs, 0, m.PoolVersionLabel);
+    askToStore();
   }
   for (uint32_t i = 0;; ++i) {
     uint32_t fontType = 0;
@@ -138,8 +139,7 @@ void endOfObjectPoolResponse(const TIsoCommand& r) {
 
 void vtStatus(const TIsoCommand& r) {
   TModule& m = state();
-  if (anyFlag(OPCTRL_SF_LOAD_REQUESTED) && (r.vtStatus.busyCodes & (kBusyExecutingCommand | kBusyParsingPool)) != 0)
-    m.loadVtBusy = true;
+  versionVtStatus(r.vtStatus.busyCodes);
   if (!anyFlag(OPCTRL_SF_EOOP_PENDING) || (r.vtStatus.busyCodes & kBusyParsingPool) != 0) return;
   if (++m.EoopStatusCount <= kStatusesBeforeResend) return;
   if (m.EoopResendsLeft != 0) {

@@ -55,18 +55,6 @@ void announceSubPool() {
   m.PendingSubPoolNumber = 0;
 }
 
-// Load Version unanswered for the request time-out: unless the VT said meanwhile that it is busy
-// loading, the pool goes up instead.
-void loadTimedOut() {
-  TModule& m = state();
-  if (m.loadVtBusy) {
-    m.loadVtBusy = false;
-    vtclientTimerStart(vtclientEvents().versionRequestTimeout, kRequestTimeoutMs);
-    return;
-  }
-  uploadInsteadOfLoad("Load Version unanswered");
-}
-
 void writeItem(uint32_t item, const void* bytes) { datastoreSetData(item, const_cast<void*>(bytes)); }
 
 }  // namespace
@@ -82,9 +70,8 @@ void op_ctrlNewVtConnected() {
 
   forgetTransfer();
   m.unpackable = 0;
-  vtcmdGetVersions(kWs, 0);
-  vtclientTimerStart(vtclientEvents().versionRequestTimeout, kRequestTimeoutMs);
-  m.StateFlags = (m.StateFlags & OPCTRL_SF_KEEP_MASK) | OPCTRL_SF_VT_CONNECTED | OPCTRL_SF_GET_VERSIONS_PENDING;
+  m.StateFlags = (m.StateFlags & OPCTRL_SF_KEEP_MASK) | OPCTRL_SF_VT_CONNECTED;
+  askForVersions();
   m.EoopStatusCount = 0;
   m.EoopResendsLeft = 0;
   logFlags(__func__);
@@ -129,12 +116,8 @@ void op_ctrlExecuteEvents(uint32_t event, uint32_t) {
   if (event == 0) return;
   if (event == events.timer1000ms) {
     transferTick();
-  } else if (event == events.versionRequestTimeout && anyFlag(OPCTRL_SF_GET_VERSIONS_PENDING)) {
-    vtcmdGetVersions(kWs, 0);
-    vtclientTimerStart(events.versionRequestTimeout, kRequestTimeoutMs);
-    CDEBUG_LOG(LEV_DEBUG, "cEvent", "EV_ISOBUS_OPCTRL_TIMEOUT_VERSION_REQ");
-  } else if (event == events.versionRequestTimeout && anyFlag(OPCTRL_SF_LOAD_REQUESTED)) {
-    loadTimedOut();
+  } else if (event == events.versionRequestTimeout) {
+    versionRequestTimedOut();
   } else if (event == events.memoryRequestTimeout && anyFlag(OPCTRL_SF_MEMORY_REQUESTED)) {
     CDEBUG_LOG(LEV_CRITICAL, "cDefault", "OP_CTRL GET MEMORY TIME OUT");
     op_ctrlRequestMemory(state().ObjPool.get());

@@ -17,12 +17,15 @@ constexpr const char* kCategory = "cOpCtrl";
 constexpr uint32_t kRequestTimeoutMs = 1500;
 
 // A pool transfer as its report names it: the VT it went to, its length and the digest of its
-// bytes; and the seconds it may still take before its report is given up.
+// bytes; the seconds it may still take before its report is given up; and whether a given-up
+// transfer of the same bytes took a report while this one ran (that report may have been this
+// one's own).
 struct TTransferMark {
   uint16_t vt = 65534;
   uint32_t length = 0;
   std::string digest;
   uint32_t secondsLeft = 0;
+  bool earlierTookReport = false;
 };
 
 struct TModule {
@@ -58,8 +61,12 @@ struct TModule {
   // up no later transfer for longer than that.
   TTransferMark running;
   std::vector<TTransferMark> abandoned;
-  // The VT said it was busy loading while Load Version was unanswered: the time-out waits on.
-  bool loadVtBusy = false;
+  // The version request awaited now (op_ctrlVersionRequests.cpp): how often it may still go
+  // again, whether the VT said it was busy meanwhile (then its time-out waits on), and the
+  // labels of the deletions it asked for.
+  uint32_t versionRepeatsLeft = 0;
+  bool versionVtBusy = false;
+  std::vector<TIsoVersionLabel> deleting;
   // The pending bit of a pool that could not be packed: packing it again would fail the same
   // way, so the upload waits until that pool is replaced (a new VT, the pool lost, a new
   // finalisation). 0 for none.
@@ -92,5 +99,20 @@ void endTransfer();
 
 // A Load Version that got no answer, or another one: the pool is uploaded instead (why: the log).
 void uploadInsteadOfLoad(const char* why);
+
+// The version requests (op_ctrlVersionRequests.cpp), each sent with its time-out: the VT's
+// versions (sets OPCTRL_SF_GET_VERSIONS_PENDING), the deletion of the labels it listed, the
+// load and the store of PoolVersionLabel (set OPCTRL_SF_LOAD_REQUESTED, OPCTRL_SF_STORE_REQUESTED).
+// versionAnswered: the answer came (its handler checked the bit). deletionsAwaited: the
+// deletions were sent and none is answered yet.
+void askForVersions();
+void deleteVersions(uint8_t count, const TIsoVersionLabel* labels);
+void askToLoad();
+void askToStore();
+void versionAnswered();
+bool deletionsAwaited();
+// The time-out of the version request went off; a VT Status with its busy codes.
+void versionRequestTimedOut();
+void versionVtStatus(uint8_t busyCodes);
 
 }  // namespace opctrl

@@ -5,7 +5,12 @@
 // next one. So a report counts only for the transfer it names, a given-up transfer's report is
 // dropped once, and a given-up transfer is forgotten when it would have ended at the latest.
 // The running transfer has the same limit: when its report has not come by then, the transfer
-// ends as failed and goes again, as a failed transfer does.
+// ends as failed and goes again, as a failed transfer does, and is given up too: its report may
+// still come, late, and the repetition (the same bytes to the same VT) must not take it for its
+// own. Reports of one VT come in the order of their transfers, so the first report after a
+// given-up transfer is its report; when that one was lost, the repetition's own report is taken
+// instead, and the repetition, given up in turn, leaves no mark: else every repetition would
+// lose its report to the one before it.
 #include <algorithm>
 
 #include "base/src/debuglog/cdebug.h"
@@ -22,13 +27,15 @@ namespace {
 constexpr uint32_t kTransferAllowanceS = 10;
 constexpr uint32_t kTransferBytesPerS = 2000;
 
+uint32_t allowanceS(uint32_t length) { return kTransferAllowanceS + length / kTransferBytesPerS; }
+
 TTransferMark markOf(uint16_t vt, const uint8_t* bytes, uint32_t length) {
   TTransferMark mark;
   mark.vt = vt;
   mark.length = length;
   MD5 md5(bytes, length);
   mark.digest = md5.hexdigest();
-  mark.secondsLeft = kTransferAllowanceS + length / kTransferBytesPerS;
+  mark.secondsLeft = allowanceS(length);
   return mark;
 }
 
@@ -61,6 +68,12 @@ void opctrl::transferTick() {
   if (!anyFlag(OPCTRL_SF_SENDING_MASK) || m.running.digest.empty() || --m.running.secondsLeft != 0) return;
   CDEBUG_LOGF(LEV_WARNING, kCategory, "No report of the pool transfer of %u bytes: it counts as failed",
               m.running.length);
+  if (!m.running.earlierTookReport) {
+    // Its report, should it still come, has as long again.
+    TTransferMark given = m.running;
+    given.secondsLeft = allowanceS(given.length);
+    m.abandoned.push_back(given);
+  }
   endTransfer();
   op_ctrlObjPoolTxDone(false);
 }
@@ -73,7 +86,8 @@ void op_ctrlObjPoolTxReport(uint16_t receiverEcuId, uint32_t length, const uint8
                                     [&](const TTransferMark& mark) { return sameTransfer(mark, report); });
   if (earlier != m.abandoned.end()) {
     m.abandoned.erase(earlier);
-    CDEBUG_LOG(LEV_DEBUG, kCategory, "Transfer report of an earlier connection dropped");
+    if (anyFlag(OPCTRL_SF_SENDING_MASK) && sameTransfer(report, m.running)) m.running.earlierTookReport = true;
+    CDEBUG_LOG(LEV_DEBUG, kCategory, "Report of a transfer given up earlier dropped");
     return;
   }
   if (!anyFlag(OPCTRL_SF_SENDING_MASK) || !sameTransfer(report, m.running)) {

@@ -154,10 +154,7 @@ bool UploadPool() {
   if (allFlags(OPCTRL_SF_VERSION_MATCH | OPCTRL_SF_LOAD_ALLOWED)) {
     if (!anyFlag(OPCTRL_SF_LOAD_REQUESTED)) {
       CDEBUG_LOG(LEV_DEBUG, kCategory, "Load main pool from NV mem");
-      setFlags(OPCTRL_SF_LOAD_REQUESTED);
-      state().loadVtBusy = false;
-      vtcmdLoadVersion(kWs, 0, state().PoolVersionLabel);
-      vtclientTimerStart(vtclientEvents().versionRequestTimeout, kRequestTimeoutMs);
+      askToLoad();
     }
     return true;
   }
@@ -220,7 +217,7 @@ void op_ctrlObjPoolTxDone(bool success) {
 void opctrl::uploadInsteadOfLoad(const char* why) {
   if (!anyFlag(OPCTRL_SF_LOAD_REQUESTED)) return;
   CDEBUG_LOGF(LEV_WARNING, kCategory, "%s: the pool is uploaded instead of loaded", why);
-  vtclientTimerStop(vtclientEvents().versionRequestTimeout);
+  versionAnswered();
   clearFlags(OPCTRL_SF_LOAD_REQUESTED | OPCTRL_SF_VERSION_MATCH);
   setFlags(OPCTRL_SF_MAIN_POOL_PENDING);
   UploadPool();

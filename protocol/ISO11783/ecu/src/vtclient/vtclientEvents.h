@@ -14,7 +14,7 @@ struct TVtClientEvents {
   uint32_t messageReceived = 0;        // the working-set master client queued a message (parameter: working set)
   uint32_t poolReadyForUpload = 0;     // a pool was created; top byte of the parameter: the creation count
   uint32_t poolUploaded = 0;           // the pool is active on the VT for the first time
-  uint32_t versionRequestTimeout = 0;  // Get Versions or Load Version unanswered for 1500 ms
+  uint32_t versionRequestTimeout = 0;  // Get, Delete, Load or Store Version unanswered for 1500 ms
   uint32_t languageChanged = 0;        // a language pool reached the VT
   uint32_t decimalPointChanged = 0;
   uint32_t timeDateFormatChanged = 0;

@@ -467,6 +467,44 @@ void IsobusMuxClientWSM::resetVtRecordsLocked(uint16_t vt) {
   selectVtLocked(former, false);
 }
 
+void IsobusMuxClientWSM::onConnectionLost() {
+  bool wasPrimary;
+  {
+    std::lock_guard<threadfunc::mutex> vtLock(vtMutex_);
+    wasPrimary = primaryVt_ != kNoVt;
+    if (wasPrimary) clearAuxFlags();
+    for (TVtRecord& r : vts_) {
+      r.aliveTimer->stop();
+      r.handle = IsoHandle::kNone;
+      r.alive = 0;
+      r.timedOut = 0;
+      r.infoFlags = 0;
+      r.status = TVtStatusRecord();
+    }
+    primaryVt_ = kNoVt;
+    std::lock_guard<threadfunc::mutex> lock(connMutex_);
+    const bool hadVt = currentVt_ < kMaxVts;
+    requestTimer_.stop();
+    maintenanceTimer_.stop();
+    initiatingSent_ = 0;
+    currentVt_ = kNoVt;
+    nextVt_ = IsoHandle::kNone;
+    currentHandle_ = IsoHandle::kNone;
+    started_ = 0;
+    vtFlags_ = 0;
+    activeDataMask_ = 0xFFFF;
+    earliestStart_ = rtkTimeMs();
+    clearCommandQueues();
+    clearAuxFlags();
+    if (hadVt) {
+      CDEBUG_LOG(LEV_INFO, "cDefault", "The multiplexer connection ended: the VT in use is dropped");
+      sendLocalNotification(WsmNotifyVtDropped, 0);
+    }
+  }
+  IsobusMuxClient::onConnectionLost();
+  if (wasPrimary) auxEventSignal.emit(Isobus::AuxEventLost, IsoHandle::kNone, IsoHandle::kGlobal);
+}
+
 void IsobusMuxClientWSM::clearCommandQueues() {
   TMuxPacket* p = nullptr;
   while (stdQueue_.tryPop(&p)) delete p;

@@ -131,6 +131,10 @@ public:
 
 protected:
   void onRegistered() override;
+  // The VT in use is dropped at once (its handle was the ended daemon's), not when its alive
+  // timer runs out: the application lets go of its pool now and starts anew with the VT that the
+  // next daemon reports.
+  void onConnectionLost() override;
   bool handleMessage(const TMuxPacket* packet) override;
   // Stops and joins the threads; the most derived class calls it first in its destructor.
   void stopThreads();
