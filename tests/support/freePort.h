@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <mutex>
 #include <random>
 
 namespace testport {
@@ -52,6 +53,15 @@ inline int kernelPort() {
   return port;
 }
 
+// One generator for the whole program, not one per thread: thread-local data is carved out of the
+// top of every thread's stack, and a Mersenne Twister takes 5000 bytes of it.
+inline int randomInRange(int first, int last) {
+  static std::mutex lock;
+  static std::mt19937 random(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
+  std::lock_guard<std::mutex> guard(lock);
+  return std::uniform_int_distribution<int>(first, last)(random);
+}
+
 inline int freeTcpPort() {
   int ephemeralFirst = 32768;
   std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
@@ -59,10 +69,8 @@ inline int freeTcpPort() {
   const int last = ephemeralFirst - 1;
   const int first = last - 12000;
   if (first < 10000) return kernelPort();
-  static thread_local std::mt19937 random(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
-  std::uniform_int_distribution<int> pick(first, last);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const int port = pick(random);
+    const int port = randomInRange(first, last);
     if (bindable(port)) return port;
   }
   return kernelPort();

@@ -298,9 +298,11 @@ TEST_CASE("ardmoor on a board whose sensors sim-sensors feeds reports moving rea
   CHECK(ardmoor.output().find("Gyroscope not valid") == std::string::npos);
   ardmoor.signal(SIGTERM);
   CHECK(ardmoor.wait(30000) == 0);
+  // sim-sensors sees the reader gone at its next reading of the node, which a loaded machine may
+  // hold back past a stop request (and a stopping sim-sensors writes no more once nobody reads).
+  CHECK(sensors.waitForOutput("the gyroscope's reader has gone"));
   sensors.signal(SIGTERM);
   CHECK(sensors.wait(10000) == 0);
-  CHECK(sensors.output().find("the gyroscope's reader has gone") != std::string::npos);
 }
 
 }  // TEST_SUITE

@@ -23,18 +23,29 @@ public:
           const std::map<std::string, std::string>& environment = {})
       : m_output(output) {
     const std::string path = std::string(NOZZLE_BIN_DIR) + "/" + name;
+    // Everything the child needs is made before the fork: the test process has threads (the
+    // service's), and one of them may hold an allocator lock at the fork, which the child then
+    // waits for for ever. The child only opens, duplicates and executes.
+    std::vector<std::string> variables;
+    for (char** at = environ; *at != nullptr; ++at) {
+      const std::string variable = *at;
+      if (environment.count(variable.substr(0, variable.find('='))) == 0) variables.push_back(variable);
+    }
+    for (const auto& entry : environment) variables.push_back(entry.first + "=" + entry.second);
+    std::vector<char*> envp;
+    for (std::string& variable : variables) envp.push_back(&variable[0]);
+    envp.push_back(nullptr);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(path.c_str()));
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
     m_pid = ::fork();
     if (m_pid == 0) {
       const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       ::dup2(fd, 1);
       ::dup2(fd, 2);
       ::close(fd);
-      for (const auto& entry : environment) ::setenv(entry.first.c_str(), entry.second.c_str(), 1);
-      std::vector<char*> argv;
-      argv.push_back(const_cast<char*>(path.c_str()));
-      for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-      argv.push_back(nullptr);
-      ::execv(path.c_str(), argv.data());
+      ::execve(path.c_str(), argv.data(), envp.data());
       ::_exit(127);
     }
   }

@@ -122,8 +122,10 @@ bool PulsaraServer::startServer(bool) { return ProprietarySocketServer::startSer
 
 bool PulsaraServer::acceptPeer(int fd, const sockaddr_storage& peer, socklen_t) {
   const bool local = ipcpeer::isLoopback(peer);
-  std::cout << "PulsaraTcpServer: " << (local ? "camera client " : "refused remote peer ")
-            << ipcpeer::describePeer(fd, peer) << std::endl;
+  // One write for the whole line: the other servers' accept threads print theirs meanwhile.
+  const std::string line = std::string("PulsaraTcpServer: ") + (local ? "camera client " : "refused remote peer ") +
+                           ipcpeer::describePeer(fd, peer) + "\n";
+  std::cout << line << std::flush;
   return local;
 }
 

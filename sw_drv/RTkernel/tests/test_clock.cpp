@@ -54,15 +54,16 @@ TEST_CASE("the clock starts at 0 and never goes back") {
 }
 
 TEST_CASE("the 32-bit millisecond value wraps and differences stay right") {
-  rtkClockSetTestOffset(int64_t(INT32_MAX) - 20);
+  // 100 ms before the wrap, however long this process has run.
+  rtkClockSetTestOffset(int64_t(INT32_MAX) - 100 - rtkTimeMs64());
   const int32_t before = rtkTimeMs();
   const int64_t before64 = rtkTimeMs64();
-  struct timespec pause = {0, 50 * 1000000};
+  struct timespec pause = {0, 150 * 1000000};
   nanosleep(&pause, nullptr);
   const int32_t after = rtkTimeMs();
   CHECK(before > 0);
   CHECK(after < 0);  // wrapped
-  CHECK(rtkTimeMsDiff(after, before) >= 50);
+  CHECK(rtkTimeMsDiff(after, before) >= 150);
   CHECK(rtkTimeMsDiff(after, before) < 5000);
   CHECK(rtkTimeMs64() > before64);
   CHECK(rtkTimeMsDiff(INT32_MIN, INT32_MAX) == 1);

@@ -16,6 +16,7 @@
 #include "sw_drv/RTkernel/linux/src/rtkernel.h"
 #include "sw_drv/RTkernel/linux/src/threadTimer.h"
 #include "sw_drv/RTkernel/tests/childProcess.h"
+#include "tests/support/testChild.h"
 
 namespace {
 
@@ -103,6 +104,25 @@ public:
 };
 
 }  // namespace
+
+// The process-wide timer thread stopped: a timer started after it never expires.
+TEST_CHILD_BODY(timersAfterStop, "timers after the timer thread stopped") {
+  std::atomic<int> fired{0};
+  struct Counting : threadfunc::TTimerBase {
+    explicit Counting(std::atomic<int>* count) : TTimerBase(5), fired(count) {}
+    void onTimeout() override { fired->fetch_add(1); }
+    std::atomic<int>* fired;
+  };
+  Counting before(&fired);
+  before.startPeriodic();
+  if (!waitFor([&] { return fired.load() > 0; })) return 1;
+  threadfunc::TTimerBase::stopTimerThread();
+  const int seen = fired.load();
+  Counting later(&fired);
+  later.startOneShot(0, false);
+  threadfunc::sleep(50, 0);
+  return fired.load() == seen ? 0 : 2;
+}
 
 TEST_SUITE("threads") {
 
@@ -350,25 +370,8 @@ TEST_CASE("timers and time-outs work across the wrap of the 32-bit millisecond c
 }
 
 TEST_CASE("after the timer thread is stopped no timer expires") {
-  const ChildResult child = runInChild([] {
-    std::atomic<int> fired{0};
-    struct Counting : threadfunc::TTimerBase {
-      explicit Counting(std::atomic<int>* count) : TTimerBase(5), fired(count) {}
-      void onTimeout() override { fired->fetch_add(1); }
-      std::atomic<int>* fired;
-    };
-    Counting before(&fired);
-    before.startPeriodic();
-    if (!waitFor([&] { return fired.load() > 0; })) return 1;
-    threadfunc::TTimerBase::stopTimerThread();
-    const int seen = fired.load();
-    Counting later(&fired);
-    later.startOneShot(0, false);
-    threadfunc::sleep(50, 0);
-    return fired.load() == seen ? 0 : 2;
-  });
-  CHECK(child.exited());
-  CHECK(child.exitCode() == 0);
+  // In a fresh process: one forked from this one would inherit a timer thread that it lacks.
+  CHECK(runTestChild("timers after the timer thread stopped") == 0);
 }
 
 TEST_CASE("a timer thread whose subclass does not stop it in its own destructor fails loudly") {

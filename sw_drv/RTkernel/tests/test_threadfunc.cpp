@@ -13,6 +13,8 @@
 #include "sw_drv/RTkernel/linux/src/threadTable.h"
 #include "sw_drv/RTkernel/linux/src/threadfunc.h"
 #include "sw_drv/RTkernel/tests/childProcess.h"
+#include "tests/support/testChild.h"
+#include "tests/support/testFolder.h"
 
 namespace {
 
@@ -21,7 +23,12 @@ struct SchedulingSeen {
   int schedPriority = -1;
   int32_t libraryPriority = -2;
   size_t stackSize = 0;
+  size_t belowFrame = 0;  // stack left below the thread function's frame
 };
+
+// Static thread-local storage as large as a test program's can be: glibc carves it out of the top
+// of every thread's stack, beside what the thread asked for.
+thread_local char t_largeLocalData[8192];
 
 void* recordScheduling(void* argument) {
   auto* seen = static_cast<SchedulingSeen*>(argument);
@@ -29,9 +36,12 @@ void* recordScheduling(void* argument) {
   pthread_getschedparam(pthread_self(), &seen->policy, &param);
   seen->schedPriority = param.sched_priority;
   seen->libraryPriority = threadfunc::threadPriority();
+  t_largeLocalData[0] = 1;
   pthread_attr_t attributes;
   if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
-    pthread_attr_getstacksize(&attributes, &seen->stackSize);
+    void* lowest = nullptr;
+    pthread_attr_getstack(&attributes, &lowest, &seen->stackSize);
+    seen->belowFrame = static_cast<size_t>(static_cast<char*>(__builtin_frame_address(0)) - static_cast<char*>(lowest));
     pthread_attr_destroy(&attributes);
   }
   return argument;
@@ -90,6 +100,25 @@ public:
 };
 
 }  // namespace
+
+// The main thread's handle asked for first from another thread, then from the main thread, and
+// a thread started without the quiet flag; every line on standard output.
+TEST_CHILD_BODY(mainThreadLearnt, "main thread learnt") {
+  threadfunc::setOutputStream(&std::cout);
+  threadfunc::TThreadHandle fromWorker = 1;
+  std::thread worker([&fromWorker] { fromWorker = threadfunc::threadIdMain(); });
+  worker.join();
+  if (fromWorker != 0) return 1;
+  if (threadfunc::threadIdMain() != pthread_self()) return 2;
+  if (!threadfunc::isMainThread()) return 3;
+  // Without the quiet flag every started thread announces itself.
+  threadfunc::quietOff();
+  SchedulingSeen seen;
+  threadfunc::threadJoin(threadfunc::ThreadCreate(threadfunc::threadPriorityMain(), &recordScheduling, &seen, 0,
+                                                  "origin.cpp", 7, "announced"));
+  std::cout.flush();
+  return 0;
+}
 
 TEST_SUITE("threads") {
 
@@ -190,17 +219,14 @@ TEST_CASE("library priorities map onto round-robin real time or normal schedulin
   threadfunc::setOutputStream(previous);
 }
 
-TEST_CASE("thread stacks are at least 16384 bytes") {
+TEST_CASE("a thread has the stack it asked for, at least 16384 bytes, for its own frames") {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   const size_t factor = 4;  // the sanitizer builds give every thread more stack
 #else
   const size_t factor = 1;
 #endif
-#if defined(__SANITIZE_THREAD__)
-  const bool exact = false;  // the thread sanitizer's runtime enlarges small stacks itself
-#else
-  const bool exact = true;
-#endif
+  // What the thread layer's start-up frames above the thread function may take.
+  const size_t startFrames = 2048 * factor;
   struct Case {
     uint32_t requested;
     size_t expected;
@@ -209,31 +235,24 @@ TEST_CASE("thread stacks are at least 16384 bytes") {
   for (const Case& c : cases) {
     CAPTURE(c.requested);
     const SchedulingSeen seen = runThread(threadfunc::threadPriorityMain(), c.requested);
-    CHECK(seen.stackSize + 64 > c.expected * factor);  // the C library aligns the size down a little
-    if (exact) CHECK(seen.stackSize < c.expected * factor + 8192);
+    // The thread-local storage and the thread descriptor come on top, not out of it. (No upper
+    // bound: the C library hands a new thread the stack of an ended one up to four times larger.)
+    CHECK(seen.belowFrame + startFrames > c.expected * factor);
+    CHECK(seen.stackSize >= c.expected * factor + sizeof t_largeLocalData);
   }
 }
 
 TEST_CASE("the main thread handle is learnt only from the main thread and started threads announce themselves") {
-  const ChildResult child = runInChild([] {
-    threadfunc::TThreadHandle fromWorker = 1;
-    std::thread worker([&fromWorker] { fromWorker = threadfunc::threadIdMain(); });
-    worker.join();
-    if (fromWorker != 0) return 1;
-    if (threadfunc::threadIdMain() != pthread_self()) return 2;
-    if (!threadfunc::isMainThread()) return 3;
-    // Without the quiet flag every started thread announces itself.
-    threadfunc::quietOff();
-    SchedulingSeen seen;
-    threadfunc::threadJoin(threadfunc::ThreadCreate(threadfunc::threadPriorityMain(), &recordScheduling, &seen, 0,
-                                                    "origin.cpp", 7, "announced"));
-    return 0;
-  });
-  CHECK(child.exited());
-  CHECK(child.exitCode() == 0);
-  CHECK(child.output.find("main process id unknown") != std::string::npos);
-  CHECK(child.output.find("Starting thread. Process: ") != std::string::npos);
-  CHECK(child.output.find("Call origin: announced in origin.cpp line 7\n") != std::string::npos);
+  // In a fresh process: this one has learnt its main thread long ago.
+  TestFolder folder;
+  const std::string output = folder / "output.txt";
+  const int status = runTestChildStatus("main thread learnt", output);
+  REQUIRE(WIFEXITED(status));
+  CHECK(WEXITSTATUS(status) == 0);
+  const std::string text = readText(output);
+  CHECK(text.find("main process id unknown") != std::string::npos);
+  CHECK(text.find("Starting thread. Process: ") != std::string::npos);
+  CHECK(text.find("Call origin: announced in origin.cpp line 7\n") != std::string::npos);
 }
 
 TEST_CASE("Thread runs its body once and joins") {

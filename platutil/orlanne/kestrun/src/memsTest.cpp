@@ -71,8 +71,10 @@ void writeAttribute(const TSensor& sensor, const char* attribute, const char* te
   std::fclose(out);
 }
 
+// Put together first: printing to the unbuffered stderr takes an 8 KiB buffer on the reader's stack.
 void printError(const TSensor& sensor, const char* what) {
-  std::fprintf(stderr, "%s%s%s\n", sensor.prefix, what, std::strerror(errno));
+  const std::string line = std::string(sensor.prefix) + what + std::strerror(errno) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 void readEvents(TSensor& sensor) {

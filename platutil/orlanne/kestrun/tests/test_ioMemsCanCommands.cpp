@@ -62,8 +62,11 @@ bool memsReaderAlive() {
   return alive;
 }
 
-// Runs at exit after every exit step registered later, the readers' own among them.
+// Runs at exit after every exit step registered later, the readers' own among them. A joined
+// thread stays listed for a moment while the kernel finishes it; readers that were not stopped
+// wait on their devices for good.
 void failIfReadersRun() {
+  for (int i = 0; i < 100 && memsReaderAlive(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   if (memsReaderAlive()) std::_Exit(1);
 }
 

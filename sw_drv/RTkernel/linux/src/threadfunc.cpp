@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "sw_drv/RTkernel/linux/src/rtkernel.h"
+#include "sw_drv/RTkernel/linux/src/threadStack.h"
 #include "sw_drv/RTkernel/linux/src/threadTable.h"
 
 namespace threadfunc {
@@ -24,21 +25,6 @@ namespace threadfunc {
 std::ostream* outputStream = &std::cerr;
 
 namespace {
-
-constexpr uint32_t kMinStackSize = 16384;
-// AddressSanitizer makes every frame several times larger: stacks that are ample in the product
-// would overflow in the sanitizer test build. GCC tells of it by __SANITIZE_ADDRESS__, clang
-// (the fuzz build) only through __has_feature.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define THREADFUNC_ADDRESS_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(THREADFUNC_ADDRESS_SANITIZER)
-constexpr uint64_t kStackFactor = 4;
-#else
-constexpr uint64_t kStackFactor = 1;
-#endif
 
 std::atomic<bool> g_quiet{true};
 
@@ -140,16 +126,17 @@ TThreadHandle ThreadCreate(uint32_t priority, TThreadFunction function, void* ar
     writeLine(outputStream, "threadfunc::ThreadCreate() - pthread_attr_init() reports error: " + errorText(error) + "\n");
     return 0;
   }
-  if (stackSize < kMinStackSize) stackSize = kMinStackSize;
-  const uint64_t applied = static_cast<uint64_t>(stackSize) * kStackFactor;
-  error = pthread_attr_setstacksize(&attributes, static_cast<size_t>(applied));
+  // The C library takes its reserve (the static thread-local storage, the thread descriptor) from
+  // the top of the stack it is given: on top of what the thread asked for, so that all of that
+  // is left for the thread's frames.
+  error = pthread_attr_setstacksize(&attributes, stackForFrames(stackSize) + stackReserve());
   if (error != 0) {
     writeLine(outputStream,
               "threadfunc::ThreadCreate() - pthread_attr_setstacksize() reports error: " + errorText(error) + "\n");
     pthread_attr_destroy(&attributes);
     return 0;
   }
-  auto* start = new TThreadStart{function, argument, priority, !g_quiet.load(), file, line, name};
+  auto* start = new TThreadStart{function, argument, priority, !g_quiet.load(), file, line, name, stackSize};
   pthread_t handle = 0;
   error = pthread_create(&handle, &attributes, &threadStart, start);
   pthread_attr_destroy(&attributes);
@@ -212,6 +199,8 @@ void setThreadName(const std::string& name) {
 
 void* threadStart(void* startRecord) {
   auto* start = static_cast<TThreadStart*>(startRecord);
+  const stackwatch::ThreadWatch watch(start->name, start->file, start->line, start->stackSize,
+                                      __builtin_frame_address(0));
   nameInSystem(osThreadName(start->name, start->file, start->line));
   threadSignalSetup(start->priority);
 

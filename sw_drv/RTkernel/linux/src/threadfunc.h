@@ -34,6 +34,7 @@ struct TThreadStart {
   std::string file;
   int32_t line;
   std::string name;
+  uint32_t stackSize;  // as asked for (the stack watch reports against it)
 };
 
 // One record of the process-wide thread table.
@@ -56,7 +57,8 @@ uint32_t threadPriorityLowest();
 uint32_t threadPriorityMain();
 
 // Starts a joinable thread running function(argument) with the library priority and a stack of
-// at least 16384 bytes; the name goes into the thread table. Returns the handle, 0 on failure.
+// at least 16384 bytes for its frames (the C library's reserve comes on top: threadStack.h); the
+// name goes into the thread table. Returns the handle, 0 on failure.
 TThreadHandle ThreadCreate(uint32_t priority, TThreadFunction function, void* argument, uint32_t stackSize,
                            const std::string& file, int32_t line, const std::string& name);
 // The name the operating system shows for a thread of this runtime name (top -H, ps -L, gdb,

@@ -159,9 +159,9 @@ bool getCurrentDirectory(char, std::string& folder) {
     folder = logical;
     return true;
   }
-  char buffer[4096];
-  if (::getcwd(buffer, sizeof buffer) == nullptr) return false;
-  folder = buffer;
+  const std::string current = internal::processWorkingFolder();
+  if (current.empty()) return false;
+  folder = current;
   return true;
 }
 

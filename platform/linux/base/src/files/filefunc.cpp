@@ -14,6 +14,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -116,11 +117,16 @@ std::string resolveShortPath(const char* path) {
   return folder.empty() ? resolved : combinePath(folder, resolved);
 }
 
+std::string processWorkingFolder() {
+  // The C library allocates a buffer of the folder's length.
+  std::unique_ptr<char, void (*)(void*)> folder(::getcwd(nullptr, 0), &std::free);
+  return folder ? std::string(folder.get()) : std::string();
+}
+
 std::string absolutePath(const std::string& path) {
   if (pathIsAbsolute(path)) return path;
-  char buffer[PATH_MAX];
-  if (::getcwd(buffer, sizeof buffer) == nullptr) return path;
-  return combinePath(buffer, path);
+  const std::string folder = processWorkingFolder();
+  return folder.empty() ? path : combinePath(folder, path);
 }
 
 std::string globEscape(const std::string& folder) {
@@ -189,15 +195,18 @@ std::string stringFromCString(const char* text) { return text != nullptr ? std::
 std::string fileRealPath(const std::string& path) { return realPath(path); }
 
 std::string getPath(int handle) {
-  char buffer[4096] = {};
+  // On the heap: every fileClose asks, on whatever thread closes, and threads have 16 KiB stacks.
+  std::string path(PATH_MAX, '\0');
   const std::string link = "/proc/self/fd/" + std::to_string(handle);
-  if (::readlink(link.c_str(), buffer, sizeof buffer - 1) < 0) {
+  const ssize_t length = ::readlink(link.c_str(), &path[0], path.size() - 1);
+  if (length < 0) {
     const int error = errno;
     LIBBASE_LOG_STREAM(LEV_WARNING, kCategory,
                   "failed to retrieve file path for file descriptor " << handle << ". " << errorText(error));
     return std::string();
   }
-  return buffer;
+  path.resize(static_cast<size_t>(length));
+  return path;
 }
 
 // ---- Opening, closing, syncing ----

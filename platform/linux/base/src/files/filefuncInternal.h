@@ -15,6 +15,9 @@ std::string logicalWorkingFolder();
 void setLogicalWorkingFolder(const std::string& folder);
 // The path made absolute against the process's working folder (unchanged when already absolute).
 std::string absolutePath(const std::string& path);
+// The process's working folder; empty when it cannot be read. (Path buffers stay off the stack:
+// these helpers run on threads with 16 KiB stacks.)
+std::string processWorkingFolder();
 // Deletes a whole tree, hidden entries and read-only files included; links are unlinked, never followed.
 bool deleteTree(const std::string& folder);
 // The folder with every glob special character escaped, so that only the pattern part matches.

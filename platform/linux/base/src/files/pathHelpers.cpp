@@ -9,6 +9,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <glob.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,9 +105,9 @@ std::pair<std::string, std::string> splitFileExtension(const std::string& path) 
 std::string pathSeparatorString() { return kSeparator; }
 
 std::string realPath(const std::string& path) {
-  char buffer[PATH_MAX];
-  if (::realpath(path.c_str(), buffer) == nullptr) return std::string();
-  return buffer;
+  // The C library allocates the result (a PATH_MAX buffer on a 16 KiB thread stack is a quarter of it).
+  std::unique_ptr<char, void (*)(void*)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+  return resolved ? std::string(resolved.get()) : std::string();
 }
 
 bool makeDirectoryPath(const std::string& path) {

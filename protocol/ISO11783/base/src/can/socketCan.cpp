@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "platform/linux/base/src/can/canSocket.h"
 #include "platform/linux/base/src/util/commandRunner.h"
@@ -224,8 +225,14 @@ bool socketCanRead(CanFrame* frame, uint32_t port) {
     CanFrame decoded{};
     const SocketCanRecord record = socketCanDecode(&kernel, sizeof kernel, &decoded);
     // Once each way, so that the field log shows when the bus went bad and when it came back.
-    if (const char* change = socketCanErrorChange(p.errorState, record))
-      std::fprintf(stderr, "%6.3f %s: %s\n", timeToHhmmss(timeGetTimeOfDay()), p.name.c_str(), change);
+    // (The line is put together first: printing to the unbuffered stderr takes an 8 KiB buffer on
+    // this thread's stack.)
+    if (const char* change = socketCanErrorChange(p.errorState, record)) {
+      char stamp[32];
+      std::snprintf(stamp, sizeof stamp, "%6.3f", timeToHhmmss(timeGetTimeOfDay()));
+      const std::string line = std::string(stamp) + " " + p.name + ": " + change + "\n";
+      std::fwrite(line.data(), 1, line.size(), stderr);
+    }
     // A bus-off calls the reset of command 1, which has nothing to do on Linux: the interface
     // restarts itself.
     if (record == SOCKETCAN_DATA) {
