@@ -138,7 +138,8 @@ public:
     };
     std::string record = oem->record();
     while (!record.empty() && record.back() == '\n') record.pop_back();
-    const std::string lastLine = record.substr(record.rfind('\n') == std::string::npos ? 0 : record.rfind('\n') + 1);
+    const std::size_t lineStart = record.rfind('\n');
+    const std::string lastLine = record.substr(lineStart == std::string::npos ? 0 : lineStart + 1);
     return "Ardmoor " + state(*ardmoor) + ", the bridge said it lost Ardmoor " +
            std::to_string(count(bridge->output(), "Lost the connection to Ard Moor")) + " times, sim-oem " +
            state(oem->program()) + ", its record's last line: " + lastLine;
