@@ -87,7 +87,10 @@ TEST_CASE("a transfer survives a lost packet and error frames and a bus-off and 
   isoMsgFree(lost);
   REQUIRE(bus.hub.command("can0", "error passive"));
   REQUIRE(bus.hub.command("can0", "error active"));
-  transfer(*bus.b, *bus.a, kB, kA, 500);
+  // A's abort of the timed-out transfer names its PGN but no direction: reaching B after B's own
+  // RTS to A of that PGN, it ends B's transfer too, as a responder's abort would. The way back
+  // carries another PGN, so a slow reader at B cannot take the stale abort for A's answer.
+  transfer(*bus.b, *bus.a, kB, kA, 500, 0xEF00);
   REQUIRE(bus.hub.command("can0", "busoff restart 200"));
   transfer(*bus.a, *bus.b, kA, kB, 3000);
   transfer(*bus.a, *bus.b, kA, kB, 8);
