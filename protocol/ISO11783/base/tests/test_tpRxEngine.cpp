@@ -99,6 +99,37 @@ TEST_CASE("a TP transfer is granted and reassembled and acknowledged and handed 
   freeAll(up);
 }
 
+TEST_CASE("a completed transfer is handed on before its EOMA goes out, which needs the message no more") {
+  // The sender may follow the EOMA at once with a single frame: it must not reach the receivers
+  // before the transfer it comes after.
+  for (const bool etp : {false, true}) {
+    CAPTURE(etp);
+    const uint32_t size = etp ? 2000 : 20;
+    const uint32_t total = tpPackets(size);
+    TFakeTpIo io;
+    io.freeOnDeliver = true;
+    TTpRxEngine engine(io);
+    if (etp) {
+      feed(engine, cm(ETP_CM_RTS, size, 0, 0), 0);
+      for (uint32_t offset = 0; offset < total; offset += 128) {
+        const uint32_t count = std::min<uint32_t>(128, total - offset);
+        feed(engine, cm(ETP_CM_DPO, 0, count, offset), ++io.now);
+        for (uint32_t k = 1; k <= count; ++k) feed(engine, dt(k, offset + k, size, true), ++io.now);
+      }
+    } else {
+      feed(engine, cm(TP_CM_RTS, size, total, 0), 0);
+      packets(engine, io, 1, total, size);
+    }
+    const std::vector<TSentFrame> sent = io.take();
+    REQUIRE(!sent.empty());
+    const TSentFrame& eoma = sent.back();
+    CHECK(eoma.data[0] == (etp ? ETP_CM_EOMA : TP_CM_EOMA));
+    CHECK(tpLe(eoma.data + 1, etp ? 4 : 2) == size);
+    CHECK((eoma.destination == kPeer && eoma.source == kUs && tpLe(eoma.data + 5, 3) == kPgn));
+    CHECK(eoma.deliveredBefore == 1);
+  }
+}
+
 TEST_CASE("announced sizes outside what each protocol carries are refused before anything is allocated") {
   struct Case {
     uint16_t control;

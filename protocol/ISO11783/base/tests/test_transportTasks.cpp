@@ -22,7 +22,7 @@ public:
   bool sendFrame(uint8_t priority, uint32_t pgn, uint8_t destination, uint8_t source, uint8_t length,
                  const uint8_t* data) override {
     std::lock_guard<std::mutex> lock(m_lock);
-    TSentFrame f{priority, pgn, destination, source, length, {}};
+    TSentFrame f{priority, pgn, destination, source, length, {}, delivered.size()};
     std::memcpy(f.data, data, 8);
     frames.push_back(f);
     return true;

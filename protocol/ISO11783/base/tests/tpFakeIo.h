@@ -18,6 +18,7 @@ struct TSentFrame {
   uint8_t source;
   uint8_t length;
   uint8_t data[8];
+  size_t deliveredBefore;  // messages handed on before this frame went out
 };
 
 class TFakeTpIo : public TTpIo {
@@ -30,12 +31,20 @@ public:
                  const uint8_t* data) override {
     if (sendsLeft == 0) return false;
     if (sendsLeft > 0) --sendsLeft;
-    TSentFrame f{priority, pgn, destination, source, length, {}};
+    TSentFrame f{priority, pgn, destination, source, length, {}, deliveredCount};
     std::memcpy(f.data, data, length > 8 ? 8 : length);
     frames.push_back(f);
     return true;
   }
-  void deliver(IsoMsgHandle message) override { delivered.push_back(message); }
+  void deliver(IsoMsgHandle message) override {
+    ++deliveredCount;
+    // A receiver that is done with a message at once frees it before the engine goes on.
+    if (freeOnDeliver) {
+      isoMsgFree(message);
+      return;
+    }
+    delivered.push_back(message);
+  }
   uint32_t packetsPerCts(bool etp) override { return etp ? etpCts : tpCts; }
   int32_t nowMs() override { return now; }
   void sleepMs(int32_t ms) override {
@@ -63,6 +72,8 @@ public:
   int32_t now = 0;
   int32_t slept = 0;
   int sendsLeft = -1;  // frames that still go out; -1 = all
+  size_t deliveredCount = 0;
+  bool freeOnDeliver = false;
 };
 
 // A received frame as the data link hands it to the engines: a message record on the stack.

@@ -185,11 +185,19 @@ void TTpRxEngine::onDt(const IsoMsg& message, const uint8_t* data, bool etp, int
 
 void TTpRxEngine::complete(TpRxSession& s) {
   s.armed = false;
-  if (!s.bam) datalinkSendEoma(s);
   if (s.reportProgress) tpRxProgress(s, TP_PROGRESS_COMPLETE);
+  // The message is handed on before the EOMA goes out: the sender may follow the EOMA at once
+  // with a single frame (End of Object Pool after a pool), which the data link hands on
+  // directly and which would otherwise overtake the message when this task is slow. Once
+  // delivered the message is the receiver's: the EOMA is made from a copy of its header.
+  const bool acknowledge = !s.bam;
+  const bool etp = s.etp;
+  const uint32_t packets = s.totalPackets;
+  const IsoMsg header = *isoMsg(s.message);
   IsoMsgHandle done = s.message;
   release(s, false);
   m_io.deliver(done);
+  if (acknowledge) datalinkSendEoma(etp, packets, header);
 }
 
 void TTpRxEngine::expire(int32_t now) {
@@ -246,12 +254,11 @@ void TTpRxEngine::tpRxSendCts(TpRxSession& s) {
   datalinkSendTpCm(m_io, s.etp ? ETP_CM_CTS : TP_CM_CTS, m->source, m->destination, 0, window, s.nextPacket, m->pgn, 0);
 }
 
-void TTpRxEngine::datalinkSendEoma(const TpRxSession& s) {
-  const IsoMsg* m = isoMsg(s.message);
-  if (s.etp) {
-    datalinkSendTpCm(m_io, ETP_CM_EOMA, m->source, m->destination, m->length, 0, 0, m->pgn, 0);
+void TTpRxEngine::datalinkSendEoma(bool etp, uint32_t packets, const IsoMsg& m) {
+  if (etp) {
+    datalinkSendTpCm(m_io, ETP_CM_EOMA, m.source, m.destination, m.length, 0, 0, m.pgn, 0);
   } else {
-    datalinkSendTpCm(m_io, TP_CM_EOMA, m->source, m->destination, m->length, s.totalPackets, 0, m->pgn, 0);
+    datalinkSendTpCm(m_io, TP_CM_EOMA, m.source, m.destination, m.length, packets, 0, m.pgn, 0);
   }
 }
 

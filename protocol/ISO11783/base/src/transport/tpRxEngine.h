@@ -79,7 +79,8 @@ private:
   TpRxSession* find(uint8_t source, uint8_t destination, bool etp);
   void tpRxSendCts(TpRxSession& s);
   // The answers of a receive session go to the transfer's source, from its destination.
-  void datalinkSendEoma(const TpRxSession& s);
+  // The EOMA of a completed session, from its message's header (the message may be gone).
+  void datalinkSendEoma(bool etp, uint32_t packets, const IsoMsg& m);
   void datalinkSendAbort(const TpRxSession& s, uint8_t reason);
   void tpRxProgress(const TpRxSession& s, TpProgressKind kind);
   void release(TpRxSession& s, bool freeMessage);
