@@ -9,6 +9,7 @@
 #include <iostream>
 #include <vector>
 
+#include "sw_drv/RTkernel/linux/src/fdWrite.h"
 #include "sw_drv/RTkernel/linux/src/threadfunc.h"
 
 namespace threadfunc {
@@ -17,16 +18,6 @@ namespace {
 
 // The status a child ends with when the program could not be executed (as a shell reports it).
 constexpr int kExecFailedStatus = 127;
-
-void writeAll(int fd, const char* text, size_t length) {
-  while (length > 0) {
-    const ssize_t written = ::write(fd, text, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    text += written;
-    length -= static_cast<size_t>(written);
-  }
-}
 
 }  // namespace
 

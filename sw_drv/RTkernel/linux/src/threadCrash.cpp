@@ -6,7 +6,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -15,6 +14,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "sw_drv/RTkernel/linux/src/fdWrite.h"
 #include "sw_drv/RTkernel/linux/src/threadTable.h"
 #include "sw_drv/RTkernel/linux/src/threadfunc.h"
 
@@ -72,13 +72,7 @@ public:
     while (n > 0 && m_used < sizeof m_buffer) m_buffer[m_used++] = digits[--n];
   }
   void flush(int fd) {
-    size_t done = 0;
-    while (done < m_used) {
-      const ssize_t written = ::write(fd, m_buffer + done, m_used - done);
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) break;
-      done += static_cast<size_t>(written);
-    }
+    writeAll(fd, m_buffer, m_used);
     m_used = 0;
   }
 

@@ -8,12 +8,12 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <ostream>
 #include <vector>
 
+#include "sw_drv/RTkernel/linux/src/fdWrite.h"
 #include "sw_drv/RTkernel/linux/src/threadfunc.h"
 
 namespace threadfunc {
@@ -170,13 +170,7 @@ size_t deepestUse(const Entry& entry) {
 void appendLine(const std::string& path, const std::string& line) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return;
-  size_t done = 0;
-  while (done < line.size()) {
-    const ssize_t written = ::write(fd, line.data() + done, line.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) break;
-    done += static_cast<size_t>(written);
-  }
+  writeAll(fd, line.data(), line.size());
   ::close(fd);
 }
 
