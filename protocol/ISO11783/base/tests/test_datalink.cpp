@@ -3,10 +3,14 @@
 // step and the bus watchdog.
 #include <doctest/doctest.h>
 
+#include <atomic>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "protocol/ISO11783/base/src/datalink/datalinkCore.h"
 #include "protocol/ISO11783/base/src/datalink/isoFrame.h"
+#include "protocol/ISO11783/base/src/transport/tpFrames.h"
 #include "protocol/ISO11783/base/tests/linkTestPorts.h"
 
 namespace {
@@ -20,9 +24,83 @@ struct TLinkFixture {
   TDataLink link;
 };
 
+// A port whose write of an end-of-message acknowledgement runs a hook before it returns: the
+// receive-session task is held there, as a slow one would be just after its acknowledgement.
+class TAckHookPort : public TScriptedLinkPort {
+public:
+  bool write(const CanFrame& frame) override {
+    const bool sent = TScriptedLinkPort::write(frame);
+    if (((frame.id >> 8) & 0xFF00) == ISO_PGN_TP_CM && frame.data[0] == TP_CM_EOMA && onAck) onAck();
+    return sent;
+  }
+  std::function<void()> onAck;
+};
+
+// The 8 data bytes of a TP data packet from a counting pattern.
+std::vector<uint8_t> packet(uint8_t sequence) {
+  std::vector<uint8_t> data(8);
+  data[0] = sequence;
+  for (uint8_t i = 1; i < 8; ++i) data[i] = static_cast<uint8_t>(sequence * 7 + i);
+  return data;
+}
+
 }  // namespace
 
 TEST_SUITE("mux") {
+
+TEST_CASE("a single frame never overtakes the transfer its sender completed just before however slow the transport is") {
+  TAckHookPort port;
+  TLinkMailboxes boxes;
+  TDataLink link(port, boxes.transmit, boxes.confirmation, boxes.receive, 21);
+  link.addAddress(0x26);
+  // While the receive sessions are held after the acknowledgement of 0x80's pool, 0x80 sends
+  // End of Object Pool at once, 0x82 a whole BAM and then a single frame, and 0x81 a frame of
+  // its own; the receive task reads them all meanwhile.
+  bool arrivedMeanwhile = false;
+  std::atomic<bool> held{false};
+  port.onAck = [&] {
+    if (held) return;
+    const int16_t before = rtkMailboxCount(&boxes.receive);
+    port.receive(0x18E72680, {0x12, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+    port.receive(0x1CECFF82, {TP_CM_BAM, 14, 0, 2, 0xFF, 0xCA, 0xFE, 0x00});
+    port.receive(0x1CEBFF82, packet(1));
+    port.receive(0x1CEBFF82, packet(2));
+    port.receive(0x18FECA82, {0xB2});
+    port.receive(0x18FECA81, {0x81});
+    // 0x81 waits for nobody.
+    arrivedMeanwhile = waitFor([&] { return rtkMailboxCount(&boxes.receive) > before; });
+    // Whatever else would go past the held transfers has time to do so.
+    waitFor([&] { return rtkMailboxCount(&boxes.receive) > before + 1; }, 300);
+    held = true;
+  };
+  // 0x80 sends an object pool of 14 bytes by TP.
+  port.receive(0x1CEC2680, {TP_CM_RTS, 14, 0, 2, 0xFF, 0x00, 0xE7, 0x00});
+  REQUIRE(port.written(1).size() == 1);
+  std::vector<uint8_t> first = packet(1);
+  first[1] = 0x11;
+  port.receive(0x1CEB2680, first);
+  // Its in-progress report is up before the last packet comes.
+  REQUIRE(waitFor([&] { return rtkMailboxCount(&boxes.receive) == 1; }));
+  port.receive(0x1CEB2680, packet(2));
+  REQUIRE(waitFor([&] { return held.load(); }, 6000));
+
+  std::vector<IsoMsgHandle> up;
+  while (IsoMsgHandle m = nextMessage(boxes.receive, 500)) up.push_back(m);
+  link.stop();
+  CHECK(arrivedMeanwhile);
+  // Each source's messages in the order their frames came.
+  std::vector<std::string> from80, from82;
+  for (IsoMsgHandle m : up) {
+    const IsoMsg* r = isoMsg(m);
+    const std::string what = r->status == ISOMSG_PROGRESS ? "report" : std::to_string(r->length) + " bytes";
+    if (r->source == 0x80) from80.push_back(what);
+    if (r->source == 0x82) from82.push_back(what);
+  }
+  REQUIRE(up.size() == 7);
+  CHECK(from80 == std::vector<std::string>{"report", "report", "14 bytes", "8 bytes"});
+  CHECK(from82 == std::vector<std::string>{"14 bytes", "1 bytes"});
+  for (IsoMsgHandle m : up) isoMsgFree(m);
+}
 
 TEST_CASE("frames are taken for accepted destinations only and become messages") {
   TLinkFixture f;

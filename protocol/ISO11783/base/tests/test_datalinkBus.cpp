@@ -20,6 +20,7 @@ namespace {
 
 constexpr uint8_t kA = 0x26;
 constexpr uint8_t kB = 0x80;
+constexpr uint8_t kC = 0x90;
 
 struct TNode {
   TNode(uint8_t address, const TDataLinkTiming& timing) : port("can0"), link(port, boxes.transmit, boxes.confirmation, boxes.receive, 21, timing) {
@@ -94,6 +95,51 @@ TEST_CASE("a transfer survives a lost packet and error frames and a bus-off and 
   REQUIRE(bus.hub.command("can0", "busoff restart 200"));
   transfer(*bus.a, *bus.b, kA, kB, 3000);
   transfer(*bus.a, *bus.b, kA, kB, 8);
+}
+
+TEST_CASE("a full receive mailbox holds back neither the acknowledgement nor other transfers and each arrives once") {
+  TTwoNodes bus;
+  TDataLinkTiming timing;
+  timing.bamIntervalMs = 5;
+  TNode c(kC, timing);
+  // B's reader is behind: its mailbox holds 100 frames of another node, and nobody reads it.
+  auto flood = libbase::TCanSocket::open("can0");
+  REQUIRE(flood);
+  for (int i = 0; i < 100; ++i) {
+    can_frame f{};
+    f.can_id = CAN_EFF_FLAG | 0x18FECA81u;
+    f.len = 1;
+    f.data[0] = static_cast<uint8_t>(i);
+    while (flood->write(f) == libbase::TCanResult::NoBuffers) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  REQUIRE(waitFor([&] { return rtkMailboxCount(&bus.b->boxes.receive) == 100; }));
+  // A TP and an ETP transfer to B at once: each sender is told it went through (its 1500 ms wait
+  // for the acknowledgement did not run out), while B's reader has not taken one message yet.
+  rtkMailboxPut(&bus.a->boxes.transmit, tpMessage(1000, 0xE900, kA, kB, ISOMSG_CONFIRM));
+  rtkMailboxPut(&c.boxes.transmit, tpMessage(3000, 0xE900, kC, kB, ISOMSG_CONFIRM));
+  for (TNode* sender : {bus.a.get(), &c}) {
+    IsoMsgHandle confirmed = nextMessage(sender->boxes.confirmation, 4000);
+    REQUIRE(confirmed != nullptr);
+    CHECK(isoMsg(confirmed)->status == ISOMSG_SENT);
+    isoMsgFree(confirmed);
+  }
+  CHECK(rtkMailboxCount(&bus.b->boxes.receive) == 100);
+  // The reader catches up: the frames in their order, then each transfer once.
+  for (int i = 0; i < 100; ++i) {
+    IsoMsgHandle m = nextMessage(bus.b->boxes.receive);
+    REQUIRE(m != nullptr);
+    CHECK((isoMsg(m)->source == 0x81 && isoMsgData(m)[0] == i));
+    isoMsgFree(m);
+  }
+  int fromA = 0;
+  int fromC = 0;
+  while (IsoMsgHandle m = nextMessage(bus.b->boxes.receive, 300)) {
+    if (isoMsg(m)->source == kA && tpPatternMatches(m, 1000)) ++fromA;
+    if (isoMsg(m)->source == kC && tpPatternMatches(m, 3000)) ++fromC;
+    isoMsgFree(m);
+  }
+  CHECK(fromA == 1);
+  CHECK(fromC == 1);
 }
 
 TEST_CASE("glenrick's data link comes up on the CAN port layer's port and answers its probe") {

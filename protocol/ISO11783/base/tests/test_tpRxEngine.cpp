@@ -99,35 +99,73 @@ TEST_CASE("a TP transfer is granted and reassembled and acknowledged and handed 
   freeAll(up);
 }
 
-TEST_CASE("a completed transfer is handed on before its EOMA goes out, which needs the message no more") {
-  // The sender may follow the EOMA at once with a single frame: it must not reach the receivers
-  // before the transfer it comes after.
+TEST_CASE("a completed transfer is acknowledged before its report and the message are handed up") {
+  // The acknowledgement waits for nothing that the receiver does with the message.
   for (const bool etp : {false, true}) {
     CAPTURE(etp);
     const uint32_t size = etp ? 2000 : 20;
     const uint32_t total = tpPackets(size);
     TFakeTpIo io;
-    io.freeOnDeliver = true;
     TTpRxEngine engine(io);
+    IsoMsg first = dt(1, 1, size, etp);
+    first.payload[1] = TP_POOL_TRANSFER;
     if (etp) {
-      feed(engine, cm(ETP_CM_RTS, size, 0, 0), 0);
+      feed(engine, cm(ETP_CM_RTS, size, 0, 0, TP_PGN_VT_TO_ECU_POOL), 0);
       for (uint32_t offset = 0; offset < total; offset += 128) {
         const uint32_t count = std::min<uint32_t>(128, total - offset);
-        feed(engine, cm(ETP_CM_DPO, 0, count, offset), ++io.now);
-        for (uint32_t k = 1; k <= count; ++k) feed(engine, dt(k, offset + k, size, true), ++io.now);
+        feed(engine, cm(ETP_CM_DPO, 0, count, offset, TP_PGN_VT_TO_ECU_POOL), ++io.now);
+        for (uint32_t k = 1; k <= count; ++k) feed(engine, offset + k == 1 ? first : dt(k, offset + k, size, true), ++io.now);
       }
     } else {
-      feed(engine, cm(TP_CM_RTS, size, total, 0), 0);
-      packets(engine, io, 1, total, size);
+      feed(engine, cm(TP_CM_RTS, size, total, 0, TP_PGN_VT_TO_ECU_POOL), 0);
+      feed(engine, first, ++io.now);
+      packets(engine, io, 2, total, size);
     }
     const std::vector<TSentFrame> sent = io.take();
     REQUIRE(!sent.empty());
     const TSentFrame& eoma = sent.back();
     CHECK(eoma.data[0] == (etp ? ETP_CM_EOMA : TP_CM_EOMA));
     CHECK(tpLe(eoma.data + 1, etp ? 4 : 2) == size);
-    CHECK((eoma.destination == kPeer && eoma.source == kUs && tpLe(eoma.data + 5, 3) == kPgn));
+    CHECK((eoma.destination == kPeer && eoma.source == kUs && tpLe(eoma.data + 5, 3) == TP_PGN_VT_TO_ECU_POOL));
+    // Before it only the in-progress report of the first packet; after it the completion, then the message.
     CHECK(eoma.deliveredBefore == 1);
+    const std::vector<IsoMsgHandle> up = io.takeDelivered();
+    REQUIRE(up.size() == 3);
+    CHECK((isoMsg(up[1])->status == ISOMSG_PROGRESS && isoMsgData(up[1])[1] == TP_PROGRESS_COMPLETE));
+    CHECK((isoMsg(up[2])->length == size && isoMsg(up[2])->status == 0 && isoMsgData(up[2])[0] == TP_POOL_TRANSFER));
+    freeAll(up);
   }
+}
+
+TEST_CASE("while the way up is full no transfer is taken on and in-progress reports wait but a running one completes") {
+  TFakeTpIo io;
+  TTpRxEngine engine(io);
+  feed(engine, cm(TP_CM_RTS, 100, 15, 0, TP_PGN_VT_TO_ECU_POOL), 0);
+  io.take();
+  IsoMsg first = dt(1, 1, 100);
+  first.payload[1] = TP_POOL_TRANSFER;
+  feed(engine, first, 1);
+  CHECK(io.deliveredCount == 1);
+  io.room = false;
+  feed(engine, cm(TP_CM_RTS, 100, 15, 0, kPgn, 0x90), 2);
+  checkOne(io, false, {TP_CM_ABORT, TP_ABORT_NO_RESOURCES, 0}, 0x90);
+  feed(engine, cm(TP_CM_BAM, 100, 15, 0, 0xFECA, 0x91, 0xFF), 3);
+  CHECK(io.take().empty());
+  CHECK(engine.activeSessions() == 1);
+  // A report is due a second later; it goes once there is room again.
+  feed(engine, dt(2, 2, 100), 1500);
+  CHECK(io.deliveredCount == 1);
+  io.room = true;
+  feed(engine, dt(3, 3, 100), 1501);
+  CHECK(io.deliveredCount == 2);
+  io.room = false;
+  for (uint32_t p = 4; p <= 15; ++p) feed(engine, dt(p, p, 100), 1501 + p);
+  checkOne(io, false, {TP_CM_EOMA, 100, 15});
+  std::vector<IsoMsgHandle> up = io.takeDelivered();
+  REQUIRE(up.size() == 4);
+  CHECK(isoMsgData(up[2])[1] == TP_PROGRESS_COMPLETE);
+  CHECK(isoMsg(up[3])->length == 100);
+  freeAll(up);
 }
 
 TEST_CASE("announced sizes outside what each protocol carries are refused before anything is allocated") {

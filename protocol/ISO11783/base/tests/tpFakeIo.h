@@ -45,6 +45,7 @@ public:
     }
     delivered.push_back(message);
   }
+  bool roomToDeliver() override { return room; }
   uint32_t packetsPerCts(bool etp) override { return etp ? etpCts : tpCts; }
   int32_t nowMs() override { return now; }
   void sleepMs(int32_t ms) override {
@@ -74,6 +75,7 @@ public:
   int sendsLeft = -1;  // frames that still go out; -1 = all
   size_t deliveredCount = 0;
   bool freeOnDeliver = false;
+  bool room = true;  // the way up takes more than what must be delivered
 };
 
 // A received frame as the data link hands it to the engines: a message record on the stack.

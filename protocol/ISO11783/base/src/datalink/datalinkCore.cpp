@@ -18,15 +18,22 @@ int32_t later(int32_t t, int32_t ms) { return static_cast<int32_t>(static_cast<u
 
 TDataLink::TDataLink(TLinkPort& port, TRtkMailbox transmit, TRtkMailbox confirmation, TRtkMailbox receive,
                      uint16_t priority, const TDataLinkTiming& timing)
-    : m_port(port), m_transmit(transmit), m_confirmation(confirmation), m_receive(receive), m_timing(timing) {
+    : m_port(port),
+      m_transmit(transmit),
+      m_confirmation(confirmation),
+      m_receive(receive),
+      m_timing(timing),
+      m_handUp(receive) {
   for (auto& flag : m_accepted) flag.store(false);
   m_accepted[ISO_ADDRESS_GLOBAL].store(true);
   isoMsgPoolReady();
   TTransportHost& host = *this;
   m_transport.reset(new TTransport(host, priority, timing.bamIntervalMs));
+  m_handUpTask = std::make_unique<TLinkTask>("datalinkUp", priority, [this] { m_handUp.run(); });
   m_rx = std::make_unique<TLinkTask>("datalinkRx", priority, [this] { datalinkRxThread(); });
   m_tx = std::make_unique<TLinkTask>("datalinkTx", priority, [this] { datalinkTxThread(); });
   m_timeout = std::make_unique<TLinkTask>("datalinkTimeout", priority, [this] { datalinkTimeoutThread(); });
+  m_handUpTask->start();
   m_rx->start();
   m_tx->start();
   m_timeout->start();
@@ -44,12 +51,13 @@ void TDataLink::stop() {
   }
   m_watchWake.notify_all();
   m_transport->close();
+  m_handUp.close();
   m_port.shutdown();
   // The transmit task may wait on an empty transmit mailbox: a null handle wakes it.
   rtkMailboxTryPut(&m_transmit, nullptr);
   // Tasks may wait to put into the receive or the confirmation mailbox, whose reader may be
   // gone: empty them until every task has ended.
-  while (!(m_rx->done() && m_tx->done() && m_timeout->done() && m_transport->finished())) {
+  while (!(m_rx->done() && m_tx->done() && m_timeout->done() && m_handUpTask->done() && m_transport->finished())) {
     isoMsgFlushQueue(&m_receive);
     isoMsgFlushQueue(&m_confirmation);
     rtkDelay(2);
@@ -57,6 +65,7 @@ void TDataLink::stop() {
   m_rx->join();
   m_tx->join();
   m_timeout->join();
+  m_handUpTask->join();
   m_transport->join();
   isoMsgFlushQueue(&m_receive);
   isoMsgFlushQueue(&m_confirmation);
@@ -138,7 +147,10 @@ void TDataLink::release(IsoMsgHandle message) {
   }
 }
 
-void TDataLink::deliver(IsoMsgHandle message) { rtkMailboxPut(&m_receive, message); }
+void TDataLink::deliver(IsoMsgHandle message) { m_handUp.transported(message); }
+bool TDataLink::roomToDeliver() { return m_handUp.room(); }
+void TDataLink::inputTaken(uint8_t source) { m_handUp.inputTaken(source); }
+void TDataLink::inputDone(uint8_t source) { m_handUp.inputDone(source); }
 
 IsoMsgHandle TDataLink::datalinkReceiveFrame() {
   CanFrame frame;
@@ -190,7 +202,9 @@ void TDataLink::datalinkRxThread() {
       case ISO_PGN_ETP_CM: m_transport->datalinkRouteCm(message, true); break;
       case ISO_PGN_TP_DT:
       case ISO_PGN_ETP_DT: m_transport->putData(message); break;
-      default: rtkMailboxPut(&m_receive, message); break;
+      default:
+        if (!m_handUp.single(message)) isoMsgFree(message);
+        break;
     }
   }
 }

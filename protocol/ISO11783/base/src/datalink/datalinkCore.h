@@ -4,7 +4,8 @@
 // frames or through the transport protocols, and come back in the confirmation mailbox with the
 // transfer's result. It answers the level-0 probe and notices a silent bus.
 //
-// TDataLink owns its tasks (receive, transmit, the time-out task that watches the bus, and the
+// TDataLink owns its tasks (receive, transmit, the time-out task that watches the bus, the
+// hand-up task that fills the receive mailbox from both paths in each source's order, and the
 // transport's) and joins them when it stops; the three mailboxes are its owner's. The module
 // functions of datalink.h run one of them on glenrick's CAN port; tests make their own on any
 // TLinkPort and drive it through the mailboxes.
@@ -17,6 +18,7 @@
 #include <mutex>
 
 #include "protocol/ISO11783/base/src/buffers/isoMsg.h"
+#include "protocol/ISO11783/base/src/datalink/linkHandUp.h"
 #include "protocol/ISO11783/base/src/datalink/linkPort.h"
 #include "protocol/ISO11783/base/src/transport/transportTasks.h"
 
@@ -83,6 +85,9 @@ private:
   void flushTransmit();
 
   void deliver(IsoMsgHandle message) override;
+  bool roomToDeliver() override;
+  void inputTaken(uint8_t source) override;
+  void inputDone(uint8_t source) override;
   uint32_t packetsPerCts(bool etp) override;
   int32_t nowMs() override;
   void sleepMs(int32_t ms) override;
@@ -108,7 +113,10 @@ private:
   bool m_stopping = false;     // guarded by m_watchLock
   uint32_t m_watchGeneration = 0;  // raised by restartWatchdog, guarded by m_watchLock
 
+  // Before the transport, whose receive sessions deliver into it to their end.
+  TLinkHandUp m_handUp;
   std::unique_ptr<TTransport> m_transport;
+  std::unique_ptr<TLinkTask> m_handUpTask;
   std::unique_ptr<TLinkTask> m_rx;
   std::unique_ptr<TLinkTask> m_tx;
   std::unique_ptr<TLinkTask> m_timeout;

@@ -18,8 +18,12 @@ public:
   // One frame onto the bus; true when it went out.
   virtual bool sendFrame(uint8_t priority, uint32_t pgn, uint8_t destination, uint8_t source, uint8_t length,
                          const uint8_t* data) = 0;
-  // A reassembled message or a progress report for network management; ownership passes.
+  // A reassembled message or a progress report for network management; ownership passes. It
+  // must not wait for the reader: one task serves every receive session and its answers.
   virtual void deliver(IsoMsgHandle message) = 0;
+  // Whether the way up has room for more than what must be delivered: without it a new transfer
+  // is refused (no resources) and in-progress reports wait.
+  virtual bool roomToDeliver() { return true; }
   // The packets one CTS of the receiver may grant at most (16 to 255), for TP or ETP.
   virtual uint32_t packetsPerCts(bool etp) = 0;
   // Milliseconds on the data link's clock, and a pause of the calling task.

@@ -69,8 +69,9 @@ void TTpRxEngine::open(const IsoMsg& message, uint32_t size, uint32_t pgn, uint8
   TpRxSession* s = nullptr;
   IsoMsgHandle reassembly = nullptr;
   // The size is checked before anything is allocated; the buffer is asked for once, so that an
-  // announcement the memory cannot hold is refused rather than waited for.
-  if (tpSizeValid(size, etp)) {
+  // announcement the memory cannot hold is refused rather than waited for. A transfer is not
+  // taken on either while the way up is full: its reader is far behind.
+  if (tpSizeValid(size, etp) && m_io.roomToDeliver()) {
     for (TpRxSession& candidate : m_sessions) {
       if (candidate.message == nullptr) {
         s = &candidate;
@@ -166,7 +167,7 @@ void TTpRxEngine::onDt(const IsoMsg& message, const uint8_t* data, bool etp, int
     } else {
       arm(s, now, TP_RX_PACKET_WAIT_MS);
     }
-    if (s.reportProgress && rtkTimeMsDiff(now, s.nextReportMs) >= 0) {
+    if (s.reportProgress && rtkTimeMsDiff(now, s.nextReportMs) >= 0 && m_io.roomToDeliver()) {
       tpRxProgress(s, TP_PROGRESS_RUNNING);
       s.nextReportMs = static_cast<int32_t>(static_cast<uint32_t>(now) + TP_RX_REPORT_PERIOD_MS);
     }
@@ -185,19 +186,14 @@ void TTpRxEngine::onDt(const IsoMsg& message, const uint8_t* data, bool etp, int
 
 void TTpRxEngine::complete(TpRxSession& s) {
   s.armed = false;
+  // The sender hears at once that the message is complete, whatever its reader does. Its next
+  // single frame, which may follow the acknowledgement at once, is kept behind the message by the
+  // data link (the source's input is not done before the message is delivered).
+  if (!s.bam) datalinkSendEoma(s);
   if (s.reportProgress) tpRxProgress(s, TP_PROGRESS_COMPLETE);
-  // The message is handed on before the EOMA goes out: the sender may follow the EOMA at once
-  // with a single frame (End of Object Pool after a pool), which the data link hands on
-  // directly and which would otherwise overtake the message when this task is slow. Once
-  // delivered the message is the receiver's: the EOMA is made from a copy of its header.
-  const bool acknowledge = !s.bam;
-  const bool etp = s.etp;
-  const uint32_t packets = s.totalPackets;
-  const IsoMsg header = *isoMsg(s.message);
   IsoMsgHandle done = s.message;
   release(s, false);
   m_io.deliver(done);
-  if (acknowledge) datalinkSendEoma(etp, packets, header);
 }
 
 void TTpRxEngine::expire(int32_t now) {
@@ -254,11 +250,12 @@ void TTpRxEngine::tpRxSendCts(TpRxSession& s) {
   datalinkSendTpCm(m_io, s.etp ? ETP_CM_CTS : TP_CM_CTS, m->source, m->destination, 0, window, s.nextPacket, m->pgn, 0);
 }
 
-void TTpRxEngine::datalinkSendEoma(bool etp, uint32_t packets, const IsoMsg& m) {
-  if (etp) {
-    datalinkSendTpCm(m_io, ETP_CM_EOMA, m.source, m.destination, m.length, 0, 0, m.pgn, 0);
+void TTpRxEngine::datalinkSendEoma(const TpRxSession& s) {
+  const IsoMsg* m = isoMsg(s.message);
+  if (s.etp) {
+    datalinkSendTpCm(m_io, ETP_CM_EOMA, m->source, m->destination, m->length, 0, 0, m->pgn, 0);
   } else {
-    datalinkSendTpCm(m_io, TP_CM_EOMA, m.source, m.destination, m.length, packets, 0, m.pgn, 0);
+    datalinkSendTpCm(m_io, TP_CM_EOMA, m->source, m->destination, m->length, s.totalPackets, 0, m->pgn, 0);
   }
 }
 

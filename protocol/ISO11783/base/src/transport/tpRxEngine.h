@@ -79,8 +79,7 @@ private:
   TpRxSession* find(uint8_t source, uint8_t destination, bool etp);
   void tpRxSendCts(TpRxSession& s);
   // The answers of a receive session go to the transfer's source, from its destination.
-  // The EOMA of a completed session, from its message's header (the message may be gone).
-  void datalinkSendEoma(bool etp, uint32_t packets, const IsoMsg& m);
+  void datalinkSendEoma(const TpRxSession& s);
   void datalinkSendAbort(const TpRxSession& s, uint8_t reason);
   void tpRxProgress(const TpRxSession& s, TpProgressKind kind);
   void release(TpRxSession& s, bool freeMessage);

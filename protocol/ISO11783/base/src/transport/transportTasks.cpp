@@ -91,8 +91,17 @@ bool TTransport::send(IsoMsgHandle message) {
   return m->destination == ISO_ADDRESS_GLOBAL ? m_bamQueue.push(message) : m_connections.push(message);
 }
 
+bool TTransport::toSessions(IsoMsgHandle message) {
+  const uint8_t source = isoMsg(message)->source;
+  // Counted before the push, so that the receive sessions cannot be done with it before.
+  m_host.inputTaken(source);
+  if (m_sessionInput.push(message)) return true;
+  m_host.inputDone(source);
+  return false;
+}
+
 void TTransport::putData(IsoMsgHandle message) {
-  if (!m_sessionInput.push(message)) isoMsgFree(message);
+  if (isoMsg(message) == nullptr || !toSessions(message)) isoMsgFree(message);
 }
 
 TTransport::TTxSlot* TTransport::findSlot(uint8_t source, uint8_t destination, bool etp) {
@@ -133,7 +142,7 @@ void TTransport::datalinkRouteCm(IsoMsgHandle message, bool etp) {
   if (toInput) {
     // When a transmit session takes it too, the receive sessions get a copy.
     IsoMsgHandle forInput = toSession ? isoMsgClone(message) : message;
-    if (forInput != nullptr && !m_sessionInput.push(forInput)) isoMsgFree(forInput);
+    if (forInput != nullptr && !toSessions(forInput)) isoMsgFree(forInput);
     if (!toSession) return;
   }
   if (toSession) {
@@ -243,8 +252,10 @@ void TTransport::rxSessionTask() {
     if (got == TLinkQueue<IsoMsgHandle>::TPop::Closed) return;
     const int32_t now = m_host.nowMs();
     if (got == TLinkQueue<IsoMsgHandle>::TPop::Got) {
+      const uint8_t source = isoMsg(message)->source;
       engine.handle(*isoMsg(message), isoMsgData(message), now);
       m_host.release(message);
+      m_host.inputDone(source);
     }
     engine.expire(now);
   }

@@ -38,6 +38,11 @@ class TTransportHost : public TTpIo {
 public:
   // The release step after a transfer (the data link's datalinkFreeMessage).
   virtual void release(IsoMsgHandle message) = 0;
+  // A frame of that source from the bus went into the receive sessions' input; the receive
+  // sessions are done with one, after delivering what it completed. The data link keeps the
+  // source's later single frames behind that.
+  virtual void inputTaken(uint8_t source) { (void)source; }
+  virtual void inputDone(uint8_t source) { (void)source; }
 };
 
 // A named thread of the thread layer running one function; joined by its owner.
@@ -106,6 +111,8 @@ private:
   // Sleeps up to ms; false when stopping.
   bool pause(int32_t ms);
   static void drain(TLinkQueue<IsoMsgHandle>& queue, TTransportHost& host);
+  // Into the receive sessions' input; false (the message still the caller's) when stopping.
+  bool toSessions(IsoMsgHandle message);
 
   TTransportHost& m_host;
   int32_t m_bamIntervalMs;
