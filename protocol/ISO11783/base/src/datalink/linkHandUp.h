@@ -27,7 +27,7 @@ constexpr size_t DATALINK_HANDUP_ROOM = 100;
 
 class TLinkHandUp {
 public:
-  TLinkHandUp(TRtkMailbox receive, size_t room = DATALINK_HANDUP_ROOM) : m_receive(receive), m_room(room) {}
+  explicit TLinkHandUp(TRtkMailbox receive, size_t room = DATALINK_HANDUP_ROOM) : m_receive(receive), m_room(room) {}
   TLinkHandUp(const TLinkHandUp&) = delete;
   TLinkHandUp& operator=(const TLinkHandUp&) = delete;
   // Frees what still waits (the task has ended).
