@@ -163,11 +163,22 @@ TEST_CASE("registration: accepts and held commands wait for a valid handle and t
 TEST_CASE("a daemon started again: the client registers anew and tells it what it told the last one and forgets the last table") {
   std::unique_ptr<TFakeMuxServer> server(new TFakeMuxServer);
   const int port = server->getPort();
+  // Handle and state of every entry a listener was told of: the listener runs on the client's
+  // receive thread, the checks on this one.
+  struct THeard {
+    std::mutex lock;
+    std::vector<std::pair<uint16_t, uint32_t>> entries;
+    long count(uint16_t handle, uint32_t state) {
+      std::lock_guard<std::mutex> hold(lock);
+      return std::count(entries.begin(), entries.end(), std::make_pair(handle, state));
+    }
+  } heard;
   TRecordingClient client(port);
-  std::vector<std::pair<uint16_t, uint32_t>> heard;  // handle and state of every entry a listener was told of
   IsobusMuxClient::TTableListener listener;
   listener.entry = [](IsobusMuxClient*, const IsobusMuxClient::AdrTableEntryPrivate& e, void* arg) {
-    static_cast<std::vector<std::pair<uint16_t, uint32_t>>*>(arg)->emplace_back(e.getHandle(), e.getState());
+    auto* h = static_cast<THeard*>(arg);
+    std::lock_guard<std::mutex> hold(h->lock);
+    h->entries.emplace_back(e.getHandle(), e.getState());
   };
   listener.argument = &heard;
   client.addTableListener(listener);
@@ -205,7 +216,9 @@ TEST_CASE("a daemon started again: the client registers anew and tells it what i
   CHECK_FALSE(client.isClaimed(7));
   CHECK(client.findIndexByName(vt) == IsoHandle::kNone);
   CHECK(client.findIndexByAddress(0x26) == IsoHandle::kNone);
-  CHECK(std::count(heard.begin(), heard.end(), std::make_pair(uint16_t(7), uint32_t(0))) == 1);
+  // The listener may hear of it just after the state changed.
+  CHECK(waitClientState([&] { return heard.count(7, 0) >= 1; }));
+  CHECK(heard.count(7, 0) == 1);
 
   // A new daemon on the same port: the owner's registration, then everything it had told the
   // last one, in the documented order and with the session's commands last.
