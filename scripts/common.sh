@@ -6,6 +6,19 @@ as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+# vt_look_options LOOK: sim-vt's options for one of the VT looks the screens are drawn in:
+# mono200 (monochrome, 200 x 200 mask, 6 keys of 60 x 32, no touch screen), c480 (256 colours,
+# 480 x 480, 10 keys of 64 x 64) or c800 (256 colours, an 800 x 480 screen with a 480 x 480 mask
+# and 12 keys of 80 x 80). Fails for another name.
+vt_look_options() {
+  case $1 in
+    mono200) echo "--graphic mono --mask 200 --softkey 60x32 --physical-keys 6 --touch no" ;;
+    c480) echo "--graphic 256 --mask 480 --softkey 64x64 --physical-keys 10" ;;
+    c800) echo "--graphic 256 --mask 480 --screen 800x480 --softkey 80x80 --physical-keys 12" ;;
+    *) return 1 ;;
+  esac
+}
+
 # Installs every package of scripts/packages.txt that is not installed yet.
 ensure_packages() {
   local root missing=() pkg
