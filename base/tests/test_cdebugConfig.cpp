@@ -106,8 +106,6 @@ TEST_SUITE("base") {
       seed = seed * 1103515245u + 12345u;
       randomBytes += static_cast<char>(seed >> 16);
     }
-    std::string manyCategories;
-    for (int i = 0; i < 1500; ++i) manyCategories += "cMany" + std::to_string(i) + ".info=true\n";
     const struct {
       std::string what;
       std::string content;
@@ -118,7 +116,6 @@ TEST_SUITE("base") {
         {"a rule cut in its middle", "[rules]\ncDamage.debug=true\ncDamage.info=tr", 0, "refused 1 lines of "},
         {"letters after a value", "cDamage.debug=trueabc\n", 0, "refused 1 lines of "},
         {"a sign for a value", "cDamage.debug=-1\n", 0, "refused 1 lines of "},
-        {"more categories than a file may bring", manyCategories, 0, " lines of "},
         {"a huge file", "", 20u << 20, "bytes, more than the "},
     };
     for (const auto& c : cases) {
@@ -138,7 +135,15 @@ TEST_SUITE("base") {
       CHECK(log.ruleToString("cDamage") == ruleBlock("cDamage", c.what == "a rule cut in its middle" ? "111001" : "011001"));
       log.setRuleLevel("cDamage", LEV_DEBUG, false);
     }
-    CHECK(log.categoriesToString().size() < 1024u * 140u);
+    // A file brings at most 1024 categories (on a map of its own: the log's would keep them).
+    std::vector<std::string> many;
+    for (int i = 0; i < 1500; ++i) many.push_back("cMany" + std::to_string(i) + ".info=true");
+    CDebugRules rules;
+    const CDebugRuleLinesResult result = cdebugApplyRuleLines(rules, many);
+    CHECK(rules.size() == 1024);
+    CHECK(result.refused == 1500 - 1024);
+    CHECK(result.firstRefused == 1025);
+    CHECK(cdebugRulesText(rules).size() < (1u << 20));
   }
 
   TEST_CASE("cdebug.cnf options: switches - unknown keys and lines that are not options") {

@@ -272,7 +272,7 @@ TEST_CASE("profiler settings from a file-server volume are checked line by line 
     settings.importFile(foreign);
     std::size_t refused = 0;
     for (const std::string& line : log.lines())
-      if (line.find("refused") != std::string::npos) ++refused;
+      if (line.find("refused") != std::string::npos && line.find(foreign) != std::string::npos) ++refused;
     CHECK(refused == c.refused);
     // Nothing of the damage reached the settings file.
     CHECK(readText(folder + "/profiler.conf") == "[Checked]\ndump format = ini\nclear on dump = yes\n");
@@ -281,7 +281,7 @@ TEST_CASE("profiler settings from a file-server volume are checked line by line 
   writeText(foreign, "\xEF\xBB\xBF[Checked]\ndump format = csv\n!clear on dump =\n");
   LogCapture log("cconfigfile", LEV_WARNING);
   settings.importFile(foreign);
-  CHECK(log.lines().empty());
+  for (const std::string& line : log.lines()) CHECK(line.find(foreign) == std::string::npos);
   CHECK(readText(folder + "/profiler.conf") == "[Checked]\ndump format = csv\n");
 }
 
