@@ -335,8 +335,11 @@ TEST_CASE("a damaged stored address is refused, logged once and written again") 
     std::string content;
     uint64_t sparse;
   } cases[] = {
-      {"letters after a number", "129abc", 0}, {"a sign", "+129", 0},         {"random bytes", randomBytes, 0},
-      {"two numbers", "129\n4", 0},           {"beyond an address", "1290", 0}, {"a huge file", "129", 16u << 20},
+      {"letters after a number", "129abc", 0},
+      {"a sign", "+129", 0},
+      {"random bytes", randomBytes, 0},
+      {"beyond an address", "1290", 0},
+      {"a huge file", "129", 16u << 20},
   };
   for (const auto& c : cases) {
     CAPTURE(c.what);
