@@ -2,7 +2,9 @@
 // the frame monitor's text and binary output for every frame that gets through.
 //
 // Input: a sequence of records, each one length byte (0 to 31) followed by that many bytes; a
-// record's bytes are also taken as a port-layer frame as callers hand it (any length byte).
+// record's bytes are also taken as a port-layer frame as callers hand it (any length byte). The
+// controller's error state follows the records as the port's reader follows them, and each
+// change of it must come with its text.
 // link: isobase base linuxbase rtkernel
 #include <cstdint>
 #include <cstring>
@@ -43,6 +45,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t at = 0;
   uint32_t timeMs = 0;
+  SocketCanErrorState state = SOCKETCAN_STATE_ACTIVE;
   while (at < size) {
     const size_t length = data[at++] & 0x1F;
     const size_t take = length <= size - at ? length : size - at;
@@ -57,9 +60,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       expect(frame.id <= (frame.extended ? 0x1FFFFFFFu : 0x7FFu), "identifier keeps flag bits");
       checkMonitorOutput(frame, static_cast<uint8_t>(take & 1), timeMs);
     } else {
-      expect(kind == SOCKETCAN_SKIPPED || kind == SOCKETCAN_BUS_OFF, "unknown record kind");
+      expect(kind == SOCKETCAN_SKIPPED || kind == SOCKETCAN_BUS_OFF || kind == SOCKETCAN_ERROR_PASSIVE ||
+                 kind == SOCKETCAN_ERROR_ACTIVE || kind == SOCKETCAN_RESTARTED,
+             "unknown record kind");
       expect(take == 16 || kind == SOCKETCAN_SKIPPED, "a short record was not skipped");
     }
+    const SocketCanErrorState before = state;
+    const char* change = socketCanErrorChange(state, kind);
+    expect(state == SOCKETCAN_STATE_ACTIVE || state == SOCKETCAN_STATE_PASSIVE || state == SOCKETCAN_STATE_BUS_OFF,
+           "an error state out of its range");
+    expect((change != nullptr) == (state != before), "a change of the error state without its text, or the reverse");
+    if (kind == SOCKETCAN_BUS_OFF) expect(state == SOCKETCAN_STATE_BUS_OFF, "bus-off did not count");
+    if (kind == SOCKETCAN_ERROR_PASSIVE) expect(state == SOCKETCAN_STATE_PASSIVE, "error passive did not count");
+    if (kind == SOCKETCAN_ERROR_ACTIVE || kind == SOCKETCAN_RESTARTED)
+      expect(state == SOCKETCAN_STATE_ACTIVE, "error active or a restart did not count");
 
     // The same bytes as a frame a caller hands the layer, length byte and all.
     CanFrame raw{};

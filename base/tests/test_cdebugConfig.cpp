@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <unistd.h>
 
 #include "base/src/debuglog/cdebug.h"
 #include "base/tests/logCapture.h"
@@ -69,17 +70,22 @@ TEST_SUITE("base") {
               "[rules]\n"
               "cVal.debug=True\ncVal.warning=1\ncVal.critical=true \ncVal.info=true\n"
               "cKnown.debug=true\n"
-              "cNoDot\n"          // no "." and no "=": not applied with the previous line's texts
-              "cNoEq.debug\n"     // no "="
-              "cOdd.verbose=true\n"  // unknown level: the rule is made with its defaults
-              "=x\n.debug=true\n");
+              "cNoDot\n"             // no "." and no "="
+              "cNoEq.debug\n"        // no "="
+              "cOdd.verbose=true\n"  // unknown level
+              "=x\n.debug=true\n\n");
+    LogCapture capture("cDefault", LEV_WARNING);
     log.update();
-    CHECK_FALSE(log.isEnabled("cVal", LEV_DEBUG));
-    CHECK(log.ruleToString("cVal") == ruleBlock("cVal", "000011"));
+    // Only true and false are values: the refused lines leave the flags as they were.
+    CHECK(log.ruleToString("cVal") == ruleBlock("cVal", "011011"));
     CHECK(log.ruleToString("cKnown") == ruleBlock("cKnown", "111001"));
     CHECK(log.ruleToString("cNoDot") == "Unknown Category");
     CHECK(log.ruleToString("cNoEq") == "Unknown Category");
-    CHECK(log.ruleToString("cOdd") == ruleBlock("cOdd", kDefaultFlags));
+    CHECK(log.ruleToString("cOdd") == "Unknown Category");
+    const std::vector<std::string> logged = capture.lines();
+    REQUIRE(logged.size() == 1);
+    CHECK(logged.front().find("refused 8 lines of " + log.iniPath()) != std::string::npos);
+    CHECK(logged.front().find("the first is line 2") != std::string::npos);
 
     // Deleting a category's lines does not remove it: it is written back from memory.
     writeText(log.iniPath(), "[rules]\n");
@@ -87,6 +93,57 @@ TEST_SUITE("base") {
     const std::string ini = readText(log.iniPath());
     CHECK(ini.find(ruleBlock("cKnown", "111001")) != std::string::npos);
     CHECK(ini == "[rules]\n" + log.rulesToString() + "\n");
+    CHECK(capture.lines().size() == 1);  // nothing more to refuse
+  }
+
+  TEST_CASE("a damaged cdebug.ini is refused line by line or whole, logged once and written with only its rules") {
+    Cdebug& log = Cdebug::getInstance();
+    log.isEnabled("cDamage", LEV_DEBUG);
+    log.update();
+    std::string randomBytes;
+    uint32_t seed = 17;
+    for (int i = 0; i < 20000; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      randomBytes += static_cast<char>(seed >> 16);
+    }
+    const struct {
+      std::string what;
+      std::string content;
+      uint64_t sparse;
+      const char* logged;  // what the one line says
+    } cases[] = {
+        {"random bytes", randomBytes, 0, " lines of "},
+        {"a rule cut in its middle", "[rules]\ncDamage.debug=true\ncDamage.info=tr", 0, "refused 1 lines of "},
+        {"letters after a value", "cDamage.debug=trueabc\n", 0, "refused 1 lines of "},
+        {"a sign for a value", "cDamage.debug=-1\n", 0, "refused 1 lines of "},
+        {"a huge file", "", 20u << 20, "bytes, more than the "},
+    };
+    for (const auto& c : cases) {
+      CAPTURE(c.what);
+      writeText(log.iniPath(), c.content);
+      if (c.sparse != 0) REQUIRE(truncate(log.iniPath().c_str(), static_cast<off_t>(c.sparse)) == 0);
+      LogCapture capture("cDefault", LEV_WARNING);
+      log.update();
+      log.update();  // the file written again is whole: nothing more is logged
+      const std::vector<std::string> logged = capture.lines();
+      REQUIRE(logged.size() == 1);
+      CHECK(logged.front().find(c.logged) != std::string::npos);
+      CHECK(logged.front().find(log.iniPath()) != std::string::npos);
+      // The file holds the rules in force alone, and the damage added no category beyond the bound.
+      CHECK(readText(log.iniPath()) == "[rules]\n" + log.rulesToString() + "\n");
+      CHECK(readText(log.iniPath()).size() < (1u << 20));
+      CHECK(log.ruleToString("cDamage") == ruleBlock("cDamage", c.what == "a rule cut in its middle" ? "111001" : "011001"));
+      log.setRuleLevel("cDamage", LEV_DEBUG, false);
+    }
+    // A file brings at most 1024 categories (on a map of its own: the log's would keep them).
+    std::vector<std::string> many;
+    for (int i = 0; i < 1500; ++i) many.push_back("cMany" + std::to_string(i) + ".info=true");
+    CDebugRules rules;
+    const CDebugRuleLinesResult result = cdebugApplyRuleLines(rules, many);
+    CHECK(rules.size() == 1024);
+    CHECK(result.refused == 1500 - 1024);
+    CHECK(result.firstRefused == 1025);
+    CHECK(cdebugRulesText(rules).size() < (1u << 20));
   }
 
   TEST_CASE("cdebug.cnf options: switches - unknown keys and lines that are not options") {

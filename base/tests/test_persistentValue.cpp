@@ -3,6 +3,7 @@
 
 #include <random>
 #include <string>
+#include <unistd.h>
 
 #include "base/src/sigslot/libbaseSignal.h"
 #include "base/src/settings/persistentValue.h"
@@ -66,6 +67,60 @@ TEST_SUITE("base") {
       CHECK(readText(path) == (taken ? c.stored : "254"));
       CHECK(logged.size() == (taken ? 0u : 1u));
       if (!taken) CHECK(logged.front().find("could not read a value from " + path) != std::string::npos);
+    }
+  }
+
+  TEST_CASE("a value file far larger than any value is refused unread and its memory not kept") {
+    std::string numberPath;
+    std::string textPath;
+    {
+      PersistentValue<unsigned int> number("TestHuge", 15000, 0, 0);
+      PersistentValue<std::string> text("TestHugeText", "kept", 0, 0);
+      numberPath = number.filePath();
+      textPath = text.filePath();
+    }
+    // Blanks around a number are allowed, so a blank-padded number at the bound is still one.
+    const std::string padded = std::string(4095, ' ') + "7";
+    const struct {
+      std::string what;
+      std::string path;
+      uint64_t size;  // a sparse file of that size when the content is empty
+      std::string content;
+      std::string expected;  // the file afterwards
+    } cases[] = {
+        {"30 MB of a number file", numberPath, 30u << 20, "", "15000"},
+        {"one byte past the bound", numberPath, 0, padded + " ", "15000"},
+        {"a padded number at the bound", numberPath, 0, padded, padded},
+        {"a megabyte of a text value", textPath, 1u << 20, "", "kept"},
+    };
+    for (const auto& c : cases) {
+      CAPTURE(c.what);
+      unlink(numberPath.c_str());
+      unlink(textPath.c_str());
+      if (c.size != 0) {
+        writeText(c.path, "");
+        REQUIRE(truncate(c.path.c_str(), static_cast<off_t>(c.size)) == 0);
+      } else {
+        writeText(c.path, c.content);
+      }
+      LogCapture log("cfilefunc", LEV_WARNING);
+      const bool refused = c.expected != c.content;
+      {
+        PersistentValue<unsigned int> number("TestHuge", 15000, 0, 0);
+        PersistentValue<std::string> text("TestHugeText", "kept", 0, 0);
+        CHECK(number.get() == (c.what == "a padded number at the bound" ? 7u : 15000u));
+        CHECK(text.get() == "kept");
+        // What a refused file held is not kept in memory, neither read nor as spare room.
+        CHECK(number.getData().capacity() < 8192);
+        CHECK(text.getData().capacity() < 8192);
+      }
+      CHECK(readText(c.path) == c.expected);
+      const std::vector<std::string> logged = log.lines();
+      REQUIRE(logged.size() == (refused ? 1u : 0u));
+      if (refused && c.size != 0) {
+        CHECK(logged.front().find("could not read a value from " + c.path + " (" + std::to_string(c.size) +
+                                  " bytes, far more than a value holds)") != std::string::npos);
+      }
     }
   }
 

@@ -4,6 +4,7 @@
 
 #include "base/src/settings/configFile.h"
 #include "base/src/settings/iniFile.h"
+#include "base/tests/logCapture.h"
 #include "platform/linux/base/src/files/filefunc.h"
 #include "sw_drv/RTkernel/linux/src/rtkernel.h"
 
@@ -233,6 +234,55 @@ TEST_CASE("profiler settings file: edits become requests to the profiler") {
 
   settings.onUpdateDone(true);
   CHECK(updated);
+}
+
+TEST_CASE("profiler settings from a file-server volume are checked line by line before the merge") {
+  const std::string folder = clStorageCfgDir();
+  REQUIRE(filefunc::directoryCreate(folder));
+  writeText(folder + "/profiler.conf", "[Checked]\ndump format = ini\nclear on dump = yes\n");
+  libbase::TConfigFileProfiler<libbase::TConfigFile> settings("profiler.conf");
+  const std::string foreign = folder + "/profiler.conf.fromVolume";
+  std::string randomBytes = "\xFF";
+  uint32_t seed = 5;
+  for (int i = 0; i < 300; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const char c = static_cast<char>(seed >> 16);
+    randomBytes += c == '\n' || c == '\r' ? 'x' : c;
+  }
+  const struct {
+    std::string what;
+    std::string content;
+    uint64_t sparse;
+    std::size_t refused;  // lines logged as refused
+  } cases[] = {
+      {"random bytes", "[Checked]\n" + randomBytes + "\n", 0, 1},
+      {"a value not of its form", "[Checked]\ndump format = CSV\nclear on dump = true\n", 0, 2},
+      {"letters after a number", "[Checked]\ndump data = 1abc\n", 0, 1},
+      {"a sign", "[Checked]\ndump data = -1\n", 0, 1},
+      {"no profiler's section", "dump format = csv\n", 0, 1},
+      {"an unknown key", "[Checked]\nvolume = 11\n", 0, 1},
+      {"cut in a line", "[Checked]\ndump form", 0, 1},
+      {"a huge file", "[Checked]\ndump format = csv\n", 1u << 20, 1},
+  };
+  for (const auto& c : cases) {
+    CAPTURE(c.what);
+    writeText(foreign, c.content);
+    if (c.sparse != 0) REQUIRE(truncate(foreign.c_str(), static_cast<off_t>(c.sparse)) == 0);
+    LogCapture log("cconfigfile", LEV_WARNING);
+    settings.importFile(foreign);
+    std::size_t refused = 0;
+    for (const std::string& line : log.lines())
+      if (line.find("refused") != std::string::npos && line.find(foreign) != std::string::npos) ++refused;
+    CHECK(refused == c.refused);
+    // Nothing of the damage reached the settings file.
+    CHECK(readText(folder + "/profiler.conf") == "[Checked]\ndump format = ini\nclear on dump = yes\n");
+  }
+  // A copy of the right form is taken, a byte-order mark before it and all.
+  writeText(foreign, "\xEF\xBB\xBF[Checked]\ndump format = csv\n!clear on dump =\n");
+  LogCapture log("cconfigfile", LEV_WARNING);
+  settings.importFile(foreign);
+  for (const std::string& line : log.lines()) CHECK(line.find(foreign) == std::string::npos);
+  CHECK(readText(folder + "/profiler.conf") == "[Checked]\ndump format = csv\n");
 }
 
 TEST_CASE("profiler: self test of the measuring cost") {

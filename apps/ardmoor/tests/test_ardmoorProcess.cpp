@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -303,6 +304,59 @@ TEST_CASE("ardmoor on a board whose sensors sim-sensors feeds reports moving rea
   CHECK(sensors.waitForOutput("the gyroscope's reader has gone"));
   sensors.signal(SIGTERM);
   CHECK(sensors.wait(10000) == 0);
+}
+
+TEST_CASE("ardmoor started on damaged settings files names each once, works with the values in force and writes them again") {
+  CameraPortTurn turn;
+  TestFolder folder;
+  const std::string config = folder / ".velmora/storage/ardmoor/config";
+  std::filesystem::create_directories(config);
+  const auto file = [&](const std::string& key) { return config + "/PersistentArdmoor_A_" + key; };
+  std::string randomBytes;
+  std::mt19937 random(9);
+  for (int i = 0; i < 100; ++i) randomBytes += static_cast<char>(random() & 0xFF);
+  const struct {
+    std::string file;
+    std::string content;
+    uint64_t sparse;
+    std::string after;  // what the file holds once written again
+  } damaged[] = {
+      {file("SectionCount"), "-1\n", 0, ""},
+      {file("LocationsPerSection"), "4|4|\n3|", 0, ""},
+      {file("PlatformDevConfig"), "abc\n", 0, ""},
+      {file("HighVoltageLimit"), "", 30u << 20, "15000"},
+      {file("TargetPressure"), "3000abc", 0, "3000"},
+      {config + "/PersistentHardwarePlatform_ReferenceVector", randomBytes, 0, "0\n0\n1\n"},
+  };
+  for (const auto& d : damaged) {
+    writeText(d.file, d.content);
+    if (d.sparse != 0) REQUIRE(truncate(d.file.c_str(), static_cast<off_t>(d.sparse)) == 0);
+  }
+  const int port = freePort();
+  Program ardmoor("ardmoor", {"-n", "-p", std::to_string(port)}, folder / "out", environmentIn(folder));
+  INFO(ardmoor.output());
+  std::unique_ptr<Client> client;
+  REQUIRE(waitUntil([&] {
+    client.reset(new Client(port));
+    return client->valid();
+  }));
+  REQUIRE(client->send(Msg::requestNumberOfSections, {0}));
+  CHECK(client->waitFor(Msg::NumberOfSections, [](const Bytes& p) { return p == Bytes{0, 0, 0}; }, 30000));
+  REQUIRE(client->send(Msg::requestHighVoltageLimit, {}));
+  CHECK(client->waitFor(Msg::HighVoltageLimit, [](const Bytes& p) { return p == u32(15000); }, 30000));
+  for (const auto& d : damaged) {
+    CAPTURE(d.file);
+    CHECK(waitUntil([&] { return readText(d.file) == d.after; }, 30000));
+  }
+  ardmoor.signal(SIGTERM);
+  CHECK(ardmoor.wait(30000) == 0);
+  const std::string output = ardmoor.output();
+  for (const auto& d : damaged) {
+    CAPTURE(d.file);
+    size_t named = 0;
+    for (size_t at = output.find(d.file + " "); at != std::string::npos; at = output.find(d.file + " ", at + 1)) ++named;
+    CHECK(named == 1);
+  }
 }
 
 }  // TEST_SUITE

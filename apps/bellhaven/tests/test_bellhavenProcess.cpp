@@ -114,6 +114,35 @@ TEST_CASE("bellhaven started before glenrick and the controller service joins bo
   CHECK(road.out().find("shuttingDown\n") != std::string::npos);
 }
 
+TEST_CASE("bellhaven checks its own copy of the configuration at start and passes on only its settings") {
+  TRoad road;
+  REQUIRE(road.hub.running());
+  const std::string copy = road.home.file(".velmora/storage/bellhaven/config/pulsara.conf");
+  std::filesystem::create_directories(std::filesystem::path(copy).parent_path());
+  std::string randomLine = "\xD0";
+  uint32_t seed = 3;
+  for (int i = 0; i < 60; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const char c = static_cast<char>(seed >> 16);
+    randomLine += c == '\n' || c == '\r' ? 'x' : c;
+  }
+  std::ofstream(copy) << "network left = PX,ZZ,IOM\n" << randomLine << "\nspot spray = maybe\nnetwork right = BIM1\n";
+  REQUIRE(road.startAll());
+  // The right network's list goes to the controller service; the left one, damaged, does not.
+  CHECK(waitFor([&] { return road.requests().find("1155 00020102") != std::string::npos; }, 10000));
+  CHECK(road.requests().find("1155 0001") == std::string::npos);
+  CHECK(readText(copy) == "network right = BIM1\n");
+  const std::string out = road.out();
+  size_t refused = 0;
+  for (size_t at = out.find("configfile check: refused line"); at != std::string::npos;
+       at = out.find("configfile check: refused line", at + 1))
+    ++refused;
+  CHECK(refused == 3);
+  CHECK(out.find("configfile update: 'spot spray'") == std::string::npos);
+  road.bridge->signal(SIGINT);
+  CHECK(road.bridge->wait(15000) == 0);
+}
+
 TEST_CASE("the OEM controller stays connected by its requests and is dropped after 3.1 s of silence") {
   TRoad road;
   REQUIRE(road.hub.running());

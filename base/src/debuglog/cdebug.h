@@ -94,7 +94,13 @@ using CDebugOptionMap = std::map<std::string, int32_t>;
 // and the texts written back (without the file's last line end). The log applies them to its own
 // configuration under its lock; on maps of a caller's they let a text be looked at apart from
 // whatever the log has met before.
-void cdebugApplyRuleLines(CDebugRules& rules, const std::vector<std::string>& lines);
+// Lines that are not rules of the known form (category.level=true or false, one of the six level
+// names) are refused and counted, as are new categories past the most a file may bring.
+struct CDebugRuleLinesResult {
+  size_t refused = 0;
+  size_t firstRefused = 0;  // its line number, from 1
+};
+CDebugRuleLinesResult cdebugApplyRuleLines(CDebugRules& rules, const std::vector<std::string>& lines);
 void cdebugApplyConfigLines(CDebugOptionMap& options, std::string& timeFormat, const std::vector<std::string>& lines);
 std::string cdebugRulesText(CDebugRules& rules);
 std::string cdebugConfigText(const CDebugOptionMap& options, const std::string& timeFormat);
@@ -198,7 +204,7 @@ private:
   [[noreturn]] void fatalExit();
   void updateFiles(bool wait);
   bool writeRulesLocked(size_t* ruleCount);
-  void applyRuleLines(const std::vector<std::string>& lines);
+  CDebugRuleLinesResult applyRuleLines(const std::vector<std::string>& lines);
   void applyConfigLines(const std::vector<std::string>& lines);
   bool writeConfigLocked();
   void setConfigValue(const std::string& key, int32_t value);

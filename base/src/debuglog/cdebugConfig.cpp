@@ -13,6 +13,13 @@ using namespace filefunc;
 namespace {
 
 constexpr int kMaxLineLength = 1024;
+// Far more than any program's rules take (a hundred categories make some 25 KiB); a larger file is
+// not one the log wrote, and is refused unread.
+constexpr uint64_t kMaxFileBytes = 1u << 20;
+// The longest category name and the most categories taken from the rules file: the file the log
+// writes back from them stays below kMaxFileBytes.
+constexpr size_t kMaxCategoryLength = 128;
+constexpr size_t kMaxFileCategories = 1024;
 
 const char* const kOptionKeys[8] = {"Colorizer",    "Console",   "DataLogger",      "ErrorLogger",
                                     "ExitOnAssert", "PathDepth", "PathDepthSevere", "QueueSize"};
@@ -28,14 +35,45 @@ int32_t parseOptionValue(const std::string& text) {
   return static_cast<int32_t>(value);
 }
 
-// Reads every line of a file (each at most 1024 characters); false when it cannot be opened.
-bool readLines(const std::string& path, std::vector<std::string>& lines) {
+// Reads every line of a file (each at most 1024 characters); false when it cannot be opened. A
+// file larger than kMaxFileBytes is not read: its size is given in refusedBytes.
+bool readLines(const std::string& path, std::vector<std::string>& lines, uint64_t& refusedBytes) {
+  refusedBytes = 0;
   const int16_t handle = fileOpenRead(path);
   if (handle < 0) return false;
+  const uint64_t size = fileSizeOfHandle(handle);
+  if (size > kMaxFileBytes) {
+    refusedBytes = size;
+    fileClose(handle);
+    return true;
+  }
   std::string line;
-  while (fileReadLine(handle, line, kMaxLineLength)) lines.push_back(line);
+  uint64_t total = 0;
+  while (fileReadLine(handle, line, kMaxLineLength)) {
+    total += line.size() + 1;
+    if (total > kMaxFileBytes) {  // it grew meanwhile
+      refusedBytes = total;
+      lines.clear();
+      break;
+    }
+    lines.push_back(line);
+  }
   fileClose(handle);
   return true;
+}
+
+// A category as the rules file may name it: printable characters without blanks, "." and "=".
+bool isCategoryName(const std::string& name) {
+  if (name.empty() || name.size() > kMaxCategoryLength || name == "[rules]") return false;
+  for (const char c : name)
+    if (c <= ' ' || c > '~' || c == '.' || c == '=') return false;
+  return true;
+}
+
+// The log's own messages about its files.
+void logFileWarning(const std::string& text) {
+  Cdebug& log = Cdebug::getInstance();
+  if (log.isEnabled("cDefault", LEV_WARNING)) log.log(LEV_WARNING, "cDefault", __LINE__, __FILE__, "readRules", text);
 }
 
 }  // namespace
@@ -169,20 +207,36 @@ std::vector<std::string> cdebugTextLines(const std::string& text) {
   return lines;
 }
 
-void cdebugApplyRuleLines(CDebugRules& rules, const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) {
-    // category.level=value; a line without "." or "=" (a section header, say) is not a rule.
+CDebugRuleLinesResult cdebugApplyRuleLines(CDebugRules& rules, const std::vector<std::string>& lines) {
+  CDebugRuleLinesResult result;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    // Empty lines and the section header are the file's frame, not rules.
+    if (line.empty() || line == "[rules]") continue;
+    // Only category.level=true or category.level=false with one of the six level names is a rule.
     const size_t dot = line.find('.');
-    if (dot == std::string::npos) continue;
-    const size_t eq = line.find('=', dot + 1);
-    if (eq == std::string::npos) continue;
-    const std::string category = line.substr(0, dot);
-    const std::string levelName = line.substr(dot + 1, eq - dot - 1);
-    if (category.empty() || category == "[rules]" || levelName.empty()) continue;
-    auto rule = rules.find(category);
-    if (rule == rules.end()) rule = rules.emplace(category, CDebugRule()).first;
-    rule->second.setFromText(category, levelName, line.substr(eq + 1));
+    const size_t eq = dot == std::string::npos ? std::string::npos : line.find('=', dot + 1);
+    bool known = eq != std::string::npos;
+    std::string category, levelName, value;
+    if (known) {
+      category = line.substr(0, dot);
+      levelName = line.substr(dot + 1, eq - dot - 1);
+      value = line.substr(eq + 1);
+      const int32_t level = cdebugLevelFromString(levelName);
+      known = isCategoryName(category) && level >= 0 && level <= 5 && (value == "true" || value == "false");
+    }
+    auto rule = known ? rules.find(category) : rules.end();
+    if (known && rule == rules.end()) {
+      known = rules.size() < kMaxFileCategories;
+      if (known) rule = rules.emplace(category, CDebugRule()).first;
+    }
+    if (!known) {
+      if (result.refused++ == 0) result.firstRefused = i + 1;
+      continue;
+    }
+    rule->second.setFromText(category, levelName, value);
   }
+  return result;
 }
 
 void cdebugApplyConfigLines(CDebugOptionMap& options, std::string& timeFormat, const std::vector<std::string>& lines) {
@@ -216,17 +270,27 @@ std::string cdebugConfigText(const CDebugOptionMap& options, const std::string& 
 
 bool Cdebug::readRules() {
   std::vector<std::string> lines;
-  if (!readLines(mIniPath, lines)) return false;
-  applyRuleLines(lines);
+  uint64_t refusedBytes = 0;
+  if (!readLines(mIniPath, lines, refusedBytes)) return false;
+  if (refusedBytes != 0) {
+    logFileWarning("refused " + mIniPath + " (" + std::to_string(refusedBytes) + " bytes, more than the " +
+                   std::to_string(kMaxFileBytes) + " a rules file may hold); writing it again with the rules in force");
+    return true;
+  }
+  const CDebugRuleLinesResult result = applyRuleLines(lines);
+  if (result.refused != 0)
+    logFileWarning("refused " + std::to_string(result.refused) + " lines of " + mIniPath +
+                   " that are not rules of the form category.level=true or false (the first is line " +
+                   std::to_string(result.firstRefused) + "); writing the file again without them");
   return true;
 }
 
 void Cdebug::applyRulesText(const std::string& text) { applyRuleLines(cdebugTextLines(text)); }
 void Cdebug::applyConfigText(const std::string& text) { applyConfigLines(cdebugTextLines(text)); }
 
-void Cdebug::applyRuleLines(const std::vector<std::string>& lines) {
+CDebugRuleLinesResult Cdebug::applyRuleLines(const std::vector<std::string>& lines) {
   std::unique_lock<std::shared_mutex> guard(mLock);
-  cdebugApplyRuleLines(mRules, lines);
+  return cdebugApplyRuleLines(mRules, lines);
 }
 
 bool Cdebug::writeRules() {
@@ -247,7 +311,13 @@ bool Cdebug::writeRulesLocked(size_t* ruleCount) {
 
 bool Cdebug::readConfig() {
   std::vector<std::string> lines;
-  if (!readLines(mCnfPath, lines)) return false;
+  uint64_t refusedBytes = 0;
+  if (!readLines(mCnfPath, lines, refusedBytes)) return false;
+  if (refusedBytes != 0) {
+    logFileWarning("refused " + mCnfPath + " (" + std::to_string(refusedBytes) + " bytes, more than the " +
+                   std::to_string(kMaxFileBytes) + " an options file may hold); writing it again with the options in force");
+    return true;
+  }
   applyConfigLines(lines);
   return true;
 }

@@ -1,6 +1,7 @@
 // Profiler settings file: edits of its keys become signals that the profilers' slots receive.
 #pragma once
 
+#include "base/src/settings/foreignSettings.h"
 #include "base/src/settings/iniFile.h"
 #include "base/src/sigslot/libbaseSignal.h"
 #include "base/src/profiler/profiler.h"
@@ -9,6 +10,11 @@
 #include <string>
 
 namespace libbase {
+
+// Empty when the line is one of the profiler settings' (in the section of a profiler: "dump data"
+// with a count, "dump format" with csv, ini, cout or console, "clear on dump" with yes or no;
+// the removal of one of the three), otherwise why not.
+std::string profilerConfigRefusal(const TForeignEntry& entry);
 
 // T is the program's settings-file class (a libbase::TConfigFile). The section of a key names the
 // profiler it is meant for, so every signal carries it first.
@@ -35,6 +41,10 @@ public:
   }
 
   void onUpdateDone(bool flag) override { updateDone.emit(flag); }
+
+  // A copy from a file-server volume brings only the three keys, each in a profiler's section and
+  // with a value of its form.
+  std::string foreignRefusal(const TForeignEntry& entry) const override { return profilerConfigRefusal(entry); }
 
   // Connects the three requests to a profiler's slots.
   void connectProfiler(TProfiler& profiler) {

@@ -2,6 +2,7 @@
 #include "base/src/settings/configFile.h"
 
 #include "base/src/debuglog/cdebug.h"
+#include "base/src/settings/foreignSettings.h"
 #include "platform/linux/base/src/files/filefunc.h"
 
 using namespace filefunc;
@@ -55,11 +56,32 @@ void TConfigFile::importMergeFile() {
   fileDelete(mergePath);
 }
 
-void TConfigFile::importFile(const std::string& path) { importSettings(TIniFile(path)); }
+std::string TConfigFile::foreignRefusal(const TForeignEntry&) const { return std::string(); }
+
+void TConfigFile::importFile(const std::string& path) {
+  TForeignCheck check;
+  check.category = kCategory;
+  check.logPrefix = "config file import";
+  check.sectionsAllowed = true;
+  check.removalsAllowed = true;
+  check.refusal = [this](const TForeignEntry& entry) { return foreignRefusal(entry); };
+  const TForeignResult result = foreignSettingsRead(path, check);
+  // Only the lines taken reach the settings, as a merge file's lines would.
+  merge([&result](TIniFile& settings) {
+    for (const TForeignEntry& entry : result.entries) {
+      if (entry.remove) settings.deleteKey(entry.section, entry.key);
+      else settings.setValue(entry.section, entry.key, entry.value);
+    }
+  });
+}
 
 void TConfigFile::importSettings(const TIniFile& mergeIni) { merge(mergeIni); }
 
 bool TConfigFile::merge(const TIniFile& mergeIni) {
+  return merge([&mergeIni](TIniFile& settings) { settings.mergeFrom(mergeIni); });
+}
+
+bool TConfigFile::merge(const std::function<void(TIniFile&)>& apply) {
   CDEBUG_LOG(LEV_DEBUG, kCategory, "merge begin");
   TIniFile settings(mPath);
   if (settings.loadFailed()) {
@@ -68,7 +90,7 @@ bool TConfigFile::merge(const TIniFile& mergeIni) {
     onUpdateDone(false);
     return false;
   }
-  settings.mergeFrom(mergeIni);
+  apply(settings);
   update(settings, true);
   const bool saved = settings.saveFile("");
   CDEBUG_STREAM(LEV_DEBUG, kCategory, "merge complete: " << (saved ? "Ok" : "Error"));

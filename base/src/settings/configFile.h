@@ -3,8 +3,10 @@
 // apply through hooks of the derived class.
 #pragma once
 
+#include <functional>
 #include <string>
 
+#include "base/src/settings/foreignSettings.h"
 #include "base/src/settings/iniFile.h"
 
 namespace libbase {
@@ -23,9 +25,15 @@ public:
   // End of a merge import, with the result of saving the settings file.
   virtual void onUpdateDone(bool saved) = 0;
 
+  // Why a line of a foreign copy (importFile) is not taken, empty when it is; the default takes
+  // every "key = value" (and "!key =") of any section.
+  virtual std::string foreignRefusal(const TForeignEntry& entry) const;
+
   // Imports the merge file and deletes it (it is kept when it or the settings file could not
   // be read, so that nothing it holds is lost).
   void importMergeFile();
+  // Imports a foreign copy (a file-server volume's): read bounded, each line checked with
+  // foreignRefusal, the refused ones logged once.
   void importFile(const std::string& path);
   void importSettings(const TIniFile& merge);
   // Reports every key of the settings file and saves what the hooks changed.
@@ -38,6 +46,7 @@ public:
 private:
   // False when the settings file could not be read, so nothing was merged or saved.
   bool merge(const TIniFile& merge);
+  bool merge(const std::function<void(TIniFile&)>& apply);
 
   std::string mPath;
 };

@@ -4,9 +4,12 @@
 //
 // A stored text that is not wholly a value of the type (a damaged or foreign file) is not taken:
 // the value in force stays, the log names the file, and the file is written again with that value,
-// so that it is whole once more.
+// so that it is whole once more. A file far larger than any value of the type is refused the same
+// way without being read.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <istream>
 #include <sstream>
 #include <string>
@@ -40,13 +43,20 @@ bool readWhole(const std::string& text, N& value) {
   }
 }
 
+// The most a stored text may hold: a number or a flag takes a few characters (blanks around it
+// are allowed, so far more than that), a text value a screen's string.
+template <typename T>
+constexpr std::size_t maximumTextBytes() {
+  return std::is_same<T, std::string>::value ? std::size_t(64) << 10 : std::size_t(4096);
+}
+
 }  // namespace persistentvalue
 
 template <typename T>
 class PersistentValue : public PersistentObject {
 public:
   PersistentValue(const std::string& name, T defaultValue, int delay, int maximumDelay)
-      : PersistentObject(name, delay, maximumDelay),
+      : PersistentObject(name, delay, maximumDelay, persistentvalue::maximumTextBytes<T>()),
         m_changeSlot([this](T value) { set(value); }),
         m_default(defaultValue),
         m_value(defaultValue) {
@@ -82,16 +92,18 @@ public:
   // force.
   void loadStored() {
     const std::string stored = getData();
-    if (stored.empty()) return;
+    const uint64_t size = refusedBytes() != 0 ? refusedBytes() : stored.size();
+    if (size == 0) return;
     T value = m_value;
-    if (readText(stored, value)) {
+    if (refusedBytes() == 0 && readText(stored, value)) {
       m_value = value;
       return;
     }
     const std::string kept = toText(m_value);
     LIBBASE_LOG_STREAM(LEV_WARNING, "cfilefunc",
-                       "could not read a value from " << filePath() << " (" << stored.size()
-                                                      << " bytes); writing it again with " << kept);
+                       "could not read a value from " << filePath() << " (" << size << " bytes"
+                                                      << (refusedBytes() != 0 ? ", far more than a value holds" : "")
+                                                      << "); writing it again with " << kept);
     setData(kept);
   }
 

@@ -1,8 +1,13 @@
 // Tests of the stored text of the controller's persistent values and arrays.
 #include <doctest/doctest.h>
 
+#include <cstdio>
+#include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
+
+#include "base/tests/logCapture.h"
 
 #include "base/src/settings/persistentValue.h"
 #include "controller/base/src/settings/persistentArray.h"
@@ -98,14 +103,20 @@ TEST_CASE("a persistent array stores one line per element") {
       CHECK(counts.size() == 4);  // reading beyond the end does not grow it
     }
     CHECK(readText(path) == "0\n0\n0\n5\n");
-    writeText(path, "marker");  // a write would replace it
+    writeText(path, " 9\n");  // a write would make it "9\n"
     {
       PersistentArray<unsigned short> counts("TestCounts", 0, 0, 0);
       counts.setAt(0, 7, true);  // the default beyond the end: nothing changes
-      CHECK(counts.size() == 0);  // "marker" is a last line without its line end
-      counts.clear();             // empty already: no write
+      counts.setAt(9, 0, true);  // the value it holds: nothing changes
+      CHECK(counts.size() == 1);
     }
-    CHECK(readText(path) == "marker");
+    CHECK(readText(path) == " 9\n");
+    std::remove(path.c_str());
+    {
+      PersistentArray<unsigned short> counts("TestCounts", 0, 0, 0);
+      counts.clear();  // empty already: no write
+    }
+    CHECK_FALSE(pathExists(path));
     {
       PersistentArray<unsigned short> counts("TestCounts", 0, 0, 0);
       counts[1] = 9;
@@ -129,20 +140,106 @@ TEST_CASE("a persistent array stores one line per element") {
   }
 
   SUBCASE("reading back") {
-    prepare<double>("TestDoubles", "0.123457\n4\nx\n6");
+    prepare<double>("TestDoubles", "0.123457\n-4\n1.23457e+06\n1e-05\n");
     PersistentArray<double> doubles("TestDoubles", -1.0, 0, 0);
-    CHECK(doubles.size() == 3);  // the last line has no line end
+    REQUIRE(doubles.size() == 4);
     CHECK(doubles.at(0) == doctest::Approx(0.123457));
-    CHECK(doubles.at(2) == -1.0);  // unreadable: the default element
+    CHECK(doubles.at(1) == -4.0);
+    CHECK(doubles.at(3) == doctest::Approx(1e-05));
 
-    prepare<std::vector<unsigned short>>("TestLists", "1|2|3\n1|2|3|\n\n4|x|5|\n70000|\n");
+    prepare<std::vector<unsigned short>>("TestLists", "1|2|3|\n\n65535|0|\n");
     PersistentArray<std::vector<unsigned short>> lists("TestLists", {}, 0, 0);
-    REQUIRE(lists.size() == 5);
-    CHECK(lists.at(0) == std::vector<unsigned short>{1, 2});
-    CHECK(lists.at(1) == std::vector<unsigned short>{1, 2, 3});
-    CHECK(lists.at(2).empty());
-    CHECK(lists.at(3) == std::vector<unsigned short>{4});  // reading ends at the letter
-    CHECK(lists.at(4).empty());
+    REQUIRE(lists.size() == 3);
+    CHECK(lists.at(0) == std::vector<unsigned short>{1, 2, 3});
+    CHECK(lists.at(1).empty());
+    CHECK(lists.at(2) == std::vector<unsigned short>{65535, 0});
+  }
+}
+
+// Writes the content as the array's file, builds the array and tells what it took, what it
+// logged and what its file holds afterwards.
+template <typename T>
+struct Loaded {
+  std::size_t size = 0;
+  std::vector<std::string> logged;
+  std::string file;
+};
+
+template <typename T>
+Loaded<T> loadArray(const std::string& name, const std::string& content, uint64_t sparseSize = 0) {
+  std::string path;
+  {
+    PersistentArray<T> probe(name, T{}, 0, 0);
+    path = probe.filePath();
+  }
+  writeText(path, content);
+  if (sparseSize != 0) REQUIRE(truncate(path.c_str(), static_cast<off_t>(sparseSize)) == 0);
+  Loaded<T> loaded;
+  LogCapture log("cfilefunc", LEV_WARNING);
+  {
+    PersistentArray<T> array(name, T{}, 0, 0);
+    loaded.size = array.size();
+  }
+  loaded.logged = log.lines();
+  loaded.file = readText(path);
+  return loaded;
+}
+
+TEST_CASE("a damaged array file is refused whole, logged once and written again") {
+  std::string randomBytes;
+  std::mt19937 random(11);
+  for (int i = 0; i < 100; ++i) randomBytes += static_cast<char>(random() & 0xFF);
+  randomBytes += '\n';  // so that a line end alone does not decide
+  struct Case {
+    std::string what;
+    std::string content;
+    uint64_t sparse;
+  };
+  SUBCASE("counts") {
+    const std::vector<Case> cases = {
+        {"a sign", "-1\n", 0},          {"a plus sign", "+3\n", 0},     {"letters after a number", "3abc\n", 0},
+        {"beyond the range", "70000\n", 0}, {"letters", "abc\n", 0},  {"cut", "3\n4", 0},
+        {"an empty line", "3\n\n", 0},      {"random bytes", randomBytes, 0}, {"a huge file", "", 30u << 20},
+    };
+    for (const Case& c : cases) {
+      CAPTURE(c.what);
+      const Loaded<unsigned short> loaded = loadArray<unsigned short>("TestDamagedCounts", c.content, c.sparse);
+      CHECK(loaded.size == 0);
+      REQUIRE(loaded.logged.size() == 1);
+      CHECK(loaded.logged.front().find("could not read an array from ") != std::string::npos);
+      CHECK(loaded.logged.front().find("PersistentTestDamagedCounts") != std::string::npos);
+      CHECK(loaded.file.empty());
+      // Written again, the file reads back without a word.
+      const Loaded<unsigned short> again = loadArray<unsigned short>("TestDamagedCounts", loaded.file);
+      CHECK(again.logged.empty());
+    }
+  }
+  SUBCASE("lists of counts") {
+    const std::vector<Case> cases = {
+        {"signs", "-1|-1|\n", 0},       {"cut in a line", "1|2|3|\n4|5", 0}, {"no last bar", "1|2|3\n", 0},
+        {"a letter", "4|x|5|\n", 0},    {"an empty count", "4||5|\n", 0},     {"beyond the range", "70000|\n", 0},
+        {"random bytes", randomBytes, 0}, {"a huge file", "", 1u << 20},
+    };
+    for (const Case& c : cases) {
+      CAPTURE(c.what);
+      const auto loaded = loadArray<std::vector<unsigned short>>("TestDamagedLists", c.content, c.sparse);
+      CHECK(loaded.size == 0);
+      CHECK(loaded.logged.size() == 1);
+      CHECK(loaded.file.empty());
+    }
+  }
+  SUBCASE("numbers") {
+    const std::vector<Case> cases = {
+        {"letters after a number", "0.5abc\n", 0}, {"letters", "x\n", 0}, {"cut", "0\n0\n1", 0},
+        {"beyond the range", "1e999\n", 0},       {"random bytes", randomBytes, 0},
+    };
+    for (const Case& c : cases) {
+      CAPTURE(c.what);
+      const Loaded<double> loaded = loadArray<double>("TestDamagedNumbers", c.content, c.sparse);
+      CHECK(loaded.size == 0);
+      CHECK(loaded.logged.size() == 1);
+      CHECK(loaded.file.empty());
+    }
   }
 }
 

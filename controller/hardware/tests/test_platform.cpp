@@ -4,6 +4,7 @@
 #include <doctest/doctest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,30 @@ TEST_SUITE("ctrl") {
     storeReference("0.5\n-0.25\n0.75\n");
     HardwarePlatform platform("desktop", 1, nullptr);
     CHECK(platform.getReferenceVector() == Vector3(0.5, -0.25, 0.75));
+  }
+
+  TEST_CASE("a damaged stored reference vector is replaced by straight up") {
+    FakeDeviceRoot root;
+    std::string randomBytes;
+    std::mt19937 random(7);
+    for (int i = 0; i < 100; ++i) randomBytes += static_cast<char>(random() & 0xFF);
+    const struct {
+      std::string what;
+      std::string content;
+    } cases[] = {
+        {"random bytes", randomBytes},        {"letters after a number", "0.5abc\n0\n1\n"},
+        {"cut", "0.5\n-0.25\n0.7"},         {"two components", "0.5\n0.5\n"},
+        {"four components", "0\n0\n1\n1\n"}, {"letters", "abc\n"},
+    };
+    for (const auto& c : cases) {
+      CAPTURE(c.what);
+      storeReference(c.content.c_str());
+      {
+        HardwarePlatform platform("desktop", 1, nullptr);
+        CHECK(platform.getReferenceVector() == Vector3(0, 0, 1));
+      }
+      CHECK(readText(referenceFile()) == "0\n0\n1\n");
+    }
   }
 
   TEST_CASE("each orientation gives its rotation on both board generations") {

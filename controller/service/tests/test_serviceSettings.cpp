@@ -110,8 +110,8 @@ TEST_CASE("settings are stored in their own files and read back in their text fo
   ServiceSettings settings;
   REQUIRE(settings.prefix == next);
   CHECK_FALSE(settings.keepFlow.get());
-  CHECK(settings.locationsPerSection.at(0) == std::vector<unsigned short>{4, 4});  // the last count had no "|"
-  CHECK(settings.locationsPerSection.at(1) == std::vector<unsigned short>{2});
+  // A count without its "|" is a damaged line: the whole list is refused, not taken in part.
+  CHECK(settings.locationsPerSection.size() == 0);
   CHECK(settings.orientation.get() == 9);  // kept as stored; the reports send it as 0
   CHECK_FALSE(settings.turnCompensationActive.get());
   CHECK(settings.nozzleSpacing.get() == 75);

@@ -108,7 +108,10 @@ TEST_CASE("the delivered file is copied once and every key applied with its requ
   CHECK(filefunc::fileExists(configfileGetPath()));
   // The ini file hands the keys over in its own order; these are the requests, sorted by key.
   CHECK(requests == Lines{"1186 01", "1155 0001020102", "1155 000200", "1156 020101", "1151 057474795331"});
-  CHECK(recorder.drain() == Events{{184, 0}, {179, 0}, {187, 0}, {185, 1}, {186, 1}, {182, 1}, {181, 1}, {183, 0}});
+  // The working copy is checked first: values not of their form ("Enabled", "no"), the unknown key
+  // and the section are taken out of it, and so never applied.
+  CHECK(recorder.drain() == Events{{184, 0}, {185, 1}, {186, 1}, {182, 1}, {181, 1}, {183, 0}});
+  CHECK(readText(configfileGetPath()).find("demo mode") == std::string::npos);
   CHECK(configfileGetRegulationLogDevice() == "ttyS1");
   CHECK(configfileHasLogDevice());
   CHECK(configfileGetAcceptManCode() == 123);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "base/src/events/eventQueue.h"
 #include "base/tests/logCapture.h"
 #include "base/tests/eventRecorder.h"
@@ -212,6 +214,83 @@ TEST_CASE("a flood of refused lines logs the first of them and a count of the re
   configfileMerge(folder / "pulsara.conf");
   CHECK(log.lines().back().find("refused whole") != std::string::npos);
   CHECK(readText(configfileGetPath()) == "demo mode = off\n");
+}
+
+TEST_CASE("the working copy is checked at start: refused lines are logged once and taken out of it") {
+  useEvents();
+  TestFolder folder;
+  const std::string good = "demo mode = off\nrate adj = enabled\n";
+  const struct {
+    std::string what;
+    std::string content;
+    uint64_t sparse;
+    std::size_t refused;
+    std::string after;  // the working copy afterwards
+  } cases[] = {
+      {"random bytes", good + randomLines(3, 40), 0, 3, good},
+      {"a value not of its form", "spot spray = maybe\n" + good, 0, 1, good},
+      {"cut in a line", good + "solenoid not open = enab", 0, 1, good},
+      {"letters after a number", good + "accept man code = 12abc\n", 0, 1, good},
+      {"a sign", good + "accept man code = -5\n", 0, 1, good},
+      {"twelve modules of no kind", good + "network left = M1,M2,M3,M4,M5,M6,M7,M8,M9,M10,M11,M12\n", 0, 1, good},
+      {"a byte-order mark", "\xEF\xBB\xBF" + good, 0, 0, good},
+      {"a huge file", good, 1u << 20, 1, ""},
+      {"a whole copy", good, 0, 0, good},
+  };
+  for (const auto& c : cases) {
+    CAPTURE(c.what);
+    writeWorkingCopy(c.content);
+    if (c.sparse != 0) REQUIRE(truncate(configfileGetPath().c_str(), static_cast<off_t>(c.sparse)) == 0);
+    LogCapture log("cconfigfile", LEV_WARNING);
+    EventRecorder recorder;
+    configfileUpdateAll();
+    const Events applied = recorder.drain();
+    CHECK(readText(configfileGetPath()) == c.after);
+    // Only what the check let through is applied: the demo mode and the rate adjustment, if anything.
+    if (!c.after.empty()) CHECK(applied == Events{{179, 0}, {182, 1}});
+    else CHECK(applied.empty());
+    const std::vector<std::string> lines = log.lines();
+    std::size_t refusals = 0;
+    for (const std::string& line : lines) {
+      CHECK(printable(line));
+      if (line.find("refused line") != std::string::npos || line.find("refused whole") != std::string::npos) ++refusals;
+    }
+    CHECK(refusals == c.refused);
+    // Written again whole, the next start has nothing to refuse.
+    LogCapture again("cconfigfile", LEV_WARNING);
+    configfileUpdateAll();
+    recorder.drain();
+    CHECK(again.lines().empty());
+  }
+}
+
+TEST_CASE("a foreign copy that begins with a byte-order mark keeps its first line") {
+  useEvents();
+  TestFolder folder;
+  writeWorkingCopy("demo mode = off\n");
+  writeText(folder / "pulsara.conf", "\xEF\xBB\xBF" "demo mode = enabled\r\nrate adj = enabled\r\n");
+  LogCapture log("cconfigfile", LEV_WARNING);
+  EventRecorder recorder;
+  configfileMerge(folder / "pulsara.conf");
+  CHECK(recorder.drain() == Events{{179, 1}, {182, 1}, {180, 0}});
+  CHECK(log.lines().empty());
+  CHECK(readText(configfileGetPath()) == "demo mode = enabled\nrate adj = enabled\n");
+}
+
+TEST_CASE("a file server's volume name is printed escaped") {
+  const uint32_t own = isoOwnManufacturerCode();
+  ServerFixture fs(nameOfManufacturer(own));
+  // A name that would move the cursor and retitle a terminal if it were printed as it stands.
+  const std::string volume = "V\x1B[2J\x07ol";
+  std::filesystem::create_directories(fs.folder / volume);
+  writeWorkingCopy("demo mode = off\n");
+  EventRecorder recorder;
+  StdoutCapture capture(fs.folder / "stdout");
+  fs.run(recorder);
+  const std::string out = capture.finish();
+  CHECK(out.find("Volume name: 'V\\x1B[2J\\x07ol'") != std::string::npos);
+  CHECK(out.find('\x1B') == std::string::npos);
+  CHECK(out.find('\x07') == std::string::npos);
 }
 
 TEST_CASE("the forms of the configuration's values") {

@@ -1,17 +1,27 @@
 // A growable array that survives a restart: one line per element in the file
 // "Persistent<name>" of the storage configuration folder, written behind the changes.
+//
+// A stored text that is not wholly such lines (an element that is not wholly a value of its type,
+// a last line without its line end, a file far larger than any array holds) is not taken: the
+// array stays empty, the log names the file once, and the file is written again with what the
+// array holds, so that it is whole once more. A damaged file is not mended element by element:
+// a list of kinds or a vector read in part would be taken for a whole one.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/src/settings/persistentValue.h"
 #include "platform/linux/base/src/files/persistentObject.h"
+#include "platform/linux/base/src/util/logSeam.h"
 
 // The text of one element and the element read back from it. Numbers use a string stream with
-// default flags (so a double keeps 6 significant digits, and "12abc" reads as 12); a text that
-// cannot be read gives the fallback.
+// default flags (so a double keeps 6 significant digits); only a text that is wholly a number of
+// the type is read back (no "12abc", no sign before an unsigned number, nothing beyond the
+// type's range), as with the single persistent values.
 template <typename T>
 struct PersistentElementText {
   static std::string format(const T& value) {
@@ -23,21 +33,11 @@ struct PersistentElementText {
       return std::string();
     }
   }
-  static T parse(const std::string& text, const T& fallback) {
-    try {
-      std::istringstream stream(text);
-      T value = fallback;
-      if (!(stream >> value)) return fallback;
-      return value;
-    } catch (...) {
-      return fallback;
-    }
-  }
+  static bool read(const std::string& text, T& value) { return persistentvalue::readWhole(text, value); }
 };
 
-// A list of counts: each count followed by "|" ("12|0|7|"); a last count without its "|" is not
-// taken. Reading stops at the first thing that is not a number and a character, so a damaged line
-// gives the numbers before it.
+// A list of counts: each count followed by "|" ("12|0|7|"); the empty list is the empty text.
+// Read back only when the whole line is such counts.
 template <>
 struct PersistentElementText<std::vector<unsigned short>> {
   static std::string format(const std::vector<unsigned short>& values) {
@@ -45,20 +45,19 @@ struct PersistentElementText<std::vector<unsigned short>> {
     for (const unsigned short value : values) text << value << '|';
     return text.str();
   }
-  static std::vector<unsigned short> parse(const std::string& text, const std::vector<unsigned short>& fallback) {
-    try {
-      std::istringstream stream(text);
-      std::vector<unsigned short> values;
-      for (;;) {
-        unsigned short value = 0;
-        char separator = ' ';
-        if (!(stream >> value) || !stream.get(separator)) break;
-        if (separator == '|') values.push_back(value);
-      }
-      return values;
-    } catch (...) {
-      return fallback;
+  static bool read(const std::string& text, std::vector<unsigned short>& values) {
+    std::vector<unsigned short> read;
+    std::size_t start = 0;
+    while (start < text.size()) {
+      const std::size_t bar = text.find('|', start);
+      if (bar == std::string::npos || bar == start) return false;  // cut, or an empty count
+      unsigned short value = 0;
+      if (!persistentvalue::readWhole(text.substr(start, bar - start), value)) return false;
+      read.push_back(value);
+      start = bar + 1;
     }
+    values.swap(read);
+    return true;
   }
 };
 
@@ -66,10 +65,13 @@ template <typename T>
 class PersistentArray : public PersistentObject {
 public:
   PersistentArray(const std::string& name, const T& defaultElement, int delay, int maximumDelay)
-      : PersistentObject(name, delay, maximumDelay), m_defaultElement(defaultElement) {
+      : PersistentObject(name, delay, maximumDelay, kMaximumBytes), m_defaultElement(defaultElement) {
     load();
   }
   ~PersistentArray() override = default;
+
+  // The most a stored array may hold: far more than any of the controller's lists or curves.
+  static constexpr std::size_t kMaximumBytes = std::size_t(64) << 10;
 
   std::size_t size() const { return elements.size(); }
   // The element, or the default element beyond the end (the array does not grow).
@@ -122,15 +124,30 @@ protected:
   std::vector<T> elements;
 
 private:
-  // Only whole lines count: a last line without its line end is not read.
+  // Whole lines of whole elements only; anything else leaves the array empty and is replaced.
   void load() {
-    std::istringstream stream(getData());
-    std::string line;
-    while (stream.good()) {
-      std::getline(stream, line, '\n');
-      if (!stream.good()) break;
-      elements.push_back(PersistentElementText<T>::parse(line, m_defaultElement));
+    const std::string& text = getData();
+    const uint64_t size = refusedBytes() != 0 ? refusedBytes() : text.size();
+    if (size == 0) return;
+    std::vector<T> read;
+    std::size_t start = 0;
+    bool whole = refusedBytes() == 0;
+    while (whole && start < text.size()) {
+      const std::size_t end = text.find('\n', start);
+      T element = m_defaultElement;
+      whole = end != std::string::npos && PersistentElementText<T>::read(text.substr(start, end - start), element);
+      if (whole) read.push_back(element);
+      start = end + 1;
     }
+    if (whole) {
+      elements.swap(read);
+      return;
+    }
+    LIBBASE_LOG_STREAM(LEV_WARNING, "cfilefunc",
+                       "could not read an array from " << filePath() << " (" << size << " bytes"
+                                                       << (refusedBytes() != 0 ? ", far more than an array holds" : "")
+                                                       << "); writing it again with " << elements.size() << " elements");
+    save();
   }
 
   T m_defaultElement;

@@ -62,6 +62,14 @@ HardwarePlatform::HardwarePlatform(const std::string& platformName, int32_t revi
       m_referenceVector("HardwarePlatform_ReferenceVector", 0.0, 100, 10000) {
   PLATFORM_LOG(LEV_DEBUG, "HardwarePlatform", "HardwarePlatform constructor");
   PLATFORM_LOG(LEV_INFO, "HardwarePlatform", "HardwarePlatform is " << m_platformName << " rev " << m_revision);
+  // The vector is written as its three components; any other count is a damaged file (the array
+  // itself refuses one that is not wholly numbers).
+  if (m_referenceVector.size() != 0 && m_referenceVector.size() != 3) {
+    PLATFORM_LOG(LEV_WARNING, "HardwarePlatform",
+                 "the stored reference vector " << m_referenceVector.filePath() << " holds " << m_referenceVector.size()
+                                                << " components, not 3; writing it again straight up");
+    m_referenceVector.clear();
+  }
   if (m_referenceVector.size() == 0) {
     PLATFORM_LOG(LEV_INFO, "HardwarePlatform", "Initializing persistReferenceVector");
     m_referenceVector[0] = 0.0;

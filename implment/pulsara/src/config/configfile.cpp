@@ -182,6 +182,10 @@ void configfileUpdate(TIniFile& ini, bool changedOnly) {
 void configfileUpdateAll() {
   const std::string path = configfileGetPath();
   std::cout << "configfileUpdateAll() " + path + "\n" << std::flush;
+  // The working copy is checked as a foreign copy is: a line that is not a setting of the
+  // configuration (a damaged file, an older import) is logged and taken out before anything is
+  // applied.
+  configfileCheckWorkingCopy(path);
   TIniFile ini(path);
   configfileUpdate(ini, false);
 }

@@ -39,7 +39,8 @@ void configfileSetEvents(const TConfigfileEvents& events);
 void configfileSetEventPriority(int32_t priority);
 int32_t configfileEventPriority();
 
-// Applies every key of the working copy; nothing is written back.
+// Checks the working copy (refused lines are logged and the file written again without them),
+// then applies every key of it.
 void configfileUpdateAll();
 // Sets one key of the working copy, applies it when its value changed and saves the file;
 // returns whether the save succeeded (nothing to save counts as success).

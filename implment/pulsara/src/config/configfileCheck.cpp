@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/src/debuglog/cdebug.h"
+#include "base/src/settings/foreignSettings.h"
 #include "base/src/text/stringHelpers.h"
 #include "implment/pulsara/src/config/configfile.h"
 #include "implment/pulsara/src/config/configfileKeys.h"
@@ -14,11 +15,8 @@ namespace {
 using configkey::TForm;
 
 constexpr const char* kCategory = "cconfigfile";
-constexpr std::size_t kShownBytes = 80;
 // "/dev/" and at most this many letters, digits and underscores.
 constexpr std::size_t kMaxDeviceNameLength = 32;
-
-std::string trimBlanks(const std::string& text) { return stdlibHelpers::trim(text, ' '); }
 
 bool oneOf(const std::string& value, std::initializer_list<const char*> words) {
   for (const char* word : words)
@@ -74,48 +72,19 @@ const configkey::TKey* findKey(const std::string& name) {
   return nullptr;
 }
 
-// The lines as the ini file reads them: each ends at "\r", "\n", "\r\n" or "\n\r".
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string::npos) {
-      lines.push_back(text.substr(start));
-      break;
-    }
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-    if (start < text.size() && (text[start] == '\r' || text[start] == '\n') && text[start] != text[end]) ++start;
-  }
-  return lines;
+// The check of a copy: the configuration's keys with values of their form, in the unnamed
+// section; a foreign copy may also remove a key of the configuration.
+TForeignCheck checkOf(bool foreign) {
+  TForeignCheck check;
+  check.category = kCategory;
+  check.logPrefix = foreign ? "configfile merge" : "configfile check";
+  check.removalsAllowed = foreign;
+  check.refusal = [](const TForeignEntry& entry) -> std::string {
+    if (entry.remove) return findKey(entry.key) != nullptr ? std::string() : "removes a key the configuration does not have";
+    return configfileRefusal(entry.key, entry.value);
+  };
+  return check;
 }
-
-// Counts the refused lines of one copy and logs the first of them.
-class TRefusals {
-public:
-  explicit TRefusals(const std::string& path) : mPath(path) {}
-  ~TRefusals() {
-    if (mCount > kConfigfileMaxLoggedRefusals)
-      CDEBUG_STREAM(LEV_WARNING, kCategory,
-                    "configfile merge: " << mCount - kConfigfileMaxLoggedRefusals << " more lines of " << mPath
-                                         << " refused");
-  }
-  TRefusals(const TRefusals&) = delete;
-  TRefusals& operator=(const TRefusals&) = delete;
-
-  void refuseLine(std::size_t lineNumber, const std::string& line, const std::string& why) {
-    if (++mCount > kConfigfileMaxLoggedRefusals) return;
-    CDEBUG_STREAM(LEV_WARNING, kCategory,
-                  "configfile merge: refused line " << lineNumber << " of " << mPath << ": '"
-                                                    << configfilePrintable(line, kShownBytes) << "' (" << why << ")");
-  }
-  std::size_t count() const { return mCount; }
-
-private:
-  std::string mPath;
-  std::size_t mCount = 0;
-};
 
 }  // namespace
 
@@ -127,79 +96,29 @@ std::string configfileRefusal(const std::string& key, const std::string& value) 
 }
 
 std::size_t configfileMergeForeign(TIniFile& working, const std::string& path) {
-  TRefusals refusals(path);
-  const uint64_t size = filefunc::fileSizeOfPath(path);
-  if (size > kConfigfileMaxForeignSize) {
-    CDEBUG_STREAM(LEV_WARNING, kCategory,
-                  "configfile merge: " << path << " refused whole: " << size << " bytes, more than "
-                                       << kConfigfileMaxForeignSize);
-    return 1;
+  const TForeignResult result = foreignSettingsRead(path, checkOf(true));
+  for (const TForeignEntry& entry : result.entries) {
+    if (entry.remove) working.deleteKey(std::string(), entry.key);
+    else working.setValue(entry.key, entry.value);
   }
-  std::string text;
-  if (!filefunc::fileReadAll(path, text, false)) {
-    CDEBUG_STREAM(LEV_DEBUG, kCategory, "configfile merge: cannot read " << path);
-    return 0;
-  }
-  if (text.size() > kConfigfileMaxForeignSize) text.clear();  // grew while it was read
+  return result.refused;
+}
 
-  std::string section;
-  std::size_t number = 0;
-  for (const std::string& raw : linesOf(text)) {
-    ++number;
-    if (raw.size() > kConfigfileMaxLineLength) {
-      refusals.refuseLine(number, raw, "longer than " + std::to_string(kConfigfileMaxLineLength) + " characters");
-      continue;
-    }
-    const std::string line = trimBlanks(raw);
-    if (line.empty() || line[0] == '#') continue;
-    if (line.size() > 1 && line.front() == '[' && line.back() == ']') {
-      section = trimBlanks(line.substr(1, line.size() - 2));
-      if (!section.empty()) refusals.refuseLine(number, raw, "a section the configuration does not have");
-      continue;
-    }
-    if (!section.empty()) {
-      refusals.refuseLine(number, raw, "in section [" + section + "], which the configuration does not have");
-      continue;
-    }
-    const std::size_t eq = line.find('=');
-    if (eq == std::string::npos) {
-      refusals.refuseLine(number, raw, "not a key = value line");
-      continue;
-    }
-    const std::string key = trimBlanks(line.substr(0, eq));
-    const std::string value = trimBlanks(line.substr(eq + 1));
-    if (key.empty()) {
-      refusals.refuseLine(number, raw, "no key");
-    } else if (key[0] == '!') {
-      const std::string removed = trimBlanks(key.substr(1));
-      if (findKey(removed) != nullptr) working.deleteKey(std::string(), removed);
-      else refusals.refuseLine(number, raw, "removes a key the configuration does not have");
-    } else {
-      const std::string why = configfileRefusal(key, value);
-      if (why.empty()) working.setValue(key, value);
-      else refusals.refuseLine(number, raw, why);
-    }
-  }
-  return refusals.count();
+std::size_t configfileCheckWorkingCopy(const std::string& path) {
+  if (!filefunc::fileExists(path)) return 0;
+  const TForeignResult result = foreignSettingsRead(path, checkOf(false));
+  if (!result.read && !result.tooLarge) return 0;
+  if (result.refused == 0 && !result.markRemoved) return 0;
+  // Written again from the lines taken alone, in the ini file's own form.
+  TIniFile checked("");
+  for (const TForeignEntry& entry : result.entries) checked.setValue(entry.key, entry.value);
+  const bool saved = checked.saveFile(path);
+  CDEBUG_STREAM(LEV_WARNING, kCategory,
+                "configfile check: " << path << (saved ? " written again" : " could not be written again")
+                                     << " with its settings alone (" << result.refused << " lines left out)");
+  return result.refused;
 }
 
 std::string configfilePrintable(const std::string& text, std::size_t maximum) {
-  static const char kHex[] = "0123456789ABCDEF";
-  const std::size_t shown = text.size() > maximum ? maximum : text.size();
-  std::string out;
-  out.reserve(shown + 16);
-  for (std::size_t i = 0; i < shown; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 0x0F];
-    }
-  }
-  if (shown < text.size()) out += "... (" + std::to_string(text.size()) + " characters)";
-  return out;
+  return foreignSettingsPrintable(text, maximum);
 }

@@ -20,6 +20,8 @@ namespace {
 
 constexpr const char* kCategory = "cconfigfile";
 constexpr const char* kFileName = "pulsara.conf";
+// The volume name comes from the file server: it is printed as the configuration's lines are.
+constexpr std::size_t kShownVolumeBytes = 80;
 std::atomic<uint32_t> g_mergedEvent{180};
 
 std::map<int32_t, std::string>& transfers() {
@@ -73,7 +75,8 @@ void configfileCheckFileServer(int server, int volume) {
   char address[8];
   std::snprintf(address, sizeof address, "%x", client.getServerAddress(server));
   std::cout << "configfileCheckFileServer() Checking for config file on File Server addr 0x" << address
-            << " Volume name: '" << v.name << "', Mode: " << Isobus::volumeStateName(v.mode) << std::endl;
+            << " Volume name: '" << configfilePrintable(v.name, kShownVolumeBytes)
+            << "', Mode: " << Isobus::volumeStateName(v.mode) << std::endl;
   if (v.mode != Isobus::vmPresent && v.mode != Isobus::vmInUse) return;
   const TIsoName name = client.getServerTableEntry(server);
   if (!configfileServerAllowed(name)) {

@@ -216,3 +216,34 @@ TEST_CASE("a process killed at any moment of its writes leaves one whole value a
   }
 }
 }
+
+TEST_SUITE("base") {
+TEST_CASE("a stored file larger than its owner allows is refused unread") {
+  TestFolder tmp;
+  const struct {
+    std::string content;
+    bool taken;
+  } cases[] = {{std::string(16, 'x'), true}, {std::string(17, 'x'), false}, {"", true}};
+  for (const auto& c : cases) {
+    CAPTURE(c.content.size());
+    writeText(tmp / "PersistentSmall", c.content);
+    PersistentObjectPath object("Small", tmp.path(), 0, 0, 16);
+    CHECK(object.getData() == (c.taken ? c.content : std::string()));
+    CHECK(object.refusedBytes() == (c.taken ? 0u : c.content.size()));
+  }
+  // A list refused for its size is written again empty.
+  std::string path;
+  {
+    PersistentString list("Big", 0, 0);
+    path = list.filePath();
+  }
+  writeText(path, "line\n");
+  REQUIRE(truncate(path.c_str(), 8 << 20) == 0);
+  {
+    PersistentString list("Big", 0, 0);
+    CHECK(list.refusedBytes() == 8u << 20);
+    CHECK(list.lineCount() == 0);
+  }
+  CHECK(readText(path).empty());
+}
+}  // TEST_SUITE

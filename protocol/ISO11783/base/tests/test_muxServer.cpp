@@ -9,8 +9,11 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <random>
+#include <unistd.h>
 #include <thread>
 
+#include "base/tests/logCapture.h"
 #include "platform/linux/base/src/can/canSocket.h"
 #include "protocol/ISO11783/base/tests/muxTestClient.h"
 #include "sim/can/canHubFixture.h"
@@ -316,6 +319,44 @@ TEST_CASE("a restarted node claims the address its NAME held last") {
   TMuxNode node("can0", cache.path());
   Registered a(node, kName, 0x80);
   CHECK(a.entry.address == 0x81);
+}
+
+TEST_CASE("a damaged stored address is refused, logged once and written again") {
+  SimCanHub hub({"can0"}, {"--no-pacing"});
+  REQUIRE(hub.running());
+  TestFolder cache;
+  const std::string path = cache.path() + "/PersistentInitialAdr_" + nameToHex(kName);
+  std::string randomBytes = "129";
+  std::mt19937 random(3);
+  for (int i = 0; i < 64; ++i) randomBytes += static_cast<char>(random() & 0xFF);
+  // Each begins with 129 (0x81), which a reader taking the leading number would claim.
+  const struct {
+    std::string what;
+    std::string content;
+    uint64_t sparse;
+  } cases[] = {
+      {"letters after a number", "129abc", 0},
+      {"a sign", "+129", 0},
+      {"random bytes", randomBytes, 0},
+      {"beyond an address", "1290", 0},
+      {"a huge file", "129", 16u << 20},
+  };
+  for (const auto& c : cases) {
+    CAPTURE(c.what);
+    writeText(path, c.content);
+    if (c.sparse != 0) REQUIRE(truncate(path.c_str(), static_cast<off_t>(c.sparse)) == 0);
+    LogCapture log("cfilefunc", LEV_WARNING);
+    {
+      TMuxNode node("can0", cache.path());
+      Registered a(node, kName, 0x80);
+      CHECK(a.entry.address == 0x80);
+      // Written again at once with the address in force, then with the claimed one.
+      CHECK(SimCanHub::waitUntil([&] { return readText(path) == "128"; }));
+    }
+    const std::vector<std::string> logged = log.lines();
+    REQUIRE(logged.size() == 1);
+    CHECK(logged.front().find("could not read an address from " + path) != std::string::npos);
+  }
 }
 
 TEST_CASE("bad input on every command leaves the server answering and a valid exchange working") {

@@ -16,12 +16,13 @@ constexpr uint32_t kWriterPriority = 10;
 }  // namespace
 
 PersistentObjectPath::PersistentObjectPath(const std::string& typeName, const std::string& folder, int32_t delay,
-                                           int32_t maximumDelay)
+                                           int32_t maximumDelay, std::size_t maximumBytes)
     : m_folder(folder),
       m_filePath(combinePath(folder, "Persistent" + typeName)),
       m_tempPath(m_filePath + ".tmp"),
       m_delay(delay),
       m_maximumDelay(maximumDelay),
+      m_maximumBytes(maximumBytes),
       m_commands(5),
       m_delayTimer(&m_commands, kWrite, 0),
       m_maximumDelayTimer(&m_commands, kWrite, 0) {
@@ -34,15 +35,7 @@ PersistentObjectPath::PersistentObjectPath(const std::string& typeName, const st
     else filefunc::fileRename(m_tempPath, m_filePath);
   }
 
-  if (filefunc::fileExists(m_filePath)) {
-    const int fd = filefunc::fileOpen(m_filePath, filefunc::kOpenRead);
-    if (fd >= 0) {
-      const uint64_t size = filefunc::fileSizeOfHandle(fd);
-      std::vector<char> bytes(static_cast<std::size_t>(size));
-      if (filefunc::fileReadBuffer(fd, bytes)) m_content.assign(bytes.begin(), bytes.end());
-      filefunc::fileClose(fd);
-    }
-  }
+  if (filefunc::fileExists(m_filePath)) loadFile();
 
   m_thread = threadfunc::ThreadCreate(kWriterPriority, &PersistentObjectPath::updateThread, this, 0, __FILE__, __LINE__,
                                       m_filePath + "_updateThread");
@@ -78,6 +71,37 @@ void PersistentObjectPath::setData(const std::string& text) {
   } else if (wasClean) {
     m_commands.push(kWrite);
   }
+}
+
+void PersistentObjectPath::loadFile() {
+  const int fd = filefunc::fileOpen(m_filePath, filefunc::kOpenRead);
+  if (fd < 0) return;
+  const uint64_t size = filefunc::fileSizeOfHandle(fd);
+  if (size > m_maximumBytes) {
+    m_refusedBytes = size;
+    filefunc::fileClose(fd);
+    return;
+  }
+  // Read in pieces up to one byte past the maximum: a file that grew meanwhile, or one whose size
+  // says nothing (a device, a pipe), is refused as soon as it shows more than the maximum.
+  std::string content;
+  char piece[4096];
+  bool failed = false;
+  for (;;) {
+    const std::size_t room = m_maximumBytes + 1 - content.size();
+    const int32_t got = filefunc::fileReadMax(fd, piece, static_cast<int32_t>(room < sizeof piece ? room : sizeof piece));
+    if (got < 0) failed = true;
+    if (got <= 0) break;
+    content.append(piece, static_cast<std::size_t>(got));
+    if (content.size() > m_maximumBytes) break;
+  }
+  filefunc::fileClose(fd);
+  if (failed) return;
+  if (content.size() > m_maximumBytes) {
+    m_refusedBytes = content.size();
+    return;
+  }
+  m_content.swap(content);
 }
 
 void* PersistentObjectPath::updateThread(void* object) {
@@ -144,11 +168,19 @@ bool PersistentObjectPath::writeFile(const std::string& content) {
   return filefunc::fileRename(m_tempPath, m_filePath);
 }
 
-PersistentObject::PersistentObject(const std::string& typeName, int32_t delay, int32_t maximumDelay)
-    : PersistentObjectPath(typeName, clStorageCfgDir(), delay, maximumDelay) {}
+PersistentObject::PersistentObject(const std::string& typeName, int32_t delay, int32_t maximumDelay,
+                                   std::size_t maximumBytes)
+    : PersistentObjectPath(typeName, clStorageCfgDir(), delay, maximumDelay, maximumBytes) {}
 
 PersistentString::PersistentString(const std::string& name, int32_t delay, int32_t maximumDelay)
     : PersistentObject("String" + name, delay, maximumDelay) {
+  if (refusedBytes() != 0) {
+    LIBBASE_LOG_STREAM(LEV_WARNING, kCategory,
+                       "refused " << filePath() << " (" << refusedBytes() << " bytes, more than the " << maximumBytes()
+                                  << " a list may hold); writing it again empty");
+    setData(std::string());
+    return;
+  }
   const std::string& content = getData();
   std::size_t start = 0;
   while (start < content.size()) {

@@ -4,6 +4,10 @@
 // after the first unwritten one, so that a burst of changes costs one write. The file is
 // replaced through "<file>.tmp" and a rename, so that an interruption at any point leaves one
 // whole content; a failed write keeps the change pending and is tried again.
+//
+// A stored file is read only up to a size the owner names: one that holds more is not a content
+// the owner ever wrote, and reading it whole would cost its size in memory, so it is refused
+// unread and the content stays empty (the owner logs it and writes its value in force again).
 #pragma once
 
 #include "sw_drv/RTkernel/linux/src/threadQueue.h"
@@ -17,7 +21,11 @@
 // The engine: the file "Persistent<typeName>" in a folder given by the caller.
 class PersistentObjectPath {
 public:
-  PersistentObjectPath(const std::string& typeName, const std::string& folder, int32_t delay, int32_t maximumDelay);
+  // What a stored file may hold unless the owner names less.
+  static constexpr std::size_t kDefaultMaximumBytes = std::size_t(1) << 20;
+
+  PersistentObjectPath(const std::string& typeName, const std::string& folder, int32_t delay, int32_t maximumDelay,
+                       std::size_t maximumBytes = kDefaultMaximumBytes);
   PersistentObjectPath(const PersistentObjectPath&) = delete;
   PersistentObjectPath& operator=(const PersistentObjectPath&) = delete;
   // Writes a pending change, then stops and joins the writer thread.
@@ -29,6 +37,10 @@ public:
   const std::string& getData() const { return m_content; }
 
   const std::string& filePath() const { return m_filePath; }
+  std::size_t maximumBytes() const { return m_maximumBytes; }
+  // The size of the stored file when it was refused for holding more than the maximum (at
+  // least the maximum plus one), else 0.
+  uint64_t refusedBytes() const { return m_refusedBytes; }
 
   // How long a failed write waits before it is tried again.
   static constexpr int32_t kRetryMs = 1000;
@@ -41,12 +53,15 @@ private:
   // Takes a pending change and writes it; false when the write failed.
   bool writePending();
   bool writeFile(const std::string& content);
+  void loadFile();
 
   std::string m_folder;
   std::string m_filePath;
   std::string m_tempPath;
   int32_t m_delay;
   int32_t m_maximumDelay;
+  std::size_t m_maximumBytes;
+  uint64_t m_refusedBytes = 0;
   threadfunc::mutex m_lock;
   threadfunc::queue_template<int> m_commands;
   threadfunc::timer_template<int> m_delayTimer;
@@ -60,11 +75,13 @@ private:
 // The same in the program's storage configuration folder.
 class PersistentObject : public PersistentObjectPath {
 public:
-  PersistentObject(const std::string& typeName, int32_t delay, int32_t maximumDelay);
+  PersistentObject(const std::string& typeName, int32_t delay, int32_t maximumDelay,
+                   std::size_t maximumBytes = kDefaultMaximumBytes);
   ~PersistentObject() override = default;
 };
 
-// A list of text lines, one line of the file "PersistentString<name>" per entry.
+// A list of text lines, one line of the file "PersistentString<name>" per entry. A file refused
+// for its size is logged and written again as the empty list.
 class PersistentString : public PersistentObject {
 public:
   PersistentString(const std::string& name, int32_t delay, int32_t maximumDelay);

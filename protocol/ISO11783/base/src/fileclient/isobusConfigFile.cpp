@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "base/src/settings/foreignSettings.h"  // the volume name comes from the server: printed escaped
 #include "platform/linux/base/src/files/filefunc.h"
 #include "protocol/ISO11783/base/src/fileclient/fsPathSafety.h"
 
@@ -30,7 +31,8 @@ void TConfigFile::configfileCheckFileServer(int server, int volume) {
   char address[8];
   std::snprintf(address, sizeof address, "%x", m_client->getServerAddress(server));
   std::cout << "configfileCheckFileServer() Checking for config file on File Server addr 0x" << address
-            << " Volume name: '" << v.name << "', Mode: " << volumeStateName(v.mode) << std::endl;
+            << " Volume name: '" << foreignSettingsPrintable(v.name, 80) << "', Mode: " << volumeStateName(v.mode)
+            << std::endl;
   if (v.mode != vmPresent && v.mode != vmInUse) return;
   const std::string local = localCopyPath(server, v.name);
   const std::string remote = (v.name.empty() ? std::string() : "\\\\" + v.name) + "\\" + m_name;

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/src/settings/persistentValue.h"
+#include "platform/linux/base/src/util/logSeam.h"
+
 #include "protocol/ISO11783/base/src/buffers/isoMsg.h"
 #include "protocol/ISO11783/base/src/muxproto/muxProtocol.h"
 #include "protocol/ISO11783/base/src/server/isobusMuxServer.h"
@@ -13,13 +16,25 @@ namespace DorezuDezez {
 namespace ServerPrivate {
 
 ClientData::ClientData(IsobusMuxServer& server, int index, const TIsoName& name, const std::string& cacheFolder)
-    : m_server(server), m_index(index), m_name(name), m_persistent("InitialAdr_" + nameToHex(name), cacheFolder, 100, 10000) {
+    : m_server(server),
+      m_index(index),
+      m_name(name),
+      m_persistent("InitialAdr_" + nameToHex(name), cacheFolder, 100, 10000,
+                   persistentvalue::maximumTextBytes<unsigned short>()) {
+  // Only a whole address (or 254, none) is taken; any other stored text is named in the log and
+  // replaced by the address in force, so that a damaged file cannot steer the claim.
   const std::string& stored = m_persistent.getData();
-  if (!stored.empty()) {
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(stored.c_str(), &end, 10);
-    if (end != stored.c_str() && value <= 255) m_initialAddress = static_cast<uint16_t>(value);
+  const uint64_t size = m_persistent.refusedBytes() != 0 ? m_persistent.refusedBytes() : stored.size();
+  if (size == 0) return;
+  unsigned short value = 0;
+  if (m_persistent.refusedBytes() == 0 && persistentvalue::readWhole(stored, value) && value <= 254) {
+    m_initialAddress = value;
+    return;
   }
+  LIBBASE_LOG_STREAM(LEV_WARNING, "cfilefunc",
+                     "could not read an address from " << m_persistent.filePath() << " (" << size
+                                                       << " bytes); writing it again with " << m_initialAddress);
+  m_persistent.setData(std::to_string(m_initialAddress));
 }
 
 ClientData::~ClientData() {
