@@ -85,14 +85,14 @@ void PersistentObjectPath::loadFile() {
   // Read in pieces up to one byte past the maximum: a file that grew meanwhile, or one whose size
   // says nothing (a device, a pipe), is refused as soon as it shows more than the maximum.
   std::string content;
-  char piece[4096];
+  char chunk[4096];
   bool failed = false;
   for (;;) {
     const std::size_t room = m_maximumBytes + 1 - content.size();
-    const int32_t got = filefunc::fileReadMax(fd, piece, static_cast<int32_t>(room < sizeof piece ? room : sizeof piece));
+    const int32_t got = filefunc::fileReadMax(fd, chunk, static_cast<int32_t>(room < sizeof chunk ? room : sizeof chunk));
     if (got < 0) failed = true;
     if (got <= 0) break;
-    content.append(piece, static_cast<std::size_t>(got));
+    content.append(chunk, static_cast<std::size_t>(got));
     if (content.size() > m_maximumBytes) break;
   }
   filefunc::fileClose(fd);
