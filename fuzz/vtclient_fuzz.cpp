@@ -6,7 +6,9 @@
 // moves; a client that keeps sending without a new input has started a round of requests
 // without end, and that is a finding, as is a crash or a sanitizer report.
 //
-// Input: two bytes of VT behaviour, then records of 9 bytes: kind, 8 payload bytes.
+// Input: two bytes of VT behaviour (bit 7 of the second: a small pool of a dozen objects in
+// place of the program's, without the menu, for many more runs a second), then records of 9
+// bytes: kind, 8 payload bytes.
 // link: isoecu corrimalpool isobase objpool swfile base linuxbase rtkernel
 #include <algorithm>
 #include <cstdint>
@@ -30,6 +32,7 @@
 #include "protocol/ISO11783/ecu/src/vtcmd/vtcmd.h"
 #include "protocol/ISO11783/ecu/tests/vtcFakeLink.h"
 #include "protocol/ISO11783/objpool/src/language/xlate.h"
+#include "protocol/ISO11783/objpool/tests/support/poolRecords.h"
 
 using namespace vtctest;
 using fuzzsupport::expect;
@@ -143,6 +146,41 @@ struct Vt {
         break;
     }
     isoCommandRelease(c);
+  }
+};
+
+// A working set, two data masks, an alarm mask, a text with its font, a rectangle and a soft-key
+// mask of four keys.
+struct SmallPool {
+  Bytes bytes;
+  TObjPoolDescriptor descriptor{};
+  SmallPool() {
+    using pooltest::Rec;
+    std::vector<Bytes> records;
+    records.push_back(Rec(1000, 0).u8(1).u8(1).u16(2000).u8(0).u8(0).u8(0));
+    records.push_back(Rec(2000, 1).u8(0).u16(4000).u8(2).u8(0).children({{3000, 10, 10}, {3100, 10, 40}}));
+    records.push_back(Rec(2001, 1).u8(0).u16(4000).u8(1).u8(0).children({{3000, 20, 20}}));
+    records.push_back(Rec(2100, 2).u8(1).u16(0xFFFF).u8(1).u8(0).u8(0).u8(0));
+    records.push_back(Rec(3000, 11).u16(100).u16(20).u8(1).u16(6000).u8(0).u16(0xFFFF).u8(0).u16(5).text("hello").u8(0));
+    records.push_back(Rec(6000, 23).u8(0).u8(2).u8(0).u8(0).u8(0));
+    records.push_back(Rec(3100, 14).u16(6100).u16(40).u16(20).u8(0).u16(0xFFFF).u8(0));
+    records.push_back(Rec(6100, 24).u8(1).u8(1).u16(0xFFFF).u8(0));
+    Rec keys(4000, 4);
+    keys.u8(0).u8(4).u8(0);
+    for (uint16_t k = 0; k < 4; ++k) keys.u16(static_cast<uint16_t>(4001 + k));
+    const Bytes head = pooltest::poolOf(records);
+    records.push_back(keys);
+    for (uint16_t k = 0; k < 4; ++k)
+      records.push_back(Rec(static_cast<uint16_t>(4001 + k), 5).u8(0).u8(static_cast<uint8_t>(k + 1)).u8(0).u8(0));
+    bytes = pooltest::poolOf(records);
+    descriptor.minimumVtVersion = 3;
+    descriptor.softKeyWidth = 60;
+    descriptor.softKeyHeight = 60;
+    descriptor.maskSize = 200;
+    descriptor.poolSize = static_cast<uint32_t>(bytes.size());
+    descriptor.poolData = bytes.data();
+    descriptor.objectCount = static_cast<uint32_t>(records.size());
+    descriptor.softKeyAreaStart = static_cast<uint32_t>(head.size());
   }
 };
 
@@ -280,7 +318,8 @@ void versions(const uint8_t* p) {
   link()->push(kFromVt, kVtHandle, kOwnHandle, m);
 }
 
-void start() {
+void start(bool small) {
+  static const SmallPool smallPool;
   queue() = Queue();
   vt() = Vt();
   vtclientSetQueue({recordPost, recordTimerStart, recordTimerStop});
@@ -292,7 +331,8 @@ void start() {
   conmanwsIsobusMux::conmanwsSetLinkFactory(makeFakeLink);
   conmanwsIsobusMux::conmanwsCreate(1);
   vtcmdInit(1);
-  op_ctrlSetPoolDescriptors(kCorrimalPoolDescriptors, kCorrimalPoolDescriptorCount);
+  if (small) op_ctrlSetPoolDescriptors(&smallPool.descriptor, 1);
+  else op_ctrlSetPoolDescriptors(kCorrimalPoolDescriptors, kCorrimalPoolDescriptorCount);
   ecu_ctrlSetApplication(application());
   expect(ecu_ctrlInit(true, 0x12345), "ECU control does not start");
   expect(link() != nullptr, "no link");
@@ -330,9 +370,9 @@ void leave() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzsupport::setUp();
   if (size < 2) return 0;
-  start();
+  start((data[1] & 0x80) != 0);
   vt().ways = data[0];
-  vt().storeError = data[1] % 3;
+  vt().storeError = (data[1] & 0x7F) % 3;
   int connections = 0;
   // NOZZLE_FUZZ_TRACE=1: each step's state on standard error, to read an input while reproducing it.
   static const bool trace = std::getenv("NOZZLE_FUZZ_TRACE") != nullptr;
