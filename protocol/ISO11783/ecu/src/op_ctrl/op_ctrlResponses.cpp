@@ -151,11 +151,11 @@ void endOfObjectPoolResponse(const TIsoCommand& r) {
 // anew.
 void noticePoolLoss(const TIsoCommand& r) {
   TModule& m = state();
-  const uint32_t settled = OPCTRL_SF_EOOP_PENDING | OPCTRL_SF_STORE_REQUESTED | OPCTRL_SF_SENDING_MASK;
+  const uint32_t underWay = OPCTRL_SF_EOOP_PENDING | OPCTRL_SF_STORE_REQUESTED | OPCTRL_SF_SENDING_MASK;
   conmanwsIsobusMux::TVtState vt;
   const bool ours = conmanwsIsobusMux::conmanwsGetVtState(kWs, vt) &&
                     vt.activeWorkingSet == conmanwsIsobusMux::conmanwsGetOwnEcuId(kWs);
-  if (!anyFlag(OPCTRL_SF_INIT_COMPLETED) || anyFlag(settled) || (r.vtStatus.busyCodes & kBusyParsingPool) != 0 ||
+  if (!anyFlag(OPCTRL_SF_INIT_COMPLETED) || anyFlag(underWay) || (r.vtStatus.busyCodes & kBusyParsingPool) != 0 ||
       !ours || r.vtStatus.visibleMaskId != 0xFFFF) {
     m.noPoolStatuses = 0;
     return;
