@@ -13,6 +13,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -108,10 +110,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzsupport::setUp();
   TFuzzPort port;
   TNetmanPortLink link(port);
-  TNetman netman(2, link);
+  // Claims at once, so that frames to the control functions' addresses find them held.
+  TNetman::Options options;
+  options.timing.startupMs = 0;
+  options.timing.contentionMs = 2;
+  options.timing.identificationDelayMs = 5;
+  TNetman netman(2, link, options);
   auto client = std::make_shared<TTakeAll>();
   netman.registerCF(0, 0x80, TIsoName(0x80001900u, 0x00400010u), client);
   netman.registerCF(1, 0x26, TIsoName(0x00001900u, 0x00400011u), nullptr);
+  for (int i = 0; i < 100 && (netman.addressOf(0) >= 254 || netman.addressOf(1) >= 254); ++i)
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
   for (size_t at = 0; at + 11 <= size; at += 11) port.receive(frameOf(data + at));
   port.waitAllRead();
   // What the data link read reaches the receive thread; it empties the mailbox in bounded time.
@@ -119,6 +128,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const TNetman::Stats s = netman.stats();
   expect(s.rx >= 0 && s.tx >= 0 && s.txLocal >= 0 && s.txResp >= 0, "a mailbox count below zero");
   expect(netman.tableSize() <= NETMAN_TABLE_SIZE, "table size past its end");
+  // NOZZLE_FUZZ_TRACE=1: what came of the input, on standard error.
+  static const bool trace = std::getenv("NOZZLE_FUZZ_TRACE") != nullptr;
+  if (trace)
+    std::fprintf(stderr, "addresses %u %u, %u delivered, table of %u\n", netman.addressOf(0), netman.addressOf(1),
+                 client->delivered.load(), netman.tableSize());
   netman.stop();
   return 0;
 }

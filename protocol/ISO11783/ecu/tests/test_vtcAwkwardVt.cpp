@@ -150,6 +150,28 @@ TEST_SUITE("vtclient") {
     }
   }
 
+  TEST_CASE("a VT that aborts every pool transfer at once gets it again three times at once - then ever more slowly") {
+    Client c;
+    c.vt.transferKind = MuxStatusAborted;
+    c.vtArrives();
+    CHECK(roundsToRest(c, 2000) < 2000);
+    // The first transfer and three repetitions, then the client rests.
+    CHECK(c.vt.pools.size() == 4);
+    CHECK_FALSE(completed(c));
+    // The next tries wait 1, 2, 4 ... seconds.
+    tick(c);
+    CHECK(c.vt.pools.size() == 5);
+    tick(c);
+    CHECK(c.vt.pools.size() == 5);
+    tick(c);
+    CHECK(c.vt.pools.size() == 6);
+    // Once a transfer goes through, the upload runs on as usual.
+    c.vt.transferKind = MuxStatusSent;
+    for (int s = 0; s < 10 && !completed(c); ++s) tick(c);
+    CHECK(completed(c));
+    CHECK(app().screenInit == 1);
+  }
+
   TEST_CASE("a VT that restarted too quickly to be dropped and holds no pool gets the pool again") {
     Client c;
     c.connect();

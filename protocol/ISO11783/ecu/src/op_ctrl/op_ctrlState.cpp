@@ -54,6 +54,8 @@ void forgetConnection() {
   m.loadRefused = false;
   m.noPoolStatuses = 0;
   m.poolLossReported = false;
+  m.failedInARow = 0;
+  m.retryWaitS = 0;
 }
 
 // The subscribers of the main pool's value signal learn which sub pool the VT accepted.

@@ -80,6 +80,11 @@ struct TModule {
   // hold the pool, and whether the connection was asked to start again for it.
   uint32_t noPoolStatuses = 0;
   bool poolLossReported = false;
+  // Pool transfers that failed in a row, and the seconds before the next try: a VT or bus that
+  // fails every transfer at once (an abort in answer to the request to send) would otherwise
+  // get Get Memory and the transfer again and again at its answer rate.
+  uint32_t failedInARow = 0;
+  uint32_t retryWaitS = 0;
   std::vector<TIsoVersionLabel> deleting;
   // The pending bit of a pool that could not be packed: packing it again would fail the same
   // way, so the upload waits until that pool is replaced (a new VT, the pool lost, a new

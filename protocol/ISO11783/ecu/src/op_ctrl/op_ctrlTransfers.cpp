@@ -82,6 +82,7 @@ void opctrl::transferTick() {
     m.abandoned.clear();
     m.running.daemonGone = !m.running.digest.empty();
   }
+  if (m.retryWaitS != 0 && --m.retryWaitS == 0) UploadPool();
   for (TTransferMark& mark : m.abandoned) --mark.secondsLeft;
   m.abandoned.erase(std::remove_if(m.abandoned.begin(), m.abandoned.end(),
                                    [](const TTransferMark& mark) { return mark.secondsLeft == 0; }),
