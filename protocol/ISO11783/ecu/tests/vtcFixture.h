@@ -43,6 +43,7 @@ struct FakeVt {
   uint8_t endOfPoolError = 0;
   bool answerEndOfPool = true;
   uint8_t storeError = 0;
+  uint8_t deleteError = 0;  // not 0: Delete Version is refused and the version kept
   uint8_t transferKind = MuxStatusSent;  // the report of a pool transfer
   bool reportTransfers = true;
   bool nullLabels = false;               // a Get Versions response whose labels are missing
@@ -130,9 +131,9 @@ struct FakeVt {
       case IsoVtCode::kDeleteVersion: {
         const std::string l = label(c.version.label);
         deletes.push_back(l);
-        stored.erase(std::remove(stored.begin(), stored.end(), l), stored.end());
+        if (deleteError == 0) stored.erase(std::remove(stored.begin(), stored.end(), l), stored.end());
         r.version = c.version;
-        r.version.errorCode = 0;
+        r.version.errorCode = deleteError;
         respond(link, r);
         break;
       }
@@ -183,12 +184,13 @@ struct FakeVt {
     respond(link, r);
   }
 
-  // A VT Status naming the busy codes (the End of Object Pool clock).
-  void status(FakeLink& link, uint8_t busy = 0) {
+  // A VT Status naming the busy codes (the End of Object Pool clock) and the mask it shows
+  // (0xFFFF: none).
+  void status(FakeLink& link, uint8_t busy = 0, uint16_t mask = 2000) {
     TIsoCommand r;
     r.functionCode = IsoVtCode::kVtStatus;
     r.vtStatus.wsmAddress = 0x80;
-    r.vtStatus.visibleMaskId = 2000;
+    r.vtStatus.visibleMaskId = mask;
     r.vtStatus.visibleSoftKeyMaskId = 4000;
     r.vtStatus.busyCodes = busy;
     r.vtStatus.executingFunctionCode = 0xFF;

@@ -55,7 +55,10 @@ bool FindVersionMatch(uint8_t count, const TIsoVersionLabel* labels) {
       stored[7] = '\0';
       CDEBUG_LOGF(LEV_DEBUG, kCategory, "New label: '%s' Stored label: '%s'", current, stored);
       if (std::strcmp(stored, current) == 0) {
-        match = true;
+        if (m.loadRefused)
+          CDEBUG_LOGF(LEV_DEBUG, kCategory, "Stored label '%s' not loaded: the VT refused it on this connection", stored);
+        else
+          match = true;
         continue;
       }
       const bool otherProgram = std::strncmp(stored, current, 3) != 0;

@@ -14,6 +14,7 @@ namespace {
 
 constexpr uint8_t kBusyParsingPool = 0x10;
 constexpr uint32_t kStatusesBeforeResend = 2;
+constexpr uint32_t kNoPoolStatuses = 2;
 
 void getVersionsResponse(TIsoCommand& r) {
   TIsoGetVersions& v = r.getVersions;
@@ -40,8 +41,12 @@ void getVersionsResponse(TIsoCommand& r) {
 }
 
 // The first answer to a round of deletions lists the versions again; the others, and one that
-// comes while the versions are awaited, find no deletions awaited.
-void deleteVersionResponse() {
+// comes while the versions are awaited, find no deletions awaited. A version the VT refused to
+// delete is listed again: a match among them is not loaded again when the VT refused to load it
+// (FindVersionMatch).
+void deleteVersionResponse(const TIsoCommand& r) {
+  if (r.version.errorCode != 0)
+    CDEBUG_LOGF(LEV_WARNING, kCategory, "Delete Version refused: error %u", r.version.errorCode);
   if (!deletionsAwaited()) return;
   versionAnswered();
   clearFlags(OPCTRL_SF_DELETE_STORED_VERSIONS | OPCTRL_SF_VERSIONS_CHECKED);
@@ -59,6 +64,7 @@ void loadVersionResponse(const TIsoCommand& r) {
     setFlags(OPCTRL_SF_WS_OBJECT_PENDING);
   } else {
     CDEBUG_LOGF(LEV_WARNING, kCategory, "Load Version failed: error %u", r.version.errorCode);
+    state().loadRefused = true;
     setFlags(OPCTRL_SF_DELETE_STORED_VERSIONS);
     clearFlags(OPCTRL_SF_VERSIONS_CHECKED);
     askForVersions();
@@ -137,9 +143,35 @@ void endOfObjectPoolResponse(const TIsoCommand& r) {
   }
 }
 
+// A VT that restarts and is quiet for less than its time-out keeps the working set's connection
+// but holds no pool: it takes this working set for the active one again and shows no mask of
+// it. A VT that holds the pool always shows one of its masks while the working set is active,
+// so two such statuses in a row (a VT parsing a pool aside) mean the pool is gone: the
+// connection starts again, as after a pool the VT rejected, and the pool is loaded or uploaded
+// anew.
+void noticePoolLoss(const TIsoCommand& r) {
+  TModule& m = state();
+  const uint32_t underWay = OPCTRL_SF_EOOP_PENDING | OPCTRL_SF_STORE_REQUESTED | OPCTRL_SF_SENDING_MASK;
+  conmanwsIsobusMux::TVtState vt;
+  const bool ours = conmanwsIsobusMux::conmanwsGetVtState(kWs, vt) &&
+                    vt.activeWorkingSet == conmanwsIsobusMux::conmanwsGetOwnEcuId(kWs);
+  if (!anyFlag(OPCTRL_SF_INIT_COMPLETED) || anyFlag(underWay) || (r.vtStatus.busyCodes & kBusyParsingPool) != 0 ||
+      !ours || r.vtStatus.visibleMaskId != 0xFFFF) {
+    m.noPoolStatuses = 0;
+    return;
+  }
+  if (++m.noPoolStatuses < kNoPoolStatuses || m.poolLossReported) return;
+  m.poolLossReported = true;
+  CDEBUG_LOG(LEV_WARNING, kCategory,
+             "The VT shows no mask of the active working set: it holds no pool (restarted?), the connection starts "
+             "again");
+  conmanwsIsobusMux::conmanwsSwitchToNextVt(kWs);
+}
+
 void vtStatus(const TIsoCommand& r) {
   TModule& m = state();
   versionVtStatus(r.vtStatus.busyCodes);
+  noticePoolLoss(r);
   if (!anyFlag(OPCTRL_SF_EOOP_PENDING) || (r.vtStatus.busyCodes & kBusyParsingPool) != 0) return;
   if (++m.EoopStatusCount <= kStatusesBeforeResend) return;
   if (m.EoopResendsLeft != 0) {
@@ -159,7 +191,7 @@ void op_ctrlHandleVtResponse(TIsoCommand* record) {
   if (record == nullptr) return;
   switch (record->functionCode) {
     case IsoVtCode::kGetVersionsResponse: getVersionsResponse(*record); break;
-    case IsoVtCode::kDeleteVersion: deleteVersionResponse(); break;
+    case IsoVtCode::kDeleteVersion: deleteVersionResponse(*record); break;
     case IsoVtCode::kLoadVersion: loadVersionResponse(*record); break;
     case IsoVtCode::kStoreVersion: storeVersionResponse(*record); break;
     case IsoVtCode::kGetMemory: getMemoryResponse(*record); break;

@@ -47,6 +47,17 @@ using namespace opctrl;
 
 namespace {
 
+// What one connection learnt of the VT goes with it.
+void forgetConnection() {
+  TModule& m = state();
+  m.unpackable = 0;
+  m.loadRefused = false;
+  m.noPoolStatuses = 0;
+  m.poolLossReported = false;
+  m.failedInARow = 0;
+  m.retryWaitS = 0;
+}
+
 // The subscribers of the main pool's value signal learn which sub pool the VT accepted.
 void announceSubPool() {
   TModule& m = state();
@@ -69,7 +80,7 @@ void op_ctrlNewVtConnected() {
   conmanwsIsobusMux::conmanwsGetVtAddress(kWs, vtName);
 
   forgetTransfer();
-  m.unpackable = 0;
+  forgetConnection();
   m.StateFlags = (m.StateFlags & OPCTRL_SF_KEEP_MASK) | OPCTRL_SF_VT_CONNECTED;
   askForVersions();
   m.EoopStatusCount = 0;
@@ -106,7 +117,7 @@ bool op_ctrlCheckPoolForVt() { return true; }
 
 void op_ctrlPoolDeleted() {
   forgetTransfer();
-  state().unpackable = 0;
+  forgetConnection();
   state().StateFlags &= OPCTRL_SF_KEEP_MASK;
   logFlags(__func__);
 }

@@ -26,6 +26,8 @@ struct TTransferMark {
   std::string digest;
   uint32_t secondsLeft = 0;
   bool earlierTookReport = false;
+  // The daemon it was handed to went meanwhile: its report cannot come any more.
+  bool daemonGone = false;
 };
 
 struct TModule {
@@ -66,6 +68,23 @@ struct TModule {
   // labels of the deletions it asked for.
   uint32_t versionRepeatsLeft = 0;
   bool versionVtBusy = false;
+  // How many more time-outs of the request a busy VT may hold off: the busy bits are the VT's,
+  // for all its working sets, and a VT busy with another one in every window would otherwise
+  // keep a lost request waiting for good.
+  uint32_t versionBusyHoldsLeft = 0;
+  // The VT refused to load its stored version on this connection: that version is not loaded
+  // again before the next connection (a VT that also keeps it when it is deleted would be asked
+  // to load it again and again).
+  bool loadRefused = false;
+  // VT Statuses in a row that name this working set active without a mask on a VT that should
+  // hold the pool, and whether the connection was asked to start again for it.
+  uint32_t noPoolStatuses = 0;
+  bool poolLossReported = false;
+  // Pool transfers that failed in a row, and the seconds before the next try: a VT or bus that
+  // fails every transfer at once (an abort in answer to the request to send) would otherwise
+  // get Get Memory and the transfer again and again at its answer rate.
+  uint32_t failedInARow = 0;
+  uint32_t retryWaitS = 0;
   std::vector<TIsoVersionLabel> deleting;
   // The pending bit of a pool that could not be packed: packing it again would fail the same
   // way, so the upload waits until that pool is replaced (a new VT, the pool lost, a new
@@ -96,6 +115,9 @@ void watchTransfer(const uint8_t* bytes, uint32_t length);
 void forgetTransfer();
 void transferTick();
 void endTransfer();
+// Whether the link to the daemon has ended (not registered): reports of the transfers handed to
+// it cannot come any more.
+bool daemonGone();
 
 // A Load Version that got no answer, or another one: the pool is uploaded instead (why: the log).
 void uploadInsteadOfLoad(const char* why);

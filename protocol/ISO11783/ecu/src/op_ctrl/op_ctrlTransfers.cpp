@@ -10,7 +10,12 @@
 // own. Reports of one VT come in the order of their transfers, so the first report after a
 // given-up transfer is its report; when that one was lost, the repetition's own report is taken
 // instead, and the repetition, given up in turn, leaves no mark: else every repetition would
-// lose its report to the one before it.
+// lose its report to the one before it. The same holds for a transfer given up at a new
+// connection after such a mark took a report while it ran.
+//
+// A daemon that goes takes the reports of the transfers handed to it with it: once the link to
+// it has ended, no mark is kept for them, else the first transfer after its return would give
+// its report to a transfer that no longer exists and wait for its watchdog.
 #include <algorithm>
 
 #include "base/src/debuglog/cdebug.h"
@@ -49,9 +54,19 @@ void opctrl::watchTransfer(const uint8_t* bytes, uint32_t length) {
   state().running = markOf(conmanwsIsobusMux::conmanwsGetVtAddress(kWs, nullptr), bytes, length);
 }
 
+bool opctrl::daemonGone() {
+  conmanwsIsobusMux::TWsmLink* link = conmanwsIsobusMux::conmanwsGetClient(kWs);
+  return link == nullptr || !link->isRegistered();
+}
+
 void opctrl::forgetTransfer() {
   TModule& m = state();
-  if (anyFlag(OPCTRL_SF_SENDING_MASK) && !m.running.digest.empty()) m.abandoned.push_back(m.running);
+  const bool gone = (!m.abandoned.empty() || !m.running.digest.empty()) && daemonGone();
+  if (gone || m.running.daemonGone) {
+    m.abandoned.clear();
+  } else if (anyFlag(OPCTRL_SF_SENDING_MASK) && !m.running.digest.empty() && !m.running.earlierTookReport) {
+    m.abandoned.push_back(m.running);
+  }
   m.running = TTransferMark();
   m.pendingDigest.clear();
   m.pendingDigestName.clear();
@@ -61,6 +76,13 @@ void opctrl::endTransfer() { state().running = TTransferMark(); }
 
 void opctrl::transferTick() {
   TModule& m = state();
+  if ((!m.abandoned.empty() || !m.running.digest.empty()) && daemonGone()) {
+    if (!m.abandoned.empty())
+      CDEBUG_LOG(LEV_DEBUG, kCategory, "The link to the daemon ended: no report of a given-up transfer can come");
+    m.abandoned.clear();
+    m.running.daemonGone = !m.running.digest.empty();
+  }
+  if (m.retryWaitS != 0 && --m.retryWaitS == 0) UploadPool();
   for (TTransferMark& mark : m.abandoned) --mark.secondsLeft;
   m.abandoned.erase(std::remove_if(m.abandoned.begin(), m.abandoned.end(),
                                    [](const TTransferMark& mark) { return mark.secondsLeft == 0; }),
@@ -68,7 +90,7 @@ void opctrl::transferTick() {
   if (!anyFlag(OPCTRL_SF_SENDING_MASK) || m.running.digest.empty() || --m.running.secondsLeft != 0) return;
   CDEBUG_LOGF(LEV_WARNING, kCategory, "No report of the pool transfer of %u bytes: it counts as failed",
               m.running.length);
-  if (!m.running.earlierTookReport) {
+  if (!m.running.earlierTookReport && !m.running.daemonGone) {
     // Its report, should it still come, has as long again.
     TTransferMark given = m.running;
     given.secondsLeft = allowanceS(given.length);

@@ -1,4 +1,6 @@
 // The object-pool upload: one step at a time over the state word (memory, transfer, load, End of Object Pool) and the end of each transfer.
+#include <algorithm>
+
 #include "base/src/debuglog/cdebug.h"
 #include "protocol/ISO11783/ecu/src/conmanws/conmanwsIsobusMux.h"
 #include "protocol/ISO11783/ecu/src/op_ctrl/op_ctrlState.h"
@@ -15,6 +17,23 @@ using namespace opctrl;
 namespace {
 
 constexpr uint32_t kMemoryBits = OPCTRL_SF_MEMORY_REQUESTED | OPCTRL_SF_MEMORY_GRANTED;
+// A failed transfer goes again at once three times in a row; after that the tries wait 1, 2, 4 ...
+// seconds, 30 at most, and go on so for as long as the connection lasts.
+constexpr uint32_t kQuickRetries = 3;
+constexpr uint32_t kLongestRetryWaitS = 30;
+
+void noteTransferResult(bool success) {
+  TModule& m = state();
+  if (success) {
+    m.failedInARow = 0;
+    return;
+  }
+  if (++m.failedInARow <= kQuickRetries) return;
+  const uint32_t doublings = std::min<uint32_t>(m.failedInARow - kQuickRetries - 1, 5);
+  m.retryWaitS = std::min<uint32_t>(1u << doublings, kLongestRetryWaitS);
+  CDEBUG_LOGF(LEV_WARNING, kCategory, "Pool transfer failed %u times in a row: the next try in %u s", m.failedInARow,
+              m.retryWaitS);
+}
 
 // The transfer of a pool that was granted memory: the memory bits go, the pending bit becomes
 // the sending bit.
@@ -163,6 +182,8 @@ bool UploadPool() {
   if (anyFlag(OPCTRL_SF_SENDING_MASK)) return true;
   // Nothing goes after a pool that could not be packed, nor End of Object Pool without it.
   if (anyFlag(state().unpackable)) return true;
+  // A transfer that failed again and again waits for its next try (transferTick).
+  if (state().retryWaitS != 0) return true;
   if (anyFlag(OPCTRL_SF_MAIN_POOL_PENDING)) return uploadMainPool();
   if (anyFlag(OPCTRL_SF_LANGUAGE_POOL_PENDING)) return uploadLanguagePool();
   if (anyFlag(OPCTRL_SF_WS_OBJECT_PENDING)) return uploadWorkingSetObject();
@@ -211,6 +232,7 @@ void op_ctrlObjPoolTxDone(bool success) {
     }
   }
   if (!anyFlag(OPCTRL_SF_SENDING_MASK)) endTransfer();
+  noteTransferResult(success);
   UploadPool();
 }
 

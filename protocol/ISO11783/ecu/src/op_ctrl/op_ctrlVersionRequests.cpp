@@ -8,7 +8,9 @@
 // confirm storing is taken into use without being stored. Load Version is not repeated: a VT
 // that is still loading would take a second one for a new load, so the pool is uploaded at
 // once. A time-out during which the VT said it was busy (saving, executing a command, parsing
-// a pool) does not count. An answer that comes after the client moved on finds its request bit
+// a pool) does not count, four times per request at most: the busy bits are the VT's, for all
+// its working sets, and one busy with another working set in every window would otherwise hold
+// a lost request up for good; after that the request goes on as with an idle VT. An answer that comes after the client moved on finds its request bit
 // clear and is ignored, so it can neither start a second upload nor complete twice.
 #include "base/src/debuglog/cdebug.h"
 #include "protocol/ISO11783/ecu/src/op_ctrl/op_ctrlState.h"
@@ -20,6 +22,7 @@ using namespace opctrl;
 namespace {
 
 constexpr uint32_t kRepeats = 3;
+constexpr uint32_t kBusyHolds = 4;
 constexpr uint8_t kBusySaving = 0x02;
 constexpr uint8_t kBusyExecutingCommand = 0x04;
 constexpr uint8_t kBusyParsingPool = 0x10;
@@ -27,6 +30,7 @@ constexpr uint8_t kBusyParsingPool = 0x10;
 void arm(uint32_t repeats) {
   state().versionRepeatsLeft = repeats;
   state().versionVtBusy = false;
+  state().versionBusyHoldsLeft = kBusyHolds;
   vtclientTimerStart(vtclientEvents().versionRequestTimeout, kRequestTimeoutMs);
 }
 
@@ -130,9 +134,11 @@ void opctrl::versionRequestTimedOut() {
   TModule& m = state();
   const TRequest* request = awaited();
   if (request == nullptr) return;
-  if (m.versionVtBusy) {
+  const bool busy = m.versionVtBusy;
+  m.versionVtBusy = false;
+  if (busy && m.versionBusyHoldsLeft != 0) {
+    --m.versionBusyHoldsLeft;
     CDEBUG_LOGF(LEV_DEBUG, kCategory, "%s unanswered while the VT is busy: waiting on", request->name);
-    m.versionVtBusy = false;
     vtclientTimerStart(vtclientEvents().versionRequestTimeout, kRequestTimeoutMs);
     return;
   }
