@@ -11,6 +11,7 @@
 #include "apps/corrimal/applscr/applscrSeams.h"
 #include "apps/corrimal/applscr/applscrStartCompletion.h"
 #include "apps/corrimal/applscr/applscrState.h"
+#include "apps/corrimal/applscr/applscrVtMemory.h"
 #include "apps/corrimal/objpoolFinalize/objpoolFinalize.h"
 #include "apps/corrimal/process/corrimalAlarms.h"
 #include "base/src/datastore/datastore.h"
@@ -72,6 +73,8 @@ void tick100ms() {
 
 void tick500ms() {
   applscrAlarmState();
+  // A new pool shows the key of its stored defaults until the system's goes out.
+  applscrAllSectionsKey();
   TApplscrResponse refresh = applscrResponseOfPhase(kApplscrPhaseRefresh);
   applscrResponseDispatcher(commandGetActiveMask(), refresh);
   op_ctrlUploadPendingSubpool();
@@ -132,9 +135,11 @@ bool screenStage(uint32_t event, uint32_t parameter) {
 void allSectionsOff() {
   TApplscrState& s = applscrState();
   const bool off = datastoreGetBool(121) != 0;
+  // The key follows what the VT's pool shows, not the last change: a pool loaded again after the
+  // change shows its stored key.
+  applscrAllSectionsKey();
   if (off != s.lastAllSectionsOff) {
     for (uint8_t slot : {18, 19, 20, 21, 22, 23, 24, 29}) CorrimalAlarm::enable(slot, !off);
-    commandChangeNumericValue(27131, off ? 5012 : 5021);
     if (!s.sprayingStarted && !off) {
       std::printf(" SPRAYING FIRST TIME\n");
       s.sprayingStarted = true;

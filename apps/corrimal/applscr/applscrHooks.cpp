@@ -11,6 +11,7 @@
 #include "apps/corrimal/applscr/applscrResponse.h"
 #include "apps/corrimal/applscr/applscrSeams.h"
 #include "apps/corrimal/applscr/applscrState.h"
+#include "apps/corrimal/applscr/applscrVtMemory.h"
 #include "apps/corrimal/dataupdt/dataupdt.h"
 #include "apps/corrimal/process/corrimalAlarms.h"
 #include "apps/corrimal/process/corrimalEvents.h"
@@ -200,7 +201,7 @@ void applscrScreenInit() {
   commandChangeStringValue(22083, applscrVersionText().c_str());
   const uint8_t shown = CorrimalAlarm::shown();
   commandSetAlarmMask(shown != 0 ? applscrAlarmMaskOfSlot(shown) : 65535);
-  dataupdtResetAll();
+  applscrForgetVtMemories();
   datastoreSetUint16(158, vt.maskWidth);
   datastoreSetUint16(159, vt.graphicType);
   datastoreSetUint16(160, vt.physicalSoftKeys);
@@ -266,7 +267,7 @@ void applscrPoolDeleted() {
   objpoolFinalizeRegisterLanguageHook();
   isowsResetChartFrameIds();
   isowsResetFrameIds();
-  dataupdtResetAll();
+  applscrForgetVtMemories();
   applscrRequestOperationMode(0);
   applscrPageBim(0, 1, 1, 1);
   applscrPageStartTerminator(0, 1, 1, 1);

@@ -14,6 +14,7 @@
 #include "apps/corrimal/applscr/applscrScreenHandlers.h"
 #include "apps/corrimal/applscr/applscrSeams.h"
 #include "apps/corrimal/applscr/applscrState.h"
+#include "apps/corrimal/applscr/applscrVtMemory.h"
 #include "apps/corrimal/dataupdt/dataupdt.h"
 #include "apps/corrimal/objpoolFinalize/objpoolFinalize.h"
 #include "base/src/alarm/alarm.h"
@@ -303,6 +304,9 @@ void runStep() {
     case 24: step24(); next = 28; break;
     case 28:
       send([] { return commandChangeAttribute(14044, 5, static_cast<uint32_t>(25050)); });
+      // The swatch now shows the first class whatever the text beside it says: the refresh sends
+      // the class's colour again.
+      dataupdtForgetEntry(kDataupdtDropletEntry);
       applscrClientBoomSections();
       applscrClientNozzleSpacing();
       next = 32;
@@ -343,6 +347,9 @@ bool finalizeInit(bool reset, bool query) {
   if (reset) {
     st.mode = 0;
     st.initDone = false;
+    // The steps rewrite the screens (after a return of the controller service on the pool the VT
+    // still holds): the values sent only on a change go out again afterwards.
+    applscrForgetVtMemories();
   }
   if (st.initDone) return true;
   if (query) return st.initDone;

@@ -93,9 +93,14 @@ struct TApplscrState {
   bool controllerAway = false;    // the connection to the controller service is lost
 
   // ---- the event handler ----
+  // Item 121 and item 43 as last acted upon, and whether a section has sprayed since the start:
+  // the process's, so that an unchanged value does not act twice whatever pool the VT holds.
   bool lastAllSectionsOff = true;
   bool sprayingStarted = false;
   bool lastDisengaged = false;
+  // What Home's all-sections key (27131) shows on the VT's pool; 0: not known (a new pool, a
+  // start completion, a refused command).
+  uint32_t allSectionsKeyOnVt = 0;
   bool flowMuteSet = false;  // a driver upload was reported: flows and nozzle states stay as they are
   bool nozzleSelectionRefresh = false;
 

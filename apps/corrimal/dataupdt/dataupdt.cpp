@@ -323,6 +323,13 @@ bool dataupdtSingleDataSet(int set) {
   return complete;
 }
 
+void dataupdtForgetEntry(int entry) {
+  if (entry < 0 || entry >= kDataupdtEntryCount) return;
+  TDataupdtState::TEntry& e = updateState().entries[entry];
+  e.sent = false;
+  e.lastUnitSystem = TDataupdtState::kNoUnitSystem;
+}
+
 void dataupdtResetAll() {
   for (TDataupdtState::TEntry& e : updateState().entries) {
     e.sent = false;

@@ -24,6 +24,10 @@ void dataupdtNumericValue(int entry);
 bool dataupdtSingleDataSet(int set);
 // Every entry counts as unsent: the next refresh sends every value again.
 void dataupdtResetAll();
+// One entry counts as unsent (out-of-range numbers do nothing).
+void dataupdtForgetEntry(int entry);
+// The entry of the droplet-size class: the run screen's swatch and the class's name.
+constexpr int kDataupdtDropletEntry = 4;
 
 // What the refreshes keep between calls (the application's state holds it): per entry the value
 // last sent, per set where its pass stands, and the boom pressure's one-decimal state. Entries 17

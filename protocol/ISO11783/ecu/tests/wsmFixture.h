@@ -76,8 +76,9 @@ struct Fixture {
   TFakeMuxServer server;
   IsobusMuxClientWSM_VLevents client;
 
-  explicit Fixture(const TPrefVtList& preferred = TPrefVtList())
-      : client("wsmtest", 0, 250, 250, 3, preferred, TWsMemberList(), 86, server.getPort()) {
+  // places: the places of each command queue.
+  explicit Fixture(const TPrefVtList& preferred = TPrefVtList(), uint16_t places = 250)
+      : client("wsmtest", 0, places, places, 3, preferred, TWsMemberList(), 86, server.getPort()) {
     REQUIRE(client.registerCf(kOwnName, kOwnAddress));
     REQUIRE(server.waitClient());
     Isobus::Mux::RegisterCFReply reply;

@@ -196,10 +196,10 @@ bool conmanwsConnect(uint16_t index) {
   if (r == nullptr) return false;
   ensureClient(index, *r);
   if (!r->client) return false;
-  if (!r->client->connectSocket()) {
-    r->client->reopenSocket();
-    return false;
-  }
+  // A refused attempt is left as it is: the attempt itself lets an ended connection go once that
+  // connection's reader is through its connection-lost handling, and closing it from here would
+  // wait for that reader (which may need a lock that the caller holds).
+  if (!r->client->connectSocket()) return false;
   if (r->client->isRegistered()) {
     r->registrationCalls = 0;
     return true;

@@ -12,6 +12,7 @@
 #include "base/src/version/versionNumber.h"
 #include "platform/linux/base/src/sockets/libbaseData.h"
 #include "protocol/ISO11783/base/src/muxclient/isobusMuxClient.h"
+#include "protocol/ISO11783/ecu/src/wsm/wsmCommandQueue.h"
 #include "sw_drv/RTkernel/linux/src/threadTimer.h"
 #include "sw_drv/RTkernel/linux/src/threadfunc.h"
 
@@ -194,7 +195,7 @@ private:
   // A response-matched VT message: ends the wait for the awaited command and hands the next one on.
   void onCommandResponse(uint8_t code);
   // Counts a command taken from a queue: a drain when none is left, else the backlog's high water.
-  static void noteTaken(TMuxPacketQueue& queue, std::atomic<uint32_t>& drains, std::atomic<uint32_t>& highWater);
+  static void noteTaken(TVtCommandQueue& queue, std::atomic<uint32_t>& drains, std::atomic<uint32_t>& highWater);
 
   const std::string name_;
   std::atomic<bool> stop_{false};
@@ -226,8 +227,8 @@ private:
   threadfunc::mutex announceMutex_;
 
   // Command queues and pacing.
-  TMuxPacketQueue stdQueue_;
-  TMuxPacketQueue lowQueue_;
+  TVtCommandQueue stdQueue_;
+  TVtCommandQueue lowQueue_;
   // One paced command is out at a time. The response's receive thread sends the next one itself
   // while nothing waits for the socket (a hand-over to the transmit thread would cost a wake-up
   // per command); the transmit thread sends when the queues were idle or the socket was busy, and

@@ -14,8 +14,10 @@ namespace {
 
 constexpr uint32_t kPgnEcuToVt = 0xE700;
 
-// One report time for the whole process: a flood of lost commands is reported every 2 s.
+// One report time for the whole process: a flood of lost commands is reported every 2 s, each
+// report naming the command it was made for and counting those lost since the last one.
 std::atomic<int32_t> g_lostReportTime{0};
+std::atomic<uint32_t> g_lostUnreported{0};
 
 }  // namespace
 
@@ -104,9 +106,17 @@ bool IsobusMuxClientWSM::sendParameterGroupToVt(uint32_t length, const uint8_t* 
   }
   const int32_t now = rtkTimeMs();
   int32_t due = g_lostReportTime.load();
-  if (rtkTimeMsDiff(now, due) >= 0 && g_lostReportTime.compare_exchange_strong(due, now + 2000))
-    CDEBUG_LOGF(LEV_WARNING, "cDefault", "Message lost buffer overflow, Queued: %s, Free elements: std %i, low %i",
-                paced ? "Yes" : "No", stdQueue_.freeCount(), lowQueue_.freeCount());
+  if (rtkTimeMsDiff(now, due) >= 0 && g_lostReportTime.compare_exchange_strong(due, now + 2000)) {
+    const TLostCommand lost = lostCommandOf(length, data);
+    CDEBUG_LOGF(LEV_WARNING, "cDefault",
+                "Message lost buffer overflow, Queued: %s, Free elements: std %i, low %i, waiting: std %i, low %i; "
+                "lost: function 0x%02X object %u, and %u more since the last report",
+                paced ? "Yes" : "No", stdQueue_.freeCount(), lowQueue_.freeCount(), stdQueue_.count(), lowQueue_.count(),
+                static_cast<unsigned>(lost.functionCode), static_cast<unsigned>(lost.objectId),
+                static_cast<unsigned>(g_lostUnreported.exchange(0)));
+  } else {
+    g_lostUnreported.fetch_add(1);
+  }
   return false;
 }
 
@@ -125,7 +135,7 @@ TMuxPacket* IsobusMuxClientWSM::takeNextCommand() {
   return nullptr;
 }
 
-void IsobusMuxClientWSM::noteTaken(TMuxPacketQueue& queue, std::atomic<uint32_t>& drains,
+void IsobusMuxClientWSM::noteTaken(TVtCommandQueue& queue, std::atomic<uint32_t>& drains,
                                    std::atomic<uint32_t>& highWater) {
   const int32_t left = queue.count();
   if (left <= 0) {
