@@ -20,10 +20,11 @@ const uint32_t kName[2] = {0x00012345u, 0xA00C8200u};
 std::atomic<bool> g_inLostHandling{false};
 std::atomic<bool> g_release{false};
 
-// Holds the reader in its connection-lost handling until released (at most 5 s).
+// Holds the reader in its connection-lost handling until released (at most 20 s: far longer than
+// the connect steps may take on a loaded machine, so that a join shows).
 void holdLostHandling(ProprietarySocketClient*) {
   g_inLostHandling = true;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!g_release && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
@@ -64,7 +65,7 @@ TEST_CASE("the connect step after a lost daemon does not wait for a reader still
   CHECK_FALSE(conmanwsConnect(0));
   const auto took = std::chrono::steady_clock::now() - before;
   g_release = true;
-  CHECK(took < std::chrono::milliseconds(1000));
+  CHECK(took < std::chrono::seconds(5));
 
   // Once the reader is through, the next attempts let the ended connection go and reach the
   // daemon that is back.
