@@ -211,7 +211,7 @@ void largeDesign(ObjectPool& pool, bool& ok) {
     if (auto* c = pool.getObject<isoobjContainer>(id)) c->setWidth(36);
   objpoolFinalizeSetChildPosition(&pool, 3415, 11405, 12, 6);
   objpoolFinalizeSetChildPosition(&pool, 3415, 12304, 295, 6);
-  for (const TPos& p : {TPos{11402, 12, 8}, TPos{12314, 295, 8}, TPos{11418, 353, 8}, TPos{12305, 372, 8}})
+  for (const TPos& p : {TPos{11402, 12, 8}, TPos{12305, 295, 8}, TPos{11418, 353, 8}, TPos{12314, 372, 8}})
     objpoolFinalizeSetChildPosition(&pool, 3404, p.child, p.x, p.y);
   const struct {
     uint16_t container;
