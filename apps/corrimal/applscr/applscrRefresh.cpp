@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "apps/corrimal/applscr/applscrRunScreen.h"
 #include "apps/corrimal/applscr/applscrSeams.h"
 #include "apps/corrimal/applscr/applscrSetup.h"
 #include "apps/corrimal/applscr/applscrState.h"
@@ -218,6 +219,9 @@ void applscrNozzleStatusStates() {
       pulsaraServerObj().setServerLocationStatus(d.getBoomLocationCount(0), state().locations);
   }
   datastoreSetBool(121, any ? 0 : 1);
+  // The run screen's boom picture draws every nozzle spraying: it gives way to the nozzle-status
+  // frame as soon as a nozzle does not.
+  applscrShowRunBoom(false);
 }
 
 // ---- versions and identity ----
