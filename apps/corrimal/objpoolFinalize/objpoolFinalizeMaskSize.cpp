@@ -225,7 +225,8 @@ void largeDesign(ObjectPool& pool, bool& ok) {
     if (auto* c = pool.getObject<isoobjContainer>(id)) c->setWidth(36);
   objpoolFinalizeSetChildPosition(&pool, 3415, 11405, 12, 6);
   objpoolFinalizeSetChildPosition(&pool, 3415, 12304, 295, 6);
-  for (const TPos& p : {TPos{11402, 12, 8}, TPos{12305, 295, 8}, TPos{11418, 353, 8}, TPos{12314, 372, 8}})
+  // "Solenoids: 16 / 32", working of located: the working count ends a blank before the slash.
+  for (const TPos& p : {TPos{11402, 12, 8}, TPos{12305, 295, 8}, TPos{11418, 359, 8}, TPos{12314, 378, 8}})
     objpoolFinalizeSetChildPosition(&pool, 3404, p.child, p.x, p.y);
   const struct {
     uint16_t container;
