@@ -395,12 +395,14 @@ void applscrNozzleStatusValueRange(double minimum, double maximum) {
     if (o->nozzleStatus) o->nozzleStatus->setValueRange(minimum, maximum);
 }
 
-void applscrNozzleStatusTurnCompView(bool turnCompView) {
+void applscrNozzleStatusTurnCompView(bool turnCompView) { applscrNozzleStatusBoomView(turnCompView, !turnCompView); }
+
+void applscrNozzleStatusBoomView(bool turnCompView, bool boomPicture) {
   TPoolObjects* o = live();
   if (o == nullptr || !o->nozzleStatus || !o->selector) return;
   // Turn compensation draws its own per-nozzle picture: the duty profile over it would mislead.
   o->nozzleStatus->setHidden(turnCompView);
-  o->selector->select(turnCompView ? 0 : 1);
+  o->selector->select(boomPicture ? 1 : 0);
   o->nozzleStatus->refresh(true);
   o->selector->refresh(true);
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "apps/corrimal/applscr/applscrRunScreen.h"
 #include "apps/corrimal/applscr/applscrSeams.h"
 #include "apps/corrimal/applscr/applscrSetup.h"
 #include "apps/corrimal/applscr/applscrState.h"
@@ -99,9 +100,9 @@ void applscrUnitLimits() {
   for (const TUnitInput& i : kUnitInputs) {
     commandChangeAttribute(i.input, kAttrMin, static_cast<int32_t>(dsvctrlToDisplay(i.entry, i.rawMin)));
     commandChangeAttribute(i.input, kAttrMax, static_cast<int32_t>(dsvctrlToDisplay(i.entry, i.rawMax)));
-    // The variable holds the value in steps of the unit system's resolution (whole psi in the
-    // imperial system, tenths or hundredths of a psi in the US and of a bar in the metric): the
-    // field shows one step as that fraction, with as many decimals.
+    // The variable holds the value in steps of the unit system's resolution (tenths or hundredths
+    // of a psi in the imperial and the US system, of a bar in the metric): the field shows one
+    // step as that fraction, with as many decimals.
     const uint16_t steps = dsvctrlGetScale(i.entry);
     if (steps != 0) commandChangeAttribute(i.input, kAttrScale, 1.0f / steps);
     if (i.decimals) commandChangeAttribute(i.input, kAttrDecimals, static_cast<uint32_t>(dsvctrlGetDecimals(i.entry)));
@@ -218,6 +219,9 @@ void applscrNozzleStatusStates() {
       pulsaraServerObj().setServerLocationStatus(d.getBoomLocationCount(0), state().locations);
   }
   datastoreSetBool(121, any ? 0 : 1);
+  // The run screen's boom picture draws every nozzle spraying: it gives way to the nozzle-status
+  // frame as soon as a nozzle does not.
+  applscrShowRunBoom(false);
 }
 
 // ---- versions and identity ----

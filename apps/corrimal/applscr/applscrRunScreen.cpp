@@ -4,7 +4,9 @@
 
 #include <cstdio>
 
+#include "apps/corrimal/applscr/applscrOverviewValues.h"
 #include "apps/corrimal/applscr/applscrPressure.h"
+#include "apps/corrimal/applscr/applscrRefresh.h"
 #include "apps/corrimal/applscr/applscrSeams.h"
 #include "apps/corrimal/applscr/applscrState.h"
 #include "apps/corrimal/process/corrimalAlarms.h"
@@ -90,6 +92,25 @@ bool softKey(const TApplscrResponse& r) {
 
 }  // namespace
 
+bool applscrBoomPictureTrue(bool turnCompView, const BitArray& spraying, const BitArray& working) {
+  if (turnCompView || spraying.size() == 0) return false;
+  for (uint32_t i = 0; i < spraying.size(); ++i)
+    if (!spraying.get(i) || !working.get(i)) return false;
+  return true;
+}
+
+void applscrShowRunBoom(bool force) {
+  const TApplscrState& s = applscrState();
+  const bool turnCompView = s.controllerTurnCompActive && s.turnCompVisualEnabled;
+  const bool picture = applscrBoomPictureTrue(turnCompView, applscrNozzleLocationBits(), applscrWorkingLocations());
+  static int shown = -1;  // the view last sent: picture (1) or not, in the turn-compensation view (2) or not
+  const int now = (turnCompView ? 2 : 0) + (picture ? 1 : 0);
+  if (!force && now == shown) return;
+  shown = now;
+  applscrNozzleStatusBoomView(turnCompView, picture);
+  commandHideShowObject(3049, picture ? 1 : 0);
+}
+
 uint32_t applscrAutoOperationMode() {
   if (datastoreGetUint16(99) != 0) return 6;
   if (!clientConnected()) return 10;
@@ -142,10 +163,7 @@ void UpdateOperationMode() {
   const uint32_t mode = datastoreGetUint16(34);
   const bool touch = datastoreGetBool(163) != 0;
   const uint32_t softKeys = datastoreGetUint16(160);
-  const bool turnCompView = s.controllerTurnCompActive && s.turnCompVisualEnabled;
-  applscrNozzleStatusTurnCompView(turnCompView);
-  if (!turnCompView) commandHideShowObject(3049, 1);
-  else commandHideShowObject(3049, 0);
+  applscrShowRunBoom(true);
   for (uint16_t id : {3054, 3055, 3051}) commandHideShowObject(id, 1);
   const TApplscrModeView v = applscrModeViewOf(mode, touch, softKeys, s.onlyUsePid);
   commandHideShowObject(3052, v.show3052 ? 1 : 0);

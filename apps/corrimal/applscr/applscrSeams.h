@@ -63,6 +63,9 @@ void applscrNozzleStatusValueRange(double minimum, double maximum);
 // The turn-compensation view: the value profile hidden and the display widget on choice 0 (true),
 // or the profile shown on choice 1 (false); each widget refreshed.
 void applscrNozzleStatusTurnCompView(bool turnCompView);
+// The same, with the boom picture shown (choice 1, the strip under the picture) only while it is
+// true; otherwise the frame (choice 0), which draws each nozzle as it sprays.
+void applscrNozzleStatusBoomView(bool turnCompView, bool boomPicture);
 // The nozzle counts of the sections, and the sections switched on (first layer; the second all
 // set); false when the widget does not exist.
 bool applscrNozzleStatusSectionSizes(const std::vector<uint16_t>& sizes);

@@ -60,6 +60,10 @@ void send(Send sendCommand) {
 void num(uint16_t id, uint32_t value) {
   send([&] { return commandChangeNumericValue(id, value); });
 }
+void bitField(uint16_t id, uint32_t bits) {
+  const std::string text = applscrBitFieldText(static_cast<uint8_t>(bits));
+  send([&] { return commandChangeStringValue(id, text.c_str()); });
+}
 void show(uint16_t id, bool on) {
   send([&] { return commandHideShowObject(id, on ? 1 : 0); });
 }
@@ -85,11 +89,12 @@ void step0() {
   num(12029, vt.softKeyHeight);
   num(12030, vt.virtualSoftKeys);
   num(12027, vt.physicalSoftKeys);
-  num(12023, vt.fontSizes & 0xFF);
-  num(12022, vt.fontSizes >> 8);
-  num(12021, vt.fontTypeAttributes);
+  // The bit fields as bits: as decimals (255, 15) they told nothing.
+  bitField(41338, vt.fontSizes & 0xFF);
+  bitField(41339, vt.fontSizes >> 8);
+  bitField(41337, vt.fontTypeAttributes);
   num(12018, vt.graphicType);
-  num(12024, vt.hardware);
+  bitField(41340, vt.hardware);
   num(12019, vt.maskWidth);
   num(12020, vt.maskHeight);
   const bool narrow = vt.maskWidth < 480;
@@ -337,6 +342,13 @@ void runStep() {
 }
 
 }  // namespace
+
+std::string applscrBitFieldText(uint8_t bits) {
+  std::string text(8, '0');
+  for (int i = 0; i < 8; ++i)
+    if ((bits >> i & 1) != 0) text[static_cast<size_t>(7 - i)] = '1';
+  return text;
+}
 
 uint16_t applscrStartCompletionMode() { return start().mode; }
 

@@ -4,6 +4,12 @@
 
 #include <cstdint>
 
+#include <string>
+
+// A bit field of the VT's properties as UT Data shows it: its eight bits, the highest first
+// ("00001111" for touch screen, pointing device, several tones and adjustable volume).
+std::string applscrBitFieldText(uint8_t bits);
+
 // The number of the step that runs next (0 after a reset).
 uint16_t applscrStartCompletionMode();
 // The 100 ms tick's share: a step whose report does not come within a second (or that sent no

@@ -12,6 +12,7 @@
 #include "protocol/ISO11783/objpool/src/helpers/poolHelpers.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjContainer.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjOutputMeter.h"
+#include "protocol/ISO11783/objpool/src/objects/isoobjOutputString.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjPictureGraphic.h"
 #include "protocol/ISO11783/objpool/src/objects/isoobjRectangle.h"
 #include "protocol/ISO11783/objpool/src/pool/objectPool.h"
@@ -177,6 +178,19 @@ void largeDesign(ObjectPool& pool, bool& ok) {
   static const uint16_t kNoTicks[] = {0};
   for (uint16_t id = 3017; id <= 3021; ++id) isowsBuildChartFrame(&pool, id, kNoTicks, kNoTicks);
   for (uint16_t id : {3406, 3407, 3405}) isowsBuildPanelFrameA(&pool, id, kNoTicks, kNoTicks, 25040);
+  // The version texts keep inside the rounded ends of their panels: from the panel's left edge the
+  // corner covered the "v", and the text's own box drew a second right end inside the rounded one.
+  for (const auto& [panel, version] : {std::pair<uint16_t, uint16_t>{3406, 11406}, {3407, 11407}}) {
+    auto* text = pool.getObject<isoobjOutputString>(version);
+    auto* container = pool.getObject<isoobjContainer>(panel);
+    auto* box = dynamic_cast<isobaseChild*>(container);
+    if (text == nullptr || box == nullptr) continue;
+    const uint16_t inset = 8;
+    const uint16_t width = container->GetWidth();
+    if (width <= 2 * inset) continue;
+    text->setSize(TIsoSize(static_cast<uint16_t>(width - 2 * inset), text->GetHeight()));
+    box->SetChildPosition(version, static_cast<int16_t>(inset), box->GetChildPosition(version).y);
+  }
   if (auto* c = pool.getObject<isoobjContainer>(3355)) c->setSize(TIsoSize(90, 90));
   const auto sf = [s](int v) { return static_cast<int32_t>(s * static_cast<float>(v)); };
   // The droplet-class bar keeps its scaled place, where the pressure markers are put, and so do
@@ -211,7 +225,8 @@ void largeDesign(ObjectPool& pool, bool& ok) {
     if (auto* c = pool.getObject<isoobjContainer>(id)) c->setWidth(36);
   objpoolFinalizeSetChildPosition(&pool, 3415, 11405, 12, 6);
   objpoolFinalizeSetChildPosition(&pool, 3415, 12304, 295, 6);
-  for (const TPos& p : {TPos{11402, 12, 8}, TPos{12314, 295, 8}, TPos{11418, 353, 8}, TPos{12305, 372, 8}})
+  // "Solenoids: 16 / 32", working of located: the working count ends a blank before the slash.
+  for (const TPos& p : {TPos{11402, 12, 8}, TPos{12305, 295, 8}, TPos{11418, 359, 8}, TPos{12314, 378, 8}})
     objpoolFinalizeSetChildPosition(&pool, 3404, p.child, p.x, p.y);
   const struct {
     uint16_t container;
@@ -225,7 +240,7 @@ void largeDesign(ObjectPool& pool, bool& ok) {
       {3414, true, {}, true},
       {3508, true, {{11412, 4, 10}, {12308, 201, 10}, {11416, 288, 10}}, true},
       {3509, true, {{11413, 4, 10}, {12310, 201, 10}, {11417, 288, 10}}, true},
-      {3511, false, {{11410, 4, 10}, {12300, 158, 10}, {11400, 249, 10}, {11401, 264, 10}, {12301, 345, 10}, {11129, 420, 10}}, false},
+      {3511, false, {{11410, 4, 10}, {12300, 158, 10}, {11400, 249, 10}, {11401, 270, 10}, {12301, 345, 10}, {11129, 420, 10}}, false},
       {3512, false, {{11411, 4, 11}, {12302, 158, 11}, {11403, 206, 11}, {12303, 360, 11}, {11130, 420, 11}}, false}};
   for (const auto& row : rows) {
     if (row.resize)

@@ -87,7 +87,9 @@ struct TFormat {
   uint16_t item;
   uint32_t storedUnit;
   uint16_t storedScale;
-  // In the order the columns are named: metric, US, imperial.
+  // In the order the columns are named: metric, US, imperial. Both systems that show psi show it
+  // to the same step, one as fine as the metric one (whole psi are seven times coarser than
+  // hundredths of a bar).
   uint32_t metricUnit;
   uint16_t metricScale;
   uint32_t usUnit;
@@ -104,8 +106,8 @@ const TFormat kFormats[kFormatCount] = {
     {93, kM2, 1, kHa, 100, kAc, 100, kAc, 100},         {94, kM2, 1, kHa, 100, kAc, 100, kAc, 100},
     {95, kMm, 1, kM, 1, kFt, 1, kFt, 1},                {96, kMm, 1, kM, 1, kFt, 1, kFt, 1},
     {96, kMm, 1, kKm, 10, kMile, 10, kMile, 10},        {24, kMm, 1, kM, 10, kFt, 10, kFt, 10},
-    {122, kCm, 1, kCm, 1, kIn, 1, kIn, 1},              {123, kBar, 1000, kBar, 100, kPsi, 1, kPsi, 100},
-    {132, kBar, 1000, kBar, 100, kPsi, 1, kPsi, 100},   {30, kBar, 1000, kBar, 10, kPsi, 1, kPsi, 10},
+    {122, kCm, 1, kCm, 1, kIn, 1, kIn, 1},              {123, kBar, 1000, kBar, 100, kPsi, 100, kPsi, 100},
+    {132, kBar, 1000, kBar, 100, kPsi, 100, kPsi, 100}, {30, kBar, 1000, kBar, 10, kPsi, 10, kPsi, 10},
     {100, kBar, 10, kBar, 10, kPsi, 1, kPsi, 1},        {101, kBar, 10, kBar, 10, kPsi, 1, kPsi, 1},
 };
 

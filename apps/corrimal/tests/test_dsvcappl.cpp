@@ -71,8 +71,10 @@ TEST_CASE("the display formats by unit system: metric 0 and imperial 1 and US 2"
   };
   const Case cases[] = {
       {kFormatHighPressureAlarm, 0, 6000, 60},  // bar x 10
-      {kFormatHighPressureAlarm, 2, 6000, 87},  // whole psi
-      {kFormatHighPressureAlarm, 1, 6000, 870},  // psi with one decimal
+      {kFormatHighPressureAlarm, 2, 6000, 870},  // psi with one decimal in both psi systems
+      {kFormatHighPressureAlarm, 1, 6000, 870},
+      {kFormatJumpPoint, 2, 350, 508},  // 0.35 bar: 5.08 psi, not 5
+      {kFormatJumpPoint, 1, 350, 508},
       {kFormatBoomPressure, 0, 94, 94},
       {kFormatBoomPressure, 2, 94, 136},
       {kFormatSpeed, 0, 2777, 1000},  // mm/s to km/h x 100

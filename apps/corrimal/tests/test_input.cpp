@@ -100,12 +100,13 @@ TEST_CASE("display values follow the unit system in force") {
   REQUIRE(processInitValueFormats());
   const TApplscrInputTarget none;
   REQUIRE(dsvctrlSetUnitSystem(2));
-  // 87 psi, 20 in, 145.04 psi as the sensor's maximum.
-  const TApplscrInputDecision alarm = applscrDecideNumericInput(21064, 87, none);
+  // 87.0 psi, 20 in, 145.04 psi as the sensor's maximum: psi to the same step as in the imperial
+  // system.
+  const TApplscrInputDecision alarm = applscrDecideNumericInput(21064, 870, none);
   CHECK(alarm.accepted);
   CHECK(alarm.action == "item 30 5998");
   CHECK(applscrDecideNumericInput(21036, 20, none).action == "request 1023 51");
-  CHECK(applscrDecideNumericInput(21031, 145, none).action == "request 1026 9997");
+  CHECK(applscrDecideNumericInput(21031, 14504, none).action == "request 1026 10000");
   REQUIRE(dsvctrlSetUnitSystem(0));
 }
 

@@ -115,6 +115,38 @@ TEST_CASE("a boom interface module's picture and its version panels keep apart i
   }
 }
 
+TEST_CASE("a boom interface module's version keeps inside the rounded ends of its panel and draws no box of its own") {
+  for (const TLook& look : kLooks) {
+    const std::string name = look.name;
+    CAPTURE(name);
+    const SimVt::TObjectPool pool = corrimaltest::galleryPool(look);
+    for (const auto& [panel, version] : {std::pair<uint16_t, uint16_t>{3406, 11406}, {3407, 11407}}) {
+      CAPTURE(version);
+      // Transparent: the text's own box drew a second right end inside the panel's rounded one.
+      CHECK((pool.find(version)->get("options") & 1) == 1);
+      if (look.mask < 480) continue;
+      // The large design's panels have rounded corners of 12 pixels: from the panel's edge the
+      // corner covered the "v" of the version.
+      const TBox text = boxOf(pool, panel, version);
+      const uint32_t width = pool.find(panel)->get("width");
+      CHECK(text.x >= 6);
+      CHECK(text.x + text.w <= static_cast<int>(width) - 6);
+    }
+  }
+}
+
+TEST_CASE("a driver's line keeps its number, the dash and its software apart on every look") {
+  for (const TLook& look : kLooks) {
+    const std::string name = look.name;
+    CAPTURE(name);
+    const SimVt::TObjectPool pool = corrimaltest::galleryPool(look);
+    // "Driver: 1 - 2.05": run together ("1-2.05") they read as a range.
+    const TBox number = boxOf(pool, 3511, 12300), dash = boxOf(pool, 3511, 11400), software = boxOf(pool, 3511, 11401);
+    CHECK(dash.x - (number.x + number.w) >= 1 + look.mask / 100);
+    CHECK(software.x - (dash.x + dash.w) >= 1 + look.mask / 200);
+  }
+}
+
 TEST_CASE("the row of a driver module that does not answer shows its question mark and no voltage on every look") {
   corrimaltest::TAppRig rig;
   corrimaltest::controller();

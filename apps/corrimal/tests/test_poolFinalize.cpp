@@ -390,17 +390,18 @@ TEST_CASE("the System Overview lies inside the mask with its counts labelled and
           CHECK(box(b, id, child).inside(mask));
         }
     }
-    // The count lines: the drivers' count, then the solenoids' count "n / m", inside their rows.
+    // The count lines: the drivers' count, then the solenoids' count "working / located", inside
+    // their rows (working of total, as every other count of the screens reads).
     const TBox modules = box(box(whole, 3400, 3402), 3402, 3415);
     const TBox solenoids = box(box(whole, 3400, 3403), 3403, 3404);
     CHECK(box(modules, 3415, 11405).x1 <= box(modules, 3415, 12304).x0);
     CHECK(box(modules, 3415, 12304).inside(modules));
     const TBox located = box(solenoids, 3404, 12314), slash = box(solenoids, 3404, 11418),
                working = box(solenoids, 3404, 12305);
-    CHECK(box(solenoids, 3404, 11402).x1 <= located.x0);
-    CHECK(located.x1 <= slash.x0);
-    CHECK(slash.x1 <= working.x0);
-    CHECK(working.inside(solenoids));
+    CHECK(box(solenoids, 3404, 11402).x1 <= working.x0);
+    CHECK(working.x1 <= slash.x0);
+    CHECK(slash.x1 <= located.x0);
+    CHECK(located.inside(solenoids));
     // The drivers' count is the one Home shows.
     CHECK(object<isoobjOutputNumber>(*pool, 12304).GetVariableReference() ==
           object<isoobjOutputNumber>(*pool, 12041).GetVariableReference());

@@ -200,9 +200,10 @@ TEST_CASE("a unit change relabels and rewrites the limits for the VT's unit syst
   applscrUnitLabels();
   applscrUnitLimits();
   CHECK(rig.link().lastNumber(27025) == 11121);
-  CHECK(attribute(rig.link(), 9031, 11) == 0);
-  CHECK(attribute(rig.link(), 9055, 11) == 0);
-  CHECK(attribute(rig.link(), 9064, 11) == 0);
+  // psi to the imperial system's step: hundredths, hundredths and tenths.
+  CHECK(attribute(rig.link(), 9031, 11) == 2);
+  CHECK(attribute(rig.link(), 9055, 11) == 2);
+  CHECK(attribute(rig.link(), 9064, 11) == 1);
   CHECK(attribute(rig.link(), 17000, 10) == 4000);
   CHECK(attribute(rig.link(), 17000, 6) == 5);
   CHECK(shown(rig.link(), 3393) == 1);
@@ -236,11 +237,11 @@ TEST_CASE("every pressure number of the screens shows its value in each unit sys
     uint16_t number;
     const char* text;
   };
-  // The store's systems: 0 metric, 1 imperial (psi in tenths and hundredths), 2 US (whole psi);
-  // the boom pressure is whole psi in both.
+  // The store's systems: 0 metric, 1 imperial and 2 US, both with psi in tenths and hundredths
+  // (as fine as the metric steps); the boom pressure is whole psi in both.
   const TText texts[] = {{0, 12070, "6.0"},   {0, 12052, "6.0"},  {0, 9064, "6.0"},    {0, 9031, "10.00"},
                          {1, 12070, "87"},    {1, 12052, "87"},   {1, 9064, "87.0"},   {1, 9031, "145.04"},
-                         {2, 12070, "87"},    {2, 12052, "87"},   {2, 9064, "87"},     {2, 9031, "145"}};
+                         {2, 12070, "87"},    {2, 12052, "87"},   {2, 9064, "87.0"},   {2, 9031, "145.04"}};
   for (uint32_t system : {0u, 1u, 2u}) {
     CAPTURE(system);
     rig.link().commands.clear();

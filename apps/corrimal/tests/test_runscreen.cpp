@@ -1,9 +1,11 @@
 // The run screen's pressure and duty-cycle steps, the damped tip pressure, the class bar's lengths,
-// the operation-mode step and what the screen shows for a mode, and its keys.
+// the operation-mode step and what the screen shows for a mode, its keys, and the boom picture
+// that stands only while every nozzle sprays.
 #include <doctest/doctest.h>
 
 #include "apps/corrimal/applscr/applscrHooks.h"
 #include "apps/corrimal/applscr/applscrPressure.h"
+#include "apps/corrimal/applscr/applscrRefresh.h"
 #include "apps/corrimal/applscr/applscrRunScreen.h"
 #include "apps/corrimal/applscr/applscrSeams.h"
 #include "apps/corrimal/applscr/applscrState.h"
@@ -12,6 +14,9 @@
 #include "base/src/alarm/alarm.h"
 #include "base/src/datastore/datastore.h"
 #include "implment/pulsara/src/calculations/dropletCalculations.h"
+#include "implment/pulsara/src/dunmere/dunmereLayouts.h"
+#include "implment/pulsara/src/dunmere/dunmereMessages.h"
+#include "protocol/ISO11783/base/src/vt/isoCommand.h"
 
 using corrimaltest::controller;
 using corrimaltest::request32;
@@ -37,9 +42,85 @@ TApplscrResponse key(uint16_t id, uint8_t code = 0) {
   return r;
 }
 
+// The last Hide/Show of the boom picture's container: 1 shown, 0 hidden, -1 none.
+int boomShown(const corrimaltest::TRecordingLink& link) {
+  int state = -1;
+  for (const corrimaltest::TVtCommand& c : link.commands)
+    if (c.code == IsoVtCode::kHideShowObject && c.bytes.size() > 3 && (c.bytes[1] | c.bytes[2] << 8) == 3049)
+      state = c.bytes[3];
+  return state;
+}
+
+// Four sections of eight nozzles, with the states of the sections (1 on) as the controller reports them.
+void boomSections(const std::vector<uint32_t>& on) {
+  Dunmere::TLocationsPerSection counts;
+  counts.boom = 0;
+  counts.locations = std::vector<uint16_t>(on.size(), 8);
+  corrimaltest::feed(Dunmere::Msg::LocationsPrSection, counts.encode());
+  Dunmere::TSectionStatus status;
+  status.boom = 0;
+  status.sectionCount = static_cast<uint16_t>(on.size());
+  status.words.assign(1, 0);
+  for (uint32_t i = 0; i < on.size(); ++i) status.words[0] |= on[i] << (2 * i);
+  corrimaltest::feed(Dunmere::Msg::SectionStatus, status.encode());
+}
+
 }  // namespace
 
 TEST_SUITE("app") {
+
+TEST_CASE("the boom picture draws every nozzle spraying and so stands only while every nozzle sprays") {
+  BitArray all(true);
+  all.setSize(32);
+  BitArray twoAndFourOff = all;
+  twoAndFourOff.setRange(8, 8, false);
+  twoAndFourOff.setRange(24, 8, false);
+  BitArray none(false);
+  none.setSize(32);
+  BitArray oneLost(true);
+  oneLost.set(5, false);
+  const BitArray working(true);
+  struct Case {
+    bool turnCompView;
+    const BitArray* spraying;
+    const BitArray* works;
+    bool picture;
+  };
+  const Case cases[] = {
+      {false, &all, &working, true},       {false, &twoAndFourOff, &working, false}, {false, &none, &working, false},
+      {false, &all, &oneLost, false},      {true, &all, &working, false},            {false, &none, &oneLost, false},
+  };
+  for (const Case& c : cases) {
+    CAPTURE(c.turnCompView);
+    CAPTURE(c.spraying->count(true));
+    CHECK(applscrBoomPictureTrue(c.turnCompView, *c.spraying, *c.works) == c.picture);
+  }
+  CHECK_FALSE(applscrBoomPictureTrue(false, BitArray(true), working));  // no boom known yet
+
+  // On the run screen: turn compensation off, sections 2 and 4 off, then all four on.
+  TAppRig rig;
+  corrimaltest::controller();
+  applscrState().controllerTurnCompActive = false;
+  boomSections({1, 0, 1, 0});
+  rig.pump();
+  applscrNozzleStatusStates();
+  UpdateOperationMode();
+  CHECK(boomShown(rig.link()) == 0);
+  rig.link().commands.clear();
+  boomSections({1, 1, 1, 1});
+  rig.pump();
+  applscrNozzleStatusStates();
+  CHECK(boomShown(rig.link()) == 1);
+  // Unchanged, it is not sent again on every tick.
+  rig.link().commands.clear();
+  applscrNozzleStatusStates();
+  CHECK(boomShown(rig.link()) == -1);
+  // The turn-compensation view never shows it.
+  applscrState().controllerTurnCompActive = true;
+  applscrState().turnCompVisualEnabled = true;
+  UpdateOperationMode();
+  CHECK(boomShown(rig.link()) == 0);
+}
 
 TEST_CASE("pressure steps go by 100 mbar between 500 mbar and the lower of the sensor and nozzle maxima") {
   TAppRig rig;

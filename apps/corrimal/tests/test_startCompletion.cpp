@@ -4,6 +4,7 @@
 // that stays on Home once it was accepted.
 #include <doctest/doctest.h>
 
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -21,7 +22,9 @@
 #include "base/src/events/eventQueue.h"
 #include "implment/pulsara/src/dunmere/dunmereLayouts.h"
 #include "implment/pulsara/src/dunmere/dunmereMessages.h"
+#include "protocol/ISO11783/ecu/src/op_ctrl/op_ctrl.h"
 #include "protocol/ISO11783/ecu/src/vtcmd/commands.h"
+#include "protocol/ISO11783/ecu/src/wsm/isobusMuxClientWSM.h"
 
 using corrimaltest::TAppRig;
 
@@ -93,6 +96,33 @@ TEST_CASE("a touch VT keeps the favourites' keys and blanks the two touch-only p
   CHECK(rig.link().lastNumber(27115) == 5006);
   CHECK(rig.link().lastNumber(27118) == 5006);
   CHECK(rig.link().lastNumber(27181) == -1);
+}
+
+TEST_CASE("UT Data shows the VT's bit fields as their bits and its sizes as numbers") {
+  CHECK(applscrBitFieldText(0) == "00000000");
+  CHECK(applscrBitFieldText(0x0F) == "00001111");
+  CHECK(applscrBitFieldText(0x81) == "10000001");
+  CHECK(applscrBitFieldText(0xFF) == "11111111");
+  TStartRig rig;
+  // The VT's capability record as the working-set master keeps it.
+  DorezuDezez::TVtCapabilityRecord vt;
+  vt.vtVersion = 4;
+  vt.fontSizes = 0x7FFF;
+  vt.fontTypeAttributes = 0x8D;
+  vt.hardware = 0x0F;
+  vt.maskWidth = 480;
+  uint8_t* record = const_cast<uint8_t*>(op_ctrlGetVtInfo());
+  DorezuDezez::TVtCapabilityRecord saved;
+  std::memcpy(&saved, record, sizeof saved);
+  std::memcpy(record, &vt, sizeof vt);
+  finalizeInit(true, false);
+  std::memcpy(record, &saved, sizeof saved);
+  CHECK(rig.link().lastText(41338) == "11111111");  // small font sizes
+  CHECK(rig.link().lastText(41339) == "01111111");  // large font sizes
+  CHECK(rig.link().lastText(41337) == "10001101");  // font types
+  CHECK(rig.link().lastText(41340) == "00001111");  // hardware
+  CHECK(rig.link().lastNumber(12025) == 4);
+  CHECK(rig.link().lastNumber(12019) == 480);
 }
 
 TEST_CASE("a refused command hands the report flag to the next accepted one") {

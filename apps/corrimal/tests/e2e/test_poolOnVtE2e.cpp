@@ -153,9 +153,10 @@ TEST_CASE("a 480 pixel VT of 256 colours with large keys holds the fitted pool a
   REQUIRE(stripObject != nullptr);
   CHECK(stripObject->GetHeight() == 14);
   // Uploaded hidden; the run screen's mode update then picks one of the two: without turn
-  // compensation the narrow strip under the boom picture, the frame hidden.
-  CHECK_FALSE(stripObject->isHidden());
-  CHECK(frameObject->isHidden());
+  // compensation and with no section switched on yet, the frame, which draws each nozzle as it
+  // is (the narrow strip stands under the boom picture, which draws every nozzle spraying).
+  CHECK(stripObject->isHidden());
+  CHECK_FALSE(frameObject->isHidden());
   const auto driverUpdate = fromEnd(*pool, 1001, 0);
   CHECK(driverUpdate.first == driverUpdatePopup);
   CHECK(driverUpdate.second.y == 187);
