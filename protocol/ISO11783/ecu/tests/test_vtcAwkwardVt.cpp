@@ -10,8 +10,6 @@ using namespace vtctest;
 
 namespace {
 
-bool completed(const Client& c) { return (c.flags() & OPCTRL_SF_INIT_COMPLETED) != 0; }
-
 // Rounds until nothing moves, at most the limit (the limit itself when the client never rests).
 int roundsToRest(Client& c, int limit) {
   int rounds = 0;

@@ -21,8 +21,6 @@ int fireVersionTimeouts(Client& c) {
   return fired;
 }
 
-bool completed(const Client& c) { return (c.flags() & OPCTRL_SF_INIT_COMPLETED) != 0; }
-
 // The held commands reach the VT now and it answers them: the client sends nothing in return,
 // uploads and completes nothing again.
 void lateAnswersChangeNothing(Client& c) {

@@ -421,4 +421,7 @@ struct Client {
   }
 };
 
+// Whether the working set has completed its start (the pool is up and in use).
+inline bool completed(const Client& c) { return (c.flags() & OPCTRL_SF_INIT_COMPLETED) != 0; }
+
 }  // namespace vtctest
