@@ -11,6 +11,7 @@
 #include "apps/bellhaven/bellhavenOemState.h"
 #include "apps/bellhaven/bellhavenState.h"
 #include "base/src/debuglog/cdebug.h"
+#include "base/src/events/eventQueue.h"
 #include "base/src/settings/configFile.h"
 #include "base/src/version/suiteVersion.h"
 #include "base/src/version/versionNumber.h"
@@ -41,6 +42,44 @@ void line(const std::string& text) {
 void connectionEvent(uint32_t event) {
   CDEBUG_LOG(LEV_DEBUG, kServerCategory, eventName(event));
   line(eventName(event));
+}
+
+// An OEM controller whose keep-alives stopped while the bridge's own link to glenrick was away
+// did not leave: its messages could not reach the bridge. Its session (what it set up at the
+// controller service, its location-status request, its pressure) is kept, so that a returning
+// controller service is told it again; only when it has not come back a while after the link's
+// return does the session end as on its leaving.
+constexpr int32_t kOemHoldWindowMs = static_cast<int32_t>(IsoFriendly::Oem2Server::kClientTimeoutMs) + 2000;
+bool oemSessionHeld = false;
+
+void endOemSession() {
+  extPressureReceived = false;
+  locationStatusRequested = false;
+  oemStateForget();
+  dunmere().setGuiReady(0);
+}
+
+void oemDisconnected() {
+  if (bridgeLinks != nullptr && bridgeLinks->glenrickLostWithin(kOemHoldWindowMs)) {
+    if (!oemSessionHeld) line("The OEM controller's session is kept over the outage of glenrick");
+    oemSessionHeld = true;
+    eventTimerStart(kEventPriority, EV_oemSessionHoldCheck, static_cast<uint32_t>(kOemHoldWindowMs));
+    return;
+  }
+  oemSessionHeld = false;
+  endOemSession();
+}
+
+void oemSessionHoldCheck() {
+  if (!oemSessionHeld) return;
+  if (bridgeLinks != nullptr && bridgeLinks->glenrickLostWithin(kOemHoldWindowMs)) {
+    eventTimerStart(kEventPriority, EV_oemSessionHoldCheck, static_cast<uint32_t>(kOemHoldWindowMs));
+    return;
+  }
+  oemSessionHeld = false;
+  if (oem2Server != nullptr && oem2Server->isClientConnected()) return;
+  line("The OEM controller did not come back after glenrick's return: its session ends");
+  endOemSession();
 }
 
 void interfaceVersionRequest(uint32_t event) {
@@ -74,14 +113,15 @@ void eventHandler(uint32_t event, uint32_t parameter) {
       if (profilerConfig != nullptr) profilerConfig->importMergeFile();
       break;
     case EV_duGotDriverUploadProgress: driverUploadProgress(); break;
-    case EV_isoFriendlyOem2ClientConnected: connectionEvent(event); break;
+    case EV_isoFriendlyOem2ClientConnected:
+      connectionEvent(event);
+      oemSessionHeld = false;
+      break;
     case EV_isoFriendlyOem2ClientDisconnected:
       connectionEvent(event);
-      extPressureReceived = false;
-      locationStatusRequested = false;
-      oemStateForget();
-      dunmere().setGuiReady(0);
+      oemDisconnected();
       break;
+    case EV_oemSessionHoldCheck: oemSessionHoldCheck(); break;
     case EV_isoFriendlyOem2ClientInterfaceVersionReq: interfaceVersionRequest(event); break;
     default: break;
   }

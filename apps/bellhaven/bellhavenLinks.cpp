@@ -114,11 +114,18 @@ void TBridgeLinks::glenrickTick() {
   if (m_ownLost) return;
   // The new daemon numbers the control functions anew: the OEM controller's may have moved.
   if (oem2Server != nullptr) oem2Server->setClientAddress(m_remote.getCfHandle());
+  m_glenrickWasLost = true;
+  m_glenrickBackAt = rtkTimeMs();
   char text[120];
   std::snprintf(text, sizeof text, "glenrick is back after %.1f s: remote ECU id %u, local ECU id %u",
                 secondsSince(m_glenrickLostAt), static_cast<unsigned>(m_remote.getCfHandle()),
                 static_cast<unsigned>(m_own.getCfHandle()));
   say(text);
+}
+
+bool TBridgeLinks::glenrickLostWithin(int32_t ms) const {
+  if (glenrickLost()) return true;
+  return m_glenrickWasLost && rtkTimeMsDiff(rtkTimeMs(), m_glenrickBackAt) < ms;
 }
 
 void TBridgeLinks::controllerTick() {
