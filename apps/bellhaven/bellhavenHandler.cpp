@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include "apps/bellhaven/bellhavenEvents.h"
@@ -132,10 +133,12 @@ void eventHandler(uint32_t event, uint32_t parameter) {
     case 1:
       alwaysExecuteEvents(event, parameter);
       executeEvent(event, parameter);
+      if (event == EV_duGotPulsaraModuleAndDriverInfo) publishDetected(true);
       if (moduleInfoPending) {
         // The modules the controller found while it was starting: from its cache, now current.
         moduleInfoPending = false;
         executeEvent(EV_duGotPulsaraModuleAndDriverInfo, 0);
+        publishDetected(true);
       }
       rateLimited(logTimes.ardmoorRunning, LEV_INFO, "Ard Moor Running");
       if (clientCapabilitiesPending) {
@@ -196,6 +199,11 @@ void handleSystemAlarms(uint32_t parameter) {
                 parameter, eId, mId, rsId, sId, aId, e, s);
   line(text);
 
+  if (s == 0) {
+    // Over (or cleared by a reset): the OEM controller's count follows the terminal's.
+    const DiagnosticErrorData::TErrorId over(static_cast<int32_t>(aId), mId, sId, rsId);
+    if (activeErrorList.hasError(static_cast<int>(aId), mId, sId)) activeErrorList.removeError(over);
+  }
   if (e != 0 && s != 0) {
     std::snprintf(text, sizeof text, "activeAlarm = %u eId = %d mId = %d rsId = %d sId = %d", aId, eId, mId, rsId, sId);
     line(text);
@@ -233,6 +241,44 @@ void handleSystemAlarms(uint32_t parameter) {
 
   const uint32_t active = static_cast<uint32_t>(activeErrorList.size()) - activeErrorList.countIgnored();
   oem2Server->setActiveErrors(static_cast<uint8_t>(active));
+  publishDetected(false);
+}
+
+void publishDetected(bool afterReport) {
+  if (oem2Server == nullptr) return;
+  // The modules that answer (one whose communication alarm is raised does not) and their drivers,
+  // as the terminal counts them: a lost boom bus takes its modules and drivers out of the count.
+  // Module and driver numbers are 8 bits on the OEM controller's side.
+  const uint32_t knownModules = dunmere().getBoomModuleCount(kBoom);
+  const uint32_t knownDrivers = dunmere().getBoomDriverCount(kBoom);
+  // Number 0 last: an unknown number gives an empty record, whose number is 0 too.
+  const auto number = [](uint32_t i) { return static_cast<uint16_t>(i < 0xFF ? i + 1 : 0); };
+  std::set<uint16_t> silent;
+  uint32_t modules = 0;
+  uint32_t seen = 0;
+  for (uint32_t i = 0; i <= 0xFF && seen < knownModules; ++i) {
+    const Dunmere::TModuleData m = dunmere().getModuleData(kBoom, number(i));
+    if (m.getId() != number(i)) continue;
+    ++seen;
+    if (m.getCommunicationAlarm() != 0) {
+      silent.insert(number(i));
+    } else {
+      ++modules;
+    }
+  }
+  uint32_t drivers = 0;
+  seen = 0;
+  for (uint32_t i = 0; i <= 0xFF && seen < knownDrivers; ++i) {
+    const Dunmere::TDriverData d = dunmere().getDriverData(kBoom, number(i));
+    if (d.getId() != number(i)) continue;
+    ++seen;
+    if (silent.count(d.getModuleId()) == 0) ++drivers;
+  }
+  // A module report's own handling has just told the OEM controller every module and driver of
+  // the report: only a difference is told again.
+  if (afterReport && modules == knownModules && drivers == knownDrivers) return;
+  oem2Server->setDriversDetected(static_cast<uint8_t>(modules));
+  oem2Server->setSolenoidsDetected(static_cast<uint8_t>(drivers));
 }
 
 void handleNextErrorRequest() {

@@ -139,6 +139,13 @@ void TBridgeLinks::controllerTick() {
   // what the OEM controller had set up there, once it reports that it runs.
   clientCapabilitiesPending = true;
   oemStateReplayPending = true;
+  // The new controller reports its own alarms: those of the one before are over, as the terminal
+  // shows them.
+  activeErrorList.clear();
+  if (oem2Server != nullptr) {
+    oem2Server->setActiveErrors(0);
+    oem2Server->setIgnoredErrors(0);
+  }
   client.requestPulsaraReady();
   configfileUpdateAll();
 }
