@@ -244,6 +244,16 @@ void handleSystemAlarms(uint32_t parameter) {
   publishDetected(false);
 }
 
+void controllerAway() {
+  if (oem2Server == nullptr) return;
+  // Nothing the controller measures reaches the bridge now. The messages keep their periods; the
+  // solenoid count stays, since it bounds the nozzle data that the OEM controller may still send
+  // (and that a returning controller service is told). Its next reports bring the values back.
+  oem2Server->setDriversDetected(0);
+  oem2Server->setActualPressure(0);
+  oem2Server->setActualPwm(0);
+}
+
 void publishDetected(bool afterReport) {
   if (oem2Server == nullptr) return;
   // The modules that answer (one whose communication alarm is raised does not) and their drivers,

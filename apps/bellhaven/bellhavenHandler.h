@@ -29,6 +29,9 @@ void handleSystemAlarms(uint32_t parameter);
 // The modules and drivers that answer, to the OEM controller's system status when they differ
 // from what it was told last (after a module report: from that report's counts).
 void publishDetected(bool afterReport);
+// The controller service went (or hangs): the OEM controller is told that no module answers and
+// that no pressure or PWM is confirmed, instead of the last values as if live.
+void controllerAway();
 void handleNextErrorRequest();
 
 // maxSections 240, maxRates 20, capability options 0x82.

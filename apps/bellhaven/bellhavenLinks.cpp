@@ -86,6 +86,7 @@ void TBridgeLinks::lost(uint32_t link) {
     m_controllerLost = true;
     m_controllerLostAt = rtkTimeMs();
     say("Lost the connection to Ard Moor: reconnecting");
+    controllerAway();
   }
   if (!m_ticking) m_ticking = eventTimerStartPeriodic(kEventPriority, EV_bridgeLinkTick, kTickMs);
 }

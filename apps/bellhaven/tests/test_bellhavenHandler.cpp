@@ -224,6 +224,19 @@ TEST_CASE("system status: an alarm that is over leaves the count and a module th
   CHECK(Bellhaven::activeErrorList.size() == 0);
 }
 
+TEST_CASE("the controller service away: no module answers and no pressure or PWM is confirmed while the solenoid count stays") {
+  TBridgeRig rig;
+  REQUIRE(rig.connected);
+  rig.server.setDriversDetected(2);
+  rig.server.setSolenoidsDetected(32);
+  rig.server.setActualPressure(2490);
+  rig.server.setActualPwm(508);
+  Bellhaven::controllerAway();
+  CHECK(rig.sent(0x14).back() == Bytes{0x14, 0, 32, 0xFF, 0, 0, 0xFF, 0});
+  CHECK(rig.sent(0x12).back() == Bytes{0x12, 0, 0, 0, 0});
+  CHECK(rig.sent(0x16).back() == Bytes{0x16, 0, 0});
+}
+
 TEST_CASE("next error: with A then B and A current the OEM controller gets B and then A and an empty list gets nothing") {
   TBridgeRig rig;
   REQUIRE(rig.connected);
