@@ -255,7 +255,8 @@ const char* const kNames[EV_NO_OF_EVENT + 1] = {
     "EV_isoFriendlyOem2ClientCompressedNozzleLocationStateReq",  // 246
     "EV_bridgeLinkLost",  // 247
     "EV_bridgeLinkTick",  // 248
-    "EV_NO_OF_EVENT",  // 249
+    "EV_oemSessionHoldCheck",  // 249
+    "EV_NO_OF_EVENT",  // 250
 };
 
 }  // namespace

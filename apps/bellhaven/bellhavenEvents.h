@@ -255,7 +255,10 @@ enum TBridgeEvent : uint32_t {
   // lost ones again.
   EV_bridgeLinkLost = 247,
   EV_bridgeLinkTick = 248,
-  EV_NO_OF_EVENT = 249,
+  // The OEM controller's session, kept over an outage of the bridge's own link to glenrick, is
+  // looked at again: still away once the link is back, it ends.
+  EV_oemSessionHoldCheck = 249,
+  EV_NO_OF_EVENT = 250,
 };
 
 // The name of an event number; "event" and the number (width 3) for a number without one.

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include "apps/bellhaven/bellhavenEvents.h"
@@ -11,6 +12,7 @@
 #include "apps/bellhaven/bellhavenOemState.h"
 #include "apps/bellhaven/bellhavenState.h"
 #include "base/src/debuglog/cdebug.h"
+#include "base/src/events/eventQueue.h"
 #include "base/src/settings/configFile.h"
 #include "base/src/version/suiteVersion.h"
 #include "base/src/version/versionNumber.h"
@@ -41,6 +43,44 @@ void line(const std::string& text) {
 void connectionEvent(uint32_t event) {
   CDEBUG_LOG(LEV_DEBUG, kServerCategory, eventName(event));
   line(eventName(event));
+}
+
+// An OEM controller whose keep-alives stopped while the bridge's own link to glenrick was away
+// did not leave: its messages could not reach the bridge. Its session (what it set up at the
+// controller service, its location-status request, its pressure) is kept, so that a returning
+// controller service is told it again; only when it has not come back a while after the link's
+// return does the session end as on its leaving.
+constexpr int32_t kOemHoldWindowMs = static_cast<int32_t>(IsoFriendly::Oem2Server::kClientTimeoutMs) + 2000;
+bool oemSessionHeld = false;
+
+void endOemSession() {
+  extPressureReceived = false;
+  locationStatusRequested = false;
+  oemStateForget();
+  dunmere().setGuiReady(0);
+}
+
+void oemDisconnected() {
+  if (bridgeLinks != nullptr && bridgeLinks->glenrickLostWithin(kOemHoldWindowMs)) {
+    if (!oemSessionHeld) line("The OEM controller's session is kept over the outage of glenrick");
+    oemSessionHeld = true;
+    eventTimerStart(kEventPriority, EV_oemSessionHoldCheck, static_cast<uint32_t>(kOemHoldWindowMs));
+    return;
+  }
+  oemSessionHeld = false;
+  endOemSession();
+}
+
+void oemSessionHoldCheck() {
+  if (!oemSessionHeld) return;
+  if (bridgeLinks != nullptr && bridgeLinks->glenrickLostWithin(kOemHoldWindowMs)) {
+    eventTimerStart(kEventPriority, EV_oemSessionHoldCheck, static_cast<uint32_t>(kOemHoldWindowMs));
+    return;
+  }
+  oemSessionHeld = false;
+  if (oem2Server != nullptr && oem2Server->isClientConnected()) return;
+  line("The OEM controller did not come back after glenrick's return: its session ends");
+  endOemSession();
 }
 
 void interfaceVersionRequest(uint32_t event) {
@@ -74,14 +114,15 @@ void eventHandler(uint32_t event, uint32_t parameter) {
       if (profilerConfig != nullptr) profilerConfig->importMergeFile();
       break;
     case EV_duGotDriverUploadProgress: driverUploadProgress(); break;
-    case EV_isoFriendlyOem2ClientConnected: connectionEvent(event); break;
+    case EV_isoFriendlyOem2ClientConnected:
+      connectionEvent(event);
+      oemSessionHeld = false;
+      break;
     case EV_isoFriendlyOem2ClientDisconnected:
       connectionEvent(event);
-      extPressureReceived = false;
-      locationStatusRequested = false;
-      oemStateForget();
-      dunmere().setGuiReady(0);
+      oemDisconnected();
       break;
+    case EV_oemSessionHoldCheck: oemSessionHoldCheck(); break;
     case EV_isoFriendlyOem2ClientInterfaceVersionReq: interfaceVersionRequest(event); break;
     default: break;
   }
@@ -92,10 +133,12 @@ void eventHandler(uint32_t event, uint32_t parameter) {
     case 1:
       alwaysExecuteEvents(event, parameter);
       executeEvent(event, parameter);
+      if (event == EV_duGotPulsaraModuleAndDriverInfo) publishDetected(true);
       if (moduleInfoPending) {
         // The modules the controller found while it was starting: from its cache, now current.
         moduleInfoPending = false;
         executeEvent(EV_duGotPulsaraModuleAndDriverInfo, 0);
+        publishDetected(true);
       }
       rateLimited(logTimes.ardmoorRunning, LEV_INFO, "Ard Moor Running");
       if (clientCapabilitiesPending) {
@@ -156,6 +199,11 @@ void handleSystemAlarms(uint32_t parameter) {
                 parameter, eId, mId, rsId, sId, aId, e, s);
   line(text);
 
+  if (s == 0) {
+    // Over (or cleared by a reset): the OEM controller's count follows the terminal's.
+    const DiagnosticErrorData::TErrorId over(static_cast<int32_t>(aId), mId, sId, rsId);
+    if (activeErrorList.hasError(static_cast<int>(aId), mId, sId)) activeErrorList.removeError(over);
+  }
   if (e != 0 && s != 0) {
     std::snprintf(text, sizeof text, "activeAlarm = %u eId = %d mId = %d rsId = %d sId = %d", aId, eId, mId, rsId, sId);
     line(text);
@@ -193,6 +241,54 @@ void handleSystemAlarms(uint32_t parameter) {
 
   const uint32_t active = static_cast<uint32_t>(activeErrorList.size()) - activeErrorList.countIgnored();
   oem2Server->setActiveErrors(static_cast<uint8_t>(active));
+  publishDetected(false);
+}
+
+void controllerAway() {
+  if (oem2Server == nullptr) return;
+  // Nothing the controller measures reaches the bridge now. The messages keep their periods; the
+  // solenoid count stays, since it bounds the nozzle data that the OEM controller may still send
+  // (and that a returning controller service is told). Its next reports bring the values back.
+  oem2Server->setDriversDetected(0);
+  oem2Server->setActualPressure(0);
+  oem2Server->setActualPwm(0);
+}
+
+void publishDetected(bool afterReport) {
+  if (oem2Server == nullptr) return;
+  // The modules that answer (one whose communication alarm is raised does not) and their drivers,
+  // as the terminal counts them: a lost boom bus takes its modules and drivers out of the count.
+  // Module and driver numbers are 8 bits on the OEM controller's side.
+  const uint32_t knownModules = dunmere().getBoomModuleCount(kBoom);
+  const uint32_t knownDrivers = dunmere().getBoomDriverCount(kBoom);
+  // Number 0 last: an unknown number gives an empty record, whose number is 0 too.
+  const auto number = [](uint32_t i) { return static_cast<uint16_t>(i < 0xFF ? i + 1 : 0); };
+  std::set<uint16_t> silent;
+  uint32_t modules = 0;
+  uint32_t seen = 0;
+  for (uint32_t i = 0; i <= 0xFF && seen < knownModules; ++i) {
+    const Dunmere::TModuleData m = dunmere().getModuleData(kBoom, number(i));
+    if (m.getId() != number(i)) continue;
+    ++seen;
+    if (m.getCommunicationAlarm() != 0) {
+      silent.insert(number(i));
+    } else {
+      ++modules;
+    }
+  }
+  uint32_t drivers = 0;
+  seen = 0;
+  for (uint32_t i = 0; i <= 0xFF && seen < knownDrivers; ++i) {
+    const Dunmere::TDriverData d = dunmere().getDriverData(kBoom, number(i));
+    if (d.getId() != number(i)) continue;
+    ++seen;
+    if (silent.count(d.getModuleId()) == 0) ++drivers;
+  }
+  // A module report's own handling has just told the OEM controller every module and driver of
+  // the report: only a difference is told again.
+  if (afterReport && modules == knownModules && drivers == knownDrivers) return;
+  oem2Server->setDriversDetected(static_cast<uint8_t>(modules));
+  oem2Server->setSolenoidsDetected(static_cast<uint8_t>(drivers));
 }
 
 void handleNextErrorRequest() {

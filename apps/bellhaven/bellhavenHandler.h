@@ -26,6 +26,12 @@ void eventHandler(uint32_t event, uint32_t parameter);
 void alwaysExecuteEvents(uint32_t event, uint32_t parameter);
 // The parameter holds the alarm id in its low and the element id in its high 16 bits.
 void handleSystemAlarms(uint32_t parameter);
+// The modules and drivers that answer, to the OEM controller's system status when they differ
+// from what it was told last (after a module report: from that report's counts).
+void publishDetected(bool afterReport);
+// The controller service went (or hangs): the OEM controller is told that no module answers and
+// that no pressure or PWM is confirmed, instead of the last values as if live.
+void controllerAway();
 void handleNextErrorRequest();
 
 // maxSections 240, maxRates 20, capability options 0x82.

@@ -86,6 +86,7 @@ void TBridgeLinks::lost(uint32_t link) {
     m_controllerLost = true;
     m_controllerLostAt = rtkTimeMs();
     say("Lost the connection to Ard Moor: reconnecting");
+    controllerAway();
   }
   if (!m_ticking) m_ticking = eventTimerStartPeriodic(kEventPriority, EV_bridgeLinkTick, kTickMs);
 }
@@ -114,11 +115,18 @@ void TBridgeLinks::glenrickTick() {
   if (m_ownLost) return;
   // The new daemon numbers the control functions anew: the OEM controller's may have moved.
   if (oem2Server != nullptr) oem2Server->setClientAddress(m_remote.getCfHandle());
+  m_glenrickWasLost = true;
+  m_glenrickBackAt = rtkTimeMs();
   char text[120];
   std::snprintf(text, sizeof text, "glenrick is back after %.1f s: remote ECU id %u, local ECU id %u",
                 secondsSince(m_glenrickLostAt), static_cast<unsigned>(m_remote.getCfHandle()),
                 static_cast<unsigned>(m_own.getCfHandle()));
   say(text);
+}
+
+bool TBridgeLinks::glenrickLostWithin(int32_t ms) const {
+  if (glenrickLost()) return true;
+  return m_glenrickWasLost && rtkTimeMsDiff(rtkTimeMs(), m_glenrickBackAt) < ms;
 }
 
 void TBridgeLinks::controllerTick() {
@@ -132,6 +140,13 @@ void TBridgeLinks::controllerTick() {
   // what the OEM controller had set up there, once it reports that it runs.
   clientCapabilitiesPending = true;
   oemStateReplayPending = true;
+  // The new controller reports its own alarms: those of the one before are over, as the terminal
+  // shows them.
+  activeErrorList.clear();
+  if (oem2Server != nullptr) {
+    oem2Server->setActiveErrors(0);
+    oem2Server->setIgnoredErrors(0);
+  }
   client.requestPulsaraReady();
   configfileUpdateAll();
 }

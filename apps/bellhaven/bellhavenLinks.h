@@ -35,6 +35,9 @@ public:
   void handle(uint32_t event, uint32_t parameter);
 
   bool glenrickLost() const { return m_remoteLost || m_ownLost; }
+  // Whether glenrick is lost now or came back less than ms ago: the OEM controller's messages
+  // could not reach the bridge for a while then.
+  bool glenrickLostWithin(int32_t ms) const;
   bool controllerLost() const { return m_controllerLost; }
 
 private:
@@ -56,6 +59,8 @@ private:
   uint32_t m_remoteTicks = 0;
   uint32_t m_ownTicks = 0;
   int32_t m_glenrickLostAt = 0;
+  bool m_glenrickWasLost = false;
+  int32_t m_glenrickBackAt = 0;
   int32_t m_controllerLostAt = 0;
 };
 

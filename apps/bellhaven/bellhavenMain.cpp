@@ -159,6 +159,14 @@ int main(int argc, char** argv) {
   filefunc::FileSystemWatcher_VLevents::instance().watchFile(profilerSettings.mergeFileName(),
                                                              EV_ProfileConfigMergeFileUpdate);
 
+  // A connection that ends is said once and made again, with what the start had set up there (the
+  // registrations are sent again as long as glenrick has not confirmed them). Each is watched from
+  // the moment it is made: one lost during the start is taken up once the event loop runs.
+  TBridgeLinks links(remoteCf, [&] { return remoteCf.registerRemoteCf(); }, ownCf,
+                     [&] { return ownCf.registerCf(localName, kLocalPreferredAddress); });
+  bridgeLinks = &links;
+  links.watch();
+
   std::unique_ptr<Isobus::IsobusHost_glenrick> host;
   bool running = false;
   // 11: glenrick; the control functions register once it listens, so that neither registration
@@ -177,10 +185,6 @@ int main(int argc, char** argv) {
   }
 
   std::unique_ptr<filefunc::FileSystemWatcher_VLevents> thumbDriveWatcher;
-  // After the start, a connection that ends is said once and made again, with what the start had
-  // set up there (the registrations are sent again as long as glenrick has not confirmed them).
-  TBridgeLinks links(remoteCf, [&] { return remoteCf.registerRemoteCf(); }, ownCf,
-                     [&] { return ownCf.registerCf(localName, kLocalPreferredAddress); });
   if (running) {
     // 15: the handles; one still without an address leaves the OEM controller without a server.
     CDEBUG_LOGF(LEV_INFO, "cMain", "remote ECU id: %u", static_cast<unsigned>(remoteCf.getCfHandle()));
@@ -209,8 +213,6 @@ int main(int argc, char** argv) {
     thumbDriveWatcher->setEventPriority(kEventPriority);
     fileWatcher = thumbDriveWatcher.get();
     thumbDriveWatcher->watchFile(thumbDriveConfigPath, EV_ThumbDrive_pulsaraconf_StatusChanged);
-    bridgeLinks = &links;
-    links.watch();
     // 23: the event loop; a stop signal wakes it with the empty event.
     while (!stopping()) eventDispatch();
   }

@@ -25,6 +25,8 @@ namespace {
 // Boom 0 with modules 1 and 2 of sixteen drivers each; driver d (1..32) sits in module
 // (d - 1) / 16 + 1 at position (d - 1) % 16 + 1.
 void twoModules() {
+  // What earlier cases reported stays in the process-wide cache otherwise.
+  dunmereClientObj().forgetBooms();
   report(Msg::NumberOfSections, Dunmere::TBoomValue16{0, 3}.encode());
   Dunmere::TModuleAndDriverInfo info;
   info.boom = 0;
@@ -147,7 +149,7 @@ TEST_CASE("alarm reports: the lines and a new active error added once with the a
                         });
   CHECK(Bellhaven::activeErrorList.size() == 1);
   CHECK(Bellhaven::activeErrorList.hasError(3, 2, 20));
-  CHECK(rig.sent(0x14).back() == Bytes{0x14, 0, 0, 0xFF, 1, 0, 0xFF, 0});
+  CHECK(rig.sent(0x14).back() == Bytes{0x14, 2, 32, 0xFF, 1, 0, 0xFF, 0});
 
   // The same report again: it exists and the list stays as it is.
   out = stdoutOf([] { Bellhaven::handleSystemAlarms(parameterOf(3, 20)); });
@@ -179,12 +181,60 @@ TEST_CASE("alarm reports: the lines and a new active error added once with the a
   alarm(11, 3, 2);
   out = stdoutOf([] { Bellhaven::handleSystemAlarms(parameterOf(11, 2)); });
   CHECK(out.find("activeAlarm = DriverCommunicationError\n") != std::string::npos);
-  CHECK(rig.sent(0x14).back() == Bytes{0x14, 0, 0, 0xFF, 3, 0, 0xFF, 0});
+  // Module 2 silent: it and its drivers are out of the count.
+  CHECK(rig.sent(0x14).back() == Bytes{0x14, 1, 16, 0xFF, 3, 0, 0xFF, 0});
 
   // An alarm number beyond the controller's slots has an empty record: no line by id, nothing added.
   out = stdoutOf([] { Bellhaven::handleSystemAlarms(parameterOf(30, 9)); });
   CHECK(linesOf(out) == std::vector<std::string>{"handleSystemAlarms param=589854 eId=9 mId=9 rsId=1 sId=1 aId=0 e=1 s=0"});
   CHECK(Bellhaven::activeErrorList.size() == 4);
+  // The process-wide cache keeps module 2's alarm for the cases after this one: it answers again.
+  alarm(11, 1, 2);
+}
+
+TEST_CASE("system status: an alarm that is over leaves the count and a module that stops answering takes its drivers out") {
+  TBridgeRig rig;
+  REQUIRE(rig.connected);
+  twoModules();
+  const auto status = [&] {
+    const Bytes last = rig.sent(0x14).empty() ? Bytes() : rig.sent(0x14).back();
+    return last.size() >= 5 ? std::vector<int>{last[1], last[2], last[4]} : std::vector<int>();
+  };
+  const auto handle = [](uint16_t alarmId, uint16_t element) {
+    stdoutOf([&] { Bellhaven::handleSystemAlarms(parameterOf(alarmId, element)); });
+  };
+  const struct {
+    uint16_t alarm;
+    uint8_t flags;
+    uint16_t id;
+    std::vector<int> status;  // modules, drivers, active errors
+  } steps[] = {
+      {3, 3, 20, {2, 32, 1}},  // a missing solenoid
+      {3, 1, 20, {2, 32, 0}},  // over (or reset): out of the count
+      {11, 3, 2, {1, 16, 1}},  // module 2 silent: its sixteen drivers too
+      {11, 1, 2, {2, 32, 0}},  // it answers again
+  };
+  for (const auto& step : steps) {
+    CAPTURE(step.alarm);
+    CAPTURE(static_cast<int>(step.flags));
+    alarm(step.alarm, step.flags, step.id);
+    handle(step.alarm, step.id);
+    CHECK(status() == step.status);
+  }
+  CHECK(Bellhaven::activeErrorList.size() == 0);
+}
+
+TEST_CASE("the controller service away: no module answers and no pressure or PWM is confirmed while the solenoid count stays") {
+  TBridgeRig rig;
+  REQUIRE(rig.connected);
+  rig.server.setDriversDetected(2);
+  rig.server.setSolenoidsDetected(32);
+  rig.server.setActualPressure(2490);
+  rig.server.setActualPwm(508);
+  Bellhaven::controllerAway();
+  CHECK(rig.sent(0x14).back() == Bytes{0x14, 0, 32, 0xFF, 0, 0, 0xFF, 0});
+  CHECK(rig.sent(0x12).back() == Bytes{0x12, 0, 0, 0, 0});
+  CHECK(rig.sent(0x16).back() == Bytes{0x16, 0, 0});
 }
 
 TEST_CASE("next error: with A then B and A current the OEM controller gets B and then A and an empty list gets nothing") {

@@ -150,8 +150,9 @@ TEST_CASE("the bridge's event names with fallbacks and gaps") {
       {246, "EV_isoFriendlyOem2ClientCompressedNozzleLocationStateReq"},
       {247, "EV_bridgeLinkLost"},
       {248, "EV_bridgeLinkTick"},
-      {249, "EV_NO_OF_EVENT"},
-      {250, "event 250"},
+      {249, "EV_oemSessionHoldCheck"},
+      {250, "EV_NO_OF_EVENT"},
+      {251, "event 251"},
       {5000, "event 5000"},
       {5, "EV_50MS_TIMEOUT"},
   };

@@ -92,6 +92,10 @@ public:
   }
 
   bool running() const { return m_pid > 0; }
+  // SIGSTOP, SIGCONT, SIGKILL ... to the running process.
+  void signal(int number) {
+    if (m_pid > 0) kill(m_pid, number);
+  }
 
 private:
   pid_t m_pid = -1;

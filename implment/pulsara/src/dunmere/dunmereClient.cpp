@@ -19,11 +19,15 @@ DunmereClient::DunmereClient(int port, const char* host)
       }),
       m_debugLogRecordTypeStates(10) {
   for (uint32_t alarm = 0; alarm < kAlarmSlots; ++alarm) m_alarms[alarm].alarm = alarm;
+  ProprietarySocketClient::setConnectionLostHook(&DunmereClient::onLinkEnded);
 }
 
 DunmereClient::~DunmereClient() {
-  // The reader thread calls into this object: it ends before any member goes.
+  // The reader thread calls into this object: it ends before any member goes; the watch first,
+  // which may end a connection itself, and the keep-alive once the connection is gone.
+  stopWatch();
   closeSocket(false);
+  if (m_aliveThread) threadfunc::threadJoin(m_aliveThread);
 }
 
 void DunmereClient::onConnectionLost() {
@@ -34,6 +38,7 @@ void DunmereClient::onConnectionLost() {
 // ---- Requests ----
 
 void DunmereClient::send(uint16_t id, const libbase::TData& payload) {
+  if (!m_established) return;
   TPacket* packet = makePacket(id, payload).release();
   sendPacket(packet, false);
 }

@@ -11,7 +11,9 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -48,6 +50,23 @@ public:
 
   // Decodes one report into the cache and announces it; unknown numbers are ignored.
   void handleRxPacket(TPacket*& packet) override;
+
+  // ---- The controller's silence (dunmereClientWatch.cpp) ----
+  // The controller reports several times a second and the client pings it every second: a
+  // controller that has said nothing at all for this long hangs (stopped, or stuck), and its
+  // connection is ended as if it had gone, although its socket is still open.
+  static constexpr int32_t kReplySilenceLimitMs = 3000;
+  // After such an end, a new connection counts only once the controller has said something on
+  // it (a stopped process's listening socket still takes connections): the first attempt waits
+  // this long for its first word, later calls only look whether it came.
+  static constexpr int32_t kFirstWordWaitMs = 300;
+  // As the layer's, and starts the client's watch of its controller's replies.
+  bool connectSocket() override;
+  // The hook runs when a connection that counted ends (by itself, by closeSocket or for the
+  // controller's silence); never for one that waited in vain for the controller's first word.
+  void setConnectionLostHook(TConnectionLostHook hook) { m_lostHook = hook; }
+  // Another silence limit (tests).
+  void setReplySilenceLimit(int32_t ms) { m_silenceLimitMs = ms; }
 
   // ---- Requests (numbers and payloads in the catalogue) ----
   virtual void requestPulsaraReady() { sendEmpty(Msg::requestPulsaraReady); }
@@ -330,7 +349,12 @@ protected:
   // goes on as if the one that went were still running.
   void onConnectionLost() override;
 
-  // Queue one request; nothing is sent while the connection is down.
+  // Ends the watch of the controller's replies; a derived class calls it in its destructor before
+  // closeSocket (the watch may end a connection too). Idempotent.
+  void stopWatch();
+
+  // Queue one request; nothing is sent while the connection is down, nor on a connection that
+  // waits for the controller's first word.
   void send(uint16_t id, const libbase::TData& payload);
   void sendEmpty(uint16_t id) { send(id, libbase::TData()); }
   void sendByte(uint16_t id, uint8_t value) { send(id, TByteValue{value}.encode()); }
@@ -359,6 +383,33 @@ private:
   void onStatusReport(uint16_t id, const libbase::TData& payload);
   void onAlarmStatus(const libbase::TData& payload);
   void onDebugLogReport(uint16_t id, const libbase::TData& payload);
+
+  // The watch (dunmereClientWatch.cpp).
+  static void onLinkEnded(ProprietarySocketClient* client);
+  static void* watchThread(void* self);
+  static void* aliveThread(void* self);
+  void watchLoop();
+  void aliveLoop();
+  // Caller holds m_linkMutex.
+  void establish();
+  bool waitForFirstWord(uint32_t mark, int32_t ms);
+
+  // Serialises connection attempts and the watch's end of a silent connection.
+  std::mutex m_linkMutex;
+  threadfunc::mutex m_watchMutex;
+  threadfunc::condition m_watchWake;
+  bool m_watchStop = false;  // under m_watchMutex
+  TThreadHandle m_watchThread{};
+  TThreadHandle m_aliveThread{};
+  std::atomic<TConnectionLostHook> m_lostHook{nullptr};
+  std::atomic<int32_t> m_silenceLimitMs{kReplySilenceLimitMs};
+  // The connection counts: requests go out, its end is announced, its silence watched.
+  std::atomic<bool> m_established{false};
+  // The last connection ended for its controller's silence: the next counts once it answers.
+  std::atomic<bool> m_awaitFirstWord{false};
+  uint32_t m_firstWordMark = 0;  // receivedPackets() when the waiting connection was made
+  uint32_t m_heardCount = 0;     // receivedPackets() at the last look (watch thread, m_linkMutex)
+  int64_t m_heardAtUs = 0;       // when it last changed
 
   mutable threadfunc::mutex m_mutex;
   int32_t m_readyStatus = 0;

@@ -30,6 +30,7 @@ DunmereClient_VLevents::DunmereClient_VLevents(int port, const char* host, const
 
 DunmereClient_VLevents::~DunmereClient_VLevents() {
   // No notification may reach this part of the object once its destruction has begun.
+  stopWatch();
   closeSocket(false);
 }
 

@@ -300,6 +300,7 @@ void ProprietarySocketClient::receive() {
       receiveRunning_ = false;
       continue;
     }
+    ++receivedPackets_;
     if (!handleLayerPacket(packet)) handleRxPacket(packet);
     delete packet;
   }

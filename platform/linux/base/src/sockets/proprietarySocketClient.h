@@ -74,6 +74,9 @@ public:
   // round-trip figures afterwards.
   void copyStatistics(TStatistics* out, bool reset);
   bool isConnected() const { return connected_; }
+  // Packets received from servers so far, the layer's own (ping replies, application
+  // information) included: a client that watches whether its server still answers compares it.
+  uint32_t receivedPackets() const { return receivedPackets_; }
   int getPort() const { return port_; }
   const std::string& getHost() const { return host_; }
 
@@ -139,6 +142,7 @@ private:
   std::atomic<bool> readerDone_{false};     // the reader thread has nothing left to do
   std::atomic<bool> receiveRunning_{false};
   std::atomic<bool> aliveRunning_{false};
+  std::atomic<uint32_t> receivedPackets_{0};
   double maxRoundTrip_ = 0;
   double sumRoundTrip_ = 0;
   uint32_t replyCount_ = 0;
