@@ -142,6 +142,11 @@ private:
 };
 
 // How often part stands in text, counting overlapping ones.
+// Seconds from a moment until now, for the cases' figures.
+inline double secondsSince(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
 inline size_t occurrences(const std::string& text, const std::string& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;

@@ -14,6 +14,7 @@
 #include "apps/corrimal/tests/e2e/corrimalVtTree.h"
 
 using corrimale2e::occurrences;
+using corrimale2e::secondsSince;
 using corrimale2e::TProgram;
 using corrimale2e::TRoad;
 using corrimale2e::waitUntil;
@@ -23,10 +24,6 @@ namespace hungcontrollere2e {
 std::string trimmed(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
-}
-
-double secondsSince(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
 }  // namespace hungcontrollere2e

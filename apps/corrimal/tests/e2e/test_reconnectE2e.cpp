@@ -15,6 +15,7 @@
 #include "apps/corrimal/tests/e2e/corrimalVtTree.h"
 
 using corrimale2e::occurrences;
+using corrimale2e::secondsSince;
 using corrimale2e::TProgram;
 using corrimale2e::TRoad;
 using corrimale2e::waitUntil;
@@ -26,10 +27,6 @@ const std::string kReconnectPictures = std::string(NOZZLE_BUILD_DIR) + "/e2e-pic
 std::string trimmed(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
-}
-
-double secondsSince(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
 // Home, with the start completion done (the controller's values in every screen).

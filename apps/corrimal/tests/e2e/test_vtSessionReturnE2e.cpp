@@ -10,15 +10,12 @@
 #include "apps/corrimal/tests/e2e/corrimalE2eRig.h"
 
 using corrimale2e::occurrences;
+using corrimale2e::secondsSince;
 using corrimale2e::TProgram;
 using corrimale2e::TRoad;
 using corrimale2e::waitUntil;
 
 namespace {
-
-double secondsSince(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 // The VT log from a point on.
 std::string logFrom(TRoad& road, size_t from) {
