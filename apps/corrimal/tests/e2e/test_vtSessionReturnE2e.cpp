@@ -16,7 +16,7 @@ using corrimale2e::waitUntil;
 
 namespace {
 
-double secondsSince(std::chrono::steady_clock::time_point since) {
+double secondsSinceReturn(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
@@ -60,7 +60,7 @@ TEST_CASE("glenrick killed during the first pool upload and started again: Home 
   REQUIRE(road.waitOut("glenrick is back after", 30000));
   // Far below the watchdog of a transfer of the whole pool (some 115 s).
   reachHome(road, 1, 60000);
-  const double seconds = secondsSince(restarted);
+  const double seconds = secondsSinceReturn(restarted);
   MESSAGE("Home " << seconds << " s after glenrick was started again (transfer cut: " << std::string(cut ? "yes" : "no")
                    << ")");
   // The upload up to its End of Object Pool (sub pools follow later): the main pool and its
@@ -92,7 +92,7 @@ TEST_CASE("a VT restarted and quiet for a second: the pool is back on it and Hom
   // ...and gets it back from its stored version.
   REQUIRE(waitUntil([&] { return occurrences(logFrom(road, from), "fc=209 Load Version") >= 1; }, 30000));
   REQUIRE(waitUntil([&] { return road.shownMask() == corrimale2e::kHomeMask; }, 30000));
-  MESSAGE("Home " << secondsSince(restarted) << " s after the VT's restart");
+  MESSAGE("Home " << secondsSinceReturn(restarted) << " s after the VT's restart");
   const std::vector<std::string> status = road.vtAsk("status");
   REQUIRE_FALSE(status.empty());
   CHECK(status[0].find("pool none") == std::string::npos);
