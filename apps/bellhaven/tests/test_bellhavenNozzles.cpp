@@ -387,10 +387,14 @@ TEST_CASE("glenrick and then Ardmoor restarted under the OEM controller's set-up
   road.glenrick->signal(SIGKILL);
   REQUIRE(road.glenrick->wait(5000) == 128 + SIGKILL);
   REQUIRE(road.bridge->waitForOutput("Lost the connection to glenrick: reconnecting", 5000));
+  // Away long enough for the OEM controller's keep-alives to miss the bridge.
+  REQUIRE(road.bridge->waitForOutput("EV_isoFriendlyOem2ClientDisconnected\n", 8000));
   road.startGlenrick("glenrick-again.out");
   REQUIRE(road.bridge->waitForOutput("glenrick is back after", 15000));
   oem.mark("glenrick back");
   CHECK(nearTarget("glenrick back"));
+  // The location status it asked for before goes on at its period, though nothing changed.
+  CHECK(waitFor([&] { return oem.since("glenrick back").find("LocationStatus ") != std::string::npos; }, 10000));
 
   road.ardmoor->signal(SIGKILL);
   REQUIRE(road.ardmoor->wait(5000) == 128 + SIGKILL);
