@@ -56,6 +56,8 @@ bool oemSessionHeld = false;
 void endOemSession() {
   extPressureReceived = false;
   locationStatusRequested = false;
+  locationStatusPlainType = 0;
+  locationStatusCompressedType = 0;
   oemStateForget();
   dunmere().setGuiReady(0);
 }
@@ -116,6 +118,9 @@ void eventHandler(uint32_t event, uint32_t parameter) {
     case EV_duGotDriverUploadProgress: driverUploadProgress(); break;
     case EV_isoFriendlyOem2ClientConnected:
       connectionEvent(event);
+      // Back from a kept session: its server forgot the location-status request at the time-out.
+      if (oemSessionHeld && locationStatusRequested && oem2Server != nullptr)
+        oem2Server->restoreLocationStatusRequest(locationStatusPlainType, locationStatusCompressedType);
       oemSessionHeld = false;
       break;
     case EV_isoFriendlyOem2ClientDisconnected:

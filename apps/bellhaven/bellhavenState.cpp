@@ -16,6 +16,8 @@ std::string thumbDriveConfigPath = "/media/sda1/pulsara.conf";
 filefunc::FileSystemWatcher_VLevents* fileWatcher = nullptr;
 bool extPressureReceived = false;
 bool locationStatusRequested = false;
+uint8_t locationStatusPlainType = 0;
+uint8_t locationStatusCompressedType = 0;
 bool missingSolenoidIgnored = false;
 bool clientCapabilitiesPending = true;
 bool moduleInfoPending = false;
@@ -37,6 +39,8 @@ void resetState() {
   activeErrorList.clear();
   extPressureReceived = false;
   locationStatusRequested = false;
+  locationStatusPlainType = 0;
+  locationStatusCompressedType = 0;
   missingSolenoidIgnored = false;
   clientCapabilitiesPending = true;
   moduleInfoPending = false;

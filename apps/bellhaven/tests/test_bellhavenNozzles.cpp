@@ -88,13 +88,20 @@ public:
     left.reset(new boomtest::Peer("sim-nozzlechain", {"-i", "can1", "-m", m, "-n", n, "--iom", "1000", "--ars", "5"},
                                   home.file("left.out")));
     right.reset(new boomtest::Peer("sim-nozzlechain", {"-i", "can2", "-m", m, "-n", n}, home.file("right.out")));
-    glenrick.reset(new Program("glenrick", {"-n", "-i", "0", "-p", std::to_string(muxPort)}, home.file("glenrick.out"),
-                               home.environment()));
-    ardmoor.reset(new Program("ardmoor", {"-n", "-i", "l1", "-i", "r2", "-p", std::to_string(home.controllerPort)},
-                              home.file("ardmoor.out"), {{"HOME", home.folder.path()}, {"NOZZLE_SYSROOT", root}}));
+    startGlenrick("glenrick.out");
+    startArdmoor("ardmoor.out");
     bridge.reset(
         new Program("bellhaven", {"-n", "-m", std::to_string(muxPort), "-l", std::to_string(home.controllerPort)}, home.file("bellhaven.out"), home.environment()));
     oem.reset(new TOemController(home));
+  }
+  // glenrick and Ardmoor as first started; a later start writes to an output of its own.
+  void startGlenrick(const std::string& output) {
+    glenrick.reset(new Program("glenrick", {"-n", "-i", "0", "-p", std::to_string(muxPort)}, home.file(output),
+                               home.environment()));
+  }
+  void startArdmoor(const std::string& output) {
+    ardmoor.reset(new Program("ardmoor", {"-n", "-i", "l1", "-i", "r2", "-p", std::to_string(home.controllerPort)},
+                              home.file(output), {{"HOME", home.folder.path()}, {"NOZZLE_SYSROOT", home.file("root")}}));
   }
   ~TNozzleRoad() {
     // The bridge first, so that it sees no controller service go.
@@ -169,6 +176,27 @@ public:
   std::unique_ptr<Program> bridge;
   std::unique_ptr<TOemController> oem;
 };
+
+// The last actual PWM the OEM controller received in the text of its record; -1 for none.
+int lastActualPwm(const std::string& record) {
+  const std::string key = "| ActualPWM pwm=";
+  const std::size_t at = record.rfind(key);
+  return at == std::string::npos ? -1 : std::atoi(record.c_str() + at + key.size());
+}
+
+// Whether something listens on the loopback port (Ardmoor's spot-spray port, fixed).
+bool listening(int port) {
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (s < 0) return false;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool connected = ::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(s);
+  return connected;
+}
+constexpr int kSpotSprayPort = 41276;
 
 // A 32-bit value as the probe logs it (little-endian, lower-case hex).
 std::string le32(uint32_t v) {
@@ -328,6 +356,62 @@ TEST_CASE("Ardmoor's modes and pressure and modules and sections and flow and an
                 3000));
   oem.command("send RequestActualAngularRatePerAxis 1");
   CHECK(oem.waitLines("| ActualAngularRatePerAxis ", 1, 3000));
+  CHECK(oem.lines(" BAD ").empty());
+}
+
+TEST_CASE("glenrick and then Ardmoor restarted under the OEM controller's set-up: the actual PWM and the location status and the spot-spray port go on") {
+  TNozzleRoad road;
+  REQUIRE(road.hub.running());
+  TOemController& oem = *road.oem;
+  INFO(road.summary());
+  INFO(road.bridge->output());
+  oem.command("keepalive 1000");
+  REQUIRE(road.bridge->waitForOutput("Ard Moor Running", 60000));
+  REQUIRE(oem.waitLines("| SystemStatus drivers=2 solenoids=8 ", 1, 30000));
+  for (const char* command : {"parts boom 2 3 1-1:4 2-2:4", "send SetOperatingMode 2", "send SetTargetPWM_HiRes u16:500",
+                              "send SetExtendedBoomStatus 0 0x01", "send RequestCompressedNozzleLocationStatus 3"})
+    oem.command(command);
+  // Ardmoor's regulation swings the actual value about its target.
+  const auto nearTarget = [&](const std::string& since) {
+    return waitFor(
+        [&] {
+          const int pwm = lastActualPwm(oem.since(since));
+          return pwm >= 400 && pwm <= 600;
+        },
+        30000);
+  };
+  oem.mark("set up");
+  REQUIRE(nearTarget("set up"));
+  REQUIRE(waitFor([] { return listening(kSpotSprayPort); }, 10000));
+
+  road.glenrick->signal(SIGKILL);
+  REQUIRE(road.glenrick->wait(5000) == 128 + SIGKILL);
+  REQUIRE(road.bridge->waitForOutput("Lost the connection to glenrick: reconnecting", 5000));
+  // Away long enough for the OEM controller's keep-alives to miss the bridge.
+  REQUIRE(road.bridge->waitForOutput("EV_isoFriendlyOem2ClientDisconnected\n", 8000));
+  road.startGlenrick("glenrick-again.out");
+  REQUIRE(road.bridge->waitForOutput("glenrick is back after", 15000));
+  oem.mark("glenrick back");
+  CHECK(nearTarget("glenrick back"));
+  // The location status it asked for before goes on at its period, though nothing changed.
+  CHECK(waitFor([&] { return oem.since("glenrick back").find("LocationStatus ") != std::string::npos; }, 10000));
+
+  road.ardmoor->signal(SIGKILL);
+  REQUIRE(road.ardmoor->wait(5000) == 128 + SIGKILL);
+  REQUIRE(road.bridge->waitForOutput("Lost the connection to Ard Moor: reconnecting", 5000));
+  road.startArdmoor("ardmoor-again.out");
+  REQUIRE(road.bridge->waitForOutput("Ard Moor is back after", 30000));
+  oem.mark("ardmoor back");
+  // Not the zero of a controller service that never heard of the OEM controller's set-up.
+  CHECK(nearTarget("ardmoor back"));
+  CHECK(waitFor([] { return listening(kSpotSprayPort); }, 10000));
+  oem.mark("sections off");
+  oem.command("send SetExtendedBoomStatus 0 0x00");
+  CHECK(waitFor([&] { return oem.since("sections off").find("LocationStatus ") != std::string::npos; }, 10000));
+  oem.mark("sections on");
+  oem.command("send SetExtendedBoomStatus 0 0x03");
+  CHECK(waitFor([&] { return oem.since("sections on").find("LocationStatus ") != std::string::npos; }, 10000));
+  MESSAGE("actual PWM " << lastActualPwm(oem.record()) << " after the restarts");
   CHECK(oem.lines(" BAD ").empty());
 }
 

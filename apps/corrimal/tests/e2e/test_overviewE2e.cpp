@@ -9,17 +9,16 @@
 #include <thread>
 #include <vector>
 
+#include "apps/corrimal/tests/e2e/corrimalE2eBoomRoad.h"
 #include "apps/corrimal/tests/e2e/corrimalE2eRig.h"
 
 using corrimale2e::occurrences;
+using corrimale2e::TBoomRoad;
 using corrimale2e::TProgram;
 using corrimale2e::TRoad;
 using corrimale2e::waitUntil;
 
 namespace {
-
-// A VT of 256 colours with all the overview's keys on one page.
-const std::vector<std::string> kOverviewVt = {"--mask", "480", "--graphic", "256", "--softkey", "64x64", "--physical-keys", "10"};
 
 // One attribute of an object as sim-vt holds it ("name=N" in its dump); -1 without one.
 int64_t overviewAttribute(TRoad& road, uint16_t id, const std::string& name) {
@@ -28,32 +27,6 @@ int64_t overviewAttribute(TRoad& road, uint16_t id, const std::string& name) {
   const size_t at = answer[0].find(" " + name + "=");
   return at == std::string::npos ? -1 : std::strtoll(answer[0].c_str() + at + name.size() + 2, nullptr, 10);
 }
-
-// Four modules of eight drivers on the left boom network (the 32 locations Ardmoor's boom has),
-// with the supply and solenoid current given; then corrimal up to Home, past the initialisation
-// alarm that the empty right network and the missing pressure sensor raise at the start.
-struct TBoomRoad {
-  explicit TBoomRoad(const std::vector<std::string>& measured)
-      : chain("sim-nozzlechain", chainArguments(measured), road.folder / "chain", road.folder / "chain.out", {}, true) {
-    road.startStacks();
-    road.startVt(kOverviewVt);
-    road.startArdmoor();
-    road.startCorrimal();
-  }
-  static std::vector<std::string> chainArguments(const std::vector<std::string>& measured) {
-    std::vector<std::string> a = {"-i", "can1", "-m", "4", "-n", "8"};
-    a.insert(a.end(), measured.begin(), measured.end());
-    return a;
-  }
-  bool home() {
-    if (!road.waitOut("ApplscrInit done()", 90000)) return false;
-    if (!waitUntil([&] { return road.shownMask() == 2027; }, 60000)) return false;
-    return road.vtDo("softkey 5001 click") &&
-           waitUntil([&] { return road.shownMask() == corrimale2e::kHomeMask; }, 20000);
-  }
-  TRoad road;
-  TProgram chain;
-};
 
 // Acknowledges the alarm masks that the lost drivers raise (the missing drivers' one by its key
 // to the System Overview, any other by its acknowledge key) until the System Overview shows and

@@ -467,6 +467,16 @@ void Oem2Server::setLocationStatus(uint16_t count, const BitArray& status) {
   if (changed) requestPeriodic(m_clientAddress.load(), Oem2::NozzleLocationStatus, kLocationStatusPeriodMs);
 }
 
+void Oem2Server::restoreLocationStatusRequest(uint8_t plainType, uint8_t compressedType) {
+  {
+    std::lock_guard<threadfunc::mutex> guard(m_lock);
+    m_locationStatusRequestType = plainType;
+    m_compressedLocationStatusRequestType = compressedType;
+  }
+  if (plainType != Oem2::RequestOff || compressedType != Oem2::RequestOff)
+    requestPeriodic(m_clientAddress.load(), Oem2::NozzleLocationStatus, kLocationStatusPeriodMs);
+}
+
 // ---------------------------------------------------------------- getters of copies
 
 BitArray Oem2Server::getExtBoomStatus() {

@@ -154,6 +154,10 @@ public:
   void setCapabilities(uint8_t maxSections, uint8_t maxRates, TCapabilityOptions options);
   void setRateAdjust(uint16_t rateAdjust);
   void setLocationStatus(uint16_t count, const BitArray& status);
+  // The location-status request types of a client whose time-out did not end its session (the
+  // application kept it over an outage of its own bus link): set again, with the status sent at
+  // its period from now on, as before the time-out.
+  void restoreLocationStatusRequest(uint8_t plainType, uint8_t compressedType);
 
   // ---- What the client asked for or sent ----
   uint8_t getRequestedDriver() const { return m_requestedDriver.load(); }
