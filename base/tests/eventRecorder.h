@@ -11,10 +11,14 @@ class EventRecorder {
 public:
   using Event = std::pair<uint32_t, uint32_t>;  // {event, parameter}
 
+  // Starts from an empty queue: what earlier cases left in it is dispatched and dropped here.
+  // Clearing it instead would leave the wake-ups of the cleared events behind, and a later
+  // dispatch would then return at once without the event it was meant for.
   EventRecorder() {
     current() = this;
-    eventClearAll();
     eventSetHandler(handle);
+    drain();
+    m_events.clear();
   }
   ~EventRecorder() {
     eventSetHandler(nullptr);

@@ -28,6 +28,9 @@ void start() {
   alarmSetClock(fakeClock);
   alarmSetNotifyCallback(nullptr);
   alarmInit(2);
+  // Initialising keeps the definitions: the alarms that earlier cases in this process enabled
+  // are switched off, so that each case sees only the alarms it defines.
+  for (uint8_t slot = 1; slot < ALARM_SLOT_COUNT; ++slot) alarmEnable(slot, false);
 }
 
 struct Notification {

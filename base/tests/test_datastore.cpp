@@ -313,6 +313,7 @@ TEST_CASE("data store: the debug dump prints through the service port") {
   REQUIRE(comportInit());
   ComPortHandler rx, tx;
   REQUIRE(comportOpen(0, Capture::driver, 100, 100, &rx, &tx, 0));
+  comselectResetForTest();  // not left in the protocol by an earlier case: that silences the print
   comselectSetPort(0);
   datastoreDebugDump();
   CHECK(printed.rfind("datastoreDebugDump\n\r", 0) == 0);

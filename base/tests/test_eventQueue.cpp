@@ -64,11 +64,29 @@ std::vector<uint32_t> eventsOf(const std::vector<std::pair<uint32_t, uint32_t>>&
   return events;
 }
 
+// The queue and its timers are the process's: each case starts with no timer running and with
+// nothing queued (what earlier cases left is dispatched, with its wake-ups, and dropped), and
+// leaves no timer running and no handler behind for the cases after it.
+struct EmptyQueue {
+  EmptyQueue() { reset(); }
+  EmptyQueue(const EmptyQueue&) = delete;
+  EmptyQueue& operator=(const EmptyQueue&) = delete;
+  ~EmptyQueue() {
+    eventTimerStopAll();
+    eventSetHandler(nullptr);
+  }
+  static void reset() {
+    eventTimerStopAll();
+    eventSetHandler(&record);
+    dispatchUntilSentinel();
+  }
+};
+
 }  // namespace
 
 TEST_SUITE("threads") {
 
-TEST_CASE("events are dispatched by priority and in posting order within a priority") {
+TEST_CASE_FIXTURE(EmptyQueue, "events are dispatched by priority and in posting order within a priority") {
   eventSetHandler(&record);
   for (uint32_t e = 1; e <= 5; ++e) CHECK(eventPost(2, e, e * 10));
   CHECK(eventPost(1, 20, 0));
@@ -81,7 +99,7 @@ TEST_CASE("events are dispatched by priority and in posting order within a prior
   CHECK(records[8].second == 50);
 }
 
-TEST_CASE("event 0 and a missing handler consume events silently and cleared events call nothing") {
+TEST_CASE_FIXTURE(EmptyQueue, "event 0 and a missing handler consume events silently and cleared events call nothing") {
   eventSetHandler(&record);
   CHECK(eventPost(0, EV_NO_MESSAGE, 1));
   CHECK(eventsOf(dispatchUntilSentinel()).empty());
@@ -100,7 +118,7 @@ TEST_CASE("event 0 and a missing handler consume events silently and cleared eve
   CHECK(eventsOf(dispatchUntilSentinel()).empty());
 }
 
-TEST_CASE("a full event queue refuses posts instead of blocking handlers or timers") {
+TEST_CASE_FIXTURE(EmptyQueue, "a full event queue refuses posts instead of blocking handlers or timers") {
   // The queue is the process's: what earlier cases left in it (events, timers) goes first, or the
   // count of places and of wake-ups below is off.
   eventTimerStopAll();
@@ -140,7 +158,7 @@ TEST_CASE("a full event queue refuses posts instead of blocking handlers or time
   CHECK(eventsOf(dispatchUntilSentinel()) == std::vector<uint32_t>{8});
 }
 
-TEST_CASE("posting from many threads loses nothing and keeps each thread's order") {
+TEST_CASE_FIXTURE(EmptyQueue, "posting from many threads loses nothing and keeps each thread's order") {
   eventSetHandler(&record);
   constexpr uint32_t kThreads = 4;
   constexpr uint32_t kEach = 2000;
@@ -170,7 +188,7 @@ TEST_CASE("posting from many threads loses nothing and keeps each thread's order
   g_seen.clear();
 }
 
-TEST_CASE("event timers post once or periodically and stop") {
+TEST_CASE_FIXTURE(EmptyQueue, "event timers post once or periodically and stop") {
   eventSetHandler(&record);
   eventTimerInit();
   CHECK(eventTimerStart(1, 50, 77, 10));
@@ -196,7 +214,7 @@ TEST_CASE("event timers post once or periodically and stop") {
   CHECK_FALSE(eventTimerStartPeriodic(3, 50, 10));
 }
 
-TEST_CASE("restarting an event timer keeps one timer and timers of other priorities are separate") {
+TEST_CASE_FIXTURE(EmptyQueue, "restarting an event timer keeps one timer and timers of other priorities are separate") {
   eventSetHandler(&record);
   CHECK(eventTimerStart(2, 60, 1, 30));
   CHECK(eventTimerStart(2, 60, 2, 40));  // replaces the first start
@@ -215,7 +233,7 @@ TEST_CASE("restarting an event timer keeps one timer and timers of other priorit
   CHECK_FALSE(eventTimerStop(0, 60));
 }
 
-TEST_CASE("event names") {
+TEST_CASE_FIXTURE(EmptyQueue, "event names") {
   CHECK(eventName(5) == "EV_50MS_TIMEOUT");
   CHECK(eventName(7) == "EV_200MS_TIMEOUT");
   CHECK(eventName(0) == "EV_NO_MESSAGE");

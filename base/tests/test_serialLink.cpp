@@ -2,6 +2,7 @@
 #include "base/src/serial/comport.h"
 #include "base/src/serial/comselect.h"
 #include "base/src/serial/serialLink.h"
+#include "platform/linux/base/src/files/filefunc.h"
 #include "sw_drv/RTkernel/linux/src/rtkernel.h"
 #include "ptyComDriver.h"
 
@@ -15,6 +16,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -61,12 +63,29 @@ int openDescriptors() {
 // The terminal's service port on a pseudo-terminal, polled as the platform does.
 struct ServicePort {
   PtyComDriver line;
+  char m_drive = '/';
+  std::string m_folder;
 
+  // The selection, the protocol, the current drive and the working folder are the process's: each
+  // case starts with them as a program that has just started, and leaves them so for the cases
+  // after it.
   ServicePort() {
+    filefunc::fileGetDrive(m_drive);
+    char* folder = getcwd(nullptr, 0);
+    if (folder != nullptr) m_folder = folder;
+    free(folder);
+    comselectResetForTest();
     REQUIRE(comportInit());
     REQUIRE(line.open(0));
     comselectInit(0);
   }
+  ~ServicePort() {
+    comselectResetForTest();
+    filefunc::fileSetDrive(m_drive);
+    if (!m_folder.empty() && chdir(m_folder.c_str()) != 0) MESSAGE("the working folder could not be restored");
+  }
+  ServicePort(const ServicePort&) = delete;
+  ServicePort& operator=(const ServicePort&) = delete;
 
   // Polls until done() holds, up to ms: the pseudo-terminal hands written bytes on from a kernel
   // worker, which on a busy machine can come later than a fixed pause.

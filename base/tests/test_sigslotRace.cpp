@@ -171,6 +171,14 @@ TEST_SUITE("sigslot") {
   }
 
   TEST_CASE("once process exit has begun nothing is delivered and nothing waits") {
+    // The flag is the process's and stays set in a real exit: the cases after this one in the
+    // process still deliver, so it is taken back at the end.
+    struct ExitUndone {
+      ExitUndone() = default;
+      ExitUndone(const ExitUndone&) = delete;
+      ExitUndone& operator=(const ExitUndone&) = delete;
+      ~ExitUndone() { libbase::sigslot_detail::shutdownState.store(false, std::memory_order_release); }
+    } undo;
     int calls = 0;
     libbase::Signal<> source;
     libbase::Slot<> target([&] { ++calls; });

@@ -97,6 +97,22 @@ void comselectInit(uint32_t port) {
   }
 }
 
+void comselectResetForTest() {
+  g_state = COMSELECT_DETECT;
+  g_nextState = COMSELECT_DETECT;
+  g_windowOpen = true;
+  g_windowDeadline = int32_t(rtkTimeMs()) + COMSELECT_WINDOW_MS;
+  g_commandState = 0;
+  std::memset(g_history, 0, sizeof g_history);
+  g_channelMask = 1;
+  g_sessionHandler = nullptr;
+  g_commandHandler = nullptr;
+  g_ident = Identification{};
+  g_monitorCommand = nullptr;
+  g_protocolEnabled = true;
+  serialLinkResetForTest();
+}
+
 uint32_t comselectDetect(bool reset, bool startOnly) {
   if (reset) g_commandState = 0;
   uint32_t result = 0;

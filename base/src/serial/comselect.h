@@ -14,6 +14,9 @@ constexpr uint32_t COMSELECT_EXTERNAL = 2;   // session run by the registered se
 constexpr int32_t COMSELECT_WINDOW_MS = 2000;
 
 void comselectInit(uint32_t port);
+// Back to the state of a program that has just started (text commands on, no handlers, no
+// session): the selection is entered once per program, and each test starts as a fresh one.
+void comselectResetForTest();
 void comselectPoll();
 // Consumes every waiting byte; 1 when the protocol's start sequence was seen in this call.
 uint32_t comselectDetect(bool reset, bool startOnly);

@@ -209,6 +209,17 @@ bool serialLinkOpen(uint16_t port) {
   return comportSetParameters(port, 3, 3, 2, 0);
 }
 
+void serialLinkResetForTest() {
+  g_rx = Receiver{};
+  g_answerLength = 0;
+  g_answerSent = true;
+  g_answerReady = false;
+  g_req = Requester{};
+  g_connectByte = 0;
+  g_connected = false;
+  serialLinkEndSession();
+}
+
 bool serialLinkRegisterHandler(SerialLinkHandler handler) {
   if (handler == nullptr || g_handlerCount >= SL_HANDLER_COUNT) return false;
   g_handlers[g_handlerCount++] = handler;

@@ -51,6 +51,9 @@ using SerialLinkClock = uint32_t (*)();
 void serialLinkSetClock(SerialLinkClock clock);
 
 bool serialLinkOpen(uint16_t port);
+// Drops the frame being received, the answer not yet sent, the request awaited, the connection
+// and the file session, as at the start of a program (the registered handlers stay).
+void serialLinkResetForTest();
 bool serialLinkRegisterHandler(SerialLinkHandler handler);
 bool serialLinkPoll();
 uint16_t serialLinkChecksum(const uint8_t* bytes, uint8_t count);

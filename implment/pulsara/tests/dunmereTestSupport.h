@@ -91,4 +91,19 @@ private:
   std::vector<std::string> m_lines;
 };
 
+// The server end of the process-wide Dunmere client, connected once. The client's endpoint is
+// fixed when it is first built, so every case that uses the process-wide client calls this
+// first, whichever of them runs first in the process.
+inline RecordingServer& processController() {
+  static RecordingServer* server = [] {
+    auto* s = new RecordingServer();
+    s->startServer(false);
+    dunmereClientSetEndpoint(s->getPort(), "127.0.0.1");
+    dunmereClientObj().connectSocket();
+    // No event numbers are set: the checks expect the module's own (the terminal program's).
+    return s;
+  }();
+  return *server;
+}
+
 }  // namespace dunmeretest

@@ -20,18 +20,7 @@ namespace {
 using Events = std::vector<EventRecorder::Event>;
 using Lines = std::vector<std::string>;
 
-// The process-wide Dunmere client, connected once to a recording server end.
-dunmeretest::RecordingServer& controller() {
-  static dunmeretest::RecordingServer* server = [] {
-    auto* s = new dunmeretest::RecordingServer();
-    s->startServer(false);
-    dunmereClientSetEndpoint(s->getPort(), "127.0.0.1");
-    dunmereClientObj().connectSocket();
-    // No event numbers are set: the checks below expect the module's own (the terminal program's).
-    return s;
-  }();
-  return *server;
-}
+dunmeretest::RecordingServer& controller() { return dunmeretest::processController(); }
 
 // The requests that an action sends: a marker request closes them off.
 template <typename F>
@@ -50,6 +39,21 @@ void writeWorkingCopy(const std::string& text) {
   filefunc::directoryCreate(clStorageCfgDir());
   writeText(configfileGetPath(), text);
 }
+
+// The module's state and its files are the process's: a case starts with neither the delivered
+// file nor the working copy and with every key at its default, as a fresh program, and leaves
+// them so for the cases after it.
+struct FreshConfig {
+  FreshConfig() { reset(); }
+  FreshConfig(const FreshConfig&) = delete;
+  FreshConfig& operator=(const FreshConfig&) = delete;
+  ~FreshConfig() { reset(); }
+  static void reset() {
+    filefunc::fileDelete(combinePath(clStorageCfgDir(), "pulsara.conf"));
+    filefunc::fileDelete(combinePath(clCfgDir(), "pulsara.conf"));
+    configfileResetForTest();
+  }
+};
 
 // A device root with the network folders, and a recorder in place of the command runner.
 struct NetworkFixture {
@@ -78,7 +82,7 @@ struct NetworkFixture {
 
 TEST_SUITE("pulsara") {
 
-TEST_CASE("the delivered file is copied once and every key applied with its request or event") {
+TEST_CASE_FIXTURE(FreshConfig, "the delivered file is copied once and every key applied with its request or event") {
   CHECK(configfileGetRegulationLogDevice() == "none");
   CHECK(configfileGetAcceptManCode() == -1);
   CHECK(configfileGetNetwork(true).empty());
@@ -121,7 +125,7 @@ TEST_CASE("the delivered file is copied once and every key applied with its requ
   CHECK(configfileGetPlatformDevices() == std::vector<PlatformDeviceKind>{Dunmere::PlatformDeviceAdc, Dunmere::PlatformDeviceAdc});
 }
 
-TEST_CASE("single keys: applied when they change and written back") {
+TEST_CASE_FIXTURE(FreshConfig, "single keys: applied when they change and written back") {
   controller();
   writeWorkingCopy(
       "regulation log device = none\nnozzle velocity compensation log device = none\ngyro log device = none\n"
@@ -156,7 +160,7 @@ TEST_CASE("single keys: applied when they change and written back") {
   }
 }
 
-TEST_CASE("the events go out at the priority the program sets") {
+TEST_CASE_FIXTURE(FreshConfig, "the events go out at the priority the program sets") {
   controller();
   writeWorkingCopy("demo mode = off\n");
   configfileUpdateAll();

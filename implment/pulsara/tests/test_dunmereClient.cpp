@@ -97,6 +97,7 @@ TEST_CASE("each report posts its event with its parameter") {
 TEST_CASE("the process-wide client posts the terminal program's numbers unless told otherwise") {
   // Nothing set before its first use: the table is the terminal program's.
   CHECK(Dunmere::defaultClientEvents() == dunmeretest::terminalEvents());
+  dunmeretest::processController();  // built towards the same end as every case that uses it
   EventRecorder events;
   DunmereClient_VLevents& client = dunmereClientObj();
   const struct {

@@ -160,6 +160,11 @@ bool devicesKnown(const std::string& value, const TTokens<Kind>& tokens) {
 
 void configfileSetEvents(const TConfigfileEvents& events) { state().events = events; }
 
+void configfileResetForTest() {
+  state() = TConfigState{};
+  gEventPriority.store(2);
+}
+
 void configfileSetEventPriority(int32_t priority) {
   if (priority >= 0 && priority < kEventPriorityLevels) gEventPriority.store(priority);
 }

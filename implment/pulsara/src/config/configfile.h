@@ -34,6 +34,9 @@ struct TConfigfileEvents {
   uint32_t enableDebugLog = 187;          // "engineering key debug log"
 };
 void configfileSetEvents(const TConfigfileEvents& events);
+// Back to the defaults of a program that has just started: no key read, the working copy not yet
+// looked for, the module's own events at the default priority.
+void configfileResetForTest();
 // The priority (0..2, default 2) of the events of the configuration file and of its import from
 // now on; another value changes nothing.
 void configfileSetEventPriority(int32_t priority);

@@ -146,7 +146,16 @@ TEST_CASE("a tampered validated archive extracts nothing") {
   }
 }
 
-TEST_CASE("the archive key is a setting: another key refuses the archive") {
+// The key is process-wide: a case that sets it or reads its file starts and ends with no key
+// loaded, as a fresh program does.
+struct FreshArchiveKey {
+  FreshArchiveKey() { fileResetArchiveKeyForTest(); }
+  FreshArchiveKey(const FreshArchiveKey&) = delete;
+  FreshArchiveKey& operator=(const FreshArchiveKey&) = delete;
+  ~FreshArchiveKey() { fileResetArchiveKeyForTest(); }
+};
+
+TEST_CASE_FIXTURE(FreshArchiveKey, "the archive key is a setting: another key refuses the archive") {
   TestFolder tmp;
   fillSource(tmp);
   REQUIRE(filePackTar(tmp / "keyed", {"a.txt"}, tmp / "src", kTarValidated));
@@ -155,7 +164,7 @@ TEST_CASE("the archive key is a setting: another key refuses the archive") {
   CHECK(directoryIsEmpty(tmp / "out"));
 }
 
-TEST_CASE("the archive key is read from the storage configuration folder") {
+TEST_CASE_FIXTURE(FreshArchiveKey, "the archive key is read from the storage configuration folder") {
   // Only below a test HOME, never in the product's folder.
   if (clBaseDir() == "/usr/local/velmora") {
     MESSAGE("skipped: the storage base is the system folder for this user");

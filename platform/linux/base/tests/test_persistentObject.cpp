@@ -2,6 +2,7 @@
 #include "platform/linux/base/src/files/persistentObject.h"
 
 #include "platform/linux/base/src/files/filefunc.h"
+#include "tests/support/scopedEnv.h"
 #include "tests/support/testFolder.h"
 
 #include <doctest/doctest.h>
@@ -135,7 +136,7 @@ TEST_CASE("a failed write leaves the old file and is tried again without a new c
 
 TEST_CASE("a persistent string file round trip") {
   TestFolder tmp;
-  setenv("HOME", tmp.path().c_str(), 1);
+  const ScopedEnv home("HOME", tmp.path().c_str());
   if (clBaseDir() == "/usr/local/velmora") {
     MESSAGE("skipped: the storage base is the system folder for this user");
     return;
@@ -169,7 +170,7 @@ TEST_CASE("a persistent string file round trip") {
 
 TEST_CASE("a persistent string line with a NUL byte is written back whole") {
   TestFolder tmp;
-  setenv("HOME", tmp.path().c_str(), 1);
+  const ScopedEnv home("HOME", tmp.path().c_str());
   if (clBaseDir() == "/usr/local/velmora") {
     MESSAGE("skipped: the storage base is the system folder for this user");
     return;

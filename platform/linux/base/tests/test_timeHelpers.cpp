@@ -10,6 +10,15 @@ timeval tv(long seconds, long microseconds) {
   record.tv_usec = microseconds;
   return record;
 }
+
+// Lets the clocks run again at the end of a case that froze them: the freeze is process-wide and
+// the cases after it in this process measure real time.
+struct ClockThawer {
+  ClockThawer() = default;
+  ClockThawer(const ClockThawer&) = delete;
+  ClockThawer& operator=(const ClockThawer&) = delete;
+  ~ClockThawer() { timeClearFixedTime(); }
+};
 }  // namespace
 
 TEST_SUITE("base") {
@@ -58,7 +67,7 @@ TEST_CASE("record arithmetic and comparisons") {
   CHECK(timevalDiffSeconds(tv(3, 250000), tv(1, 500000)) == doctest::Approx(1.75));
 }
 
-TEST_CASE("a frozen clock returns the frozen record every time") {
+TEST_CASE_FIXTURE(ClockThawer, "a frozen clock returns the frozen record every time") {
   const double before = timeGetSeconds();
   CHECK(before >= 0.0);
   timeSetFixedTime(tv(1700000000, 123456));
@@ -71,9 +80,12 @@ TEST_CASE("a frozen clock returns the frozen record every time") {
   CHECK(timeGetSeconds() == timeGetSeconds());
   timeSetFixedTime(1.5);
   CHECK(timevalEqual(timeNow(), tv(1700000001, 623456)));
+  timeClearFixedTime();
+  CHECK(timeGetSeconds() >= before);
+  CHECK(timeGetTimeOfDay().tv_sec != 1700000001);
 }
 
-TEST_CASE("the stopwatch keeps its time across stop and resume") {
+TEST_CASE_FIXTURE(ClockThawer, "the stopwatch keeps its time across stop and resume") {
   TStopWatch idle;
   CHECK(idle.elapsed() == 0.0);
   // A frozen clock moved by hand makes the measurement exact.

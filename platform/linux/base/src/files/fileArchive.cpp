@@ -151,6 +151,13 @@ void fileSetArchiveKey(const std::string& key) {
   setting.key = key;
 }
 
+void fileResetArchiveKeyForTest() {
+  ArchiveKey& setting = archiveKey();
+  std::lock_guard<std::mutex> guard(setting.lock);
+  setting.loaded = false;
+  setting.key.clear();
+}
+
 bool filePackTar(const std::string& archiveName, const std::vector<std::string>& patterns,
                  const std::string& workingFolder, uint32_t flags) {
   const std::string folder = expandHomePath(workingFolder);

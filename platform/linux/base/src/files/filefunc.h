@@ -164,6 +164,8 @@ std::string fileDigest(const std::string& path, const std::string& key);
 // default that every installed terminal uses; fileSetArchiveKey replaces it for the process.
 std::string fileArchiveKey();
 void fileSetArchiveKey(const std::string& key);
+// Forgets the key read or set, so that the next use reads the file again as a fresh program does.
+void fileResetArchiveKeyForTest();
 // Runs "tar" (found on PATH) with an argument vector, never through a shell.
 bool filePackTar(const std::string& archiveName, const std::vector<std::string>& patterns,
                  const std::string& workingFolder, uint32_t flags);

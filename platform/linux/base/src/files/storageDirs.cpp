@@ -67,10 +67,27 @@ std::string clGpsFirmwareFile() { return combinePath(clGpsInfoDir(), "firmware.i
 std::string clPrebuildManifestFile() { return combinePath(clBinDir(), "prebuild.manifest"); }
 std::string clLanguageVersionFile() { return combinePath(clBinDir(), "language.version"); }
 
+namespace {
+struct RelativeDirCache {
+  std::mutex lock;
+  std::string cached;
+};
+RelativeDirCache& relativeDirCache() {
+  static RelativeDirCache cache;
+  return cache;
+}
+}  // namespace
+
+void clResetAppRelativeDirForTest() {
+  RelativeDirCache& cache = relativeDirCache();
+  std::lock_guard<std::mutex> guard(cache.lock);
+  cache.cached.clear();
+}
+
 const std::string& clAppRelativeDir() {
-  static std::string cached;
-  static std::mutex lock;
-  std::lock_guard<std::mutex> guard(lock);
+  RelativeDirCache& cache = relativeDirCache();
+  std::string& cached = cache.cached;
+  std::lock_guard<std::mutex> guard(cache.lock);
   if (!cached.empty()) return cached;
   const std::string base = clBaseDir();
   const std::string app = clAppDir();

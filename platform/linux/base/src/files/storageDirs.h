@@ -43,3 +43,5 @@ std::string clPrebuildManifestFile();
 std::string clLanguageVersionFile();
 // The application folder relative to the base folder, fixed at the first call ("app" when empty).
 const std::string& clAppRelativeDir();
+// Lets the next call fix the folder again, so that each test starts as a fresh program does.
+void clResetAppRelativeDirForTest();

@@ -81,6 +81,8 @@ void timeSetFixedTime(double offsetSeconds) {
   timeSetFixedTime(record);
 }
 
+void timeClearFixedTime() { frozen = false; }
+
 bool timevalEqual(const timeval& a, const timeval& b) { return a.tv_sec == b.tv_sec && a.tv_usec == b.tv_usec; }
 bool timevalNotEqual(const timeval& a, const timeval& b) { return !timevalEqual(a, b); }
 bool timevalLess(const timeval& a, const timeval& b) {

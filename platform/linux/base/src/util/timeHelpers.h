@@ -1,7 +1,7 @@
 // Seconds since start on the monotonic clock, wall-clock records, packed decimal time forms and stopwatches.
 //
 // A process-wide freeze (timeSetFixedTime) serves tests: once set, both clock readings return
-// the frozen value for the rest of the process.
+// the frozen value until timeClearFixedTime lets the clocks run again.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,7 @@ timeval timeGetTimeOfDay();
 timeval timeNow();
 void timeSetFixedTime(const timeval& record);
 void timeSetFixedTime(double offsetSeconds);
+void timeClearFixedTime();
 
 // ---- Record arithmetic and comparison ----
 bool timevalEqual(const timeval& a, const timeval& b);
