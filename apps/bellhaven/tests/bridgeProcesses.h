@@ -163,6 +163,19 @@ public:
   std::unique_ptr<Program> bridge;
 };
 
+// The requests that the OEM controller's usual set-up (a boom of three sections of four nozzles,
+// its manual PWM mode at 50 %, sections 1 and 3 on) becomes at the controller service, in order.
+const std::vector<std::string> kControllerSetUp = {"1017 000C00", "1020 00FFFF01", "1104 01", "1119 F4010000",
+                                                   "1106 000C000F0F0000"};
+
+// Whether the lines hold every wanted line, in the wanted order.
+inline bool holdsInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted) {
+  size_t next = 0;
+  for (const std::string& line : lines)
+    if (next < wanted.size() && line == wanted[next]) ++next;
+  return next == wanted.size();
+}
+
 // The OEM controller connected through its version requests once a second.
 inline void connect(TOemController& oem) {
   oem.command("every 1000 send RequestVersionInfo");

@@ -20,17 +20,8 @@ namespace oemsession {
 const std::vector<std::string> kOemSetUp = {"parts boom 3 4", "send SetOperatingMode 2", "send SetTargetPWM_HiRes u16:500",
                                             "send SetExtendedBoomStatus 0 0x05",
                                             "send RequestCompressedNozzleLocationStatus 3"};
-const std::vector<std::string> kControllerSetUp = {"1017 000C00", "1020 00FFFF01", "1104 01", "1119 F4010000",
-                                                   "1106 000C000F0F0000"};
 // The capabilities with the location status the OEM controller asked for.
 const std::string kCapabilities = "1165 0F000000";
-
-bool holdsInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted) {
-  size_t next = 0;
-  for (const std::string& line : lines)
-    if (next < wanted.size() && line == wanted[next]) ++next;
-  return next == wanted.size();
-}
 
 bool holds(const std::vector<std::string>& lines, const std::string& wanted) {
   return std::find(lines.begin(), lines.end(), wanted) != lines.end();
@@ -51,7 +42,7 @@ TEST_CASE("glenrick and then the controller service restarted: the OEM controlle
   oem.command("keepalive 1000");
   REQUIRE(road.bridge->waitForOutput("EV_isoFriendlyOem2ClientConnected\n"));
   for (const std::string& command : oemsession::kOemSetUp) oem.command(command);
-  REQUIRE(waitFor([&] { return oemsession::holdsInOrder(road.requestLines(), oemsession::kControllerSetUp); }, 10000));
+  REQUIRE(waitFor([&] { return holdsInOrder(road.requestLines(), kControllerSetUp); }, 10000));
   REQUIRE(waitFor([&] { return oemsession::holds(road.requestLines(), oemsession::kCapabilities); }, 10000));
 
   road.glenrick->signal(SIGKILL);
@@ -70,7 +61,7 @@ TEST_CASE("glenrick and then the controller service restarted: the OEM controlle
   std::ofstream(road.home.file("dunmere.script")) << "push\nwait 1165\nsend 1137 00 03 00 05 00 00 00\n";
   road.startArdmoor();
   REQUIRE(road.bridge->waitForOutput("Ard Moor is back after", 10000));
-  CHECK(waitFor([&] { return oemsession::holdsInOrder(road.requestLines(), oemsession::kControllerSetUp); }, 10000));
+  CHECK(waitFor([&] { return holdsInOrder(road.requestLines(), kControllerSetUp); }, 10000));
   CHECK(waitFor([&] { return oemsession::holds(road.requestLines(), oemsession::kCapabilities); }, 10000));
   // The sections the new controller reports go to the OEM controller's server as its location
   // status, which it asked for before glenrick's restart.

@@ -17,19 +17,9 @@ using namespace bridgetest;
 namespace {
 
 // The OEM controller's set-up: a boom of three sections of four nozzles, its manual PWM mode at
-// 50 %, sections 1 and 3 on; and the requests they become at the controller service, in order.
+// 50 %, sections 1 and 3 on (kControllerSetUp at the controller service).
 const std::vector<std::string> kOemSetUp = {"parts boom 3 4", "send SetOperatingMode 2", "send SetTargetPWM_HiRes u16:500",
                                             "send SetExtendedBoomStatus 0 0x05"};
-const std::vector<std::string> kControllerSetUp = {"1017 000C00", "1020 00FFFF01", "1104 01", "1119 F4010000",
-                                                   "1106 000C000F0F0000"};
-
-// Whether the lines hold every wanted line, in the wanted order.
-bool holdsInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted) {
-  size_t next = 0;
-  for (const std::string& line : lines)
-    if (next < wanted.size() && line == wanted[next]) ++next;
-  return next == wanted.size();
-}
 
 }  // namespace
 
