@@ -285,6 +285,7 @@ bool objpoolFinalizeAdjustPoolOn(ObjectPool& pool) {
     graphicType2(pool, ok);
   }
   if (vt.dataMaskHeight < 480) objpoolFinalizeSmallMaskPositions(pool);
+  objpoolFinalizeDropletSwatch(pool);
   if (ok) designatorCopies(pool);
   if ((vt.hardwareFeatures & 0x01) == 0) {
     hide(pool, 3354, true);
