@@ -4,7 +4,6 @@
 #include <doctest/doctest.h>
 
 #include <cstring>
-#include <vector>
 
 #include "apps/corrimal/applscr/applscrControllerLink.h"
 #include "apps/corrimal/applscr/applscrFinalizePool.h"
@@ -71,8 +70,7 @@ struct TPopupRig : corrimaltest::TAppRig {
   void tick() { applscrRefreshPoolObjects(false); }
 
   // What the VT was told of the pop-up last: 1 shown, 0 hidden, -1 nothing.
-  int shown() const { return recordingLinkShown(popup); }
-  static int recordingLinkShown(uint16_t id) { return corrimaltest::recordingLink()->lastShown(id); }
+  int shown() const { return corrimaltest::recordingLink()->lastShown(popup); }
 
   uint16_t popup = 0;
 };
