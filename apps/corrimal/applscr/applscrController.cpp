@@ -214,12 +214,24 @@ void camera(const char* line, int32_t (Dunmere::DunmereClient::*reply)() const, 
 }
 
 void driverUploadProgress(uint32_t boom) {
-  if (!applscrState().screensReady || !applscrHasDriverUploadPopup()) return;
-  const Dunmere::TUploadProgress p = dunmere().getDriverUploadProgressTotal(static_cast<uint8_t>(boom & 0xFF));
-  applscrShowDriverUploadProgress(p.filesUploaded, p.filesTotal, p.progress, p.finished);
-  // Either way the flows stay muted from now on.
-  applscrState().flowMuteSet = true;
-  applscrMuteFlowEvent(!p.finished);
+  TApplscrState& s = applscrState();
+  // A report of the controller that was lost since (queued before the loss) tells nothing of now:
+  // the next controller reports its own.
+  if (s.controllerAway) return;
+  const uint8_t b = static_cast<uint8_t>(boom & 0xFF);
+  const Dunmere::TUploadProgress p = dunmere().getDriverUploadProgressTotal(b);
+  // The controller reports 0 of 0 files, not complete, at each start and bus reset until it knows
+  // what to upload: only an upload of one file or more runs. Every boom is reported after each
+  // change, so one boom's completion leaves another's upload standing.
+  if (!p.finished && p.filesTotal > 0) s.uploadingBooms.insert(b);
+  else s.uploadingBooms.erase(b);
+  if (!s.screensReady || !applscrHasDriverUploadPopup()) return;
+  const bool running = !s.uploadingBooms.empty();
+  if (running && s.uploadingBooms.count(b) != 0)
+    applscrShowDriverUploadProgress(p.filesUploaded, p.filesTotal, p.progress, false);
+  else if (!running)
+    applscrHideDriverUploadProgress();
+  applscrMuteFlowEvent(running);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The screens while the controller service is away and once it is back.
 #include "apps/corrimal/applscr/applscrControllerLink.h"
 
+#include "apps/corrimal/applscr/applscrSeams.h"
 #include "apps/corrimal/applscr/applscrState.h"
 #include "base/src/serial/comselect.h"
 #include "protocol/ISO11783/ecu/src/vtcmd/commands.h"
@@ -22,6 +23,11 @@ void applscrControllerLost() {
   s.finalizePending = true;
   s.startDone = false;
   s.mainScreenShown = false;
+  // No upload runs without the controller: its driver-update pop-up (on the start screen) goes
+  // before that screen comes up, and the flows are no longer held for it.
+  s.uploadingBooms.clear();
+  applscrHideDriverUploadProgress();
+  if (s.flowMuteSet) applscrMuteFlowEvent(false);
   applscrControllerScreenInit();
 }
 

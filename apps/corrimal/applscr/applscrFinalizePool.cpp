@@ -343,6 +343,14 @@ void applscrShowDriverUploadProgress(uint32_t current, uint32_t total, uint32_t 
   else o->driverUpdate->show();
 }
 
+void applscrHideDriverUploadProgress() {
+  TPoolObjects* o = live();
+  if (o == nullptr || !o->driverUpdate) return;
+  o->driverUpdate->hide();
+  // At once where the VT takes it, before a screen change that would show it; else the next tick.
+  if (applscrState().screensReady) o->driverUpdate->refresh(true);
+}
+
 // The pop-ups, while their pool is the VT client's (tests).
 UtObjPool::UtWidgetPopupProgress* applscrDriverUpdatePopup() {
   TPoolObjects* o = live();

@@ -55,6 +55,7 @@ void applscrShowSwDownloadResult(const char* title, const char* text);
 // The driver-update pop-up.
 bool applscrHasDriverUploadPopup();
 void applscrShowDriverUploadProgress(uint32_t current, uint32_t total, uint32_t permille, bool complete);
+void applscrHideDriverUploadProgress();
 // The "NozzleStatus" widget: its value line, and the actual PWM profile (only while it exists).
 void applscrNozzleStatusValueLine(double value);
 void applscrNozzleStatusProfile(const TValueProfile& profile);

@@ -101,7 +101,9 @@ struct TApplscrState {
   // What Home's all-sections key (27131) shows on the VT's pool; 0: not known (a new pool, a
   // start completion, a refused command).
   uint32_t allSectionsKeyOnVt = 0;
-  bool flowMuteSet = false;  // a driver upload was reported: flows and nozzle states stay as they are
+  bool flowMuteSet = false;  // a driver upload runs: flows and nozzle states stay as they are
+  // The booms on which the controller reports an upload of one file or more under way.
+  std::set<uint8_t> uploadingBooms;
   bool nozzleSelectionRefresh = false;
 
   // ---- what the controller last reported ----

@@ -85,3 +85,6 @@ isoobjPictureGraphic* objpoolFinalizeGetPicture(ObjectPool* pool, uint16_t objec
 // small-mask positions; ok is the guard of the picture operations.
 void objpoolFinalizeMaskSizePictures(ObjectPool& pool, bool& ok);
 void objpoolFinalizeSmallMaskPositions(ObjectPool& pool);
+// The run screen's droplet swatch and its marks for the VT's mask, every look: after the pictures
+// are chosen and the small-mask positions made.
+void objpoolFinalizeDropletSwatch(ObjectPool& pool);

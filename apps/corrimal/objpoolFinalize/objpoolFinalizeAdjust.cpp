@@ -27,6 +27,7 @@ namespace {
 constexpr uint16_t kNewObjectRoom = 1100;
 constexpr uint16_t kWorkingSetId = 0;
 constexpr uint16_t kDisengageKey = 5012;
+constexpr uint16_t kAcknowledgeKey = 5001;  // the alarm masks' key of the alarms without a key of their own
 constexpr uint8_t kKeyTransparency = 147;
 
 TObjpoolDesignatorCells g_cells;
@@ -216,13 +217,19 @@ void backgrounds(ObjectPool& pool, uint8_t type, const uint8_t c[6]) {
 
 // The designed pool leaves these keys blank: their symbols are drawn for the VT's key size and
 // colours, in the second symbol set. A key that takes no symbol stays blank and is logged.
-void keySymbols(ObjectPool& pool) {
+void keySymbols(ObjectPool& pool, uint8_t type) {
+  // The alarm masks' acknowledge key: where every other key shows a key picture or symbol of the
+  // key's size (256 colours), its designed 60 x 32 face (a small tick over "OK") stood unframed in
+  // the slot; it takes the Accept key's tick there, as the one way out of the alarm.
+  const bool acknowledgeSymbol = type == 2;
+  if (acknowledgeSymbol) objpoolFinalizeDeleteChildren(&pool, kAcknowledgeKey);
   if (!isowsIconBegin(&pool, 2)) return;
   const struct {
     uint16_t key;
     uint32_t symbol;
-  } symbols[] = {{5009, 1}, {5017, 0}, {5007, 0}, {5000, 6}, {5004, 7}};
+  } symbols[] = {{5009, 1}, {5017, 0}, {5007, 0}, {5000, 6}, {5004, 7}, {kAcknowledgeKey, 6}};
   for (const auto& s : symbols) {
+    if (s.key == kAcknowledgeKey && !acknowledgeSymbol) continue;
     if (!isowsIconPlace(s.key, s.symbol))
       comselectPrintf(0, "Key symbol %lu not placed on key %u\r\n", static_cast<unsigned long>(s.symbol),
                       static_cast<unsigned>(s.key));
@@ -285,6 +292,7 @@ bool objpoolFinalizeAdjustPoolOn(ObjectPool& pool) {
     graphicType2(pool, ok);
   }
   if (vt.dataMaskHeight < 480) objpoolFinalizeSmallMaskPositions(pool);
+  objpoolFinalizeDropletSwatch(pool);
   if (ok) designatorCopies(pool);
   if ((vt.hardwareFeatures & 0x01) == 0) {
     hide(pool, 3354, true);
@@ -294,7 +302,7 @@ bool objpoolFinalizeAdjustPoolOn(ObjectPool& pool) {
   backgrounds(pool, type, c);
   tickFrames(pool);
   pool.MergeNewObjects();
-  keySymbols(pool);
+  keySymbols(pool, type);
   isowsmenuSetupPool(&pool);
   comselectPrintf(0, "%lu End of objpoolFinalizeAdjustPool()\r\n", now());
   return ok;

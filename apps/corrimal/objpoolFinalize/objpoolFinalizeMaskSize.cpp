@@ -120,7 +120,6 @@ void smallDesign(ObjectPool& pool, bool& ok) {
   if (vt.dataMaskWidth == 400) {
     for (size_t i = 0; i < 16; ++i)
       if (auto* p = objpoolFinalizeGetPicture(&pool, status[i].id)) p->SetWidth(120);
-    if (auto* p = objpoolFinalizeGetPicture(&pool, 20067)) p->SetWidth(28);
   }
 }
 
@@ -271,18 +270,8 @@ void objpoolFinalizeSmallMaskPositions(ObjectPool& pool) {
   const bool h400 = H == 400;
   objpoolFinalizeSetChildPosition(&pool, 3004, 20090, (W - 200) / 2, static_cast<int32_t>((H * 0.425 - 85.0) / 2.0));
   objpoolFinalizeSetChildPosition(&pool, 3049, 20050, (W - 200) / 2, static_cast<int32_t>(H * 0.2));
-  if (auto* c = pool.getObject<isoobjContainer>(3070)) {
-    c->setSize(TIsoSize(c->GetWidth(), h400 ? 44 : 22));
-    const int32_t x = static_cast<int32_t>(W / 200.0);
-    const int32_t y = static_cast<int32_t>(H / 200.0);
-    objpoolFinalizeSetChildPosition(&pool, 3070, 14044, x, y);
-    objpoolFinalizeSetChildPosition(&pool, 3070, 27163, x, y);
-  }
+  // The droplet swatch is laid out for every mask size afterwards (objpoolFinalizeDropletSwatch).
   selectionSwatch(pool);
-  if (auto* r = pool.getObject<isoobjRectangle>(14044)) {
-    r->SetWidth(h400 ? 29 : 15);
-    r->SetHeight(h400 ? 44 : 22);
-  }
   auto* work = dynamic_cast<isobaseChild*>(pool.getObject<isoobjContainer>(3055));
   const isoobjContainer* button = pool.getObject<isoobjContainer>(3355);
   if (work != nullptr && button != nullptr) {

@@ -1,5 +1,6 @@
-// The pictures an operator tells keys and nozzle series apart by, on the pools the terminal makes
-// for each VT (the gallery's pools: scaled, paged and finalised), drawn by the test VT.
+// The pictures an operator tells keys and nozzle series apart by, and the size of the alarm masks'
+// keys, on the pools the terminal makes for each VT (the gallery's pools: scaled, paged and
+// finalised), drawn by the test VT.
 #include <doctest/doctest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "implment/pulsara/src/catalogue/nozzleCatalogue.h"
 #include "implment/pulsara/src/catalogue/seriesPictures.h"
 #include "sim/vt/pool/vtPicture.h"
+#include "sim/vt/render/vtPalette.h"
 
 namespace {
 
@@ -147,6 +149,45 @@ TEST_CASE("keys that do different things do not look alike on any VT") {
       // Alike keys share all but a few of their strokes (a house and a house: none; a box and an
       // arrow beside a box with a dot and an arrow: a sixth); keys drawn apart, a third and more.
       CHECK(share > 0.25);
+    }
+  }
+}
+
+TEST_CASE("the alarm masks' keys span their slot as the other keys of a 256-colour VT do") {
+  // Where a key's face differs from the key's background on the alarm mask that shows it: its
+  // width and height.
+  const auto extent = [](SimVt::TObjectPool& pool, const TLook& look, uint16_t mask, uint16_t key) {
+    const SimVt::TImage image = corrimaltest::drawMask(pool, look, mask);
+    const SimVt::TPoolObject* object = pool.find(key);
+    REQUIRE(object != nullptr);
+    REQUIRE(object->has("background"));
+    const uint32_t index = object->get("background");
+    const uint32_t background = SimVt::paletteColour(static_cast<uint8_t>(index));
+    int left = look.keyWidth, right = -1, top = look.keyHeight, bottom = -1;
+    for (int y = 0; y < look.keyHeight; ++y)
+      for (int x = 0; x < look.keyWidth; ++x)
+        if (image.at(image.layout.keyX(0) + x, image.layout.keyY(0) + y) != background) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+    return std::make_pair(right - left + 1, bottom - top + 1);
+  };
+  for (const TLook& look : kLooks) {
+    if (look.graphic != 2) continue;
+    const std::string name = look.name;
+    CAPTURE(name);
+    SimVt::TObjectPool pool = galleryPool(look);
+    // The System Overview's key of the solenoid alarms, a key picture of the look's key size.
+    const auto overview = extent(pool, look, 2007, 5028);
+    // The acknowledge key of the alarms without a key of their own, the run screen's, the
+    // service mode's.
+    for (const auto& [mask, key] : {std::pair<uint16_t, uint16_t>{2028, 5001}, {2020, 5009}, {2017, 5040}}) {
+      CAPTURE(key);
+      const auto face = extent(pool, look, mask, key);
+      CHECK(face.first * 4 >= overview.first * 3);
+      CHECK(face.second * 4 >= overview.second * 3);
     }
   }
 }

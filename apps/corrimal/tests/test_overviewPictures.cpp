@@ -1,6 +1,7 @@
 // The System Overview as the test VT draws it on each look: the driver page's title can be read on
-// its title bar, a boom interface module's picture and its version panel keep apart, and the row
-// of a driver module that does not answer shows no value of its own.
+// its title bar, a boom interface module's picture and its version panel keep apart, each end of
+// the network shows one terminator, and the row of a driver module that does not answer shows no
+// value of its own.
 #include <doctest/doctest.h>
 
 #include <set>
@@ -144,6 +145,30 @@ TEST_CASE("a driver's line keeps its number, the dash and its software apart on 
     const TBox number = boxOf(pool, 3511, 12300), dash = boxOf(pool, 3511, 11400), software = boxOf(pool, 3511, 11401);
     CHECK(dash.x - (number.x + number.w) >= 1 + look.mask / 100);
     CHECK(software.x - (dash.x + dash.w) >= 1 + look.mask / 200);
+  }
+}
+
+TEST_CASE("each end of the overview's network shows one terminator on every look") {
+  for (const TLook& look : kLooks) {
+    const std::string name = look.name;
+    CAPTURE(name);
+    const SimVt::TObjectPool pool = corrimaltest::galleryPool(look);
+    const SimVt::TPoolObject* main = pool.find(3400);
+    REQUIRE(main != nullptr);
+    // The start and the end terminator; an error's warning takes a terminator's place only while
+    // the terminator itself is hidden.
+    for (uint16_t terminator : {3518, 3519}) {
+      CAPTURE(terminator);
+      const TBox end = boxOf(pool, 3400, terminator);
+      for (uint32_t i = 0; i < main->listCount("children"); ++i) {
+        const uint8_t* c = main->element("children", i);
+        const uint16_t child = static_cast<uint16_t>(c[0] | c[1] << 8);
+        const SimVt::TPoolObject* o = pool.find(child);
+        if (child == terminator || o == nullptr || o->type() != 3 || o->get("hidden") != 0) continue;
+        CAPTURE(child);
+        CHECK_FALSE(boxOf(pool, 3400, child).overlaps(end));
+      }
+    }
   }
 }
 

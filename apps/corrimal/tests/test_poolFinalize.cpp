@@ -223,8 +223,9 @@ TEST_CASE("the small-mask positions and the pictures' display widths on 200 and 
     // A 400-pixel-wide mask doubles the status pictures once more.
     CHECK(object<isoobjPictureGraphic>(*pool, 20100).GetWidth() == (h400 ? 120 : 
           object<isoobjPictureGraphic>(*pool, 20100).GetActualWidth()));
-    CHECK(object<isoobjRectangle>(*pool, 14044).GetWidth() == (h400 ? 29 : 15));
-    CHECK(object<isoobjContainer>(*pool, 3070).GetHeight() == (h400 ? 44 : 22));
+    // The droplet swatch square, clear of its box's lower edge.
+    CHECK(object<isoobjRectangle>(*pool, 14044).GetWidth() == (h400 ? 40 : 20));
+    CHECK(object<isoobjContainer>(*pool, 3070).GetHeight() == (h400 ? 40 : 20));
     const auto& work = dynamic_cast<isobaseChild&>(object<isoobjContainer>(*pool, 3055));
     const TIsoPos button = work.GetChildPosition(3355);
     const TIsoPos pointer = work.GetChildPosition(27160);
