@@ -39,6 +39,15 @@ uint32_t memoryWrite(uint32_t, uint32_t, uint16_t offset, uint16_t size, void* b
 
 uint16_t noFailedWrites(uint32_t, uint32_t*, uint16_t) { return 0; }
 
+// The file as the load found it, and its report of a damaged one: the file is cut back as the
+// file store cuts it.
+size_t gFoundLength = 0;
+uint32_t foundLength(uint32_t) { return uint32_t(gFoundLength); }
+void damaged(uint32_t, const char* findings, uint32_t length) {
+  expect(findings != nullptr && findings[0] != '\0', "a damaged memory without findings");
+  if (gFile.size() > FILESTORE_HEADER_SIZE + size_t(length)) gFile.resize(FILESTORE_HEADER_SIZE + size_t(length));
+}
+
 void readEveryItem() {
   uint8_t buffer[1024];
   for (uint32_t item = 0; item <= DATASTORE_LAST_ITEM + 1; ++item) {
@@ -82,6 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   expect(datastoreInitEx(2) == DS_OK, "the item table");
   datastoreRegisterMemory(1, memoryRead, memoryWrite, 0);
   datastoreRegisterFailedWrites(1, noFailedWrites);
+  gFoundLength = gFile.size() - FILESTORE_HEADER_SIZE;
+  datastoreRegisterMemoryCheck(1, foundLength, damaged);
   const uint32_t loaded = datastoreNvmemInit();
   expect(loaded == DS_OK || loaded == DS_FRESH_VALUES, "load result");
   readEveryItem();

@@ -171,6 +171,52 @@ TEST_SUITE("base") {
     CHECK(text.find("at once") != std::string::npos);
   }
 
+  TEST_CASE("a damaged cdebug.cnf is refused line by line - logged once and written with only its options") {
+    Cdebug& log = Cdebug::getInstance();
+    const std::string defaults = log.configToString();
+    std::string randomBytes;
+    uint32_t seed = 29;
+    for (int i = 0; i < 20000; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      randomBytes += static_cast<char>(seed >> 16);
+    }
+    const struct {
+      std::string what;
+      std::string content;
+      const char* logged;
+    } cases[] = {
+        {"random bytes", randomBytes, " lines of "},
+        {"a garbage key between options", "warning=1\n\x01\xFE\x1B[2J=3\nFoo=7\n", "refused 1 lines of "},
+        {"an unknown key with a word for a value", "Bar=abc\nwarning=1\n", "refused 1 lines of "},
+        {"a line that is no option", "warning=1\nplain words\n", "refused 1 lines of "},
+    };
+    for (const auto& c : cases) {
+      CAPTURE(c.what);
+      writeText(log.cnfPath(), c.content);
+      LogCapture capture("cDefault", LEV_WARNING);
+      log.update();
+      log.update();  // the file written again is whole: nothing more is logged
+      const std::vector<std::string> logged = capture.lines();
+      REQUIRE(logged.size() == 1);
+      CHECK(logged.front().find(c.logged) != std::string::npos);
+      CHECK(logged.front().find(log.cnfPath()) != std::string::npos);
+      // Every line written back is an option of the log's own form.
+      const std::string cnf = readText(log.cnfPath());
+      CHECK(cnf == log.configToString() + "\n");
+      for (const std::string& line : cdebugTextLines(cnf)) {
+        if (line.empty() || line.rfind("mConfigTimeFormat=", 0) == 0) continue;
+        CAPTURE(line);
+        const size_t eq = line.find('=');
+        REQUIRE(eq != std::string::npos);
+        for (size_t i = 0; i < eq; ++i) CHECK((line[i] > ' ' && line[i] <= '~'));
+        CHECK(line.find_first_not_of("-0123456789", eq + 1) == std::string::npos);
+      }
+      CHECK(cnf.find("Bar") == std::string::npos);
+    }
+    writeText(log.cnfPath(), defaults + "\n");
+    log.update();
+  }
+
   TEST_CASE("reset and disable change rules in memory only") {
     Cdebug& log = Cdebug::getInstance();
     writeText(log.cnfPath(), "info=1\n");

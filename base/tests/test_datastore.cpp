@@ -277,8 +277,12 @@ TEST_CASE("data store: a short memory never lends another item's bytes") {
   CHECK(datastoreGetUint16(25) == 77);
   CHECK(datastoreGetUint16(28) == 0);   // not read: keeps its zero-filled buffer
   CHECK(datastoreGetUint16(30) == 4000);  // zero clamped to the minimum
+  CHECK_FALSE(datastoreNeedsDefault(25));
+  CHECK(datastoreNeedsDefault(28));
+  CHECK_FALSE(datastoreNeedsDefault(89));  // volatile
+  // A damaged memory is written again whole.
   const std::vector<uint32_t> dirty = dirtyItems();
-  CHECK(dirty.front() == 27);
+  CHECK(dirty.size() == 89);
   CHECK(dirty.back() == 88);
   // Saving completes the memory.
   CHECK(datastoreSave(false) == 0);

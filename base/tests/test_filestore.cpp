@@ -98,8 +98,8 @@ TEST_CASE("file store: a file shorter than its header is made again and an unrea
     const std::string folder = makeFolder();
     REQUIRE(mkdir((folder + "/fdatasto").c_str(), 0755) == 0);
     std::ofstream(dataFile(folder), std::ios::binary) << std::string(length, '\xAB');
-    TestFolder out;
-    StdoutCapture capture(out.file("log"));
+    // The log's own output, whatever an earlier case left of its console option.
+    LogCapture capture("cFileStore", LEV_WARNING);
     filestoreSetFolder(folder.c_str());
     REQUIRE(filestoreCreate());
     const uint32_t error = filestoreGet()->error();
@@ -108,7 +108,8 @@ TEST_CASE("file store: a file shorter than its header is made again and an unrea
     filestoreFlush();
     waitIdle();
     CHECK(filestoreClose());
-    const std::string log = capture.finish();
+    std::string log;
+    for (const std::string& line : capture.lines()) log += line + "\n";
     CHECK(error == FILESTORE_OK);
     CHECK(written);
     std::vector<uint8_t> expected(20, 0);

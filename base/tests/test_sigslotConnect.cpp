@@ -23,16 +23,16 @@ struct Probe {
 };
 
 // Collects what is written to standard output (where the debug log's console lines go) while it lives.
-class StdoutCapture {
+class ConsoleCapture {
 public:
-  StdoutCapture() {
+  ConsoleCapture() {
     flushAll();
     m_file = std::tmpfile();
     REQUIRE(m_file != nullptr);
     m_saved = ::dup(STDOUT_FILENO);
     ::dup2(::fileno(m_file), STDOUT_FILENO);
   }
-  ~StdoutCapture() {
+  ~ConsoleCapture() {
     flushAll();
     ::dup2(m_saved, STDOUT_FILENO);
     ::close(m_saved);
@@ -170,7 +170,7 @@ TEST_SUITE("sigslot") {
     bool refused = false;
     bool warned = false;
     {
-      StdoutCapture capture;
+      ConsoleCapture capture;
       refused = !enabled.disconnectAll();
       if (Cdebug::getInstance().isEnabled("cSigSlot", LEV_WARNING))
         warned = capture.waitFor("'Disconnect all' is inhibited for this signal/slot");

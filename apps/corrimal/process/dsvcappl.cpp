@@ -4,6 +4,7 @@
 #include "base/src/alarm/alarm.h"
 #include "base/src/datastore/datastore.h"
 #include "base/src/datastore/dsvctrl.h"
+#include "base/src/debuglog/cdebug.h"
 #include "base/src/serial/comselect.h"
 #include "base/src/units/unitCodes.h"
 
@@ -50,7 +51,29 @@ const TCheck kStartValues[] = {
     {141, kBool, 0, 0, 0}, {147, kBool, 0, 0, 0},
 };
 
+// The item's value as the check compares it.
+int64_t currentValue(const TCheck& c) {
+  switch (c.kind) {
+    case kBool: return datastoreGetBool(c.item);
+    case kU8: return datastoreGetUint8(c.item);
+    case kU16: return datastoreGetUint16(c.item);
+    case kU32: return datastoreGetUint32(c.item);
+    case kS32: return datastoreGetSint32(c.item);
+  }
+  return 0;
+}
+
 void check(const TCheck& c, bool force) {
+  // A value the data store could not take from its file holds no one's choice: the default
+  // belongs there. One it took but that lies outside what the application allows is named.
+  if (!force && datastoreNeedsDefault(c.item)) force = true;
+  if (!force) {
+    const int64_t value = currentValue(c);
+    if (value < c.low || value > c.high)
+      CDEBUG_LOGF(LEV_WARNING, "cInitFile", "data store item %u holds %lld, outside %lld to %lld: set to its default %lld",
+                  unsigned(c.item), static_cast<long long>(value), static_cast<long long>(c.low),
+                  static_cast<long long>(c.high), static_cast<long long>(c.value));
+  }
   switch (c.kind) {
     case kBool: datastoreCheckBool(c.item, static_cast<uint32_t>(c.value), force); break;
     case kU8:

@@ -5,6 +5,9 @@
 #include "base/src/datastore/datastore.h"
 #include "base/src/datastore/dsvctrl.h"
 
+#include <cstring>
+#include <vector>
+
 TEST_SUITE("app") {
 
 TEST_CASE("the start check keeps stored values in range and replaces the others and forces every default") {
@@ -28,6 +31,38 @@ TEST_CASE("the start check keeps stored values in range and replaces the others 
   processInitDataStoreLimits(true);
   CHECK(datastoreGetUint16(30) == 6000);
   CHECK(datastoreGetUint16(35) == 1);
+}
+
+namespace {
+
+// A stored data store cut short after item 26, with the operator's loss delay (item 25) in it.
+std::vector<uint8_t> g_cutStore;
+
+uint32_t readCutStore(uint32_t, uint32_t, uint16_t offset, uint16_t size, void* buffer) {
+  if (size_t(offset) + size > g_cutStore.size()) return 0;
+  std::memcpy(buffer, g_cutStore.data() + offset, size);
+  return 1;
+}
+
+uint32_t writeNowhere(uint32_t, uint32_t, uint16_t, uint16_t, void*) { return 1; }
+
+}  // namespace
+
+TEST_CASE("the start check writes the default of an item the data store could not take from its file") {
+  g_cutStore.assign(372, 0);
+  const uint32_t marker = DATASTORE_INIT_VALUE;
+  const uint16_t lossDelay = 77;
+  std::memcpy(g_cutStore.data(), &marker, 4);
+  std::memcpy(g_cutStore.data() + 369, &lossDelay, 2);
+  REQUIRE(datastoreInitEx(2) == DS_OK);
+  REQUIRE(datastoreRegisterMemory(1, readCutStore, writeNowhere, 0));
+  REQUIRE(datastoreNvmemInit() == DS_OK);
+  processInitDataStoreLimits(false);
+  CHECK(datastoreGetUint16(25) == 77);  // taken from the file
+  // Beyond the end: zero (clamped to the item's limit) would be in the check's range.
+  CHECK(datastoreGetBool(38) == 1);
+  CHECK(datastoreGetUint16(30) == 6000);
+  CHECK(datastoreGetUint16(80) == 1);
 }
 
 TEST_CASE("the version steps run from the stored version upward") {

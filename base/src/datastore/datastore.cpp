@@ -1,6 +1,7 @@
 // Data store: item buffers, limit checks, get and set, saving and loading through the memories.
 #include "base/src/datastore/datastore.h"
 
+#include "base/src/datastore/datastoreFindings.h"
 #include "base/src/debuglog/cdebug.h"
 #include "base/src/serial/comselect.h"
 #include "base/src/events/eventQueue.h"
@@ -19,6 +20,8 @@ struct Memory {
   uint32_t context = 0;
   DatastoreMemorySizeQuery sizeQuery = nullptr;
   DatastoreFailedWrites failedWrites = nullptr;
+  DatastoreMemoryFoundLength foundLength = nullptr;
+  DatastoreMemoryDamaged damaged = nullptr;
   uint16_t used = 0;
 };
 
@@ -26,6 +29,7 @@ struct Store {
   std::unique_ptr<uint8_t[]> buffers[DATASTORE_ITEM_COUNT];
   uint16_t sizes[DATASTORE_ITEM_COUNT] = {};
   bool dirty[DATASTORE_ITEM_COUNT] = {};
+  bool needsDefault[DATASTORE_ITEM_COUNT] = {};
   uint32_t refreshTime[DATASTORE_ITEM_COUNT] = {};
   uint16_t offsets[DATASTORE_ITEM_COUNT] = {};
   uint32_t dirtyLow = DATASTORE_ITEM_COUNT;
@@ -275,6 +279,7 @@ uint32_t datastoreInit() {
   uint32_t largest = 0;
   for (uint32_t item = 0; item < DATASTORE_ITEM_COUNT; ++item) {
     g.dirty[item] = false;
+    g.needsDefault[item] = true;
     g.refreshTime[item] = 0;
     const uint32_t size = tableSize(item);
     g.sizes[item] = uint16_t(size);
@@ -313,6 +318,9 @@ bool datastoreRegisterMemoryChecked(uint32_t memory, DatastoreMemoryFunction rea
   m.write = write;
   m.sizeQuery = sizeQuery;
   m.context = context;
+  // A check belongs to the functions it was registered with.
+  m.foundLength = nullptr;
+  m.damaged = nullptr;
   return true;
 }
 
@@ -322,47 +330,164 @@ bool datastoreRegisterFailedWrites(uint32_t memory, DatastoreFailedWrites failed
   return true;
 }
 
+bool datastoreRegisterMemoryCheck(uint32_t memory, DatastoreMemoryFoundLength foundLength,
+                                  DatastoreMemoryDamaged damaged) {
+  if (memory > 1) return false;
+  g.memories[memory].foundLength = foundLength;
+  g.memories[memory].damaged = damaged;
+  return true;
+}
+
+namespace {
+
+// Whether a value read from a memory is one the item may hold: within its limits, and a boolean
+// 0 or 1 (the limits do not apply to booleans, but a store writes nothing else into them).
+bool storedValueFits(uint32_t item, const uint8_t* bytes, DatastoreFindings::Refused* why) {
+  const DatastoreItemDef& d = def(item);
+  if (!isNumeric(d.type)) return true;
+  uint8_t probe[4] = {};
+  std::memcpy(probe, bytes, g.sizes[item] < 4 ? g.sizes[item] : 4);
+  *why = DatastoreFindings::Refused{item, 0, d.type == DS_BOOL, 0, 0};
+  if (d.type == DS_FLOAT32) {
+    float f;
+    std::memcpy(&f, probe, 4);
+    why->value = std::isfinite(f) ? int64_t(f) : 0;
+    why->low = int64_t(d.minimum);
+    why->high = int64_t(d.maximum);
+    return !std::isnan(f) && limitCheck(item, probe) == DS_OK;
+  }
+  why->value = readInteger(probe, d.type);
+  if (d.type == DS_BOOL) return why->value <= 1;
+  why->low = integerLimit(d.minimum, d.type);
+  why->high = integerLimit(d.maximum, d.type);
+  return limitCheck(item, probe) == DS_OK;
+}
+
+bool inMemory(uint32_t item, uint32_t memory) { return isStored(item) && def(item).memory == memory; }
+
+// Reads every stored item into its buffer and judges it. Items that are not taken keep (or get
+// back) their zero-filled buffers.
+void takeStoredItems(DatastoreFindings (&findings)[2]) {
+  for (uint32_t item = 0; item < DATASTORE_ITEM_COUNT; ++item) {
+    if (!isStored(item)) continue;
+    DatastoreFindings& f = findings[def(item).memory];
+    DatastoreFindings::Refused why{};
+    if (!memoryTransfer(item, g.sizes[item], g.scratch.get(), false)) {
+      f.beyondEnd.push_back(item);
+    } else if (!storedValueFits(item, g.scratch.get(), &why)) {
+      f.refused.push_back(why);
+    } else {
+      std::memcpy(g.buffers[item].get(), g.scratch.get(), g.sizes[item]);
+      g.needsDefault[item] = false;
+      continue;
+    }
+    g.needsDefault[item] = true;
+    markDirty(item);
+  }
+}
+
+void forgetStoredItems() {
+  for (uint32_t item = 0; item < DATASTORE_ITEM_COUNT; ++item) {
+    if (!isStored(item)) continue;
+    std::memset(g.buffers[item].get(), 0, g.sizes[item]);
+    g.needsDefault[item] = true;
+  }
+}
+
+void runLoadHooks() {
+  for (uint32_t item = 1; item < DATASTORE_ITEM_COUNT; ++item) {
+    const DatastoreItemDef& d = def(item);
+    if (!isStored(item) || d.loadHook == nullptr) continue;
+    if (d.loadHook == datastoreLoadCallsChangeHook) {
+      if (d.changeHook) d.changeHook(item, g.buffers[item].get(), g.sizes[item], d.type & 0xFFFFu);
+    } else {
+      d.loadHook(d.hookContext, g.buffers[item].get());
+    }
+  }
+}
+
+// A damaged memory is named with what was found, and every item of it is written again.
+void reportDamage(uint32_t memory, DatastoreFindings& f) {
+  const Memory& m = g.memories[memory];
+  for (uint32_t item = 0; item < DATASTORE_ITEM_COUNT; ++item)
+    if (inMemory(item, memory)) ++f.storedItems;
+  if (!f.damaged()) return;
+  const std::string text = f.text();
+  if (m.damaged) m.damaged(m.context, text.c_str(), m.used);
+  else CDEBUG_LOGF(LEV_WARNING, "cInitFile", "data store memory %u was damaged: %s; written again", unsigned(memory), text.c_str());
+  datastoreMarkMemory(1, memory);
+}
+
+}  // namespace
+
 uint32_t datastoreNvmemInit() {
   uint32_t initValue = 0;
-  if (g.sizes[0] == sizeof initValue) memoryTransfer(0, g.sizes[0], &initValue, false);
+  const bool markerRead = g.sizes[0] == sizeof initValue && memoryTransfer(0, g.sizes[0], &initValue, false);
   CDEBUG_LOGF(LEV_DEBUG, "cInitFile", "initValue = 0x%X", initValue);
 
-  bool valid = initValue == DATASTORE_INIT_VALUE;
-  for (uint32_t item = 0; valid && item < DATASTORE_ITEM_COUNT; ++item) {
+  bool layoutHolds = true;
+  for (uint32_t item = 0; layoutHolds && item < DATASTORE_ITEM_COUNT; ++item) {
     if (!isStored(item)) continue;
     const DatastoreMemorySizeQuery query = g.memories[def(item).memory].sizeQuery;
     if (query) {
       const uint16_t size = query(item);
-      if (size != 0 && size != g.sizes[item]) valid = false;
+      if (size != 0 && size != g.sizes[item]) layoutHolds = false;
     }
   }
+  const bool valid = initValue == DATASTORE_INIT_VALUE && layoutHolds;
   CDEBUG_LOGF(LEV_INFO, "cInitFile", "size = %d, INIT_VALUE = 0x%X, initValue = 0x%X", int(g.sizes[0]),
               DATASTORE_INIT_VALUE, initValue);
 
+  // What each memory held when it was opened.
+  DatastoreFindings findings[2];
+  uint32_t found[2] = {0, 0};
+  for (uint32_t memory = 0; memory < 2; ++memory) {
+    const Memory& m = g.memories[memory];
+    if (m.foundLength == nullptr || m.used == 0) continue;
+    found[memory] = m.foundLength(m.context);
+    findings[memory].length = found[memory] < m.used   ? DatastoreFindings::Length::Short
+                              : found[memory] > m.used ? DatastoreFindings::Length::Long
+                                                       : DatastoreFindings::Length::Complete;
+  }
+  const uint32_t markerMemory = def(0).memory <= 1 ? def(0).memory : 1;
+  const Memory& markerHolder = g.memories[markerMemory];
+  // A new memory (nothing beyond its marker) and the request for a fresh start ask for fresh
+  // values: neither is damage.
+  const bool neverCompleted =
+      initValue == DATASTORE_FIRST_START_VALUE || !markerRead ||
+      (initValue == 0 && markerHolder.foundLength != nullptr && found[markerMemory] <= sizeof initValue);
+  findings[markerMemory].marker = initValue;
+  findings[markerMemory].markerValid = initValue == DATASTORE_INIT_VALUE;
+  findings[markerMemory].freshStart = neverCompleted;
+
   uint32_t result = DS_OK;
+  bool taken = false;
   if (valid) {
-    for (uint32_t item = 0; item < DATASTORE_ITEM_COUNT; ++item) {
-      if (!isStored(item)) continue;
-      // Only bytes that were really read reach the item: an item beyond the end of a short or
-      // damaged memory keeps its zero-filled buffer and is saved again from it.
-      if (memoryTransfer(item, g.sizes[item], g.scratch.get(), false)) {
-        std::memcpy(g.buffers[item].get(), g.scratch.get(), g.sizes[item]);
-      } else {
-        CDEBUG_LOGF(LEV_WARNING, "cInitFile", "item %u could not be loaded, it keeps its default", unsigned(item));
-        markDirty(item);
-      }
+    takeStoredItems(findings);
+    taken = true;
+  } else if (layoutHolds && !neverCompleted) {
+    // Only the marker is wrong: the items are taken when every one of them is there and holds a
+    // value it may hold (a store hit in its first bytes alone); one that does not shows that the
+    // bytes are no store, and then nothing is taken.
+    DatastoreFindings probe[2];
+    takeStoredItems(probe);
+    taken = true;
+    for (const DatastoreFindings& p : probe) taken = taken && p.beyondEnd.empty() && p.refused.empty();
+    if (taken) {
+      uint32_t marker = DATASTORE_INIT_VALUE;
+      std::memcpy(g.buffers[0].get(), &marker, sizeof marker);
+      markDirty(0);
+    } else {
+      forgetStoredItems();
     }
-    for (uint32_t item = 1; item < DATASTORE_ITEM_COUNT; ++item) {
-      const DatastoreItemDef& d = def(item);
-      if (!isStored(item) || d.loadHook == nullptr) continue;
-      if (d.loadHook == datastoreLoadCallsChangeHook) {
-        if (d.changeHook) d.changeHook(item, g.buffers[item].get(), g.sizes[item], d.type & 0xFFFFu);
-      } else {
-        d.loadHook(d.hookContext, g.buffers[item].get());
-      }
-    }
+  }
+
+  if (taken) {
+    runLoadHooks();
     g.firstStart = false;
   } else {
+    forgetStoredItems();
+    findings[0].anyTaken = findings[1].anyTaken = false;
     for (uint32_t item = 1; item < DATASTORE_ITEM_COUNT; ++item) {
       if (def(item).refreshHook || def(item).readHook || def(item).changeHookMode == 1) refreshItem(item);
     }
@@ -374,6 +499,9 @@ uint32_t datastoreNvmemInit() {
     g.firstStart = true;
   }
 
+  for (uint32_t memory = 0; memory < 2; ++memory)
+    if (g.memories[memory].used != 0) reportDamage(memory, findings[memory]);
+
   for (uint32_t item = 0; item < DATASTORE_ITEM_COUNT; ++item) {
     if (!isNumeric(def(item).type) || !g.buffers[item]) continue;
     if (limitCheck(item, g.buffers[item].get()) != DS_OK) {
@@ -383,6 +511,8 @@ uint32_t datastoreNvmemInit() {
   }
   return result;
 }
+
+bool datastoreNeedsDefault(uint32_t item) { return item <= DATASTORE_LAST_ITEM && isStored(item) && g.needsDefault[item]; }
 
 uint32_t datastoreGetData(uint32_t item, void* buffer) {
   if (item > DATASTORE_LAST_ITEM) return DS_INVALID_ITEM;
@@ -428,6 +558,7 @@ uint32_t datastoreSetData(uint32_t item, void* buffer) {
       std::memcpy(current, buffer, size);
       if (isStored(item)) markDirty(item);
     }
+    if (result == DS_OK) g.needsDefault[item] = false;
     globalHook = g.globalChangeHook;
   }
   // Refused or not, consumers hear of the set, so a screen showing the item is refreshed.

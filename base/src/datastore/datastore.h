@@ -94,7 +94,25 @@ bool datastoreRegisterMemory(uint32_t memory, DatastoreMemoryFunction read, Data
 bool datastoreRegisterMemoryChecked(uint32_t memory, DatastoreMemoryFunction read, DatastoreMemoryFunction write,
                                     DatastoreMemorySizeQuery sizeQuery, uint32_t context);
 bool datastoreRegisterFailedWrites(uint32_t memory, DatastoreFailedWrites failedWrites);
+// What a memory found when it was opened: the bytes of data it held then. Told by a load that
+// found the memory damaged: one text of what was found and what was taken, and the length of a
+// complete memory (a memory keeps what it held aside and cuts itself back to that length).
+using DatastoreMemoryFoundLength = uint32_t (*)(uint32_t context);
+using DatastoreMemoryDamaged = void (*)(uint32_t context, const char* findings, uint32_t length);
+// Without it a memory's length is not judged and a damaged memory is only logged.
+bool datastoreRegisterMemoryCheck(uint32_t memory, DatastoreMemoryFoundLength foundLength,
+                                  DatastoreMemoryDamaged damaged);
+
+// Loads the stored items. A memory with the marker has each item taken that it holds whole and
+// within the item's limits (a boolean 0 or 1); one without it is taken whole only when every item
+// holds such a value, and otherwise not at all. A damaged memory (cut short, too long, without
+// the marker, or an item not taken) is named in the log and written again in full.
 uint32_t datastoreNvmemInit();
+// A stored item whose value the load did not take from its memory (a fresh store, an item beyond
+// the end of a short memory, a stored value outside its limits) and that no set has given a value
+// since: it holds zero clamped to its limits, and its owner's default belongs there. False for
+// volatile items.
+bool datastoreNeedsDefault(uint32_t item);
 
 uint32_t datastoreGetData(uint32_t item, void* buffer);
 uint32_t datastoreSetData(uint32_t item, void* buffer);

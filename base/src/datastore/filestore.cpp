@@ -31,11 +31,18 @@ filestore::filestore(const char* folder) {
     // file. One shorter than its header (a power cut while it was first written) holds nothing
     // to keep: it is made again as on the first start, or the program could never start again.
     const int16_t h = fileOpenReadWrite(path);
-    uint32_t size = 0;
+    uint64_t size = 0;
     uint8_t first = 0;
-    const bool sized = h >= 0 && fileGetSize(h, &size);
+    const bool sized = h >= 0 && fileGetSize(int(h), size);
     const bool tooShort = sized && size < FILESTORE_HEADER_SIZE;
     const bool ok = sized && (tooShort || (fileSeek(h, 0) && fileGetChar(h, &first)));
+    if (ok && !tooShort) {
+      // What the file held before this store writes to it, for a copy should the data store
+      // find it damaged (a 30 MB file is not read whole).
+      m_foundSize = size;
+      m_found.resize(size_t(std::min<uint64_t>(size, kAsideLimit)));
+      if (!fileSeek(h, 0) || !fileRead(h, m_found.data(), int32_t(m_found.size()))) m_found.clear();
+    }
     if (h >= 0) fileClose(h);
     if (!ok) {
       m_error = FILESTORE_NO_FILE;
@@ -137,6 +144,35 @@ uint64_t filestore::refusedCount() {
 bool filestore::read(void* buffer, uint16_t length, uint16_t offset) {
   if (m_handle < 0) return false;
   return fileSeek(m_handle, int32_t(offset) + int32_t(FILESTORE_HEADER_SIZE)) && fileRead(m_handle, buffer, int32_t(length));
+}
+
+uint32_t filestore::foundDataLength() const {
+  if (m_foundSize <= FILESTORE_HEADER_SIZE) return 0;
+  return uint32_t(std::min<uint64_t>(m_foundSize - FILESTORE_HEADER_SIZE, UINT32_MAX));
+}
+
+void filestore::damaged(const char* findings, uint32_t dataLength) {
+  if (m_handle < 0) return;
+  std::string aside = "nothing kept aside";
+  if (!m_found.empty()) {
+    const std::string copy = asidePath();
+    const std::vector<unsigned char> bytes(m_found.begin(), m_found.end());
+    if (fileWriteBytes(copy, bytes, kOpenWriteTruncate)) {
+      aside = "kept aside as " + copy + " (";
+      aside += m_found.size() < m_foundSize ? "its first " + std::to_string(m_found.size()) + " bytes)"
+                                            : std::to_string(m_found.size()) + " bytes)";
+    } else {
+      aside = "could not be kept aside as " + copy;
+    }
+  }
+  const uint64_t complete = uint64_t(FILESTORE_HEADER_SIZE) + dataLength;
+  // Only a file longer than the store is cut: the data store writes every item again at once.
+  const bool cut = m_foundSize > complete && fileChangeSize(m_handle, uint32_t(complete));
+  CDEBUG_LOGF(LEV_WARNING, "cFileStore", "%s was damaged (%llu bytes, a complete store is %llu): %s; %s; %s", m_path.c_str(),
+              static_cast<unsigned long long>(m_foundSize), static_cast<unsigned long long>(complete), findings,
+              aside.c_str(), cut ? "cut back and written again" : "written again");
+  m_found.clear();
+  m_found.shrink_to_fit();
 }
 
 bool filestore::wake() {
@@ -250,6 +286,12 @@ uint32_t filestoreWrite(uint32_t, uint32_t item, uint16_t offset, uint16_t lengt
 
 uint16_t filestoreFailedWrites(uint32_t, uint32_t* items, uint16_t max) {
   return g_store ? g_store->takeFailedItems(items, max) : 0;
+}
+
+uint32_t filestoreFoundLength(uint32_t) { return g_store ? g_store->foundDataLength() : 0; }
+
+void filestoreDamaged(uint32_t, const char* findings, uint32_t dataLength) {
+  if (g_store) g_store->damaged(findings ? findings : "", dataLength);
 }
 
 void filestoreFlush() {

@@ -33,6 +33,9 @@ public:
 
   // At most this many writes wait for the writer thread.
   static constexpr size_t kRequestLimit = 4096;
+  // The most of a damaged file that is kept aside: far more than a store holds (548 bytes), so a
+  // copy shows what took its place, but a file grown to megabytes is not copied whole.
+  static constexpr size_t kAsideLimit = 65536;
 
   // Queues a copy of the bytes for the writer thread; false without a file. A write of the same
   // range as the latest waiting write that overlaps it replaces that one (the bytes on disk end
@@ -55,6 +58,16 @@ public:
   // Number of completed syncs to the medium (one per batch that wrote anything).
   uint32_t syncCount() const { return m_syncs.load(); }
 
+  // The file as construction found it, before anything was written: its size (0 for a new file)
+  // and the bytes of its data area that it held.
+  uint64_t foundSize() const { return m_foundSize; }
+  uint32_t foundDataLength() const;
+  // A damaged file: the first kAsideLimit bytes it held when found go to asidePath() (one copy,
+  // replacing an earlier one), the file is cut back to the header and dataLength bytes when it
+  // is longer, and one line names the file, the findings and the copy. Once per store.
+  void damaged(const char* findings, uint32_t dataLength);
+  std::string asidePath() const { return m_path + ".damaged"; }
+
 private:
   struct Request {
     std::vector<uint8_t> data;
@@ -68,6 +81,8 @@ private:
 
   std::string m_path;
   uint32_t m_error = FILESTORE_OK;
+  uint64_t m_foundSize = 0;
+  std::vector<uint8_t> m_found;  // the first kAsideLimit bytes found, released once judged
   int16_t m_handle = -1;
   std::deque<Request> m_queue;
   threadfunc::mutex m_queueLock;
@@ -100,6 +115,9 @@ bool filestoreCreate();
 uint32_t filestoreRead(uint32_t context, uint32_t item, uint16_t offset, uint16_t length, void* buffer);
 uint32_t filestoreWrite(uint32_t context, uint32_t item, uint16_t offset, uint16_t length, void* buffer);
 uint16_t filestoreFailedWrites(uint32_t context, uint32_t* items, uint16_t max);
+// The data store's view of the file as found, and its report of a damaged one (filestore::damaged).
+uint32_t filestoreFoundLength(uint32_t context);
+void filestoreDamaged(uint32_t context, const char* findings, uint32_t dataLength);
 void filestoreFlush();
 bool filestoreIsIdle();
 bool filestoreClose();

@@ -101,7 +101,11 @@ struct CDebugRuleLinesResult {
   size_t firstRefused = 0;  // its line number, from 1
 };
 CDebugRuleLinesResult cdebugApplyRuleLines(CDebugRules& rules, const std::vector<std::string>& lines);
-void cdebugApplyConfigLines(CDebugOptionMap& options, std::string& timeFormat, const std::vector<std::string>& lines);
+// Lines that are not options (key=value with a key of printable characters without blanks; a key
+// the log does not know with a decimal number for its value) are refused and counted the same way,
+// as are new keys past the most a file may bring.
+CDebugRuleLinesResult cdebugApplyConfigLines(CDebugOptionMap& options, std::string& timeFormat,
+                                             const std::vector<std::string>& lines);
 std::string cdebugRulesText(CDebugRules& rules);
 std::string cdebugConfigText(const CDebugOptionMap& options, const std::string& timeFormat);
 // A text's lines as reading a file gives them (split at "\n", a "\r" before it dropped, each cut
@@ -205,7 +209,7 @@ private:
   void updateFiles(bool wait);
   bool writeRulesLocked(size_t* ruleCount);
   CDebugRuleLinesResult applyRuleLines(const std::vector<std::string>& lines);
-  void applyConfigLines(const std::vector<std::string>& lines);
+  CDebugRuleLinesResult applyConfigLines(const std::vector<std::string>& lines);
   bool writeConfigLocked();
   void setConfigValue(const std::string& key, int32_t value);
 

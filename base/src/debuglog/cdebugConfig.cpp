@@ -20,6 +20,8 @@ constexpr uint64_t kMaxFileBytes = 1u << 20;
 // writes back from them stays below kMaxFileBytes.
 constexpr size_t kMaxCategoryLength = 128;
 constexpr size_t kMaxFileCategories = 1024;
+// The most option keys the options file may bring, its own fourteen among them.
+constexpr size_t kMaxFileOptions = 256;
 
 const char* const kOptionKeys[8] = {"Colorizer",    "Console",   "DataLogger",      "ErrorLogger",
                                     "ExitOnAssert", "PathDepth", "PathDepthSevere", "QueueSize"};
@@ -67,6 +69,31 @@ bool isCategoryName(const std::string& name) {
   if (name.empty() || name.size() > kMaxCategoryLength || name == "[rules]") return false;
   for (const char c : name)
     if (c <= ' ' || c > '~' || c == '.' || c == '=') return false;
+  return true;
+}
+
+// An option key as the options file may hold it: printable characters without blanks and "=".
+bool isOptionKey(const std::string& key) {
+  if (key.empty() || key.size() > kMaxCategoryLength) return false;
+  for (const char c : key)
+    if (c <= ' ' || c > '~' || c == '=') return false;
+  return true;
+}
+
+bool isOwnOptionKey(const std::string& key) {
+  for (const char* option : kOptionKeys)
+    if (key == option) return true;
+  for (int32_t level = 0; level <= 5; ++level)
+    if (key == cdebugLevelToString(level)) return true;
+  return false;
+}
+
+// An optional sign and decimal digits, as the log writes an option's value.
+bool isDecimalNumber(const std::string& text) {
+  const size_t digits = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  if (text.size() == digits || text.size() > 24) return false;
+  for (size_t i = digits; i < text.size(); ++i)
+    if (text[i] < '0' || text[i] > '9') return false;
   return true;
 }
 
@@ -239,17 +266,30 @@ CDebugRuleLinesResult cdebugApplyRuleLines(CDebugRules& rules, const std::vector
   return result;
 }
 
-void cdebugApplyConfigLines(CDebugOptionMap& options, std::string& timeFormat, const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) {
+CDebugRuleLinesResult cdebugApplyConfigLines(CDebugOptionMap& options, std::string& timeFormat,
+                                             const std::vector<std::string>& lines) {
+  CDebugRuleLinesResult result;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line.empty()) continue;  // the file's last line end
     const size_t eq = line.find('=');
-    if (eq == std::string::npos || eq == 0) continue;  // not key=value
-    const std::string key = line.substr(0, eq);
-    const std::string value = line.substr(eq + 1);
+    const std::string key = eq == std::string::npos ? std::string() : line.substr(0, eq);
+    const std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
+    bool known = isOptionKey(key);
+    // The log's own keys take any value (one that is no number counts as 0); any other key is
+    // only kept and written back, as the number it holds.
+    if (known && key != "mConfigTimeFormat" && !isOwnOptionKey(key))
+      known = isDecimalNumber(value) && (options.count(key) != 0 || options.size() < kMaxFileOptions);
+    if (!known) {
+      if (result.refused++ == 0) result.firstRefused = i + 1;
+      continue;
+    }
     if (key == "mConfigTimeFormat")
       timeFormat = value;
     else
       options[key] = parseOptionValue(value);
   }
+  return result;
 }
 
 std::string cdebugRulesText(CDebugRules& rules) {
@@ -318,17 +358,23 @@ bool Cdebug::readConfig() {
                    std::to_string(kMaxFileBytes) + " an options file may hold); writing it again with the options in force");
     return true;
   }
-  applyConfigLines(lines);
+  const CDebugRuleLinesResult result = applyConfigLines(lines);
+  if (result.refused != 0)
+    logFileWarning("refused " + std::to_string(result.refused) + " lines of " + mCnfPath +
+                   " that are not options of the form key=number (the first is line " +
+                   std::to_string(result.firstRefused) + "); writing the file again without them");
   return true;
 }
 
-void Cdebug::applyConfigLines(const std::vector<std::string>& lines) {
+CDebugRuleLinesResult Cdebug::applyConfigLines(const std::vector<std::string>& lines) {
+  CDebugRuleLinesResult result;
   {
     std::unique_lock<std::shared_mutex> guard(mLock);
-    cdebugApplyConfigLines(mConfigMap, mConfigTimeFormat, lines);
+    result = cdebugApplyConfigLines(mConfigMap, mConfigTimeFormat, lines);
   }
   refreshLevelSwitches();
   refreshOutputOptions();
+  return result;
 }
 
 bool Cdebug::writeConfig() {

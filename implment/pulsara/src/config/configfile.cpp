@@ -256,6 +256,14 @@ std::vector<PlatformDeviceKind> configfileParsePlatformDevices(const std::string
 }
 
 bool configfileNetworkTokensKnown(const std::string& value) { return devicesKnown(value, networkTokens()); }
+
+bool configfileNetworkListAccepted(const std::string& value) {
+  if (!configfileNetworkTokensKnown(value)) return false;
+  std::size_t devices = 0;
+  for (const std::string& token : deviceTokens(value))
+    if (token != "off") ++devices;
+  return devices <= kConfigfileMaxNetworkDevices;
+}
 bool configfilePlatformTokensKnown(const std::string& value) { return devicesKnown(value, platformTokens()); }
 
 int32_t configfileManufacturerCode(const std::string& value) {

@@ -9,6 +9,7 @@
 // start-up): the module has no lock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -72,8 +73,14 @@ bool configfileHasLogDevice();
 // Comma lists of device tokens: "off" empties the list and ends it, unknown tokens are skipped.
 std::vector<NetworkDeviceKind> configfileParseNetwork(const std::string& value);
 std::vector<PlatformDeviceKind> configfileParsePlatformDevices(const std::string& value);
+// The most device tokens one network line holds: a boom network carries one of each kind at most
+// (the harness, boom interface modules 1 and 2, the input/output and the angular-rate module,
+// each at its own fixed address).
+constexpr std::size_t kConfigfileMaxNetworkDevices = 5;
 // Whether every token of the list is "off" or a device token of its kind.
 bool configfileNetworkTokensKnown(const std::string& value);
+// Whether the network line is one of known tokens naming at most kConfigfileMaxNetworkDevices devices.
+bool configfileNetworkListAccepted(const std::string& value);
 bool configfilePlatformTokensKnown(const std::string& value);
 // The code as the controller of the working set takes it: 0..2047 in decimal digits, -1 for
 // anything else.

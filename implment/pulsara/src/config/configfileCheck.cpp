@@ -42,8 +42,9 @@ std::string formRefusal(TForm form, const std::string& value) {
       if (oneOf(value, {"none", "stdout"}) || isDeviceName(value)) return {};
       return "the value must be none, stdout or a serial device name";
     case TForm::NetworkList:
-      if (configfileNetworkTokensKnown(value)) return {};
-      return "the value must be a comma list of PX, BIM1, BIM2, IOM, ARS and off";
+      if (configfileNetworkListAccepted(value)) return {};
+      return "the value must be a comma list of PX, BIM1, BIM2, IOM, ARS and off naming at most " +
+             std::to_string(kConfigfileMaxNetworkDevices) + " devices";
     case TForm::PlatformList:
       if (configfilePlatformTokensKnown(value)) return {};
       return "the value must be a comma list of ADC and off";

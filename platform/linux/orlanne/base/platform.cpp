@@ -41,7 +41,8 @@ uint32_t platformInit(int, char**) {
     } else if (datastoreInitEx(2) != DS_OK) {
       code = PLATFORM_NO_DATASTORE;
     } else if (!datastoreRegisterMemory(1, filestoreRead, filestoreWrite, 0) ||
-               !datastoreRegisterFailedWrites(1, filestoreFailedWrites)) {
+               !datastoreRegisterFailedWrites(1, filestoreFailedWrites) ||
+               !datastoreRegisterMemoryCheck(1, filestoreFoundLength, filestoreDamaged)) {
       code = PLATFORM_NO_DATASTORE_MEMORY;
     } else {
       try {

@@ -3,7 +3,10 @@
 // from good, short and hostile servers.
 #include <doctest/doctest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -168,6 +171,30 @@ TEST_CASE("hostile entry names in a listing are refused and nothing lands outsid
   std::vector<std::string> landed;
   for (const auto& e : stdfs::recursive_directory_iterator(local.path())) landed.push_back(e.path().string());
   CHECK(landed == std::vector<std::string>{local / "dl", local / "dl/good.txt"});
+}
+
+TEST_CASE("a server's volume name and paths are printed escaped") {
+  ServedFolder fs(true);
+  TestFolder local;
+  // A name that would clear and retitle a terminal and ring its bell if it were printed as it stands.
+  const std::string volume = "V\x1B[2J\x1B]0;owned\x07ol\xC2\x9B";
+  stdfs::create_directories(fs.folder / (volume + "/logs"));
+  writeText(fs.folder / (volume + "/logs/a.log"), "a");
+  RecordingWatcher w(fs.client);
+  REQUIRE(w.watchFolder("\\logs\\"));
+  REQUIRE(w.watchFile("", local.path()));
+  std::ostringstream out;
+  std::streambuf* console = std::cout.rdbuf(out.rdbuf());
+  fs.connect();
+  run(fs, w);
+  std::cout.rdbuf(console);
+  const std::string printed = out.str();
+  CAPTURE(printed);
+  REQUIRE(w.finished == std::vector<uint32_t>{0});
+  CHECK(printed.find("Volume name: 'V\\x1B[2J\\x1B]0;owned\\x07ol\\xC2\\x9B'") != std::string::npos);
+  CHECK(printed.find("Path: \\\\V\\x1B[2J") != std::string::npos);
+  CHECK(std::all_of(printed.begin(), printed.end(), [](char c) { return (c >= 0x20 && c < 0x7F) || c == '\n'; }));
+  CHECK(Isobus::printableRemoteText(std::string(600, 'x')) == std::string(512, 'x') + "... (600 bytes)");
 }
 
 TEST_CASE("a volume that goes away before its folder is reported takes the listing with it") {

@@ -81,20 +81,20 @@ FileServerWatcher::~FileServerWatcher() {
 bool FileServerWatcher::notifyFolderFound(const TFoundFolder& found) {
   const TIsoName name = m_client.getServerTableEntry(found.serverIndex);
   std::cout << "FileServerWatcher::notifyFolderFound(): File Server " << name.getManufacturerCode()
-            << ", Path: " << found.folderPath << ", File count: " << found.entries.size() << std::endl;
+            << ", Path: " << printableRemoteText(found.folderPath) << ", File count: " << found.entries.size() << std::endl;
   return true;
 }
 
 bool FileServerWatcher::notifyDownloadProgress(const TDownloadStatus& status, FileClient::TFunctionError) {
   const bool done = status.isDone();
-  std::cout << "FileServerWatcher::notifyDownloadProgress(): Path: " << status.getFolderPath()
+  std::cout << "FileServerWatcher::notifyDownloadProgress(): Path: " << printableRemoteText(status.getFolderPath())
             << " | Downloading file " << (done ? status.getIndex() : status.getIndex() + 1) << " of "
             << status.getFileCount() << "\n";
   if (done) {
     std::cout << "           Upload done. \n";
   } else {
     std::cout << "           Progress current: " << status.getCurrentPercent() << "% (" << status.getCurrentDone()
-              << "/" << status.getCurrentSize() << ") File: " << status.getCurrentFileName() << "\n";
+              << "/" << status.getCurrentSize() << ") File: " << printableRemoteText(status.getCurrentFileName()) << "\n";
   }
   std::cout << "           Progress total  : " << status.getTotalPercent() << "% (" << status.getDone() << "/"
             << status.getTotal() << ")" << std::endl;
@@ -138,7 +138,7 @@ void FileServerWatcher::checkFileServer(int server, int volume) {
   char address[8];
   std::snprintf(address, sizeof address, "%x", m_client.getServerAddress(server));
   std::cout << "FileServerWatcher::checkFileServer() Checking folder '" << m_folder << "', on File Server addr 0x"
-            << address << " Volume name: '" << v.name << "', Mode: " << volumeStateName(v.mode) << std::endl;
+            << address << " Volume name: '" << printableRemoteText(v.name) << "', Mode: " << volumeStateName(v.mode) << std::endl;
   if (v.mode == vmPresent || v.mode == vmInUse) {
     const std::string path = (v.name.empty() ? std::string() : "\\\\" + v.name) + m_folder + m_pattern;
     // The listing goes to the server that reported the volume.
@@ -184,7 +184,7 @@ bool FileServerWatcher::updateFolder(int handle) {
   FileClient::TFunctionError error = FileClient::funcErrorNone;
   const FileClient::TFileFunction f = m_client.getFunction(handle, nullptr, &error);
   if (f == FileClient::funcError) {
-    std::cout << "FileServerWatcher::updateFolder(): Handle " << handle << ", Folder: " << m_folder
+    std::cout << "FileServerWatcher::updateFolder(): Handle " << handle << ", Folder: " << printableRemoteText(m_folder)
               << ", Function Failed! Error code: " << funcErrorToString(error) << std::endl;
     m_client.freeHandle(handle, false);
     m_folderReads.erase(it);
@@ -243,7 +243,7 @@ bool FileServerWatcher::startDownload(TFoundFolder found) {
                 entries.end());
   for (const TDirEntry& e : unsafe) {
     std::cout << "FileServerWatcher::startDownload(): refused the file name of a listing entry ("
-              << e.name.size() << " bytes) of " << found.folderPath << std::endl;
+              << e.name.size() << " bytes) of " << printableRemoteText(found.folderPath) << std::endl;
   }
   // A listing of folders only leaves nothing to copy.
   if (entries.empty()) return false;
@@ -287,7 +287,7 @@ bool FileServerWatcher::updateFile(int handle) {
   FileClient::TFunctionError passed = FileClient::funcErrorNone;
   if (f == FileClient::funcError) {
     std::cout << "FileServerWatcher::updateFile(): File copy Failed! Error code: " << funcErrorToString(error)
-              << ", Handle " << handle << ", File: " << m_status.getCurrentRemotePath() << std::endl;
+              << ", Handle " << handle << ", File: " << printableRemoteText(m_status.getCurrentRemotePath()) << std::endl;
     m_status.markCurrentFailed();
     finished = true;
     passed = error;

@@ -1,6 +1,8 @@
 // Names from a file server checked and reduced before they become part of a local path.
 #include "protocol/ISO11783/base/src/fileclient/fsPathSafety.h"
 
+#include <algorithm>
+
 #include <filesystem>
 #include <system_error>
 
@@ -34,6 +36,25 @@ std::string safeVolumeToken(const std::string& volume) {
     out += digits[c >> 4];
     out += digits[c & 15];
   }
+  return out;
+}
+
+std::string printableRemoteText(const std::string& text) {
+  static const char digits[] = "0123456789ABCDEF";
+  const std::size_t shown = std::min(text.size(), kMaxPrintedRemoteText);
+  std::string out;
+  out.reserve(shown + 16);
+  for (std::size_t i = 0; i < shown; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      out += "\\x";
+      out += digits[c >> 4];
+      out += digits[c & 15];
+    }
+  }
+  if (shown < text.size()) out += "... (" + std::to_string(text.size()) + " bytes)";
   return out;
 }
 
