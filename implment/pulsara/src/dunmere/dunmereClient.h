@@ -379,6 +379,15 @@ private:
   template <typename T, typename F>
   T fromBoom(uint8_t boom, T neutral, F read) const;
 
+  // The marks of the modules' and drivers' alarms (dunmereClientMarks.cpp). Clears the
+  // communication, voltage and current marks of the boom, with solenoids its missing-solenoid
+  // marks too; whether any was set. Caller holds the mutex.
+  static bool clearModuleMarks(TBoomData& boom, bool solenoids);
+  // On report 1003, the first of the start-up data. Caller holds the mutex.
+  void onStartupPushBegins();
+  // On every report, before it is decoded: whether another controller process took over.
+  void noticeController();
+
   // Report handling, one operation per layout family (dunmereClientReports.cpp).
   void onTripleReport(uint16_t id, const libbase::TData& payload);
   void onBoomReport(uint16_t id, const libbase::TData& payload);
@@ -419,6 +428,8 @@ private:
   int64_t m_silentUs = 0;        // silence counted since the count last changed
 
   mutable threadfunc::mutex m_mutex;
+  uint32_t m_pushesOnLink = 0;       // start-up data received on the connection
+  uint32_t m_controllerProcess = 0;  // the process id the controller announced last (0: none yet)
   int32_t m_readyStatus = 0;
   std::string m_serverSerialNumber;
   std::vector<TBoomData> m_booms;
