@@ -138,7 +138,7 @@ const std::set<uint16_t> kRight = {3, 4};
 
 TEST_SUITE("e2e") {
 
-TEST_CASE("modules that a paused boom bus took count again for every client once the controller numbers them anew") {
+TEST_CASE("modules that a paused boom bus took from Ardmoor count again for every client once it numbers them anew") {
   TBoomController road;
   REQUIRE(road.hub.running());
   INFO(road.ardmoor->output());
