@@ -8,6 +8,7 @@
 // moment would count a module that answers again as silent for good, and so would every program
 // that links it.
 #include <mutex>
+#include <vector>
 
 #include "implment/pulsara/src/dunmere/dunmereClient.h"
 
