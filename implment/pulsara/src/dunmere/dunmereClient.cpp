@@ -33,6 +33,7 @@ DunmereClient::~DunmereClient() {
 void DunmereClient::onConnectionLost() {
   std::lock_guard<threadfunc::mutex> guard(m_mutex);
   m_readyStatus = 0;
+  m_pushesOnLink = 0;
 }
 
 // ---- Requests ----
@@ -93,17 +94,9 @@ void DunmereClient::resetAlarms(uint8_t boom) {
     std::lock_guard<threadfunc::mutex> guard(m_mutex);
     for (TAlarmState& alarm : m_alarms) alarm.active = 0;
     // The controller clears the alarms of the boom's modules and drivers as well and reports again
-    // those whose cause lasts (a module still silent is lost again when its time-out runs out).
-    // It never reports an alarm's end: without this a module that answers again would stay marked
-    // silent for good. A missing solenoid stays: the controller keeps it out of its usable
-    // locations until the bus is numbered again.
-    if (TBoomData* b = findBoom(boom)) {
-      for (auto& module : b->modules) {
-        module.second.setCommunicationAlarm(0);
-        module.second.setVoltageAlarm(0);
-      }
-      for (auto& driver : b->drivers) driver.second.setCurrentAlarm(0);
-    }
+    // those whose cause lasts (dunmereClientMarks.cpp). A missing solenoid stays: the controller
+    // keeps it out of its usable locations until the bus is numbered again.
+    if (TBoomData* b = findBoom(boom)) clearModuleMarks(*b, false);
   }
   sendByte(Msg::resetAlarms, boom);
 }

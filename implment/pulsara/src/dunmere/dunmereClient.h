@@ -54,16 +54,20 @@ public:
   // ---- The controller's silence (dunmereClientWatch.cpp) ----
   // The controller reports several times a second and the client pings it every second: a
   // controller that has said nothing at all for this long hangs (stopped, or stuck), and its
-  // connection is ended as if it had gone, although its socket is still open.
+  // connection is ended as if it had gone, although its socket is still open. Only the time this
+  // program itself ran counts: a program held by a signal or by its machine does not take its
+  // own absence for the controller's.
   static constexpr int32_t kReplySilenceLimitMs = 3000;
   // After such an end, a new connection counts only once the controller has said something on
   // it (a stopped process's listening socket still takes connections): the first attempt waits
   // this long for its first word, later calls only look whether it came.
   static constexpr int32_t kFirstWordWaitMs = 300;
-  // As the layer's, and starts the client's watch of its controller's replies.
+  // As the layer's, and starts the client's watch of its controller's replies. True only for a
+  // connection that counts; one that ends while it is being made gives false (try again).
   bool connectSocket() override;
-  // The hook runs when a connection that counted ends (by itself, by closeSocket or for the
-  // controller's silence); never for one that waited in vain for the controller's first word.
+  // The hook runs once when a connection that counted ends (by itself, by closeSocket or for the
+  // controller's silence); never for one that did not count (one that waited in vain for the
+  // controller's first word, or ended while it was being made).
   void setConnectionLostHook(TConnectionLostHook hook) { m_lostHook = hook; }
   // Another silence limit (tests).
   void setReplySilenceLimit(int32_t ms) { m_silenceLimitMs = ms; }
@@ -375,6 +379,15 @@ private:
   template <typename T, typename F>
   T fromBoom(uint8_t boom, T neutral, F read) const;
 
+  // The marks of the modules' and drivers' alarms (dunmereClientMarks.cpp). Clears the
+  // communication, voltage and current marks of the boom, with solenoids its missing-solenoid
+  // marks too; whether any was set. Caller holds the mutex.
+  static bool clearModuleMarks(TBoomData& boom, bool solenoids);
+  // On report 1003, the first of the start-up data. Caller holds the mutex.
+  void onStartupPushBegins();
+  // On every report, before it is decoded: whether another controller process took over.
+  void noticeController();
+
   // Report handling, one operation per layout family (dunmereClientReports.cpp).
   void onTripleReport(uint16_t id, const libbase::TData& payload);
   void onBoomReport(uint16_t id, const libbase::TData& payload);
@@ -390,8 +403,9 @@ private:
   static void* aliveThread(void* self);
   void watchLoop();
   void aliveLoop();
-  // Caller holds m_linkMutex.
-  void establish();
+  // Counts the connection made, unless it has already ended (then it never counted and false
+  // comes back: the caller tries again). Caller holds m_linkMutex.
+  bool establish();
   bool waitForFirstWord(uint32_t mark, int32_t ms);
 
   // Serialises connection attempts and the watch's end of a silent connection.
@@ -408,10 +422,14 @@ private:
   // The last connection ended for its controller's silence: the next counts once it answers.
   std::atomic<bool> m_awaitFirstWord{false};
   uint32_t m_firstWordMark = 0;  // receivedPackets() when the waiting connection was made
-  uint32_t m_heardCount = 0;     // receivedPackets() at the last look (watch thread, m_linkMutex)
-  int64_t m_heardAtUs = 0;       // when it last changed
+  // The watch's looks (watch thread, or establish, under m_linkMutex).
+  uint32_t m_heardCount = 0;     // receivedPackets() at the last look
+  int64_t m_lookedAtUs = 0;      // when that look was
+  int64_t m_silentUs = 0;        // silence counted since the count last changed
 
   mutable threadfunc::mutex m_mutex;
+  uint32_t m_pushesOnLink = 0;       // start-up data received on the connection
+  uint32_t m_controllerProcess = 0;  // the process id the controller announced last (0: none yet)
   int32_t m_readyStatus = 0;
   std::string m_serverSerialNumber;
   std::vector<TBoomData> m_booms;

@@ -19,6 +19,7 @@ uint8_t bit(uint8_t flags, int n) { return static_cast<uint8_t>((flags >> n) & 1
 
 void DunmereClient::handleRxPacket(TPacket*& packet) {
   if (packet == nullptr) return;
+  noticeController();
   const uint16_t id = packet->command();
   const libbase::TData& payload = packet->payload();
   if (isTripleReport(id)) {
@@ -42,6 +43,7 @@ void DunmereClient::handleRxPacket(TPacket*& packet) {
       {
         std::lock_guard<threadfunc::mutex> guard(m_mutex);
         m_serverSerialNumber = serial.text;
+        onStartupPushBegins();
       }
       gotServerSerialNumber();
       return;

@@ -8,6 +8,11 @@ namespace Dunmere {
 
 namespace {
 constexpr int64_t kWatchStepUs = 100 * 1000;
+// A look that comes this much later than the one before it finds a program that did not run in
+// between (stopped by a signal, or held by its loaded machine): that time is no silence of the
+// controller, whose words may still wait in the socket for the reader, which has not run either.
+// Such a look counts as one step.
+constexpr int64_t kHeldGapUs = 1000 * 1000;
 constexpr uint32_t kWatchStackSize = 64u * 1024u;
 }  // namespace
 
@@ -29,8 +34,7 @@ bool DunmereClient::connectSocket() {
   if (isConnected() && m_awaitFirstWord) {
     // A connection made earlier that waits for the controller's first word.
     if (receivedPackets() == m_firstWordMark) return false;
-    establish();
-    return true;
+    return establish();
   }
   const uint32_t mark = receivedPackets();
   if (!ProprietarySocketClient::connectSocket()) return false;
@@ -38,8 +42,7 @@ bool DunmereClient::connectSocket() {
     m_firstWordMark = mark;
     if (!waitForFirstWord(mark, kFirstWordWaitMs)) return false;
   }
-  establish();
-  return true;
+  return establish();
 }
 
 bool DunmereClient::waitForFirstWord(uint32_t mark, int32_t ms) {
@@ -51,13 +54,20 @@ bool DunmereClient::waitForFirstWord(uint32_t mark, int32_t ms) {
   return true;
 }
 
-void DunmereClient::establish() {
-  m_awaitFirstWord = false;
+bool DunmereClient::establish() {
   m_heardCount = receivedPackets();
-  m_heardAtUs = threadfunc::monotonicUs();
+  m_lookedAtUs = threadfunc::monotonicUs();
+  m_silentUs = 0;
   m_established = true;
+  // The reader thread runs from the layer's connect on: a connection that ended before the flag
+  // went up found nothing to tell at its end. Whoever takes the flag back tells the end: the
+  // reader when the flag was up first (the caller then has a connection that counted and is told
+  // it is lost), this thread otherwise, which says so by false.
+  if (!isConnected() && m_established.exchange(false)) return false;
+  m_awaitFirstWord = false;
   std::lock_guard<threadfunc::mutex> guard(m_watchMutex);
   m_watchWake.notifyAll();
+  return true;
 }
 
 void DunmereClient::onLinkEnded(ProprietarySocketClient* client) {
@@ -102,12 +112,16 @@ void DunmereClient::watchLoop() {
     if (!link.owns_lock() || !m_established || !isConnected()) continue;
     const int64_t now = threadfunc::monotonicUs();
     const uint32_t count = receivedPackets();
+    const int64_t sinceLook = now - m_lookedAtUs;
+    m_lookedAtUs = now;
     if (count != m_heardCount) {
       m_heardCount = count;
-      m_heardAtUs = now;
+      m_silentUs = 0;
       continue;
     }
-    const int64_t silentUs = now - m_heardAtUs;
+    // Silence counts only while this program ran.
+    m_silentUs += sinceLook > kHeldGapUs ? kWatchStepUs : sinceLook;
+    const int64_t silentUs = m_silentUs;
     if (silentUs < int64_t{m_silenceLimitMs} * 1000) continue;
     char line[200];
     std::snprintf(line, sizeof line,
