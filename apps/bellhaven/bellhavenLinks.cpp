@@ -5,6 +5,7 @@
 
 #include "apps/bellhaven/bellhavenEvents.h"
 #include "apps/bellhaven/bellhavenHandler.h"
+#include "apps/bellhaven/bellhavenHearing.h"
 #include "apps/bellhaven/bellhavenOemState.h"
 #include "apps/bellhaven/bellhavenState.h"
 #include "base/src/debuglog/cdebug.h"
@@ -124,9 +125,13 @@ void TBridgeLinks::glenrickTick() {
   say(text);
 }
 
-bool TBridgeLinks::glenrickLostWithin(int32_t ms) const {
+bool TBridgeLinks::glenrickAwayWithin(int32_t ms) const {
   if (glenrickLost()) return true;
-  return m_glenrickWasLost && rtkTimeMsDiff(rtkTimeMs(), m_glenrickBackAt) < ms;
+  if (m_glenrickWasLost && rtkTimeMsDiff(rtkTimeMs(), m_glenrickBackAt) < ms) return true;
+  if (glenrickHearing == nullptr) return false;
+  if (glenrickHearing->silentForMs() >= TGlenrickHearing::kSilenceMs) return true;
+  const int64_t sinceSilence = glenrickHearing->sinceSilenceEndedMs();
+  return sinceSilence >= 0 && sinceSilence < ms;
 }
 
 void TBridgeLinks::controllerTick() {

@@ -2,6 +2,7 @@
 #include "apps/bellhaven/bellhavenState.h"
 
 #include "apps/bellhaven/bellhavenEvents.h"
+#include "apps/bellhaven/bellhavenOemSession.h"
 #include "apps/bellhaven/bellhavenOemState.h"
 #include "base/src/debuglog/cdebug.h"
 #include "sw_drv/RTkernel/linux/src/rtkernel.h"
@@ -16,8 +17,6 @@ std::string thumbDriveConfigPath = "/media/sda1/pulsara.conf";
 filefunc::FileSystemWatcher_VLevents* fileWatcher = nullptr;
 bool extPressureReceived = false;
 bool locationStatusRequested = false;
-uint8_t locationStatusPlainType = 0;
-uint8_t locationStatusCompressedType = 0;
 bool missingSolenoidIgnored = false;
 bool clientCapabilitiesPending = true;
 bool moduleInfoPending = false;
@@ -39,14 +38,13 @@ void resetState() {
   activeErrorList.clear();
   extPressureReceived = false;
   locationStatusRequested = false;
-  locationStatusPlainType = 0;
-  locationStatusCompressedType = 0;
   missingSolenoidIgnored = false;
   clientCapabilitiesPending = true;
   moduleInfoPending = false;
   voltsAmpsRequested.clear();
   logTimes = TLogTimes();
   oemStateForget();
+  oemSessionReset();
 }
 
 namespace {
@@ -160,6 +158,8 @@ IsoFriendly::TOem2ServerEvents oem2ServerEvents() {
   e.numbers[IsoFriendly::Oem2Server::NotifyCapabilitiesReq] = EV_isoFriendlyOem2ClientCapabilitiesReq;
   e.numbers[14] = 0;
   e.numbers[39] = 0;
+  // The kinds beyond the protocol's own post the bridge's events.
+  e.numbers[IsoFriendly::Oem2Server::NotifySessionChanged] = EV_oemSessionChanged;
   e.priority = kEventPriority;
   return e;
 }

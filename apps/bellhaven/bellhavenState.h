@@ -34,8 +34,6 @@ extern filefunc::FileSystemWatcher_VLevents* fileWatcher;
 
 extern bool extPressureReceived;       // the OEM controller has delivered a first valid pressure
 extern bool locationStatusRequested;   // the OEM controller has asked for nozzle location status
-extern uint8_t locationStatusPlainType;       // how it asked for the plain and the compressed form
-extern uint8_t locationStatusCompressedType;  // (repeating requests only; kept with its session)
 extern bool missingSolenoidIgnored;    // one missing-solenoid error has been ignored
 extern bool clientCapabilitiesPending;  // the capabilities still have to go to the controller service
 // The controller service reported its modules and drivers before it was ready: that report is

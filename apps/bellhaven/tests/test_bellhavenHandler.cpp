@@ -293,17 +293,29 @@ TEST_CASE("ready gate: dropped before the controller service is ready and served
   CHECK(rig.sent(0x15).size() == 2);
 }
 
-TEST_CASE("the OEM controller's disconnect: GUI not ready and the capabilities without its pressure and locations") {
+TEST_CASE("the OEM controller's departure: GUI not ready and the capabilities without its pressure and locations") {
   TBridgeRig rig;
   readyState(1);
   Bellhaven::extPressureReceived = true;
   Bellhaven::locationStatusRequested = true;
   Bellhaven::sendClientCapabilities();
-  const std::string out = stdoutOf([] { Bellhaven::eventHandler(EV_isoFriendlyOem2ClientDisconnected, 0x10); });
+  Bellhaven::clientCapabilitiesPending = false;
+  // Its time-out, and the look at it afterwards (here without a link to glenrick that could have
+  // been away).
+  bool keptMeanwhile = false;
+  const std::string out = stdoutOf([&] {
+    Bellhaven::eventHandler(EV_isoFriendlyOem2ClientDisconnected, 0x10);
+    keptMeanwhile = Bellhaven::locationStatusRequested;
+    rig.server.setClientAddress(oem2test::kSecondMaker);  // the server's client is gone
+    Bellhaven::eventHandler(EV_oemSessionHoldCheck, 0);
+  });
+  CHECK(keptMeanwhile);
   CHECK(out.find("EV_isoFriendlyOem2ClientDisconnected\n") != std::string::npos);
+  CHECK(out.find("The OEM controller has left: its session ends\n") != std::string::npos);
   CHECK_FALSE(Bellhaven::extPressureReceived);
   CHECK_FALSE(Bellhaven::locationStatusRequested);
-  // The first event in state 1 sends the pending capabilities after the disconnect's 1188.
+  // The capabilities sent next have neither.
+  Bellhaven::sendClientCapabilities();
   CHECK(rig.requests(3) == std::vector<std::string>{"1165 1F000000", "1188 00", "1165 07000000"});
 }
 
