@@ -155,7 +155,8 @@ TOemSessionFile::TOemSessionFile()
   if (m_file.refusedBytes() != 0) {
     reason = "larger than a session can be (" + std::to_string(m_file.refusedBytes()) + " bytes)";
   } else if (!filefunc::fileExists(m_file.filePath())) {
-    return;  // none yet
+    say(LEV_INFO, "There is no OEM session file " + path() + ": no OEM controller's session is given back");
+    return;
   } else if (decodeSessionFile(m_file.getData(), m_stored, reason)) {
     m_written = m_file.getData();
     if (m_stored.present) {

@@ -46,6 +46,12 @@ std::string checked(const std::string& body) {
   return body + line;
 }
 
+std::string hexOf(const TIsoName& name) {
+  char text[20];
+  std::snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(name.toU64()));
+  return text;
+}
+
 std::string filePath() { return clStorageCfgDir() + "/PersistentOemSession"; }
 
 // The file's place without a file, before and after a case.
@@ -174,14 +180,20 @@ TEST_CASE("At a start the file's session goes back only to the OEM controller of
       Bellhaven::eventHandler(EV_isoFriendlyOem2ClientConnected, oem2test::kClient);
     });
     Bellhaven::oemSessionUseFile(nullptr);
+    // Lines of the console (the debug log has lines of its own).
+    const std::string console = "\n" + out;
+    const std::size_t givenBack =
+        bridgetest::count(console, "\nThe OEM controller's session (NAME " + hexOf(client) + ") is given back");
     if (row.second == client) {
-      CHECK(bridgetest::count(out, "is given back from its file: 3 messages") == 1);
+      CHECK(givenBack == 1);
+      CHECK(out.find("is given back from its file: 3 messages") != std::string::npos);
       CHECK(rig.server.getTargetPwm() == 500);
       CHECK(rig.server.getFlowRateRequestType() == 3);
       CHECK(rig.server.clientSession() == sessionOf(kSetUp));
     } else {
-      CHECK(bridgetest::count(out, "holds the session of another OEM controller (NAME 200C8000A0C01234") == 1);
-      CHECK(bridgetest::count(out, "is given back") == 0);
+      CHECK(bridgetest::count(console, "\nThe OEM session file holds the session of another OEM controller (NAME " +
+                                           hexOf(kName) + ", heard " + hexOf(client) + ")") == 1);
+      CHECK(givenBack == 0);
       CHECK(rig.server.clientSession().empty());
     }
   }

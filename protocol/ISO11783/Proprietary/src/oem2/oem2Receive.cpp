@@ -84,7 +84,9 @@ void Oem2Server::handleReceived(const TIsoPg& pg, bool replayed) {
   }
   const char* name = Oem2::rxMessageName(id);
   if (entry.logsGot) logLine(name, "");
+  m_handlingReplay = replayed;
   (this->*entry.handler)(pg, name);
+  m_handlingReplay = false;
   // What the handler took from the client goes into its session.
   noteSession(pg, replayed);
 }

@@ -1,7 +1,8 @@
 // The bridge's OEM2 server: what it reports to the OEM controller (fed by the application's
 // inputs), what the controller sent (read back through the getters), the supervision of the one
-// client (connection, its 3100 ms time-out, the pressure time-out, the angular-rate polling) and
-// the transmit functions of every message it sends.
+// client (connection, its 3100 ms time-out, the pressure time-out, the angular-rate polling), the
+// client's session (what it set up and still asks for, given again after an outage or a restart)
+// and the transmit functions of every message it sends.
 //
 // Threads: the transport's receive thread (receiveMsg), its transmit thread (registered periodic
 // transmissions), the application's thread (inputs and getters) and the server's own three
@@ -377,6 +378,7 @@ private:
   // Serialises the receive handlers: the transport's receive thread and a replay on the
   // application's thread (the handlers assemble the multi-part sets without the server mutex).
   std::mutex m_receiveLock;
+  bool m_handlingReplay = false;  // under the receive lock: the handler runs for a replayed message
 
   // ---- The client's session (server mutex) ----
   TClientSession m_session;

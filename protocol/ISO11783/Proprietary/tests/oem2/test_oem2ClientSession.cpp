@@ -188,6 +188,8 @@ TEST_CASE("A session given to a new server sets it up as the client did except f
   CHECK(after.noticesOf(Server::NotifyBoomConfig).size() == 1);
   CHECK(after.noticesOf(Server::NotifyOperatingMode).size() == 1);
   CHECK(after.noticesOf(Server::NotifyTargetDutyCycle).empty());
+  // The boom configuration had its answer when the client sent it.
+  CHECK(sentData(host, kClient, 0x42).empty());
   // Its session is the client's again, with the newer PWM.
   CHECK(after.clientSession() == noted({{0x13, 0x02, 0x58}, kSetUp[0], kSetUp[1], kSetUp[3], {0x60, 3}}));
 }
