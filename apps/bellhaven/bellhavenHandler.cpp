@@ -13,7 +13,6 @@
 #include "apps/bellhaven/bellhavenOemState.h"
 #include "apps/bellhaven/bellhavenState.h"
 #include "base/src/debuglog/cdebug.h"
-#include "base/src/events/eventQueue.h"
 #include "base/src/settings/configFile.h"
 #include "base/src/version/suiteVersion.h"
 #include "base/src/version/versionNumber.h"
