@@ -54,6 +54,9 @@ std::string nameText(const TIsoName& name) {
   return text;
 }
 
+// The bridge's link to glenrick was away around the controller's last time-out.
+bool linkAwayLately() { return bridgeLinks != nullptr && bridgeLinks->glenrickAwayWithin(kDecideWindowMs); }
+
 void save() {
   TSession& s = session();
   if (s.file == nullptr || oem2Server == nullptr) return;
@@ -100,6 +103,11 @@ void oemSessionUseFile(TOemSessionFile* file) {
 
 void oemSessionConnected() {
   TSession& s = session();
+  if (s.state == TState::Deciding && !linkAwayLately()) {
+    // Silent for its whole time-out while glenrick was heard: it had left, and comes anew.
+    say(LEV_INFO, "The OEM controller had left: its session ends, and a new one begins");
+    endSession();
+  }
   if (s.state == TState::Held || s.state == TState::Deciding) {
     // It never left: what it asked for goes on. Its set-up is still at the server and at the
     // controller service.
@@ -121,7 +129,7 @@ void oemSessionCheck() {
   // Connected again: its event is on its way.
   if (oem2Server != nullptr && oem2Server->isClientConnected()) return;
   const bool deciding = s.state == TState::Deciding;
-  if (bridgeLinks != nullptr && bridgeLinks->glenrickAwayWithin(deciding ? kDecideWindowMs : kHoldWindowMs)) {
+  if (deciding ? linkAwayLately() : bridgeLinks != nullptr && bridgeLinks->glenrickAwayWithin(kHoldWindowMs)) {
     if (deciding) say(LEV_INFO, "The OEM controller's session is kept over the outage of glenrick");
     s.state = TState::Held;
     eventTimerStart(kEventPriority, EV_oemSessionHoldCheck, static_cast<uint32_t>(kHoldWindowMs));
