@@ -42,12 +42,6 @@ TSession& session() {
   return s;
 }
 
-void say(int32_t level, const std::string& text) {
-  CDEBUG_LOG(level, "cMain", text.c_str());
-  std::printf("%s\n", text.c_str());
-  std::fflush(stdout);
-}
-
 std::string nameText(const TIsoName& name) {
   char text[20];
   std::snprintf(text, sizeof text, "%016" PRIX64, name.toU64());

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "apps/bellhaven/bellhavenState.h"
 #include "base/src/checksum/crc.h"
 #include "base/src/debuglog/cdebug.h"
 #include "platform/linux/base/src/files/filefunc.h"
@@ -75,12 +76,6 @@ std::string hex(const std::vector<uint8_t>& bytes) {
     text += two;
   }
   return text;
-}
-
-void say(int32_t level, const std::string& text) {
-  CDEBUG_LOG(level, "cMain", text.c_str());
-  std::printf("%s\n", text.c_str());
-  std::fflush(stdout);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Bellhaven's process-wide state, NAMEs and event tables.
 #include "apps/bellhaven/bellhavenState.h"
 
+#include <cstdio>
+
 #include "apps/bellhaven/bellhavenEvents.h"
 #include "apps/bellhaven/bellhavenOemSession.h"
 #include "apps/bellhaven/bellhavenOemState.h"
@@ -29,6 +31,12 @@ bool rateLimited(int32_t& logTime, int32_t level, const char* text) {
   CDEBUG_LOG(level, "cMain", text);
   logTime = now + 1000;
   return true;
+}
+
+void say(int32_t level, const std::string& text) {
+  CDEBUG_LOG(level, "cMain", text.c_str());
+  std::printf("%s\n", text.c_str());
+  std::fflush(stdout);
 }
 
 void resetState() {

@@ -56,6 +56,9 @@ extern TLogTimes logTimes;
 // Writes the line (info, "cMain") when now is past the log time, which then moves 1000 ms on.
 // True when it wrote.
 bool rateLimited(int32_t& logTime, int32_t level, const char* text);
+// Into the debug log ("cMain") and onto the console, as the bridge says its losses, returns and
+// what becomes of the OEM controller's session.
+void say(int32_t level, const std::string& text);
 
 // Back to the state of a fresh start (tests).
 void resetState();
