@@ -9,7 +9,8 @@
 // controller is heard again its requests go to the server again (the set-up is still there and
 // at the controller service); it ends when the link has been back a while without the controller.
 // The decision waits a little after the time-out, since a silence that began just before the
-// time-out is seen only once it has lasted.
+// time-out is seen only once it has lasted; a controller back before it that was silent for its
+// whole time-out while glenrick was heard had left all the same, and begins a new session.
 //
 // The session also lives in the bridge's session file, written at each change; a bridge started
 // again gives the file's session to the server (and so to the controller service) once the
