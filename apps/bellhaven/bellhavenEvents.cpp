@@ -256,7 +256,8 @@ const char* const kNames[EV_NO_OF_EVENT + 1] = {
     "EV_bridgeLinkLost",  // 247
     "EV_bridgeLinkTick",  // 248
     "EV_oemSessionHoldCheck",  // 249
-    "EV_NO_OF_EVENT",  // 250
+    "EV_oemSessionChanged",  // 250
+    "EV_NO_OF_EVENT",  // 251
 };
 
 }  // namespace

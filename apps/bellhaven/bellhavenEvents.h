@@ -255,10 +255,13 @@ enum TBridgeEvent : uint32_t {
   // lost ones again.
   EV_bridgeLinkLost = 247,
   EV_bridgeLinkTick = 248,
-  // The OEM controller's session, kept over an outage of the bridge's own link to glenrick, is
-  // looked at again: still away once the link is back, it ends.
+  // The OEM controller's session after its time-out is looked at again: kept while the bridge's
+  // link to glenrick is or was away, ended once the link has been back a while without it.
   EV_oemSessionHoldCheck = 249,
-  EV_NO_OF_EVENT = 250,
+  // The OEM2 server's notice that the OEM controller's session changed (it is written to the
+  // bridge's file).
+  EV_oemSessionChanged = 250,
+  EV_NO_OF_EVENT = 251,
 };
 
 // The name of an event number; "event" and the number (width 3) for a number without one.

@@ -5,6 +5,7 @@
 
 #include "apps/bellhaven/bellhavenEvents.h"
 #include "apps/bellhaven/bellhavenHandler.h"
+#include "apps/bellhaven/bellhavenHearing.h"
 #include "apps/bellhaven/bellhavenOemState.h"
 #include "apps/bellhaven/bellhavenState.h"
 #include "base/src/debuglog/cdebug.h"
@@ -34,12 +35,6 @@ void onLost(ProprietarySocketClient* client) {
 
 double secondsSince(int32_t since) { return rtkTimeMsDiff(rtkTimeMs(), since) / 1000.0; }
 
-// Into the debug log and onto the console, as the OEM controller's connection events go.
-void say(const char* text) {
-  CDEBUG_LOG(LEV_INFO, "cMain", text);
-  std::printf("%s\n", text);
-  std::fflush(stdout);
-}
 
 }  // namespace
 
@@ -78,14 +73,14 @@ void TBridgeLinks::lost(uint32_t link) {
   if (link == LinkRemoteCf || link == LinkOwnCf) {
     if (!glenrickLost()) {
       m_glenrickLostAt = rtkTimeMs();
-      say("Lost the connection to glenrick: reconnecting");
+      say(LEV_INFO, "Lost the connection to glenrick: reconnecting");
     }
     (link == LinkRemoteCf ? m_remoteLost : m_ownLost) = true;
     (link == LinkRemoteCf ? m_remoteTicks : m_ownTicks) = 0;
   } else if (!m_controllerLost) {
     m_controllerLost = true;
     m_controllerLostAt = rtkTimeMs();
-    say("Lost the connection to Ard Moor: reconnecting");
+    say(LEV_INFO, "Lost the connection to Ard Moor: reconnecting");
     controllerAway();
   }
   if (!m_ticking) m_ticking = eventTimerStartPeriodic(kEventPriority, EV_bridgeLinkTick, kTickMs);
@@ -121,12 +116,16 @@ void TBridgeLinks::glenrickTick() {
   std::snprintf(text, sizeof text, "glenrick is back after %.1f s: remote ECU id %u, local ECU id %u",
                 secondsSince(m_glenrickLostAt), static_cast<unsigned>(m_remote.getCfHandle()),
                 static_cast<unsigned>(m_own.getCfHandle()));
-  say(text);
+  say(LEV_INFO, text);
 }
 
-bool TBridgeLinks::glenrickLostWithin(int32_t ms) const {
+bool TBridgeLinks::glenrickAwayWithin(int32_t ms) const {
   if (glenrickLost()) return true;
-  return m_glenrickWasLost && rtkTimeMsDiff(rtkTimeMs(), m_glenrickBackAt) < ms;
+  if (m_glenrickWasLost && rtkTimeMsDiff(rtkTimeMs(), m_glenrickBackAt) < ms) return true;
+  if (glenrickHearing == nullptr) return false;
+  if (glenrickHearing->silentForMs() >= TGlenrickHearing::kSilenceMs) return true;
+  const int64_t sinceSilence = glenrickHearing->sinceSilenceEndedMs();
+  return sinceSilence >= 0 && sinceSilence < ms;
 }
 
 void TBridgeLinks::controllerTick() {
@@ -135,7 +134,7 @@ void TBridgeLinks::controllerTick() {
   m_controllerLost = false;
   char text[80];
   std::snprintf(text, sizeof text, "Ard Moor is back after %.1f s: restoring the session", secondsSince(m_controllerLostAt));
-  say(text);
+  say(LEV_INFO, text);
   // As at the start: the capabilities once it runs, its start-up data, the configuration; and
   // what the OEM controller had set up there, once it reports that it runs.
   clientCapabilitiesPending = true;

@@ -35,9 +35,10 @@ public:
   void handle(uint32_t event, uint32_t parameter);
 
   bool glenrickLost() const { return m_remoteLost || m_ownLost; }
-  // Whether glenrick is lost now or came back less than ms ago: the OEM controller's messages
-  // could not reach the bridge for a while then.
-  bool glenrickLostWithin(int32_t ms) const;
+  // Whether the bridge's link to glenrick is away now (lost, or open but silent: glenrick hung, or
+  // the bridge itself stood still) or came back less than ms ago: the OEM controller's messages
+  // could not reach the bridge for a while then. Silences count with the program's hearing.
+  bool glenrickAwayWithin(int32_t ms) const;
   bool controllerLost() const { return m_controllerLost; }
 
 private:

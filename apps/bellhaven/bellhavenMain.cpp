@@ -9,9 +9,12 @@
 
 #include "apps/bellhaven/bellhavenEvents.h"
 #include "apps/bellhaven/bellhavenHandler.h"
+#include "apps/bellhaven/bellhavenHearing.h"
 #include "apps/bellhaven/bellhavenLinks.h"
+#include "apps/bellhaven/bellhavenOemSession.h"
 #include "apps/bellhaven/bellhavenOptions.h"
 #include "apps/bellhaven/bellhavenRegistration.h"
+#include "apps/bellhaven/bellhavenSessionFile.h"
 #include "apps/bellhaven/bellhavenSignals.h"
 #include "apps/bellhaven/bellhavenState.h"
 #include "apps/bellhaven/muxClientCf.h"
@@ -166,6 +169,11 @@ int main(int argc, char** argv) {
                      [&] { return ownCf.registerCf(localName, kLocalPreferredAddress); });
   bridgeLinks = &links;
   links.watch();
+  // Whether glenrick is heard while its connections stay open: the OEM controller's time-out in a
+  // silence of glenrick is no departure.
+  TGlenrickHearing hearing(ownCf, remoteCf);
+  glenrickHearing = &hearing;
+  hearing.start();
 
   std::unique_ptr<Isobus::IsobusHost_glenrick> host;
   bool running = false;
@@ -185,6 +193,7 @@ int main(int argc, char** argv) {
   }
 
   std::unique_ptr<filefunc::FileSystemWatcher_VLevents> thumbDriveWatcher;
+  std::unique_ptr<TOemSessionFile> sessionFile;
   if (running) {
     // 15: the handles; one still without an address leaves the OEM controller without a server.
     CDEBUG_LOGF(LEV_INFO, "cMain", "remote ECU id: %u", static_cast<unsigned>(remoteCf.getCfHandle()));
@@ -202,6 +211,9 @@ int main(int argc, char** argv) {
     oem2Server->setClientAddress(remoteCf.getCfHandle());
     updateOem2Capabilities();
     oem2Server->setPXSerialNumber(vlinfoGetSerialNumberString());
+    // The OEM controller's session of the run before, given back when it is heard again.
+    sessionFile.reset(new TOemSessionFile());
+    oemSessionUseFile(sessionFile.get());
     // Only now, with the server whole and set up, do its transport threads hand it messages.
     oem2Server->start();
     // 21: the controller's start-up data and the nozzle-system configuration file.
@@ -229,5 +241,10 @@ int main(int argc, char** argv) {
   thumbDriveWatcher.reset();
   profilerConfig = nullptr;
   host.reset();
+  // The session's last change goes to its file; then the pings end with the own connection.
+  oemSessionUseFile(nullptr);
+  sessionFile.reset();
+  glenrickHearing = nullptr;
+  hearing.stop();
   return 0;
 }

@@ -10,7 +10,6 @@
 #include "apps/bellhaven/bellhavenState.h"
 #include "base/src/debuglog/cdebug.h"
 #include "base/src/version/versionNumber.h"
-#include "protocol/ISO11783/Proprietary/src/oem2/oem2Messages.h"
 
 namespace Bellhaven {
 
@@ -83,10 +82,6 @@ void solenoidInfo() {
 }
 
 void locationStatus() {
-  // A request for one status only is answered now and is not asked for again.
-  const auto repeating = [](uint8_t type) { return type == IsoFriendly::Oem2::RequestOnce ? uint8_t{0} : type; };
-  locationStatusPlainType = repeating(oem2Server->getLocationStatusRequestType());
-  locationStatusCompressedType = repeating(oem2Server->getCompressedLocationStatusRequestType());
   if (!locationStatusRequested) {
     locationStatusRequested = true;
     sendClientCapabilities();  // now with the location-status bit

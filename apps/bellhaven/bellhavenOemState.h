@@ -1,7 +1,7 @@
 // What the OEM controller has set up at the controller service through the bridge: the settings,
 // commands and live values it sent, in the order each first came, so that a controller service
 // started again gets them once more from the values the OEM2 server holds. Forgotten when the OEM
-// controller disconnects (a controller without its OEM controller is not switched on again).
+// controller's session ends (a controller without its OEM controller is not switched on again).
 // Main thread only.
 #pragma once
 

@@ -1,7 +1,10 @@
 // Bellhaven's process-wide state, NAMEs and event tables.
 #include "apps/bellhaven/bellhavenState.h"
 
+#include <cstdio>
+
 #include "apps/bellhaven/bellhavenEvents.h"
+#include "apps/bellhaven/bellhavenOemSession.h"
 #include "apps/bellhaven/bellhavenOemState.h"
 #include "base/src/debuglog/cdebug.h"
 #include "sw_drv/RTkernel/linux/src/rtkernel.h"
@@ -16,8 +19,6 @@ std::string thumbDriveConfigPath = "/media/sda1/pulsara.conf";
 filefunc::FileSystemWatcher_VLevents* fileWatcher = nullptr;
 bool extPressureReceived = false;
 bool locationStatusRequested = false;
-uint8_t locationStatusPlainType = 0;
-uint8_t locationStatusCompressedType = 0;
 bool missingSolenoidIgnored = false;
 bool clientCapabilitiesPending = true;
 bool moduleInfoPending = false;
@@ -32,6 +33,12 @@ bool rateLimited(int32_t& logTime, int32_t level, const char* text) {
   return true;
 }
 
+void say(int32_t level, const std::string& text) {
+  CDEBUG_LOG(level, "cMain", text.c_str());
+  std::printf("%s\n", text.c_str());
+  std::fflush(stdout);
+}
+
 void resetState() {
   stopRequested = 0;
   stopSignalNumber = 0;
@@ -39,14 +46,13 @@ void resetState() {
   activeErrorList.clear();
   extPressureReceived = false;
   locationStatusRequested = false;
-  locationStatusPlainType = 0;
-  locationStatusCompressedType = 0;
   missingSolenoidIgnored = false;
   clientCapabilitiesPending = true;
   moduleInfoPending = false;
   voltsAmpsRequested.clear();
   logTimes = TLogTimes();
   oemStateForget();
+  oemSessionReset();
 }
 
 namespace {
@@ -160,6 +166,8 @@ IsoFriendly::TOem2ServerEvents oem2ServerEvents() {
   e.numbers[IsoFriendly::Oem2Server::NotifyCapabilitiesReq] = EV_isoFriendlyOem2ClientCapabilitiesReq;
   e.numbers[14] = 0;
   e.numbers[39] = 0;
+  // The kinds beyond the protocol's own post the bridge's events.
+  e.numbers[IsoFriendly::Oem2Server::NotifySessionChanged] = EV_oemSessionChanged;
   e.priority = kEventPriority;
   return e;
 }

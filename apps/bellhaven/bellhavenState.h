@@ -34,8 +34,6 @@ extern filefunc::FileSystemWatcher_VLevents* fileWatcher;
 
 extern bool extPressureReceived;       // the OEM controller has delivered a first valid pressure
 extern bool locationStatusRequested;   // the OEM controller has asked for nozzle location status
-extern uint8_t locationStatusPlainType;       // how it asked for the plain and the compressed form
-extern uint8_t locationStatusCompressedType;  // (repeating requests only; kept with its session)
 extern bool missingSolenoidIgnored;    // one missing-solenoid error has been ignored
 extern bool clientCapabilitiesPending;  // the capabilities still have to go to the controller service
 // The controller service reported its modules and drivers before it was ready: that report is
@@ -58,6 +56,9 @@ extern TLogTimes logTimes;
 // Writes the line (info, "cMain") when now is past the log time, which then moves 1000 ms on.
 // True when it wrote.
 bool rateLimited(int32_t& logTime, int32_t level, const char* text);
+// Into the debug log ("cMain") and onto the console, as the bridge says its losses, returns and
+// what becomes of the OEM controller's session.
+void say(int32_t level, const std::string& text);
 
 // Back to the state of a fresh start (tests).
 void resetState();

@@ -293,18 +293,41 @@ TEST_CASE("ready gate: dropped before the controller service is ready and served
   CHECK(rig.sent(0x15).size() == 2);
 }
 
-TEST_CASE("the OEM controller's disconnect: GUI not ready and the capabilities without its pressure and locations") {
-  TBridgeRig rig;
-  readyState(1);
-  Bellhaven::extPressureReceived = true;
-  Bellhaven::locationStatusRequested = true;
-  Bellhaven::sendClientCapabilities();
-  const std::string out = stdoutOf([] { Bellhaven::eventHandler(EV_isoFriendlyOem2ClientDisconnected, 0x10); });
-  CHECK(out.find("EV_isoFriendlyOem2ClientDisconnected\n") != std::string::npos);
-  CHECK_FALSE(Bellhaven::extPressureReceived);
-  CHECK_FALSE(Bellhaven::locationStatusRequested);
-  // The first event in state 1 sends the pending capabilities after the disconnect's 1188.
-  CHECK(rig.requests(3) == std::vector<std::string>{"1165 1F000000", "1188 00", "1165 07000000"});
+TEST_CASE("the OEM controller's departure: its session ends with the GUI not ready and the capabilities without its pressure and locations") {
+  // Its time-out while glenrick was heard (here without a link that could have been away), seen
+  // by the look at it a little later, or by its return before that look: a controller that was
+  // silent for its whole time-out left, and comes anew.
+  const std::vector<std::pair<const char*, uint32_t>> rows = {{"the look after the time-out", EV_oemSessionHoldCheck},
+                                                              {"back before the look", EV_isoFriendlyOem2ClientConnected}};
+  for (const auto& row : rows) {
+    CAPTURE(std::string(row.first));
+    TBridgeRig rig;
+    readyState(1);
+    rig.host.receive(oem2test::kClient, {0x60, 3});
+    REQUIRE(dunmeretest::waitUntil([&] { return !rig.server.clientSession().empty(); }));
+    Bellhaven::extPressureReceived = true;
+    Bellhaven::locationStatusRequested = true;
+    Bellhaven::sendClientCapabilities();
+    Bellhaven::clientCapabilitiesPending = false;
+    bool keptMeanwhile = false;
+    const std::string out = stdoutOf([&] {
+      Bellhaven::eventHandler(EV_isoFriendlyOem2ClientDisconnected, oem2test::kClient);
+      keptMeanwhile = Bellhaven::locationStatusRequested && !rig.server.clientSession().empty();
+      // The server's client gone, or back.
+      if (row.second == EV_oemSessionHoldCheck) rig.server.setClientAddress(oem2test::kSecondMaker);
+      Bellhaven::eventHandler(row.second, oem2test::kClient);
+    });
+    CHECK(keptMeanwhile);
+    CHECK(out.find("EV_isoFriendlyOem2ClientDisconnected\n") != std::string::npos);
+    CHECK(out.find(" left: its session ends") != std::string::npos);
+    CHECK(out.find("its session goes on") == std::string::npos);
+    CHECK(rig.server.clientSession().empty());
+    CHECK_FALSE(Bellhaven::extPressureReceived);
+    CHECK_FALSE(Bellhaven::locationStatusRequested);
+    // The capabilities sent next have neither.
+    Bellhaven::sendClientCapabilities();
+    CHECK(rig.requests(3) == std::vector<std::string>{"1165 1F000000", "1188 00", "1165 07000000"});
+  }
 }
 
 TEST_CASE("interface version and driver upload progress go to the OEM controller") {

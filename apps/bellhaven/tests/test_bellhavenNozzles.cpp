@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,8 +91,7 @@ public:
     right.reset(new boomtest::Peer("sim-nozzlechain", {"-i", "can2", "-m", m, "-n", n}, home.file("right.out")));
     startGlenrick("glenrick.out");
     startArdmoor("ardmoor.out");
-    bridge.reset(
-        new Program("bellhaven", {"-n", "-m", std::to_string(muxPort), "-l", std::to_string(home.controllerPort)}, home.file("bellhaven.out"), home.environment()));
+    startBridge("bellhaven.out");
     oem.reset(new TOemController(home));
   }
   // glenrick and Ardmoor as first started; a later start writes to an output of its own.
@@ -102,6 +102,10 @@ public:
   void startArdmoor(const std::string& output) {
     ardmoor.reset(new Program("ardmoor", {"-n", "-i", "l1", "-i", "r2", "-p", std::to_string(home.controllerPort)},
                               home.file(output), {{"HOME", home.folder.path()}, {"NOZZLE_SYSROOT", home.file("root")}}));
+  }
+  void startBridge(const std::string& output) {
+    bridge.reset(new Program("bellhaven", {"-n", "-m", std::to_string(muxPort), "-l", std::to_string(home.controllerPort)},
+                             home.file(output), home.environment()));
   }
   ~TNozzleRoad() {
     // The bridge first, so that it sees no controller service go.
@@ -359,17 +363,23 @@ TEST_CASE("Ardmoor's modes and pressure and modules and sections and flow and an
   CHECK(oem.lines(" BAD ").empty());
 }
 
-TEST_CASE("glenrick and then Ardmoor restarted under the OEM controller's set-up: the actual PWM and the location status and the spot-spray port go on") {
-  TNozzleRoad road;
+}  // TEST_SUITE
+
+namespace {
+
+// The OEM controller's usual set-up with its flow rate asked for continuously and its location
+// status; then a fault of the bridge's side and a restart of Ardmoor. The OEM controller's whole
+// session goes on: its flow rate at its period after the fault, the actual PWM near its target,
+// the location status and the spot-spray port once the new Ardmoor runs.
+void sessionGoesOn(TNozzleRoad& road, const std::function<void()>& fault) {
   REQUIRE(road.hub.running());
   TOemController& oem = *road.oem;
-  INFO(road.summary());
-  INFO(road.bridge->output());
   oem.command("keepalive 1000");
   REQUIRE(road.bridge->waitForOutput("Ard Moor Running", 60000));
   REQUIRE(oem.waitLines("| SystemStatus drivers=2 solenoids=8 ", 1, 30000));
   for (const char* command : {"parts boom 2 3 1-1:4 2-2:4", "send SetOperatingMode 2", "send SetTargetPWM_HiRes u16:500",
-                              "send SetExtendedBoomStatus 0 0x01", "send RequestCompressedNozzleLocationStatus 3"})
+                              "send SetExtendedBoomStatus 0 0x01", "send RequestCompressedNozzleLocationStatus 3",
+                              "send RequestFlowRate 3"})
     oem.command(command);
   // Ardmoor's regulation swings the actual value about its target.
   const auto nearTarget = [&](const std::string& since) {
@@ -380,21 +390,21 @@ TEST_CASE("glenrick and then Ardmoor restarted under the OEM controller's set-up
         },
         30000);
   };
+  // Ardmoor reports its flow with every regulation step: several a second.
+  const auto flowGoesOn = [&](const std::string& since) {
+    return waitFor([&] { return count(oem.since(since), "| FlowRate ") >= 4; }, 10000);
+  };
   oem.mark("set up");
   REQUIRE(nearTarget("set up"));
+  REQUIRE(flowGoesOn("set up"));
   REQUIRE(waitFor([] { return listening(kSpotSprayPort); }, 10000));
 
-  road.glenrick->signal(SIGKILL);
-  REQUIRE(road.glenrick->wait(5000) == 128 + SIGKILL);
-  REQUIRE(road.bridge->waitForOutput("Lost the connection to glenrick: reconnecting", 5000));
-  // Away long enough for the OEM controller's keep-alives to miss the bridge.
-  REQUIRE(road.bridge->waitForOutput("EV_isoFriendlyOem2ClientDisconnected\n", 8000));
-  road.startGlenrick("glenrick-again.out");
-  REQUIRE(road.bridge->waitForOutput("glenrick is back after", 15000));
-  oem.mark("glenrick back");
-  CHECK(nearTarget("glenrick back"));
+  fault();
+  oem.mark("after the fault");
+  CHECK(nearTarget("after the fault"));
+  CHECK(flowGoesOn("after the fault"));
   // The location status it asked for before goes on at its period, though nothing changed.
-  CHECK(waitFor([&] { return oem.since("glenrick back").find("LocationStatus ") != std::string::npos; }, 10000));
+  CHECK(waitFor([&] { return oem.since("after the fault").find("LocationStatus ") != std::string::npos; }, 10000));
 
   road.ardmoor->signal(SIGKILL);
   REQUIRE(road.ardmoor->wait(5000) == 128 + SIGKILL);
@@ -404,6 +414,7 @@ TEST_CASE("glenrick and then Ardmoor restarted under the OEM controller's set-up
   oem.mark("ardmoor back");
   // Not the zero of a controller service that never heard of the OEM controller's set-up.
   CHECK(nearTarget("ardmoor back"));
+  CHECK(flowGoesOn("ardmoor back"));
   CHECK(waitFor([] { return listening(kSpotSprayPort); }, 10000));
   oem.mark("sections off");
   oem.command("send SetExtendedBoomStatus 0 0x00");
@@ -413,6 +424,52 @@ TEST_CASE("glenrick and then Ardmoor restarted under the OEM controller's set-up
   CHECK(waitFor([&] { return oem.since("sections on").find("LocationStatus ") != std::string::npos; }, 10000));
   MESSAGE("actual PWM " << lastActualPwm(oem.record()) << " after the restarts");
   CHECK(oem.lines(" BAD ").empty());
+}
+
+}  // namespace
+
+TEST_SUITE("e2e") {
+
+TEST_CASE("glenrick killed and started again and then Ardmoor restarted: the OEM controller's session goes on") {
+  TNozzleRoad road;
+  INFO(road.summary());
+  INFO(road.bridge->output());
+  sessionGoesOn(road, [&] {
+    road.glenrick->signal(SIGKILL);
+    REQUIRE(road.glenrick->wait(5000) == 128 + SIGKILL);
+    REQUIRE(road.bridge->waitForOutput("Lost the connection to glenrick: reconnecting", 5000));
+    // Away long enough for the OEM controller's keep-alives to miss the bridge.
+    REQUIRE(road.bridge->waitForOutput("EV_isoFriendlyOem2ClientDisconnected\n", 8000));
+    road.startGlenrick("glenrick-again.out");
+    REQUIRE(road.bridge->waitForOutput("glenrick is back after", 15000));
+  });
+}
+
+TEST_CASE("glenrick stopped past the OEM client's time-out and continued and then Ardmoor restarted: the OEM controller's session goes on") {
+  TNozzleRoad road;
+  INFO(road.summary());
+  INFO(road.bridge->output());
+  sessionGoesOn(road, [&] {
+    // Its connections stay open: only the OEM controller's keep-alives stop reaching the bridge.
+    road.glenrick->signal(SIGSTOP);
+    CHECK(road.bridge->waitForOutput("EV_isoFriendlyOem2ClientDisconnected\n", 8000));
+    CHECK(road.bridge->waitForOutput("The OEM controller's session is kept", 8000));
+    road.glenrick->signal(SIGCONT);
+    CHECK(road.bridge->waitForOutput("The OEM controller is heard again: its session goes on", 10000));
+  });
+}
+
+TEST_CASE("the bridge killed and started again and then Ardmoor restarted: the OEM controller's session goes on") {
+  TNozzleRoad road;
+  INFO(road.summary());
+  INFO(road.bridge->output());
+  sessionGoesOn(road, [&] {
+    road.bridge->signal(SIGKILL);
+    REQUIRE(road.bridge->wait(5000) == 128 + SIGKILL);
+    road.startBridge("bellhaven-again.out");
+    REQUIRE(road.bridge->waitForOutput("EV_isoFriendlyOem2ClientConnected\n", 30000));
+    CHECK(road.bridge->waitForOutput("is given back from its file", 10000));
+  });
 }
 
 }  // TEST_SUITE

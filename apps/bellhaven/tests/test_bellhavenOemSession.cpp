@@ -52,7 +52,8 @@ TEST_CASE("glenrick and then the controller service restarted: the OEM controlle
   road.startGlenrick();
   REQUIRE(road.bridge->waitForOutput("glenrick is back after", 15000));
   REQUIRE(waitFor([&] { return bridgetest::count(road.out(), "\nEV_isoFriendlyOem2ClientConnected\n") == 2; }, 10000));
-  CHECK(bridgetest::count(road.out(), "The OEM controller's session is kept over the outage of glenrick") == 1);
+  // Said once (the line of its own, not the log's).
+  CHECK(bridgetest::count(road.out(), "\nThe OEM controller is heard again: its session goes on") == 1);
 
   // A new controller service, which reports the sections once it knows the capabilities.
   road.ardmoor->signal(SIGKILL);

@@ -156,7 +156,8 @@ TEST_CASE("the OEM controller stays connected by its requests and is dropped aft
 
   oem.command("silence");
   CHECK(road.bridge->waitForOutput("EV_isoFriendlyOem2ClientDisconnected\n", 6000));
-  CHECK(waitFor([&] { return road.requests().find("1188 00\n") != std::string::npos; }, 3000));
+  // The departure is decided a little after the time-out.
+  CHECK(waitFor([&] { return road.requests().find("1188 00\n") != std::string::npos; }, 8000));
   // The next request connects it again.
   const std::size_t connections = count(road.out(), "EV_isoFriendlyOem2ClientConnected\n");
   stillAnswers(oem, "the time-out");

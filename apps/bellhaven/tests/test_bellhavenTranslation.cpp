@@ -127,7 +127,8 @@ TEST_CASE("A keep-alive connects the OEM controller and drives the status until 
   oem.command("keepalive 0");
   REQUIRE(road.bridge->waitForOutput("EV_isoFriendlyOem2ClientDisconnected\n", 6000));
   const double lastKept = oem.times("C0->F8 80 ").back();
-  CHECK(waitFor([&] { return road.requests().find("1188 00\n") != std::string::npos; }, 3000));
+  // The departure is decided a little after the time-out.
+  CHECK(waitFor([&] { return road.requests().find("1188 00\n") != std::string::npos; }, 8000));
   oem.command("from 0x81 send KeepAlive");
   oem.command("sleep 1500");
   oem.mark("silent");

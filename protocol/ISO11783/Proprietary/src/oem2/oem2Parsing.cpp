@@ -43,7 +43,8 @@ void Oem2Server::parseBoomConfigurationData(uint16_t source) {
     }
     notify(NotifyBoomConfig, source);
   }
-  transmitToClient(Oem2::BoomConfigurationResponse);
+  // A configuration given again from the client's session had its answer when the client sent it.
+  if (!m_handlingReplay) transmitToClient(Oem2::BoomConfigurationResponse);
   uint32_t sections, locations;
   {
     std::lock_guard<threadfunc::mutex> guard(m_lock);

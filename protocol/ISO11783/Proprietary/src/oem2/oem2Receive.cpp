@@ -71,8 +71,11 @@ Oem2Server::THandlerEntry Oem2Server::handlerOf(uint8_t id) {
   }
 }
 
-void Oem2Server::receiveMsg(const TIsoPg& pg) {
+void Oem2Server::receiveMsg(const TIsoPg& pg) { handleReceived(pg, false); }
+
+void Oem2Server::handleReceived(const TIsoPg& pg, bool replayed) {
   if (m_stopThreads) return;
+  std::lock_guard<std::mutex> serial(m_receiveLock);
   const uint8_t id = byteAt(pg, 0);  // a message without data bytes reads as 0x00
   const THandlerEntry entry = handlerOf(id);
   if (entry.handler == nullptr) {
@@ -81,7 +84,11 @@ void Oem2Server::receiveMsg(const TIsoPg& pg) {
   }
   const char* name = Oem2::rxMessageName(id);
   if (entry.logsGot) logLine(name, "");
+  m_handlingReplay = replayed;
   (this->*entry.handler)(pg, name);
+  m_handlingReplay = false;
+  // What the handler took from the client goes into its session.
+  noteSession(pg, replayed);
 }
 
 void Oem2Server::onRequestVersionInfo(const TIsoPg& pg, const char* name) {

@@ -108,6 +108,12 @@ bool Oem2Server::isClientConnected() {
   return m_clientConnected;
 }
 
+TIsoName Oem2Server::getClientName() {
+  const uint16_t client = m_clientAddress.load();
+  if (host() == nullptr || client == kNoAddress) return TIsoName();
+  return host()->getName(client);
+}
+
 bool Oem2Server::isClientLocked(uint16_t source) const {
   return m_clientConnected && source == m_clientAddress && source != kNoAddress;
 }
@@ -121,6 +127,7 @@ bool Oem2Server::connectOrRefresh(uint16_t source, bool* justConnected) {
     if (!m_clientTimer)
       m_clientTimer.reset(new threadfunc::timer_template<uint16_t>(&m_clientTimeoutQueue, client, kClientTimeoutMs));
     m_clientConnected = true;
+    m_sessionTouched.clear();
     m_pressureTimeoutTimer.start(kPressureTimeoutConnectMs, ToutRxActualPressure);
     if (justConnected != nullptr) *justConnected = true;
   }
@@ -176,6 +183,7 @@ void Oem2Server::clientTimedOut(uint16_t address) {
 
 void Oem2Server::endClientMessages(uint16_t address) {
   for (const uint8_t id : kRegisteredForClient) requestPeriodic(address, id, 0);
+  m_locationStatusRegistered = false;
   for (std::atomic<uint8_t>* type : {&m_pwmProfileRequestType, &m_angularRateRequestType,
                                      &m_angularRatePerAxisRequestType, &m_applicationRateRequestType,
                                      &m_flowRateRequestType, &m_locationStatusRequestType,
@@ -464,17 +472,57 @@ void Oem2Server::setLocationStatus(uint16_t count, const BitArray& status) {
     m_locationCount = count;
     m_locationStatus = status;
   }
-  if (changed) requestPeriodic(m_clientAddress.load(), Oem2::NozzleLocationStatus, kLocationStatusPeriodMs);
+  if (!changed && (m_locationStatusRegistered || !m_clientConnected)) return;
+  m_locationStatusRegistered = true;
+  requestPeriodic(m_clientAddress.load(), Oem2::NozzleLocationStatus, kLocationStatusPeriodMs);
 }
 
-void Oem2Server::restoreLocationStatusRequest(uint8_t plainType, uint8_t compressedType) {
+// ---------------------------------------------------------------- the client's session
+
+TClientSession Oem2Server::clientSession() {
+  std::lock_guard<threadfunc::mutex> guard(m_lock);
+  return m_session;
+}
+
+void Oem2Server::endClientSession() {
+  std::lock_guard<threadfunc::mutex> guard(m_lock);
+  m_session.clear();
+  m_sessionTouched.clear();
+}
+
+std::size_t Oem2Server::replayClientSession(const TClientSession& session, bool requestsOnly) {
+  const TClientSession before = clientSession();
+  std::size_t given = 0;
+  uint16_t client = kNoAddress;
+  for (const TClientSession::TEntry& entry : session.entries()) {
+    if (requestsOnly && !entry.request) continue;
+    {
+      std::lock_guard<threadfunc::mutex> guard(m_lock);
+      if (!m_clientConnected || m_stopThreads) break;
+      if (m_sessionTouched.count(entry.key) != 0) continue;
+      client = m_clientAddress;
+    }
+    for (const TClientSession::TMessage& message : entry.messages) {
+      handleReceived(TIsoPg(Common::kPriority, Common::kPgn, message, client, kNoAddress, 0), true);
+      ++given;
+    }
+  }
+  // Given again in its own order, a session comes out as it was: only a difference is news.
+  if (given != 0 && clientSession() != before) notify(NotifySessionChanged, client);
+  return given;
+}
+
+void Oem2Server::noteSession(const TIsoPg& pg, bool replayed) {
+  uint16_t key = 0;
+  if (!TClientSession::keyOf(pg.data, key)) return;
+  bool changed;
   {
     std::lock_guard<threadfunc::mutex> guard(m_lock);
-    m_locationStatusRequestType = plainType;
-    m_compressedLocationStatusRequestType = compressedType;
+    if (!isClientLocked(pg.source)) return;
+    changed = m_session.note(pg.data);
+    if (!replayed) m_sessionTouched.insert(key);
   }
-  if (plainType != Oem2::RequestOff || compressedType != Oem2::RequestOff)
-    requestPeriodic(m_clientAddress.load(), Oem2::NozzleLocationStatus, kLocationStatusPeriodMs);
+  if (changed && !replayed) notify(NotifySessionChanged, pg.source);
 }
 
 // ---------------------------------------------------------------- getters of copies

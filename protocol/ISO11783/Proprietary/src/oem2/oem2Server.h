@@ -1,7 +1,8 @@
 // The bridge's OEM2 server: what it reports to the OEM controller (fed by the application's
 // inputs), what the controller sent (read back through the getters), the supervision of the one
-// client (connection, its 3100 ms time-out, the pressure time-out, the angular-rate polling) and
-// the transmit functions of every message it sends.
+// client (connection, its 3100 ms time-out, the pressure time-out, the angular-rate polling), the
+// client's session (what it set up and still asks for, given again after an outage or a restart)
+// and the transmit functions of every message it sends.
 //
 // Threads: the transport's receive thread (receiveMsg), its transmit thread (registered periodic
 // transmissions), the application's thread (inputs and getters) and the server's own three
@@ -17,6 +18,8 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,7 @@
 #include "implment/pulsara/src/profiles/pulsaraPwmRangeProfile.h"
 #include "platform/linux/base/src/sockets/libbaseData.h"
 #include "protocol/ISO11783/Proprietary/src/boomconfig/boomConfig.h"
+#include "protocol/ISO11783/Proprietary/src/oem2/oem2ClientSession.h"
 #include "protocol/ISO11783/Proprietary/src/oem2/oem2Common.h"
 #include "protocol/ISO11783/Proprietary/src/oem2/oem2Messages.h"
 
@@ -86,7 +90,9 @@ public:
     NotifyFlowRateReq = 45,
     NotifyNozzleLocationStateReq = 46,
     NotifyCompressedNozzleLocationStateReq = 47,
-    NotificationKinds = 48,
+    // The client's session (clientSession) changed; its address as parameter.
+    NotifySessionChanged = 48,
+    NotificationKinds = 49,
   };
 
   static constexpr uint16_t kNoAddress = 0xFFFE;
@@ -128,6 +134,22 @@ public:
   void setClientAddress(uint16_t address);
   bool isClientConnected();
   uint16_t getClientAddress() const { return m_clientAddress.load(); }
+  // The NAME that the bus gives the client's address now (the empty NAME without one).
+  TIsoName getClientName();
+
+  // ---- The client's session ----
+  // What the client set up and still asks for (TClientSession). It outlives the client's time-out,
+  // which ends the periodic messages and request types as the protocol says: the application,
+  // which knows whether the client left or only could not be heard, ends it or has it given
+  // again.
+  TClientSession clientSession();
+  void endClientSession();
+  // Gives the connected client's session messages to the receive handlers again, in order, as if
+  // the client had sent them now (only the requests with requestsOnly): their settings, request
+  // types, periodic messages and notifications follow as they did the first time. An entry that
+  // the client itself has sent again since it connected is left out: its own is newer. Returns
+  // the number of messages given; none without a connected client.
+  std::size_t replayClientSession(const TClientSession& session, bool requestsOnly);
 
   // ---- Inputs from the application ----
   void setInterfaceModuleVersion(uint8_t major, uint8_t minor, uint8_t letter);
@@ -153,11 +175,10 @@ public:
   void setDriverUploadProgress(uint16_t oP, uint8_t mU, uint8_t tM, uint8_t mF);
   void setCapabilities(uint8_t maxSections, uint8_t maxRates, TCapabilityOptions options);
   void setRateAdjust(uint16_t rateAdjust);
+  // Registers the status's periodic transmission when it differs from the stored one, and also
+  // when the client's time-out had ended that transmission: a client that asks again after it is
+  // sent its status at once and at its period, changed or not.
   void setLocationStatus(uint16_t count, const BitArray& status);
-  // The location-status request types of a client whose time-out did not end its session (the
-  // application kept it over an outage of its own bus link): set again, with the status sent at
-  // its period from now on, as before the time-out.
-  void restoreLocationStatusRequest(uint8_t plainType, uint8_t compressedType);
 
   // ---- What the client asked for or sent ----
   uint8_t getRequestedDriver() const { return m_requestedDriver.load(); }
@@ -320,6 +341,11 @@ private:
   static bool appendBounded(TByteBuffer& buffer, uint32_t limit, std::initializer_list<uint8_t> bytes,
                             const char* what, bool& warned);
 
+  // The dispatch of receiveMsg, one message at a time whatever thread gives it; replayed messages
+  // do not count as sent by the client since it connected.
+  void handleReceived(const TIsoPg& pg, bool replayed);
+  void noteSession(const TIsoPg& pg, bool replayed);
+
   void startThreads();
   static void* toutThreadEntry(void* self);
   static void* toutMsgThreadEntry(void* self);
@@ -349,6 +375,15 @@ private:
   threadfunc::TThreadHandle m_timedCmdsThread = 0;
   std::mutex m_stopLock;
   bool m_stopped = false;
+  // Serialises the receive handlers: the transport's receive thread and a replay on the
+  // application's thread (the handlers assemble the multi-part sets without the server mutex).
+  std::mutex m_receiveLock;
+  bool m_handlingReplay = false;  // under the receive lock: the handler runs for a replayed message
+
+  // ---- The client's session (server mutex) ----
+  TClientSession m_session;
+  // The keys of the entries the client itself changed since it last connected.
+  std::set<uint16_t> m_sessionTouched;
 
   // ---- Reported to the client (buffers and profiles under the server mutex) ----
   uint8_t m_interfaceModuleVersion[3] = {0, 0, 0x20};
@@ -382,6 +417,7 @@ private:
   std::atomic<uint16_t> m_rateAdjust{1000};
   uint16_t m_locationCount = 1;
   BitArray m_locationStatus;
+  std::atomic<bool> m_locationStatusRegistered{false};
 
   // ---- Request state ----
   std::atomic<uint8_t> m_requestedDriver{0};

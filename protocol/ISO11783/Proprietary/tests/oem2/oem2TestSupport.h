@@ -77,9 +77,16 @@ public:
   }
   ~TRecordingServer() override { stopServer(); }
 
+  // A change of the client's session is counted apart: it follows the notice of the message
+  // that made it, which is what the tests of the messages look at.
   void notify(uint8_t kind, uint16_t address) override {
     std::lock_guard<std::mutex> guard(m_noticeLock);
-    m_notices.push_back(TNotice{kind, address});
+    if (kind == IsoFriendly::Oem2Server::NotifySessionChanged) ++m_sessionChanges;
+    else m_notices.push_back(TNotice{kind, address});
+  }
+  std::size_t sessionChanges() {
+    std::lock_guard<std::mutex> guard(m_noticeLock);
+    return m_sessionChanges;
   }
   std::vector<TNotice> notices() {
     std::lock_guard<std::mutex> guard(m_noticeLock);
@@ -99,6 +106,7 @@ public:
 private:
   std::mutex m_noticeLock;
   std::vector<TNotice> m_notices;
+  std::size_t m_sessionChanges = 0;
 };
 
 // The data bytes of the sent messages that match, oldest first.
