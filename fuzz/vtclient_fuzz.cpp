@@ -1,14 +1,36 @@
-// Fuzz target: the VT client's handling of what the VT sends: the pool control's answers, VT Status, transfer reports, the VT's coming and going, the daemon's, and the operator's input into the working-set menu, as one sequence of messages and time steps per input, on the program's own pool.
+// Fuzz target: the VT client's handling of what the VT sends: the pool control's answers and silences, VT Status, transfer reports, the VT's coming and going, the daemon's, sub pools, time, and the operator's input into the working-set menu with its access code, as one sequence of messages and time steps per input, on the program's own pool.
 //
 // A stand-in VT may answer every command the client sends (the input's first two bytes say how:
 // refusing to load or delete a stored version, short of memory, rejecting or ignoring the end
-// of the pool, losing transfer reports...). After every step everything runs until nothing
-// moves; a client that keeps sending without a new input has started a round of requests
-// without end, and that is a finding, as is a crash or a sanitizer report.
+// of the pool, losing transfer reports...; later records change its ways and the requests it
+// leaves unanswered). After every step everything runs until nothing moves; a client that keeps
+// sending without a new input has started a round of requests without end, and that is a
+// finding, as is a crash or a sanitizer report. At rest the client must keep: one pool transfer
+// at a time, memory granted only when asked for, every request to the VT awaited under its
+// running time-out (the version requests' or Get Memory's), nothing of the pool control sent
+// once the client has taken in that the VT went, and no negotiation left with a VT that went.
+//
+// Time is the target's own: the 100 ms, 500 ms (the application's sub-pool step) and 1000 ms
+// steps and the client's one-shot timers run as a clock of 100 ms ticks moves on.
 //
 // Input: two bytes of VT behaviour (bit 7 of the second: a small pool of a dozen objects in
 // place of the program's, without the menu, for many more runs a second), then records of 9
-// bytes: kind, 8 payload bytes.
+// bytes: kind (mod 16), 8 payload bytes p0 to p7:
+//   0  the VT comes (3 connections at most)        8  the menu opens (p0 bit 0: Main, else Help)
+//   1  the VT goes                                 9  operator input on the VT (soft keys, buttons,
+//   2  any message of the VT, as it comes             touches, selection, Esc, values; p4 bit 7 of a
+//   3  VT Status (p0 bit 0: ours shown, bit 1:        value: the access code)
+//      no mask; p1-2 the mask; p3 busy codes)      10 a Language command
+//   4  a second passes                             11 a Get Versions answer
+//   5  a running time-out goes off now             12 the VT's ways: p0 toggles the behaviour
+//      (p0 bit 0: the version requests')              bits, p1 bits 0-5 the requests it leaves
+//   6  the daemon: p0 bit 0 registered, bit 1         unanswered from now on (Get Versions, Delete,
+//      its socket up for the next connect step         Load, Store, Get Memory, End of Pool), p2
+//   7  a transfer report again (p0: its kind)         the Store answer's error (mod 3)
+//  13  the application asks for objects to be uploaded (a sub pool): p0 mod 4 of them, each
+//      from p1-7: one of the pool's own or any id
+//  14  the application's connect step, p0 mod 16 + 1 times
+//  15  time passes: p0 mod 64 + 1 ticks of 100 ms, or of a second with p1 bit 0
 // link: isoecu corrimalpool isobase objpool swfile base linuxbase rtkernel
 #include <algorithm>
 #include <cstdint>
@@ -16,12 +38,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "apps/corrimal/pool/corrimalPool.h"
 #include "base/src/datastore/datastore.h"
 #include "fuzz/fuzzSupport.h"
+#include "protocol/ISO11783/base/src/muxnetman/netmanIsobusMux.h"
 #include "protocol/ISO11783/base/src/vt/isoCommand.h"
 #include "protocol/ISO11783/ecu/src/conmanws/conmanwsIsobusMux.h"
 #include "protocol/ISO11783/ecu/src/ecu_ctrl/ecu_ctrl.h"
@@ -57,9 +81,22 @@ enum : uint8_t {
   kFailsTransfers = 0x80,
 };
 
+// The requests the VT may leave unanswered (bits of Vt::leaves).
+enum : uint8_t {
+  kLeavesGetVersions = 0x01,
+  kLeavesDelete = 0x02,
+  kLeavesLoad = 0x04,
+  kLeavesStore = 0x08,
+  kLeavesGetMemory = 0x10,
+  kLeavesEndOfPool = 0x20,
+};
+
 struct Vt {
   uint8_t ways = 0;
+  uint8_t leaves = 0;  // the requests it leaves unanswered (kLeaves...)
   uint8_t storeError = 0;
+  // The last Get Memory had an answer (a VT short of memory answers without granting any).
+  bool memoryAnswered = false;
   std::vector<std::string> stored;
   size_t seen = 0;
   Bytes lastPool;
@@ -76,6 +113,7 @@ struct Vt {
     while (seen < link.sent.size()) {
       const Bytes s = link.sent[seen++].data;
       if (s.empty()) continue;
+      if (s[0] == IsoVtCode::kGetMemory) memoryAnswered = false;
       if (s[0] == 17) {
         lastPool = s;
         if ((ways & kLosesReports) == 0)
@@ -86,9 +124,25 @@ struct Vt {
     }
   }
 
+  bool ignored(uint8_t code) const {
+    switch (code) {
+      case IsoVtCode::kGetVersions: return (leaves & kLeavesGetVersions) != 0;
+      case IsoVtCode::kDeleteVersion: return (leaves & kLeavesDelete) != 0;
+      case IsoVtCode::kLoadVersion: return (leaves & kLeavesLoad) != 0;
+      case IsoVtCode::kStoreVersion: return (leaves & kLeavesStore) != 0;
+      case IsoVtCode::kGetMemory: return (leaves & kLeavesGetMemory) != 0;
+      case IsoVtCode::kEndOfObjectPool: return (leaves & kLeavesEndOfPool) != 0;
+      default: return false;
+    }
+  }
+
   void take(FakeLink& link, const Bytes& s) {
     TIsoCommand c;
     if (isoCommandDecode(c, s.data(), s.size()) == 0) return;
+    if (ignored(c.functionCode)) {
+      isoCommandRelease(c);
+      return;
+    }
     TIsoCommand r;
     r.functionCode = c.functionCode;
     switch (c.functionCode) {
@@ -134,6 +188,7 @@ struct Vt {
         r.getMemory.vtVersion = 4;
         r.getMemory.enoughMemory = (ways & kShortOfMemory) == 0;
         respond(link, r);
+        memoryAnswered = true;
         break;
       case IsoVtCode::kEndOfObjectPool:
         if ((ways & kIgnoresEndOfPool) != 0) break;
@@ -189,6 +244,54 @@ Vt& vt() {
   return v;
 }
 
+// The operator's access code of the OEM settings in the data store, as the program keeps it.
+constexpr uint32_t kAccessCodeItem = 97;
+constexpr uint16_t kAccessCode = 9090;
+constexpr uint16_t kOemSettingsMask = 1009;
+
+// The function codes the pool control sends (pool transfer, End of Object Pool, Get Memory,
+// Store, Load and Delete Version, Get Versions).
+bool isPoolControlCode(uint8_t code) {
+  return code == 17 || code == 18 || code == 192 || code == 208 || code == 209 || code == 210 || code == 223;
+}
+
+// The target's clock and the client's running one-shot timers (event -> when it goes off).
+struct Clock {
+  uint64_t nowMs = 0;
+  std::map<uint32_t, uint64_t> due;
+};
+Clock& timeline() {
+  static Clock c;
+  return c;
+}
+bool timerStart(int32_t, uint32_t event, uint32_t ms) {
+  timeline().due[event] = timeline().nowMs + ms;
+  return true;
+}
+bool timerStop(int32_t, uint32_t event) {
+  timeline().due.erase(event);
+  return true;
+}
+
+// What an input reached of the paths that take many steps (for NOZZLE_FUZZ_TRACE), and what the
+// checks need to know across steps.
+struct Seen {
+  bool gone = false;        // the client has taken in that the VT went
+  size_t goneFrom = 0;      // the link's refused sends up to then
+  bool codePopup = false;
+  bool oemSettings = false;  // the access code opened the OEM settings
+  uint32_t subPools = 0;  // built and on their way
+  bool storeAsked = false, storeUnanswered = false;
+  bool loadAsked = false, loadUnanswered = false;
+  size_t poolsSent = 0;
+  uint64_t lastPoolMs = 0;
+  uint64_t longestPoolGapMs = 0;  // between two pool transfers of one connection
+};
+Seen& seen() {
+  static Seen s;
+  return s;
+}
+
 TEcuCtrlApplication application() {
   TEcuCtrlApplication a;
   a.applscrInit = [](bool) {
@@ -226,10 +329,58 @@ bool round() {
   return moved || l->sent.size() != before || !l->inbox.empty();
 }
 
+void observe();
+
 void settle() {
   for (int i = 0; i < kRoundLimit; ++i)
-    if (!round()) return;
+    if (!round()) {
+      observe();
+      return;
+    }
   fuzzsupport::fail("the VT client never comes to rest: a round of requests without end");
+}
+
+// One tick of 100 ms: the application's steps that fall in it, then the timers that run out.
+void tick() {
+  Clock& c = timeline();
+  c.nowMs += 100;
+  ecu_ctrlExecuteEvents(kEv100ms, 0);
+  if (c.nowMs % 500 == 0 && op_ctrlUploadPendingSubpool() && op_ctrlGetSubPool() != nullptr) ++seen().subPools;
+  if (c.nowMs % 1000 == 0) ecu_ctrlExecuteEvents(kEv1000ms, 0);
+  std::vector<uint32_t> due;
+  for (const auto& t : c.due)
+    if (t.second <= c.nowMs) due.push_back(t.first);
+  for (const uint32_t event : due) {
+    c.due.erase(event);
+    ecu_ctrlExecuteEvents(event, 0);
+  }
+  settle();
+}
+
+void advance(uint32_t ticks) {
+  for (uint32_t i = 0; i < ticks; ++i) tick();
+}
+
+void observe() {
+  const uint32_t flags = op_ctrlGetStateFlags();
+  Seen& s = seen();
+  const TIsoWsMenuStatus menu = isowsmenuGetStatus();
+  s.codePopup = s.codePopup || menu.popupShown;
+  s.oemSettings = s.oemSettings || commandGetActiveMask() == kOemSettingsMask;
+  const bool storing = (flags & OPCTRL_SF_STORE_REQUESTED) != 0;
+  if (s.storeAsked && !storing && (vt().leaves & kLeavesStore) != 0 && (flags & OPCTRL_SF_INIT_COMPLETED) != 0)
+    s.storeUnanswered = true;
+  s.storeAsked = storing;
+  const bool loading = (flags & OPCTRL_SF_LOAD_REQUESTED) != 0;
+  if (s.loadAsked && !loading && (vt().leaves & kLeavesLoad) != 0 && (flags & OPCTRL_SF_VT_CONNECTED) != 0)
+    s.loadUnanswered = true;
+  s.loadAsked = loading;
+  const FakeLink* l = link();
+  for (; s.poolsSent < l->sent.size(); ++s.poolsSent) {
+    if (l->sent[s.poolsSent].data.empty() || l->sent[s.poolsSent].data[0] != 17) continue;
+    if (s.lastPoolMs != 0) s.longestPoolGapMs = std::max(s.longestPoolGapMs, timeline().nowMs - s.lastPoolMs);
+    s.lastPoolMs = timeline().nowMs;
+  }
 }
 
 void checkState() {
@@ -238,17 +389,43 @@ void checkState() {
   expect((sending & (sending - 1)) == 0, "two pool transfers at once");
   expect((flags & OPCTRL_SF_MEMORY_GRANTED) == 0 || (flags & OPCTRL_SF_MEMORY_REQUESTED) != 0,
          "memory granted without a request");
+  const Seen& s = seen();
+  if (s.gone) {
+    const std::vector<Bytes>& refused = link()->refusedAbsent;
+    for (size_t i = s.goneFrom; i < refused.size(); ++i)
+      expect(refused[i].empty() || !isPoolControlCode(refused[i][0]), "the pool control sends to a VT that went");
+    expect((flags & ~OPCTRL_SF_KEEP_MASK) == 0, "a negotiation left with a VT that went");
+    return;
+  }
+  if ((flags & OPCTRL_SF_VT_CONNECTED) == 0) return;
+  // A request to the VT is answered or times out: one that is awaited has its time-out running.
+  const bool deletions = (flags & OPCTRL_SF_DELETE_STORED_VERSIONS) != 0 && (flags & OPCTRL_SF_GET_VERSIONS_PENDING) == 0;
+  const bool versionAwaited =
+      deletions || (flags & (OPCTRL_SF_GET_VERSIONS_PENDING | OPCTRL_SF_LOAD_REQUESTED | OPCTRL_SF_STORE_REQUESTED)) != 0;
+  if (versionAwaited)
+    expect(timeline().due.count(kEvVersionTimeout) != 0, "a version request awaited without its time-out");
+  if ((flags & (OPCTRL_SF_MEMORY_REQUESTED | OPCTRL_SF_MEMORY_GRANTED)) == OPCTRL_SF_MEMORY_REQUESTED && !vt().memoryAnswered)
+    expect(timeline().due.count(kEvMemoryTimeout) != 0, "Get Memory awaited without its time-out");
 }
 
 uint16_t u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
+// The button of the menu row that shows an entry (65535 when none does).
+uint16_t rowButtonOf(uint32_t entry) {
+  for (uint32_t row = 0; row < 16; ++row)
+    if (isowsmenuGetRowEntry(row) == entry) return isowsmenuGetRowButton(row);
+  return 0xFFFF;
+}
+
 // The menu's own objects, so that input reaches them more often than by chance.
 uint16_t menuObject(const uint8_t* p) {
   static const uint16_t keys[] = {5013, 5014, 5015, 5016, 5018, kIsowsMenuMask};
-  switch (p[0] % 4) {
+  switch (p[0] % 6) {
     case 0: return keys[p[1] % (sizeof keys / sizeof keys[0])];
     case 1: return isowsmenuGetRowButton(p[1] % 16);
     case 2: return isowsmenuGetRowContainer(p[1] % 16);
+    case 3: return rowButtonOf(p[1] % 12);
+    case 4: return isowsmenuGetCodeInputId();
     default: return u16(p + 1);
   }
 }
@@ -288,7 +465,8 @@ void vtInput(const uint8_t* p) {
     default:
       r.functionCode = IsoVtCode::kVtChangeNumericValue;
       r.vtChangeNumericValue.objectId = menuObject(p + 1);
-      r.vtChangeNumericValue.value = static_cast<uint32_t>(p[4] | p[5] << 8 | p[6] << 16 | p[7] << 24);
+      r.vtChangeNumericValue.value =
+          (p[4] & 0x80) != 0 ? kAccessCode : static_cast<uint32_t>(p[4] | p[5] << 8 | p[6] << 16 | p[7] << 24);
       break;
   }
   uint8_t bytes[64];
@@ -318,13 +496,27 @@ void versions(const uint8_t* p) {
   link()->push(kFromVt, kVtHandle, kOwnHandle, m);
 }
 
+// Objects the application created after the upload, for a sub pool: ids of both pools (the
+// small one's, the program's Home and its keys, the menu mask), or any id.
+void uploadObjects(const uint8_t* p) {
+  static const uint16_t known[] = {1000, 2000, 2001, 2100, 3000, 3100, 4000, 4001, 6000, 1002, 4002, 5000, 5019, kIsowsMenuMask};
+  uint16_t ids[4];
+  const uint16_t count = static_cast<uint16_t>(p[0] % 4 + 1);
+  for (uint16_t i = 0; i < count; ++i)
+    ids[i] = (p[1 + i] & 0x80) != 0 ? u16(p + 4 + i % 3) : known[p[1 + i] % (sizeof known / sizeof known[0])];
+  if (op_ctrlUploadObjects(ids, count) && op_ctrlGetSubPool() != nullptr) ++seen().subPools;
+}
+
 void start(bool small) {
   static const SmallPool smallPool;
   queue() = Queue();
   vt() = Vt();
-  vtclientSetQueue({recordPost, recordTimerStart, recordTimerStop});
+  timeline() = Clock();
+  seen() = Seen();
+  vtclientSetQueue({recordPost, timerStart, timerStop});
   nextSocketUp() = true;
   datastoreInitEx(2);
+  datastoreSetUint16(kAccessCodeItem, kAccessCode);
   xlateSetBasePath("");
   isowsmenustate::menu() = isowsmenustate::TMenu();
   isowsmenuInit();
@@ -341,6 +533,9 @@ void start(bool small) {
 
 void stop() {
   ecu_ctrlExit();
+  // The forwarding queues that ECU control's start-up registered with the network management
+  // go with it, as at the program's end: else every input would add two.
+  netmanShutdown();
   commandSetMaskChangeHook(nullptr);
   op_ctrlSetPoolDescriptors(nullptr, 0);
   conmanwsIsobusMux::conmanwsDestroy();
@@ -358,11 +553,19 @@ void arrive() {
   l->status.activeWs = kOwnHandle;
   l->status.dataMask = 1000;
   l->notify(WsmNotifyVtPropertiesComplete);
+  seen().gone = false;
+  seen().lastPoolMs = 0;
 }
 
 void leave() {
-  link()->vtPresent = false;
-  link()->notify(WsmNotifyVtDropped);
+  FakeLink* l = link();
+  l->vtPresent = false;
+  l->notify(WsmNotifyVtDropped);
+  // What came before the notice, then the notice itself: from here on the client knows.
+  while (conmanwsIsobusMux::conmanwsUpdate(0)) {
+  }
+  seen().gone = true;
+  seen().goneFrom = l->refusedAbsent.size();
 }
 
 }  // namespace
@@ -378,7 +581,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool trace = std::getenv("NOZZLE_FUZZ_TRACE") != nullptr;
   for (size_t at = 2; at + 9 <= size; at += 9) {
     const uint8_t* p = data + at + 1;
-    switch (data[at] % 12) {
+    const uint8_t kind = data[at] % 16;
+    switch (kind) {
       case 0:
         if (connections < kConnectionLimit && !link()->vtPresent) {
           ++connections;
@@ -392,16 +596,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Any message of the VT, as it comes.
         Bytes m(p, p + 8);
         link()->push(kFromVt, kVtHandle, (p[1] & 1) != 0 ? kOwnHandle : IsoHandle::kGlobal, m);
+        if (m[0] == IsoVtCode::kGetMemory) vt().memoryAnswered = true;
         break;
       }
       case 3: status(p); break;
-      case 4: ecu_ctrlExecuteEvents(kEv1000ms, 0); break;
+      case 4: advance(10); break;
       case 5: {
         const uint32_t event = (p[0] & 1) != 0 ? kEvVersionTimeout : kEvMemoryTimeout;
-        if (queue().timers.erase(event) != 0) ecu_ctrlExecuteEvents(event, 0);
+        if (timeline().due.erase(event) != 0) ecu_ctrlExecuteEvents(event, 0);
         break;
       }
-      case 6: link()->registered = (p[0] & 1) != 0; break;
+      case 6:
+        link()->registered = (p[0] & 1) != 0;
+        link()->socketUp = (p[0] & 2) != 0;
+        break;
       case 7:
         if (!vt().lastPool.empty())
           link()->push(kToVt, kOwnHandle, (p[1] & 1) != 0 ? kVtHandle : static_cast<uint16_t>(kVtHandle + 1),
@@ -415,13 +623,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                               static_cast<uint8_t>(link()->language.languageCode >> 8),
                                                               p[2], p[3], p[4], p[5], 0xFF, 0xFF});
         break;
-      default: versions(p); break;
+      case 11: versions(p); break;
+      case 12:
+        vt().ways ^= p[0];
+        vt().leaves = p[1] & 0x3F;
+        vt().storeError = p[2] % 3;
+        break;
+      case 13: uploadObjects(p); break;
+      case 14:
+        for (int i = 0; i <= p[0] % 16; ++i) conmanwsIsobusMux::conmanwsConnect(0);
+        break;
+      default: advance((p[0] % 64 + 1) * ((p[1] & 1) != 0 ? 10u : 1u)); break;
     }
     settle();
     checkState();
     if (trace)
-      std::fprintf(stderr, "step %u: kind %u, state word %x, %zu sent\n", static_cast<unsigned>((at - 2) / 9),
-                   data[at] % 12u, op_ctrlGetStateFlags(), link()->sent.size());
+      std::fprintf(stderr, "step %u: kind %u, at %llu ms, state word %x, %zu sent\n", static_cast<unsigned>((at - 2) / 9),
+                   kind, static_cast<unsigned long long>(timeline().nowMs), op_ctrlGetStateFlags(), link()->sent.size());
+  }
+  if (trace) {
+    const Seen& s = seen();
+    std::fprintf(stderr,
+                 "reached: code pop-up %d, OEM settings %d, sub pools %u, Store unanswered %d, Load unanswered %d, "
+                 "registrations %d, longest wait between pool transfers %llu s\n",
+                 s.codePopup, s.oemSettings, s.subPools, s.storeUnanswered, s.loadUnanswered, link()->registrations,
+                 static_cast<unsigned long long>(s.longestPoolGapMs / 1000));
   }
   stop();
   return 0;

@@ -104,13 +104,14 @@ void readEvents(TSensor& sensor) {
     }
     if (n == 0) {
       // Only a stand-in device ends (its last writer left): open it anew, which waits quietly
-      // for the next writer instead of reporting the end again and again.
+      // for the next writer instead of reporting the end again and again. The new descriptor
+      // comes before the old one goes, so that the device never lacks its reader: a writer that
+      // came back meanwhile would have its open refused, or its next event taken as a broken pipe.
+      const int again = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      if (again < 0) printError(sensor, "open: ");
       ::close(fd);
-      fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-      if (fd < 0) {
-        printError(sensor, "open: ");
-        return;
-      }
+      fd = again;
+      if (fd < 0) return;
       continue;
     }
     if (size_t(n) < sizeof event) continue;

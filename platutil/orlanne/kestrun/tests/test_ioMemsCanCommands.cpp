@@ -15,7 +15,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
@@ -47,6 +49,13 @@ bool readFrame(libbase::TCanSocket& socket, can_frame& frame, int timeoutMs) {
   const bool got = ::poll(&slot, 1, timeoutMs) == 1 && socket.read(frame) == libbase::TCanResult::Ok;
   return got;
 }
+
+// SIGPIPE ignored while it lives: a write to a FIFO without a reader then fails with EPIPE
+// instead of ending the test program.
+struct TSigpipeIgnored {
+  void (*previous)(int) = std::signal(SIGPIPE, SIG_IGN);
+  ~TSigpipeIgnored() { std::signal(SIGPIPE, previous); }
+};
 
 // Whether a MEMS reader thread of this process is alive (their names start with "SerMems_").
 bool memsReaderAlive() {
@@ -138,6 +147,44 @@ TEST_CASE("MEMS readings follow the sensors' events") {
   CHECK(seen[4] == 7);
   ::close(again);
   CHECK_FALSE(ask(testHandlerMems, 0x2A02, {1}).lengthOk);
+  SerMems_Shutdown();
+}
+
+// The board's sensors are character devices; the stand-ins are FIFOs, which end when their writer
+// leaves, and a writer that comes back must find the reader there at every moment: a FIFO without
+// a reader refuses the writer's open, and takes the writer's next event as a broken pipe.
+TEST_CASE("a MEMS device whose writers come and go has its reader at every moment") {
+  TKestrunTree tree;
+  ask(testHandlerMems, 0x2B00, {});  // starts the readers
+  const std::string path = tree.file("/dev/input/event1");
+  const int first = openSensor(path);
+  REQUIRE(first >= 0);
+  ::close(first);
+  TSigpipeIgnored quiet;
+  const TInputEvent x{0, 0, 4, 0, 42};
+  int cycles = 0, refusedOpens = 0, brokenWrites = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  while (std::chrono::steady_clock::now() < end) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd < 0) {
+      ++refusedOpens;
+      continue;
+    }
+    if (::write(fd, &x, sizeof x) < 0 && errno == EPIPE) ++brokenWrites;
+    ::close(fd);
+    ++cycles;
+  }
+  CHECK(cycles > 0);
+  CHECK(refusedOpens == 0);
+  CHECK(brokenWrites == 0);
+  // The reader still takes what the last writer left.
+  TBytes seen;
+  for (int i = 0; i < 1000 && (seen.size() < 4 || seen[0] != 42); ++i) {
+    seen = axes(ask(testHandlerMems, 0x2B00, {}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  CHECK(seen.size() == 13);
+  CHECK(seen[0] == 42);
   SerMems_Shutdown();
 }
 

@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 
 namespace {
 
@@ -127,8 +128,12 @@ TEST_CASE("MEMS readings from the sensors' input devices") {
     int32_t value;
   } events[] = {{0, 0, 4, 0, -5}, {0, 0, 4, 2, 7}, {0, 0, 4, 7, 1}};
   CHECK(::write(gyro, events, sizeof events) == ssize_t(sizeof events));
-  // The reader takes them as they come; a loaded machine gets a generous moment for it.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  // The reader handles one event before it reads the next: once the device is empty, every event
+  // but the last (an axis the reader ignores) is in the readings.
+  REQUIRE(TKestrunRun::waitFor([&] {
+    int unread = -1;
+    return ::ioctl(gyro, FIONREAD, &unread) == 0 && unread == 0;
+  }, 10000));
   run.give("events");
   const int result = run.stationResult();
   ::close(gyro);

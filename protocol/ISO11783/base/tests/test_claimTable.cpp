@@ -3,6 +3,7 @@
 #include <doctest/doctest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "protocol/ISO11783/base/src/claim/netmanTable.h"
@@ -443,6 +444,27 @@ TEST_CASE("identification texts from the bus are kept bounded and cut at a field
     CHECK(k.stored(AdrTableEntry(c.table.entry(remote))).length == 16);
     CHECK(c.table.takeNotes().empty());
   }
+}
+
+TEST_CASE("identification answers from the bus with a local control function's address leave its own texts") {
+  Claimed c(kLocalFixed);
+  REQUIRE(c.table.stateOf(0) == AdrTableEntry::StateValid);
+  c.table.setEcuIdText(0, "PX7720", "000379", "cab", "Implement", "Dorezu", "rev B");
+  c.table.setSoftwareId(0, true, "glenrick 4.2.1");
+  c.table.setProductId(0, "P7720", "Dorezu", "Sprayer ECU");
+  c.table.setDiagnosticProtocol(0, 1);
+  const AdrTableEntry before = c.table.entry(0);
+  // Another node that uses the address, or a forged frame: its answer is no news of ours.
+  const uint8_t foreign[] = {0, 0, 0xFF, 0xFF, 'x', '*', 'y', '*'};
+  for (const uint32_t pgn : {NETMAN_PGN_ECU_ID, NETMAN_PGN_SOFTWARE_ID, NETMAN_PGN_PRODUCT_ID, NETMAN_PGN_DIAGNOSTIC_PROTOCOL}) {
+    INFO(pgn);
+    CHECK_FALSE(c.table.onIdentification(0, pgn, foreign, sizeof foreign));
+  }
+  const AdrTableEntry after = c.table.entry(0);
+  CHECK(std::string(after.getEcuIdentification().data) == before.getEcuIdentification().data);
+  CHECK(std::string(after.getSoftwareIdentification(false).data) == before.getSoftwareIdentification(false).data);
+  CHECK(std::string(after.getProductIdentification().data) == before.getProductIdentification().data);
+  CHECK(after.getDiagnosticProtocol() == 1);
 }
 
 TEST_CASE("registering a NAME that another local handle held makes that handle offline with NAME 0") {

@@ -129,6 +129,7 @@ public:
   std::vector<std::vector<std::string>> cfStrings;
   bool vtPresent = false;
   bool refuseSends = false;
+  std::vector<Bytes> refusedAbsent;  // what the client tried to send while no VT was there
   TIsoName vtName{0x00001D00u, 0x12345678u};
   TVtStatusRecord status;
   TVtLanguageRecord language;
@@ -192,7 +193,11 @@ public:
   uint16_t getOwnHandle() const override { return kOwnHandle; }
   IsobusMuxClient* muxClient() override { return nullptr; }
   bool sendParameterGroupToVt(uint32_t length, const uint8_t* data, bool report) override {
-    if (!vtPresent || refuseSends) return false;
+    if (!vtPresent) {
+      refusedAbsent.push_back(Bytes(data, data + length));
+      return false;
+    }
+    if (refuseSends) return false;
     sent.push_back({Bytes(data, data + length), report});
     return true;
   }

@@ -439,7 +439,9 @@ uint32_t TNetmanTable::boundBusText(uint16_t sender, const char* what, const cha
 }
 
 bool TNetmanTable::onIdentification(uint16_t sender, uint32_t pgn, const uint8_t* data, uint32_t length) {
-  if (!isValidHandle(sender)) return false;
+  // A local control function's texts are its owner's: a frame on the bus from one of its
+  // addresses (another node that uses it, or a forged frame) is no answer of ours to store.
+  if (!isValidHandle(sender) || isLocal(sender)) return false;
   Entry& e = m_entries[sender];
   const char* text = reinterpret_cast<const char*>(data);
   if (text == nullptr) length = 0;

@@ -106,6 +106,9 @@ void IsobusMuxClientWSM::stopThreads() {
   requestTimer_.stop();
   for (TVtRecord& r : vts_) r.aliveTimer->stop();
   clearCommandQueues();
+  // What the client lost in its last moments is told before it goes.
+  TLostCommandReport::TWindow lost;
+  if (lostReport_.takeOpen(lost)) tellLostWindow(lost);
 }
 
 // ---------------------------------------------------------------- thread bodies

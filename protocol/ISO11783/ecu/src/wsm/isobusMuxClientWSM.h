@@ -13,6 +13,7 @@
 #include "platform/linux/base/src/sockets/libbaseData.h"
 #include "protocol/ISO11783/base/src/muxclient/isobusMuxClient.h"
 #include "protocol/ISO11783/ecu/src/wsm/wsmCommandQueue.h"
+#include "protocol/ISO11783/ecu/src/wsm/wsmLostCommands.h"
 #include "sw_drv/RTkernel/linux/src/threadTimer.h"
 #include "sw_drv/RTkernel/linux/src/threadfunc.h"
 
@@ -196,6 +197,12 @@ private:
   void onCommandResponse(uint8_t code);
   // Counts a command taken from a queue: a drain when none is left, else the backlog's high water.
   static void noteTaken(TVtCommandQueue& queue, std::atomic<uint32_t>& drains, std::atomic<uint32_t>& highWater);
+  // Tells a window of lost commands (count, first and last) in the log.
+  static void tellLostWindow(const TLostCommandReport::TWindow& window);
+  // With paceMutex_ held: tells the lost window that has ended, releasing the mutex meanwhile.
+  void tellEndedLostWindow(std::unique_lock<threadfunc::mutex>& lock);
+  // A wait of the transmit thread, cut short to the end of the open lost window.
+  int64_t waitUntilLostWindowEnds(int64_t waitUs) const;
 
   const std::string name_;
   std::atomic<bool> stop_{false};
@@ -243,6 +250,9 @@ private:
   std::atomic<uint32_t> lowDrainCount_{0};
   std::atomic<uint32_t> stdHighWater_{0};
   std::atomic<uint32_t> lowHighWater_{0};
+  // Commands refused by a full queue or socket: the first of a burst is told at once, the burst's
+  // count with its first and last command by the transmit thread once its window has passed.
+  TLostCommandReport lostReport_;
 
   // Auxiliary inputs.
   mutable threadfunc::mutex auxDeviceMutex_;

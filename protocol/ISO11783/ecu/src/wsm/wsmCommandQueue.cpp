@@ -1,4 +1,4 @@
-// The VT command queue: its places, its backlog and what a lost command was.
+// The VT command queue: its places and its backlog.
 #include "protocol/ISO11783/ecu/src/wsm/wsmCommandQueue.h"
 
 namespace DorezuDezez {
@@ -37,14 +37,6 @@ void TVtCommandQueue::clear() {
     std::lock_guard<threadfunc::mutex> lock(m_mutex);
     gone.swap(m_commands);
   }
-}
-
-TLostCommand lostCommandOf(uint32_t length, const uint8_t* data) {
-  TLostCommand c;
-  if (data == nullptr || length == 0) return c;
-  c.functionCode = data[0];
-  if (length >= 3) c.objectId = static_cast<uint16_t>(data[1] | data[2] << 8);
-  return c;
 }
 
 }  // namespace DorezuDezez

@@ -40,12 +40,4 @@ private:
   std::deque<std::unique_ptr<TMuxPacket>> m_commands;
 };
 
-// What a lost command was, for the log: its function code and the object id that most commands
-// carry in their next two bytes (65535 where the command is shorter).
-struct TLostCommand {
-  uint8_t functionCode = 0;
-  uint16_t objectId = 0xFFFF;
-};
-TLostCommand lostCommandOf(uint32_t length, const uint8_t* data);
-
 }  // namespace DorezuDezez

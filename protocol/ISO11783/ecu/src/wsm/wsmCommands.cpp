@@ -6,7 +6,6 @@
 #include "base/src/debuglog/cdebug.h"
 #include "base/src/events/eventQueue.h"
 #include "protocol/ISO11783/ecu/src/wsm/isobusMuxClientWSM.h"
-#include "sw_drv/RTkernel/linux/src/rtkernel.h"
 
 namespace DorezuDezez {
 
@@ -14,10 +13,7 @@ namespace {
 
 constexpr uint32_t kPgnEcuToVt = 0xE700;
 
-// One report time for the whole process: a flood of lost commands is reported every 2 s, each
-// report naming the command it was made for and counting those lost since the last one.
-std::atomic<int32_t> g_lostReportTime{0};
-std::atomic<uint32_t> g_lostUnreported{0};
+int64_t nowMs() { return threadfunc::monotonicUs() / 1000; }
 
 }  // namespace
 
@@ -104,18 +100,18 @@ bool IsobusMuxClientWSM::sendParameterGroupToVt(uint32_t length, const uint8_t* 
     }
     return true;
   }
-  const int32_t now = rtkTimeMs();
-  int32_t due = g_lostReportTime.load();
-  if (rtkTimeMsDiff(now, due) >= 0 && g_lostReportTime.compare_exchange_strong(due, now + 2000)) {
-    const TLostCommand lost = lostCommandOf(length, data);
+  const TLostCommand lost = lostCommandOf(length, data);
+  const TLostCommandReport::TNoted noted = lostReport_.note(lost, nowMs());
+  if (noted.ended) tellLostWindow(noted.endedWindow);
+  if (noted.opened) {
     CDEBUG_LOGF(LEV_WARNING, "cDefault",
                 "Message lost buffer overflow, Queued: %s, Free elements: std %i, low %i, waiting: std %i, low %i; "
-                "lost: function 0x%02X object %u, and %u more since the last report",
+                "lost: function 0x%02X object %u",
                 paced ? "Yes" : "No", stdQueue_.freeCount(), lowQueue_.freeCount(), stdQueue_.count(), lowQueue_.count(),
-                static_cast<unsigned>(lost.functionCode), static_cast<unsigned>(lost.objectId),
-                static_cast<unsigned>(g_lostUnreported.exchange(0)));
-  } else {
-    g_lostUnreported.fetch_add(1);
+                static_cast<unsigned>(lost.functionCode), static_cast<unsigned>(lost.objectId));
+    // An idle transmit thread waits without end: it now waits for the window to pass.
+    std::lock_guard<threadfunc::mutex> lock(paceMutex_);
+    paceWake_.notifyOne();
   }
   return false;
 }
@@ -193,15 +189,41 @@ void IsobusMuxClientWSM::onCommandResponse(uint8_t code) {
   if (next != nullptr) sendAwaited(next, seq);
 }
 
+void IsobusMuxClientWSM::tellLostWindow(const TLostCommandReport::TWindow& window) {
+  CDEBUG_LOGF(LEV_WARNING, "cDefault",
+              "Message lost buffer overflow: %u commands lost within %lld ms, the first function 0x%02X object %u, "
+              "the last function 0x%02X object %u",
+              static_cast<unsigned>(window.count), static_cast<long long>(window.spanMs),
+              static_cast<unsigned>(window.first.functionCode), static_cast<unsigned>(window.first.objectId),
+              static_cast<unsigned>(window.last.functionCode), static_cast<unsigned>(window.last.objectId));
+}
+
+void IsobusMuxClientWSM::tellEndedLostWindow(std::unique_lock<threadfunc::mutex>& lock) {
+  TLostCommandReport::TWindow window;
+  if (!lostReport_.takeEnded(nowMs(), window)) return;
+  lock.unlock();
+  tellLostWindow(window);
+  lock.lock();
+}
+
+int64_t IsobusMuxClientWSM::waitUntilLostWindowEnds(int64_t waitUs) const {
+  const int64_t leftMs = lostReport_.msToEnd(nowMs());
+  if (leftMs < 0) return waitUs;
+  // A millisecond more: the window's clock counts whole milliseconds.
+  return std::min<int64_t>(waitUs, (leftMs + 1) * 1000);
+}
+
 void IsobusMuxClientWSM::processTxCommand() {
   std::unique_lock<threadfunc::mutex> lock(paceMutex_);
   while (!stop_) {
+    tellEndedLostWindow(lock);
+    if (stop_) break;
     if (awaiting_) {
       const int64_t now = threadfunc::monotonicUs();
       if (now < awaitDeadlineUs_) {
         // A deadline still unset (its send under way) is looked at again after one time-out.
         const int64_t wait = std::min<int64_t>(awaitDeadlineUs_ - now, kResponseTimeoutMs * 1000LL);
-        paceWake_.waitFor(paceMutex_, wait);
+        paceWake_.waitFor(paceMutex_, waitUntilLostWindowEnds(wait));
         continue;
       }
       const uint8_t code = awaitedCode_;
@@ -215,7 +237,11 @@ void IsobusMuxClientWSM::processTxCommand() {
     uint32_t seq = 0;
     TMuxPacket* packet = takeAwaitedLocked(seq);
     if (packet == nullptr) {
-      paceWake_.wait(paceMutex_);
+      const int64_t wait = waitUntilLostWindowEnds(INT64_MAX);
+      if (wait == INT64_MAX)
+        paceWake_.wait(paceMutex_);
+      else
+        paceWake_.waitFor(paceMutex_, wait);
       continue;
     }
     lock.unlock();
