@@ -79,6 +79,7 @@ void PersistentObjectPath::loadFile() {
   const uint64_t size = filefunc::fileSizeOfHandle(fd);
   if (size > m_maximumBytes) {
     m_refusedBytes = size;
+    m_storedFileFound = true;
     filefunc::fileClose(fd);
     return;
   }
@@ -96,7 +97,9 @@ void PersistentObjectPath::loadFile() {
     if (content.size() > m_maximumBytes) break;
   }
   filefunc::fileClose(fd);
+  // A file that cannot be read is taken as missing, as one that cannot be opened is.
   if (failed) return;
+  m_storedFileFound = true;
   if (content.size() > m_maximumBytes) {
     m_refusedBytes = content.size();
     return;

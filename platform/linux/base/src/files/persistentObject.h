@@ -41,6 +41,9 @@ public:
   // The size of the stored file when it was refused for holding more than the maximum (at
   // least the maximum plus one), else 0.
   uint64_t refusedBytes() const { return m_refusedBytes; }
+  // True when a stored file was there and read at construction (or refused for its size): an
+  // empty content is then an empty file, not a missing one.
+  bool storedFileFound() const { return m_storedFileFound; }
 
   // How long a failed write waits before it is tried again.
   static constexpr int32_t kRetryMs = 1000;
@@ -62,6 +65,7 @@ private:
   int32_t m_maximumDelay;
   std::size_t m_maximumBytes;
   uint64_t m_refusedBytes = 0;
+  bool m_storedFileFound = false;
   threadfunc::mutex m_lock;
   threadfunc::queue_template<int> m_commands;
   threadfunc::timer_template<int> m_delayTimer;
