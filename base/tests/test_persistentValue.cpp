@@ -82,7 +82,7 @@ TEST_SUITE("base") {
     }
     const std::string mark = "\xEF\xBB\xBF";
     const struct {
-      const char* what;
+      std::string what;
       std::string stored;
       unsigned int value;
       std::string logged;  // part of the one log line, empty for none

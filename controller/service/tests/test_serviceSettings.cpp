@@ -16,7 +16,9 @@ using Ardmoor::ServiceSettings;
 
 namespace {
 
+// The path of a setting's file; the folder is made, so that a case run first can write there.
 std::string fileOf(const std::string& prefix, const std::string& key) {
+  filefunc::directoryCreate(clStorageCfgDir());
   return combinePath(clStorageCfgDir(), "Persistent" + prefix + key);
 }
 
@@ -130,7 +132,7 @@ TEST_CASE("settings are stored in their own files and read back in their text fo
 TEST_CASE("a stored setting is taken only within the range its input passes and with its pair in order") {
   const std::string mark = "\xEF\xBB\xBF";
   struct Case {
-    const char* what;
+    std::string what;
     std::vector<std::pair<std::string, std::string>> stored;  // key, file content
     // key, value taken, file afterwards ("" when the file is left as it was)
     std::vector<std::tuple<std::string, std::string, std::string>> expected;
