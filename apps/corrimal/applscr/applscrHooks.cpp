@@ -154,13 +154,32 @@ void replaceUnknownNozzles(PersistentString& strings, std::size_t lines, const s
   std::fflush(stdout);
 }
 
+// A file holds as many lines as the screens use (the active nozzle one, the favourites a line per
+// slot): lines beyond them are none the program wrote, so the file is written again whole with
+// the lines it uses, and one log line names it with the first of those it dropped.
+void dropUnusedLines(PersistentString& strings, std::size_t used) {
+  const std::size_t lines = strings.lineCount();
+  if (lines <= used) return;
+  constexpr std::size_t kShownLines = 3;
+  std::string shown;
+  for (std::size_t i = used; i < lines && i < used + kShownLines; ++i)
+    shown += (shown.empty() ? "\"" : ", \"") + printableText(strings.getString(static_cast<unsigned>(i))) + "\"";
+  if (lines > used + kShownLines) shown += ", ...";
+  std::printf("%s holds %zu lines where the screens use %zu: written again without %s\n", strings.filePath().c_str(),
+              lines, used, shown.c_str());
+  std::fflush(stdout);
+  strings.keepFirstLines(used);
+}
+
 }  // namespace
 
 void applscrPrepareNozzleStrings() {
   const std::string nozzle = applscrDefaultNozzle();
   PersistentString& selected = applscrSelectedNozzle();
+  dropUnusedLines(selected, 1);
   replaceUnknownNozzles(selected, 1, nozzle);
   PersistentString& favorites = applscrFavoriteNozzles();
+  dropUnusedLines(favorites, kFavoriteSlots);
   while (favorites.lineCount() < kFavoriteSlots) favorites.setString(nozzle, static_cast<unsigned>(favorites.lineCount()));
   replaceUnknownNozzles(favorites, favorites.lineCount(), nozzle);
   TApplscrState& s = applscrState();

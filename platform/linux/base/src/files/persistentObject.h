@@ -85,7 +85,8 @@ public:
 };
 
 // A list of text lines, one line of the file "PersistentString<name>" per entry. A file refused
-// for its size is logged and written again as the empty list.
+// for its size is logged and written again as the empty list; a UTF-8 byte-order mark that an
+// editor put before the first line is no part of it.
 class PersistentString : public PersistentObject {
 public:
   PersistentString(const std::string& name, int32_t delay, int32_t maximumDelay);
@@ -103,6 +104,8 @@ public:
   bool operator==(const std::string& value) const { return getString(0) == value; }
   bool operator!=(const std::string& value) const { return !(*this == value); }
   std::size_t lineCount() const { return m_lines.size(); }
+  // Keeps the first count lines; a list that held more is written again with these alone.
+  void keepFirstLines(std::size_t count);
 
   // One line of the list, readable and assignable.
   class Element {
@@ -122,5 +125,7 @@ public:
   Element operator[](unsigned index) { return Element(*this, index); }
 
 private:
+  void saveLines();
+
   std::vector<std::string> m_lines;
 };
