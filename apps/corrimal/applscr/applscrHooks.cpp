@@ -22,6 +22,7 @@
 #include "base/src/version/productInfo.h"
 #include "implment/pulsara/src/catalogue/nozzleCatalogue.h"
 #include "implment/pulsara/src/dunmere/dunmereClientEvents.h"
+#include "protocol/ISO11783/UtWidget/src/idlist/GuiObjectIdList.h"
 #include "protocol/ISO11783/base/src/fileclient/swUpdateWatcher.h"
 #include "protocol/ISO11783/base/src/vt/isoVtCmd.h"
 #include "protocol/ISO11783/ecu/src/op_ctrl/op_ctrl.h"
@@ -206,6 +207,8 @@ void applscrInit(uint32_t) {
   objpoolFinalizeRegisterLanguageHook();
   op_ctrlSetLanguageHook(objpoolFinalizePrepareScaling);
   applscrPrepareNozzleStrings();
+  // Written only once the start completes: a damaged one is not left until then.
+  UtObjPool::GuiObjectIdList::instance().checkStoredFile();
   applscrState().turnCompVisualEnabled = datastoreGetBool(40) != 0;
   std::fflush(stdout);
 }
