@@ -96,6 +96,7 @@ TEST_SUITE("base") {
         {"a mark inside the value", "3" + mark + "00", 100, "could not read a value from "},
         {"another type", "3.5", 100, "(3 bytes, \"3.5\")"},
         {"a flag's text", "true", 100, "could not read a value from "},
+        {"a quoted number", "\"7\"", 100, "(3 bytes, \"\\\"7\\\"\")"},
     };
     for (const auto& c : cases) {
       CAPTURE(c.what);

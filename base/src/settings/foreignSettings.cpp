@@ -150,3 +150,13 @@ std::string foreignSettingsPrintable(const std::string& text, std::size_t maximu
   if (shown < text.size()) out += "... (" + std::to_string(text.size()) + " characters)";
   return out;
 }
+
+std::string foreignSettingsQuoted(const std::string& text, std::size_t maximum) {
+  const std::string printable = foreignSettingsPrintable(text, maximum);
+  std::string quoted = "\"";
+  for (const char c : printable) {
+    if (c == '"') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
+}

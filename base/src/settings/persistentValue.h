@@ -125,8 +125,7 @@ public:
     } else if (stored.empty()) {
       why = "0 bytes, empty";
     } else if (!readText(withoutByteOrderMark(stored), value)) {
-      why = std::to_string(stored.size()) + " bytes, \"" + foreignSettingsPrintable(stored, persistentvalue::kShownBytes) +
-            "\"";
+      why = std::to_string(stored.size()) + " bytes, " + foreignSettingsQuoted(stored, persistentvalue::kShownBytes);
     } else {
       why = m_refusal ? m_refusal(value) : std::string();
       if (why.empty()) {

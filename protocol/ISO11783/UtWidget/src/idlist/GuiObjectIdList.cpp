@@ -8,6 +8,7 @@
 #include "platform/linux/base/src/files/filefunc.h"
 #include "platform/linux/base/src/files/pathHelpers.h"
 #include "platform/linux/base/src/files/storageDirs.h"
+#include "platform/linux/base/src/util/byteOrderMark.h"
 
 namespace UtObjPool {
 
@@ -102,7 +103,9 @@ bool GuiObjectIdList::save() {
   return ok;
 }
 
-std::string GuiObjectIdList::damageOf(const std::string& text) {
+std::string GuiObjectIdList::damageOf(const std::string& marked) {
+  // An editor's byte-order mark is no damage: the next save writes the file without it.
+  const std::string text = withoutByteOrderMark(marked);
   std::size_t start = 0;
   std::size_t number = 0;
   while (start < text.size()) {
@@ -110,8 +113,8 @@ std::string GuiObjectIdList::damageOf(const std::string& text) {
     const std::size_t end = text.find('\n', start);
     const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (end == std::string::npos || !isListLine(line))
-      return "line " + std::to_string(number) + (end == std::string::npos ? " without its line end" : "") + ": \"" +
-             foreignSettingsPrintable(line, kShownBytes) + "\"";
+      return "line " + std::to_string(number) + (end == std::string::npos ? " without its line end" : "") + ": " +
+             foreignSettingsQuoted(line, kShownBytes);
     start = end + 1;
   }
   return std::string();
