@@ -99,8 +99,11 @@ TEST_CASE("stored nozzles the catalogue does not hold are logged once as text an
         std::string::npos);
   for (const char* line : {" line 2: \"", " line 3: \"", " line 4: \""})
     CHECK(log.find(favouritesFile + line) != std::string::npos);
+  CHECK(log.find(favouritesFile + " holds 4 lines where the screens use 5: written again with " + nozzle) !=
+        std::string::npos);
   std::istringstream lines(log);
   for (std::string line; std::getline(lines, line);) {
+    if (line.find(" is no nozzle of the catalogue") == std::string::npos) continue;
     int quotes = 0;  // those that no backslash escapes
     for (std::size_t i = 0; i < line.size(); ++i) {
       if (line[i] == '\\') ++i;
@@ -152,6 +155,12 @@ TEST_CASE("a nozzle file with lines the screens do not use is written again whol
         selectedFile + " line 1: \"LD11\" is no nozzle of the catalogue"}},
       {"favourites beyond the five slots", "XR80-025\n", five + "3.5\n\n-1\nXR80-025\n", "XR80-025\n", five,
        {favouritesFile + " holds 9 lines where the screens use 5: written again without \"3.5\", \"\", \"-1\", ...\n"}},
+      {"an emptied active nozzle", "", five, nozzle + "\n", five,
+       {selectedFile + " holds 0 lines where the screens use 1: written again with " + nozzle + " in the missing lines\n"}},
+      {"favourites cut short", "XR80-025\n", "XR80-025\nXR11", "XR80-025\n", "XR80-025\n" + nozzle + "\n" + nozzle + "\n" + nozzle + "\n" + nozzle + "\n",
+       {favouritesFile + " holds 2 lines where the screens use 5: written again with " + nozzle + " in the missing lines\n",
+        favouritesFile + " line 2: \"XR11\" is no nozzle of the catalogue"}},
+      {"an empty line", "\n", five, nozzle + "\n", five, {selectedFile + " line 1: \"\" is no nozzle of the catalogue"}},
       {"a byte-order mark before the first line", mark + "LD110-04\n", mark + five, "", "", {}},
   };
   for (const auto& c : cases) {
