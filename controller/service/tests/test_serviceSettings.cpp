@@ -180,6 +180,7 @@ TEST_CASE("a stored setting is taken only within the range its input passes and 
   for (const Case& c : cases) {
     CAPTURE(c.what);
     const std::string prefix = Ardmoor::currentSettingsPrefix();
+    CAPTURE(prefix);
     for (const auto& file : c.stored) writeText(fileOf(prefix, file.first), file.second);
     LogCapture log("cfilefunc", LEV_WARNING);
     {
@@ -225,6 +226,21 @@ TEST_CASE("every default read back from its file is taken without a word") {
     }
   }
   CHECK(log.lines().empty());
+}
+
+TEST_CASE("a later service object's prefix is no path separator and its settings are stored") {
+  // Claimed as the next objects would claim them, until the letter has passed the backslash.
+  while (static_cast<unsigned char>(Ardmoor::currentSettingsPrefix()[8]) <= '\\') {
+    const std::string claimed = Ardmoor::claimSettingsPrefix();
+    CHECK(claimed.find_first_of(std::string("\\/\0", 3)) == std::string::npos);
+  }
+  std::string path;
+  {
+    ServiceSettings settings;
+    settings.jumpPoint.set(400);
+    path = settings.jumpPoint.filePath();
+  }
+  CHECK(readText(path) == "400");
 }
 
 }  // TEST_SUITE

@@ -25,7 +25,14 @@ std::string claimSettingsPrefix() {
   std::lock_guard<std::mutex> guard(prefixLock());
   std::string& prefix = prefixText();
   const std::string claimed = prefix;
-  if (prefix.size() >= 2) ++prefix[prefix.size() - 2];
+  if (prefix.size() >= 2) {
+    // A path takes a backslash for a folder separator, as it does a slash: past "Z" the letter
+    // steps over them (and over the end of a text), or the settings of a later object (a test
+    // process builds dozens) would lie in a folder that does not exist and never be stored.
+    char& letter = prefix[prefix.size() - 2];
+    do ++letter;
+    while (letter == '\\' || letter == '/' || letter == '\0');
+  }
   return claimed;
 }
 
