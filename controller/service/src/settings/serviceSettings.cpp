@@ -45,7 +45,8 @@ std::string currentSettingsPrefix() {
 // A setting that the operator sets through the terminal's data-store item, in the controller's
 // units per unit of the item: a stored value outside the item's range is not taken.
 #define ARDMOOR_TERMINAL_SETTING(key, value, item, units) ARDMOOR_SETTING(key, value), terminalItemRange(item, units)
-// An array that is never empty once a client has set it.
+// An array whose empty file the log names: the geometry is never stored empty once it is set, and
+// a boom or a platform without any device is rare enough to be worth the line.
 #define ARDMOOR_ARRAY(key, value) ARDMOOR_SETTING(key, value), PersistentEmptyFile::named
 
 ServiceSettings::ServiceSettings()
