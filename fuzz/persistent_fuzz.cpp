@@ -20,6 +20,7 @@
 #include "fuzz/fuzzSupport.h"
 #include "platform/linux/base/src/files/persistentObject.h"
 #include "platform/linux/base/src/files/storageDirs.h"
+#include "platform/linux/base/src/util/byteOrderMark.h"
 
 namespace {
 
@@ -38,16 +39,19 @@ std::string place(const std::string& path, const std::vector<std::string>& parts
   return tempAlone ? parts[1] : parts[0];
 }
 
-// A value of the type built from the files: a content that is a value is taken as it stands,
-// any other is replaced by the value in force; then it is changed once and written back.
+// A value of the type built from the files: a content that is a value (after a byte-order mark,
+// if any) is taken and the file left as it stands, any other is replaced by the value in force
+// (an empty file too, but for a text, whose empty file is the empty text); then it is changed once
+// and written back.
 template <typename T>
 void value(const std::string& name, const std::vector<std::string>& parts, T initial) {
   const std::string found = place(gFolder + "/Persistent" + name, parts);
   PersistentValue<T> stored(name, initial, 0, 0);
   T read = initial;
-  if (found.empty() || !stored.readText(found, read)) {
+  if (found.empty() || !stored.readText(withoutByteOrderMark(found), read)) {
     expect(stored.get() == initial, "a value not read from its text");
-    expect(found.empty() || stored.getData() == stored.toText(initial), "an unreadable text was kept");
+    const bool emptyText = found.empty() && persistentvalue::emptyIsStoredValue<T>();
+    expect(emptyText || stored.getData() == stored.toText(initial), "an unreadable text was kept");
   } else {
     expect(stored.get() == read && stored.getData() == found, "a stored value was not taken as it stands");
   }

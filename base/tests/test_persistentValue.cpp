@@ -70,6 +70,90 @@ TEST_SUITE("base") {
     }
   }
 
+  TEST_CASE("a stored value is taken only when a setter could have stored it") {
+    // The owner's check stands for its setters' range: 10..500 with the default 100.
+    const PersistentValue<unsigned int>::Refusal range = [](const unsigned int& v) {
+      return v >= 10 && v <= 500 ? std::string() : std::string("outside 10..500");
+    };
+    std::string path;
+    {
+      PersistentValue<unsigned int> probe("TestChecked", 100, 0, 0, range);
+      path = probe.filePath();
+    }
+    const std::string mark = "\xEF\xBB\xBF";
+    const struct {
+      std::string what;
+      std::string stored;
+      unsigned int value;
+      std::string logged;  // part of the one log line, empty for none
+    } cases[] = {
+        {"a value in range", "300", 300, ""},
+        {"a byte-order mark before the value", mark + "300\n", 300, ""},
+        {"empty", "", 100, "(0 bytes, empty); writing it again with 100"},
+        {"cut below the range", "3", 100, "could not take the value 3 from " + path + " (outside 10..500)"},
+        {"beyond the range", "3000", 100, "could not take the value 3000 from "},
+        {"only a byte-order mark", mark, 100, "could not read a value from "},
+        {"a mark inside the value", "3" + mark + "00", 100, "could not read a value from "},
+        {"another type", "3.5", 100, "(3 bytes, \"3.5\")"},
+        {"a flag's text", "true", 100, "could not read a value from "},
+        {"a quoted number", "\"7\"", 100, "(3 bytes, \"\\\"7\\\"\")"},
+    };
+    for (const auto& c : cases) {
+      CAPTURE(c.what);
+      writeText(path, c.stored);
+      LogCapture log("cfilefunc", LEV_WARNING);
+      {
+        PersistentValue<unsigned int> value("TestChecked", 100, 0, 0, range);
+        CHECK(value.get() == c.value);
+      }
+      const std::vector<std::string> logged = log.lines();
+      if (c.logged.empty()) {
+        CHECK(logged.empty());
+        CHECK(readText(path) == c.stored);  // a value taken is not written again
+        continue;
+      }
+      REQUIRE(logged.size() == 1);
+      CHECK(logged.front().find(path) != std::string::npos);
+      CHECK(logged.front().find(c.logged) != std::string::npos);
+      CHECK(readText(path) == "100");
+    }
+
+    // An empty file is how the empty text is stored, and a flag is read after a mark as well.
+    std::string textPath;
+    std::string flagPath;
+    {
+      PersistentValue<std::string> text("TestCheckedText", "fallback", 0, 0);
+      PersistentValue<bool> flag("TestCheckedFlag", false, 0, 0);
+      textPath = text.filePath();
+      flagPath = flag.filePath();
+    }
+    writeText(textPath, "");
+    writeText(flagPath, mark + "1");
+    {
+      LogCapture log("cfilefunc", LEV_WARNING);
+      {
+        PersistentValue<std::string> text("TestCheckedText", "fallback", 0, 0);
+        PersistentValue<bool> flag("TestCheckedFlag", false, 0, 0);
+        CHECK(text.get() == "fallback");
+        CHECK(flag.get());
+      }
+      CHECK(log.lines().empty());
+    }
+    writeText(textPath, mark + "two words");
+    writeText(flagPath, "");
+    LogCapture log("cfilefunc", LEV_WARNING);
+    {
+      PersistentValue<std::string> text("TestCheckedText", "fallback", 0, 0);
+      PersistentValue<bool> flag("TestCheckedFlag", true, 0, 0);
+      CHECK(text.get() == "two words");
+      CHECK(flag.get());
+    }
+    const std::vector<std::string> logged = log.lines();
+    REQUIRE(logged.size() == 1);
+    CHECK(logged.front().find(flagPath + " (0 bytes, empty)") != std::string::npos);
+    CHECK(readText(flagPath) == "1");
+  }
+
   TEST_CASE("a value file far larger than any value is refused unread and its memory not kept") {
     std::string numberPath;
     std::string textPath;

@@ -315,18 +315,27 @@ TEST_CASE("ardmoor started on damaged settings files names each once, works with
   std::string randomBytes;
   std::mt19937 random(9);
   for (int i = 0; i < 100; ++i) randomBytes += static_cast<char>(random() & 0xFF);
+  const std::string mark = "\xEF\xBB\xBF";
   const struct {
     std::string file;
     std::string content;
     uint64_t sparse;
     std::string after;  // what the file holds once written again
+    size_t named;       // lines of the log that name it
   } damaged[] = {
-      {file("SectionCount"), "-1\n", 0, ""},
-      {file("LocationsPerSection"), "4|4|\n3|", 0, ""},
-      {file("PlatformDevConfig"), "abc\n", 0, ""},
-      {file("HighVoltageLimit"), "", 30u << 20, "15000"},
-      {file("TargetPressure"), "3000abc", 0, "3000"},
-      {config + "/PersistentHardwarePlatform_ReferenceVector", randomBytes, 0, "0\n0\n1\n"},
+      {file("SectionCount"), "-1\n", 0, "", 1},
+      {file("LocationsPerSection"), "4|4|\n3|", 0, "", 1},
+      {file("PlatformDevConfig"), "abc\n", 0, "", 1},
+      {file("HighVoltageLimit"), "", 30u << 20, "15000", 1},
+      {file("TargetPressure"), "3000abc", 0, "3000", 1},
+      {config + "/PersistentHardwarePlatform_ReferenceVector", randomBytes, 0, "0\n0\n1\n", 1},
+      {file("ProportionalGain"), "", 0, "4", 1},
+      {file("OnPulseDuration"), "380", 0, "38", 1},
+      // A cut that leaves the high limit below the low one: one line names both.
+      {file("LowCurrentLimit"), "450", 0, "400", 1},
+      {file("HighCurrentLimit"), "12", 0, "1200", 1},
+      // Taken as the value after the mark; nothing to write again.
+      {file("PWMFrequency"), mark + "18000", 0, mark + "18000", 0},
   };
   for (const auto& d : damaged) {
     writeText(d.file, d.content);
@@ -344,6 +353,10 @@ TEST_CASE("ardmoor started on damaged settings files names each once, works with
   CHECK(client->waitFor(Msg::NumberOfSections, [](const Bytes& p) { return p == Bytes{0, 0, 0}; }, 30000));
   REQUIRE(client->send(Msg::requestHighVoltageLimit, {}));
   CHECK(client->waitFor(Msg::HighVoltageLimit, [](const Bytes& p) { return p == u32(15000); }, 30000));
+  REQUIRE(client->send(Msg::requestHighAmpsLimit, {}));
+  CHECK(client->waitFor(Msg::HighAmpsLimit, [](const Bytes& p) { return p == u32(1200); }, 30000));
+  REQUIRE(client->send(Msg::requestPWMFrequency, {}));
+  CHECK(client->waitFor(Msg::PWMFrequency, [](const Bytes& p) { return p == u32(18000); }, 30000));
   for (const auto& d : damaged) {
     CAPTURE(d.file);
     CHECK(waitUntil([&] { return readText(d.file) == d.after; }, 30000));
@@ -355,7 +368,7 @@ TEST_CASE("ardmoor started on damaged settings files names each once, works with
     CAPTURE(d.file);
     size_t named = 0;
     for (size_t at = output.find(d.file + " "); at != std::string::npos; at = output.find(d.file + " ", at + 1)) ++named;
-    CHECK(named == 1);
+    CHECK(named == d.named);
   }
 }
 

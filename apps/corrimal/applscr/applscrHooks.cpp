@@ -22,6 +22,7 @@
 #include "base/src/version/productInfo.h"
 #include "implment/pulsara/src/catalogue/nozzleCatalogue.h"
 #include "implment/pulsara/src/dunmere/dunmereClientEvents.h"
+#include "protocol/ISO11783/UtWidget/src/idlist/GuiObjectIdList.h"
 #include "protocol/ISO11783/base/src/fileclient/swUpdateWatcher.h"
 #include "protocol/ISO11783/base/src/vt/isoVtCmd.h"
 #include "protocol/ISO11783/ecu/src/op_ctrl/op_ctrl.h"
@@ -134,16 +135,16 @@ std::string printableText(const std::string& text) {
 }
 
 // Every one of the first `lines` lines that names no nozzle the selection lists offer (what the
-// screens could not draw: a name the catalogue does not hold, a file cut short or overwritten)
-// becomes the default nozzle; an empty line silently, any other with one log line, for the first
-// few of a file.
+// screens could not draw: a name the catalogue does not hold, a file cut short, emptied or
+// overwritten) becomes the default nozzle, with one log line for each of the first few of a file;
+// silently only where no file was stored (a first start).
 void replaceUnknownNozzles(PersistentString& strings, std::size_t lines, const std::string& nozzle) {
   constexpr unsigned kLoggedLines = 5;
   unsigned replaced = 0;
   for (unsigned i = 0; i < lines; ++i) {
     const std::string stored = strings.getString(i);
     if (!nozzleDisplayText(stored).empty()) continue;
-    if (!stored.empty() && ++replaced <= kLoggedLines)
+    if ((!stored.empty() || strings.storedFileFound()) && ++replaced <= kLoggedLines)
       std::printf("%s line %u: \"%s\" is no nozzle of the catalogue: %s in its place\n", strings.filePath().c_str(),
                   i + 1, printableText(stored).c_str(), nozzle.c_str());
     strings.setString(nozzle, i);
@@ -154,14 +155,43 @@ void replaceUnknownNozzles(PersistentString& strings, std::size_t lines, const s
   std::fflush(stdout);
 }
 
+// A file holds as many lines as the screens use (the active nozzle one, the favourites a line per
+// slot). Lines beyond them are none the program wrote: the file is written again whole with the
+// lines it uses, and one log line names it with the first of those it dropped. Missing lines get
+// the default nozzle, named the same way when a stored file lacks them (cut short or emptied;
+// silently on a first start, which has none).
+void fitLines(PersistentString& strings, std::size_t used, const std::string& nozzle) {
+  const std::size_t lines = strings.lineCount();
+  if (lines < used) {
+    if (strings.storedFileFound()) {
+      std::printf("%s holds %zu lines where the screens use %zu: written again with %s in the missing lines\n",
+                  strings.filePath().c_str(), lines, used, nozzle.c_str());
+      std::fflush(stdout);
+    }
+    while (strings.lineCount() < used) strings.setString(nozzle, static_cast<unsigned>(strings.lineCount()));
+    return;
+  }
+  if (lines == used) return;
+  constexpr std::size_t kShownLines = 3;
+  std::string shown;
+  for (std::size_t i = used; i < lines && i < used + kShownLines; ++i)
+    shown += (shown.empty() ? "\"" : ", \"") + printableText(strings.getString(static_cast<unsigned>(i))) + "\"";
+  if (lines > used + kShownLines) shown += ", ...";
+  std::printf("%s holds %zu lines where the screens use %zu: written again without %s\n", strings.filePath().c_str(),
+              lines, used, shown.c_str());
+  std::fflush(stdout);
+  strings.keepFirstLines(used);
+}
+
 }  // namespace
 
 void applscrPrepareNozzleStrings() {
   const std::string nozzle = applscrDefaultNozzle();
   PersistentString& selected = applscrSelectedNozzle();
+  fitLines(selected, 1, nozzle);
   replaceUnknownNozzles(selected, 1, nozzle);
   PersistentString& favorites = applscrFavoriteNozzles();
-  while (favorites.lineCount() < kFavoriteSlots) favorites.setString(nozzle, static_cast<unsigned>(favorites.lineCount()));
+  fitLines(favorites, kFavoriteSlots, nozzle);
   replaceUnknownNozzles(favorites, favorites.lineCount(), nozzle);
   TApplscrState& s = applscrState();
   for (unsigned i = 0; i < favorites.lineCount(); ++i) {
@@ -187,6 +217,8 @@ void applscrInit(uint32_t) {
   objpoolFinalizeRegisterLanguageHook();
   op_ctrlSetLanguageHook(objpoolFinalizePrepareScaling);
   applscrPrepareNozzleStrings();
+  // Written only once the start completes: a damaged one is not left until then.
+  UtObjPool::GuiObjectIdList::instance().checkStoredFile();
   applscrState().turnCompVisualEnabled = datastoreGetBool(40) != 0;
   std::fflush(stdout);
 }

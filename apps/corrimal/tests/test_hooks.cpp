@@ -99,8 +99,11 @@ TEST_CASE("stored nozzles the catalogue does not hold are logged once as text an
         std::string::npos);
   for (const char* line : {" line 2: \"", " line 3: \"", " line 4: \""})
     CHECK(log.find(favouritesFile + line) != std::string::npos);
+  CHECK(log.find(favouritesFile + " holds 4 lines where the screens use 5: written again with " + nozzle) !=
+        std::string::npos);
   std::istringstream lines(log);
   for (std::string line; std::getline(lines, line);) {
+    if (line.find(" is no nozzle of the catalogue") == std::string::npos) continue;
     int quotes = 0;  // those that no backslash escapes
     for (std::size_t i = 0; i < line.size(); ++i) {
       if (line[i] == '\\') ++i;
@@ -127,6 +130,69 @@ TEST_CASE("stored nozzles the catalogue does not hold are logged once as text an
   for (uint16_t slot = 1; slot < 5; ++slot)
     CHECK(rig.link().lastText(static_cast<uint16_t>(22361 + slot)) == nozzleDisplayText(nozzle));
   CHECK(rig.link().lastText(22260) == nozzleDisplayText(nozzle));
+}
+
+TEST_CASE("a nozzle file with lines the screens do not use is written again whole with those it uses") {
+  setApplicationName("corrimal");
+  std::filesystem::create_directories(persistentObjectFolder());
+  const std::string favouritesFile = persistentObjectFolder() + "/PersistentStringApplscr_FavoriteNozzles";
+  const std::string selectedFile = persistentObjectFolder() + "/PersistentStringApplscr_SelectedNozzle";
+  const std::string five = "XR80-025\nXR110-02\nLD110-04\nXR80-025\nLD110-04\n";
+  const std::string nozzle = applscrDefaultNozzle();
+  const std::string mark = "\xEF\xBB\xBF";
+  const struct {
+    std::string what;
+    std::string selected;
+    std::string favourites;
+    std::string selectedAfter;
+    std::string favouritesAfter;
+    std::vector<std::string> logged;  // a part of each line, in order
+  } cases[] = {
+      {"lines after the active nozzle", "XR80-025\n3.5\n-1\n", five, "XR80-025\n", five,
+       {selectedFile + " holds 3 lines where the screens use 1: written again without \"3.5\", \"-1\"\n"}},
+      {"an unknown nozzle and a line after it", "LD11\n-1", five, nozzle + "\n", five,
+       {selectedFile + " holds 2 lines where the screens use 1: written again without \"-1\"\n",
+        selectedFile + " line 1: \"LD11\" is no nozzle of the catalogue"}},
+      {"favourites beyond the five slots", "XR80-025\n", five + "3.5\n\n-1\nXR80-025\n", "XR80-025\n", five,
+       {favouritesFile + " holds 9 lines where the screens use 5: written again without \"3.5\", \"\", \"-1\", ...\n"}},
+      {"an emptied active nozzle", "", five, nozzle + "\n", five,
+       {selectedFile + " holds 0 lines where the screens use 1: written again with " + nozzle + " in the missing lines\n"}},
+      {"favourites cut short", "XR80-025\n", "XR80-025\nXR11", "XR80-025\n", "XR80-025\n" + nozzle + "\n" + nozzle + "\n" + nozzle + "\n" + nozzle + "\n",
+       {favouritesFile + " holds 2 lines where the screens use 5: written again with " + nozzle + " in the missing lines\n",
+        favouritesFile + " line 2: \"XR11\" is no nozzle of the catalogue"}},
+      {"an empty line", "\n", five, nozzle + "\n", five, {selectedFile + " line 1: \"\" is no nozzle of the catalogue"}},
+      {"a byte-order mark before the first line", mark + "LD110-04\n", mark + five, "", "", {}},
+  };
+  for (const auto& c : cases) {
+    CAPTURE(c.what);
+    applscrResetState();
+    writeText(selectedFile, c.selected);
+    writeText(favouritesFile, c.favourites);
+    TestFolder logs;
+    StdoutCapture capture(logs / "out");
+    applscrPrepareNozzleStrings();
+    const std::string log = capture.finish();
+    CHECK(std::count(log.begin(), log.end(), '\n') == static_cast<long>(c.logged.size()));
+    std::size_t at = 0;
+    for (const std::string& part : c.logged) {
+      CAPTURE(part);
+      at = log.find(part, at);
+      CHECK(at != std::string::npos);
+    }
+    CHECK(applscrSelectedNozzle().lineCount() == 1);
+    CHECK(applscrFavoriteNozzles().lineCount() == 5);
+    if (c.selectedAfter.empty()) {
+      CHECK(applscrSelectedNozzle().getString(0) == "LD110-04");
+      CHECK(applscrFavoriteNozzles().getString(0) == "XR80-025");
+      applscrResetState();  // the strings' writes are behind them once they are gone
+      CHECK(readText(selectedFile) == c.selected);
+      CHECK(readText(favouritesFile) == c.favourites);
+      continue;
+    }
+    applscrResetState();
+    CHECK(readText(selectedFile) == c.selectedAfter);
+    CHECK(readText(favouritesFile) == c.favouritesAfter);
+  }
 }
 
 TEST_CASE("the version text has six characters") {

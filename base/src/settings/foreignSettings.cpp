@@ -4,11 +4,11 @@
 #include "base/src/debuglog/cdebug.h"
 #include "base/src/text/stringHelpers.h"
 #include "platform/linux/base/src/files/filefunc.h"
+#include "platform/linux/base/src/util/byteOrderMark.h"
 
 namespace {
 
 constexpr std::size_t kShownBytes = 80;
-const char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 std::string trimBlanks(const std::string& text) { return stdlibHelpers::trim(text, ' '); }
 
@@ -82,11 +82,10 @@ TForeignResult foreignSettingsCheck(const std::string& text, const std::string& 
   result.read = true;
   TRefusals refusals(check, path);
   // Editors write a byte-order mark before the first line; it is no part of the first key.
-  const std::size_t markLength = sizeof kByteOrderMark - 1;
-  result.markRemoved = text.compare(0, markLength, kByteOrderMark) == 0;
+  result.markRemoved = startsWithByteOrderMark(text);
   std::string section;
   std::size_t number = 0;
-  for (const std::string& raw : linesOf(result.markRemoved ? text.substr(markLength) : text)) {
+  for (const std::string& raw : linesOf(withoutByteOrderMark(text))) {
     ++number;
     if (raw.size() > kForeignMaxLineLength) {
       refusals.refuseLine(number, raw, "longer than " + std::to_string(kForeignMaxLineLength) + " characters");
@@ -150,4 +149,14 @@ std::string foreignSettingsPrintable(const std::string& text, std::size_t maximu
   }
   if (shown < text.size()) out += "... (" + std::to_string(text.size()) + " characters)";
   return out;
+}
+
+std::string foreignSettingsQuoted(const std::string& text, std::size_t maximum) {
+  const std::string printable = foreignSettingsPrintable(text, maximum);
+  std::string quoted = "\"";
+  for (const char c : printable) {
+    if (c == '"') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
 }

@@ -54,3 +54,6 @@ TForeignResult foreignSettingsCheck(const std::string& text, const std::string& 
 // The text as one log line shows it: printable ASCII as it is, a backslash doubled, every other
 // byte as "\xHH"; at most maximum bytes of the text, a longer one ends in "..." and its length.
 std::string foreignSettingsPrintable(const std::string& text, std::size_t maximum);
+// The same between double quotes, a double quote inside escaped with a backslash, so that the
+// quoted text ends where it ends.
+std::string foreignSettingsQuoted(const std::string& text, std::size_t maximum);

@@ -166,7 +166,8 @@ struct Loaded {
 };
 
 template <typename T>
-Loaded<T> loadArray(const std::string& name, const std::string& content, uint64_t sparseSize = 0) {
+Loaded<T> loadArray(const std::string& name, const std::string& content, uint64_t sparseSize = 0,
+                    PersistentEmptyFile emptyFile = PersistentEmptyFile::silent) {
   std::string path;
   {
     PersistentArray<T> probe(name, T{}, 0, 0);
@@ -177,12 +178,36 @@ Loaded<T> loadArray(const std::string& name, const std::string& content, uint64_
   Loaded<T> loaded;
   LogCapture log("cfilefunc", LEV_WARNING);
   {
-    PersistentArray<T> array(name, T{}, 0, 0);
+    PersistentArray<T> array(name, T{}, 0, 0, emptyFile);
     loaded.size = array.size();
   }
   loaded.logged = log.lines();
   loaded.file = readText(path);
   return loaded;
+}
+
+TEST_CASE("an array after a byte-order mark is read and an empty file is the empty array") {
+  const std::string mark = "\xEF\xBB\xBF";
+  const Loaded<unsigned short> counts = loadArray<unsigned short>("TestMarkedCounts", mark + "3\n4\n");
+  CHECK(counts.size == 2);
+  CHECK(counts.logged.empty());
+  const auto lists = loadArray<std::vector<unsigned short>>("TestMarkedLists", mark + "1|2|\n\n");
+  CHECK(lists.size == 2);
+  CHECK(lists.logged.empty());
+  const Loaded<unsigned short> marked = loadArray<unsigned short>("TestMarkedCounts", mark + "\n");
+  CHECK(marked.size == 0);
+  CHECK(marked.logged.size() == 1);  // a mark before an empty line: no element of the type
+
+  // Empty: silent for an array that is cleared in normal use, named for one that never is.
+  for (const PersistentEmptyFile emptyFile : {PersistentEmptyFile::silent, PersistentEmptyFile::named}) {
+    const bool named = emptyFile == PersistentEmptyFile::named;
+    CAPTURE(named);
+    const Loaded<unsigned short> empty = loadArray<unsigned short>("TestEmptyCounts", "", 0, emptyFile);
+    CHECK(empty.size == 0);
+    CHECK(empty.file.empty());
+    REQUIRE(empty.logged.size() == (named ? 1u : 0u));
+    if (named) CHECK(empty.logged.front().find("PersistentTestEmptyCounts is empty (0 bytes)") != std::string::npos);
+  }
 }
 
 TEST_CASE("a damaged array file is refused whole, logged once and written again") {

@@ -3,8 +3,11 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
+#include "base/tests/logCapture.h"
 #include "controller/service/src/settings/serviceSettings.h"
 #include "platform/linux/base/src/files/filefunc.h"
 #include "tests/support/testFolder.h"
@@ -13,7 +16,9 @@ using Ardmoor::ServiceSettings;
 
 namespace {
 
+// The path of a setting's file; the folder is made, so that a case run first can write there.
 std::string fileOf(const std::string& prefix, const std::string& key) {
+  filefunc::directoryCreate(clStorageCfgDir());
   return combinePath(clStorageCfgDir(), "Persistent" + prefix + key);
 }
 
@@ -66,6 +71,13 @@ const std::vector<Row>& catalogue() {
   return rows;
 }
 
+const Row& rowOf(const std::string& key) {
+  for (const Row& row : catalogue())
+    if (row.key == key) return row;
+  FAIL("no setting " << key);
+  return catalogue().front();
+}
+
 }  // namespace
 
 TEST_SUITE("ctrl") {
@@ -115,6 +127,120 @@ TEST_CASE("settings are stored in their own files and read back in their text fo
   CHECK(settings.orientation.get() == 9);  // kept as stored; the reports send it as 0
   CHECK_FALSE(settings.turnCompensationActive.get());
   CHECK(settings.nozzleSpacing.get() == 75);
+}
+
+TEST_CASE("a stored setting is taken only within the range its input passes and with its pair in order") {
+  const std::string mark = "\xEF\xBB\xBF";
+  struct Case {
+    std::string what;
+    std::vector<std::pair<std::string, std::string>> stored;  // key, file content
+    // key, value taken, file afterwards ("" when the file is left as it was)
+    std::vector<std::tuple<std::string, std::string, std::string>> expected;
+    std::vector<std::string> logged;  // a part of each log line, in order
+  };
+  const std::vector<Case> cases = {
+      {"the high current limit cut below the low one",
+       {{"HighCurrentLimit", "12"}},
+       {{"HighCurrentLimit", "1200", "1200"}, {"LowCurrentLimit", "400", "400"}},
+       {"HighCurrentLimit holds 12, below the 400 that "}},
+      {"the pressure range's maximum cut below its minimum",
+       {{"PressureRangeMin", "2076"}, {"PressureRangeMax", "41"}},
+       {{"PressureRangeMin", "2000", "2000"}, {"PressureRangeMax", "4000", "4000"}},
+       {"PressureRangeMax holds 41, below the 2076 that "}},
+      {"the voltage and nozzle pressure pairs",
+       {{"LowVoltageLimit", "16000"}, {"NozzlePressureMin", "700"}, {"NozzlePressureMax", "0"}},
+       {{"LowVoltageLimit", "11000", "11000"}, {"HighVoltageLimit", "15000", "15000"},
+        {"NozzlePressureMin", "600", "600"}, {"NozzlePressureMax", "6000", "6000"}},
+       {"HighVoltageLimit holds 15000, below the 16000", "NozzlePressureMax holds 0, below the 700"}},
+      {"cut out of the terminal's ranges",
+       {{"PWMFrequency", "2000"}, {"PressureSensorMax", "1000"}, {"NozzleSpacing", "0"}, {"MinDutyCycle", "30"}},
+       {{"PWMFrequency", "20000", "20000"}, {"PressureSensorMax", "10000", "10000"}, {"NozzleSpacing", "50", "50"},
+        {"MinDutyCycle", "300", "300"}},
+       {"the value 2000 from ", "the value 30 from ", "the value 0 from ", "the value 1000 from "}},
+      {"beyond the terminal's ranges",
+       {{"OnPulseDuration", "380"}, {"HighCurrentLimit", "20100"}, {"ProportionalGain", "26"}},
+       {{"OnPulseDuration", "38", "38"}, {"HighCurrentLimit", "1200", "1200"}, {"ProportionalGain", "4", "4"}},
+       {"(outside 0..20000, the range the terminal takes)", "(outside 0..128, ", "(outside 0..25, "}},
+      {"in range and in order, though perhaps cut",
+       {{"LowCurrentLimit", "4"}, {"OnPulseDuration", "3"}, {"HighCurrentLimit", "20000"}},
+       {{"LowCurrentLimit", "4", ""}, {"OnPulseDuration", "3", ""}, {"HighCurrentLimit", "20000", ""}},
+       {}},
+      {"empty files",
+       {{"ProportionalGain", ""}, {"DerivativeGain", ""}, {"NozzleSpacing", ""}, {"TurnCompensationActive", ""},
+        {"LocationsPerSection", ""}, {"PlatformDevConfig", ""}},
+       {{"ProportionalGain", "4", "4"}, {"DerivativeGain", "2", "2"}, {"NozzleSpacing", "50", "50"},
+        {"TurnCompensationActive", "0", "0"}, {"LocationsPerSection", "0/0", ""}, {"PlatformDevConfig", "0", ""}},
+       {"TurnCompensationActive (0 bytes, empty)", "NozzleSpacing (0 bytes, empty)", "ProportionalGain (0 bytes",
+        "DerivativeGain (0 bytes", "LocationsPerSection is empty (0 bytes)", "PlatformDevConfig is empty"}},
+      {"a byte-order mark before the value",
+       {{"NozzlePressureMax", mark + "4000"}, {"Orientation", mark + "7"}, {"SectionCount", mark + "5\n"}},
+       {{"NozzlePressureMax", "4000", ""}, {"Orientation", "7", ""}, {"SectionCount", "1/0", ""}},
+       {}},
+  };
+  for (const Case& c : cases) {
+    CAPTURE(c.what);
+    const std::string prefix = Ardmoor::currentSettingsPrefix();
+    CAPTURE(prefix);
+    for (const auto& file : c.stored) writeText(fileOf(prefix, file.first), file.second);
+    LogCapture log("cfilefunc", LEV_WARNING);
+    {
+      ServiceSettings settings;
+      REQUIRE(settings.prefix == prefix);
+      for (const auto& e : c.expected) {
+        CAPTURE(std::get<0>(e));
+        CHECK(rowOf(std::get<0>(e)).value(settings) == std::get<1>(e));
+      }
+    }
+    for (const auto& e : c.expected) {
+      CAPTURE(std::get<0>(e));
+      std::string before;
+      for (const auto& file : c.stored)
+        if (file.first == std::get<0>(e)) before = file.second;
+      CHECK(readText(fileOf(prefix, std::get<0>(e))) == (std::get<2>(e).empty() ? before : std::get<2>(e)));
+    }
+    const std::vector<std::string> logged = log.lines();
+    CHECK(logged.size() == c.logged.size());
+    for (const std::string& part : c.logged) {
+      CAPTURE(part);
+      size_t found = 0;
+      for (const std::string& line : logged) found += line.find(part) != std::string::npos ? 1 : 0;
+      CHECK(found == 1);
+    }
+  }
+}
+
+TEST_CASE("every default read back from its file is taken without a word") {
+  // A check that refused a setting's own default would name and write that file at every start.
+  const std::string prefix = Ardmoor::currentSettingsPrefix();
+  for (const Row& row : catalogue())
+    // The arrays' default is the empty array, whose empty file is a case of its own.
+    if (row.defaultValue != std::string("0/0") && std::string(row.key).find("Config") == std::string::npos)
+      writeText(fileOf(prefix, row.key), row.defaultValue);
+  LogCapture log("cfilefunc", LEV_WARNING);
+  {
+    ServiceSettings settings;
+    REQUIRE(settings.prefix == prefix);
+    for (const Row& row : catalogue()) {
+      CAPTURE(row.key);
+      CHECK(row.value(settings) == row.defaultValue);
+    }
+  }
+  CHECK(log.lines().empty());
+}
+
+TEST_CASE("a later service object's prefix is no path separator and its settings are stored") {
+  // Claimed as the next objects would claim them, until the letter has passed the backslash.
+  while (static_cast<unsigned char>(Ardmoor::currentSettingsPrefix()[8]) <= '\\') {
+    const std::string claimed = Ardmoor::claimSettingsPrefix();
+    CHECK(claimed.find_first_of(std::string("\\/\0", 3)) == std::string::npos);
+  }
+  std::string path;
+  {
+    ServiceSettings settings;
+    settings.jumpPoint.set(400);
+    path = settings.jumpPoint.filePath();
+  }
+  CHECK(readText(path) == "400");
 }
 
 }  // TEST_SUITE

@@ -5,7 +5,10 @@
 // a last line without its line end, a file far larger than any array holds) is not taken: the
 // array stays empty, the log names the file once, and the file is written again with what the
 // array holds, so that it is whole once more. A damaged file is not mended element by element:
-// a list of kinds or a vector read in part would be taken for a whole one.
+// a list of kinds or a vector read in part would be taken for a whole one. An empty file is the
+// empty array (the text an array without elements is stored as); for an array that its owner
+// never leaves empty once it is set, a file that lost what it held looks the same, so the log
+// names it. A UTF-8 byte-order mark that an editor put before the first line is no part of it.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +19,7 @@
 
 #include "base/src/settings/persistentValue.h"
 #include "platform/linux/base/src/files/persistentObject.h"
+#include "platform/linux/base/src/util/byteOrderMark.h"
 #include "platform/linux/base/src/util/logSeam.h"
 
 // The text of one element and the element read back from it. Numbers use a string stream with
@@ -61,12 +65,22 @@ struct PersistentElementText<std::vector<unsigned short>> {
   }
 };
 
+// What an empty stored file is to an array.
+enum class PersistentEmptyFile {
+  // Its elements were all removed: a curve or a list that is cleared in normal use.
+  silent,
+  // Worth a line in the log: the owner writes at least one element once it sets the array, so an
+  // empty file is more likely one that lost what it held (it still reads as no elements).
+  named,
+};
+
 template <typename T>
 class PersistentArray : public PersistentObject {
 public:
-  PersistentArray(const std::string& name, const T& defaultElement, int delay, int maximumDelay)
+  PersistentArray(const std::string& name, const T& defaultElement, int delay, int maximumDelay,
+                  PersistentEmptyFile emptyFile = PersistentEmptyFile::silent)
       : PersistentObject(name, delay, maximumDelay, kMaximumBytes), m_defaultElement(defaultElement) {
-    load();
+    load(emptyFile);
   }
   ~PersistentArray() override = default;
 
@@ -125,10 +139,17 @@ protected:
 
 private:
   // Whole lines of whole elements only; anything else leaves the array empty and is replaced.
-  void load() {
-    const std::string& text = getData();
-    const uint64_t size = refusedBytes() != 0 ? refusedBytes() : text.size();
-    if (size == 0) return;
+  void load(PersistentEmptyFile emptyFile) {
+    if (!storedFileFound()) return;
+    const std::string text = withoutByteOrderMark(getData());
+    if (refusedBytes() == 0 && getData().empty()) {
+      // The empty array's own text, so there is nothing else to write in its place.
+      if (emptyFile == PersistentEmptyFile::named)
+        LIBBASE_LOG_STREAM(LEV_WARNING, "cfilefunc",
+                           filePath() << " is empty (0 bytes): the array starts with no elements");
+      return;
+    }
+    const uint64_t size = refusedBytes() != 0 ? refusedBytes() : getData().size();
     std::vector<T> read;
     std::size_t start = 0;
     bool whole = refusedBytes() == 0;

@@ -1,5 +1,10 @@
 // The controller service's 35 persistent settings: one file each, "Persistent" + prefix + key,
 // in the storage configuration folder, written 100 ms after a change (10 s at the latest).
+//
+// A stored setting is taken only when it is one a setter could have stored: a value within the
+// range that the terminal's input of it passes, and the two ends of a range (the voltage and
+// current limits, the target and nozzle pressure ranges) in order. Any other is named in the log
+// and replaced by its default, which is written again.
 #pragma once
 
 #include <string>

@@ -2,7 +2,11 @@
 #include <doctest/doctest.h>
 
 #include <filesystem>
+#include <random>
 #include <sstream>
+#include <unistd.h>
+
+#include "base/tests/logCapture.h"
 
 #include "platform/linux/base/src/files/storageDirs.h"
 #include "protocol/ISO11783/UtWidget/src/idlist/GuiObjectIdList.h"
@@ -86,6 +90,62 @@ TEST_SUITE("widgets") {
     CHECK(list.getEntry("Home", "mask") == "2000");
     std::filesystem::remove_all(path);
     CHECK(list.save());
+    list.clear();
+  }
+
+  TEST_CASE("a stored list that is no object-id list is named and written again at start") {
+    GuiObjectIdList& list = GuiObjectIdList::instance();
+    list.clear();
+    const std::string path = clStorageCfgDir() + "/ObjectIdList.ini";
+    std::filesystem::create_directories(clStorageCfgDir());
+    std::string randomBytes;
+    std::mt19937 random(23);
+    for (int i = 0; i < 3000; ++i) randomBytes += static_cast<char>(random() & 0xFF);
+    const std::string whole = "[Home]\nmask = 2000\nok = 23001;null;23002,23003\n[Setup%5D]\nrate%3Dup = null,5\n";
+    const struct {
+      std::string what;
+      std::string content;
+      uint64_t sparse;      // a sparse file of that size when the content is empty
+      std::string logged;   // a part of the one line, empty for none
+    } cases[] = {
+        {"a list as written", whole, 0, ""},
+        {"an empty list", "", 0, ""},
+        {"random bytes", randomBytes, 0, "(3000 bytes, line 1"},
+        {"cut in a line", whole.substr(0, 28), 0, "line 3 without its line end: \"ok = 2300\""},
+        {"30 MB", "", 30u << 20, "(31457280 bytes, far more than a list holds)"},
+        {"a byte-order mark", "\xEF\xBB\xBF" + whole, 0, ""},
+        {"a quote in a line", "[Home]\nsay \"hi\" = 1 2\n", 0, "line 2: \"say \\\"hi\\\" = 1 2\")"},
+        {"a word for an id", "[Home]\nmask = 20o0\n", 0, "line 2: \"mask = 20o0\""},
+        {"no entry", "[Home]\nmask = \n", 0, "line 2"},
+        {"an empty line", "[Home]\n\nmask = 2000\n", 0, "line 2: \"\""},
+    };
+    for (const auto& c : cases) {
+      CAPTURE(c.what);
+      list.clear();
+      writeText(path, c.content);
+      if (c.sparse != 0) REQUIRE(truncate(path.c_str(), static_cast<off_t>(c.sparse)) == 0);
+      LogCapture log("cUtWidget", LEV_WARNING);
+      const bool inOrder = list.checkStoredFile();
+      const std::vector<std::string> logged = log.lines();
+      CHECK(inOrder == c.logged.empty());
+      if (c.logged.empty()) {
+        CHECK(logged.empty());
+        CHECK(readText(path) == c.content);
+        continue;
+      }
+      REQUIRE(logged.size() == 1);
+      CHECK(logged.front().find(path + " is no object-id list ") != std::string::npos);
+      CHECK(logged.front().find(c.logged) != std::string::npos);
+      CHECK(readText(path).empty());  // the list as it stands: nothing registered yet
+      // Later registrations are written whole by the save at the end of the start.
+      list.setMaskId("Home", 2000);
+      REQUIRE(list.save());
+      CHECK(readText(path) == "[Home]\nmask = 2000\n");
+      CHECK(GuiObjectIdList::damageOf(readText(path)).empty());
+    }
+    std::filesystem::remove(path);
+    CHECK(list.checkStoredFile());  // none yet: in order
+    CHECK_FALSE(pathExists(path));
     list.clear();
   }
 }

@@ -3,6 +3,7 @@
 
 #include "platform/linux/base/src/util/logSeam.h"
 #include "platform/linux/base/src/files/filefunc.h"
+#include "platform/linux/base/src/util/byteOrderMark.h"
 
 #include <cerrno>
 #include <cstring>
@@ -79,6 +80,7 @@ void PersistentObjectPath::loadFile() {
   const uint64_t size = filefunc::fileSizeOfHandle(fd);
   if (size > m_maximumBytes) {
     m_refusedBytes = size;
+    m_storedFileFound = true;
     filefunc::fileClose(fd);
     return;
   }
@@ -96,7 +98,9 @@ void PersistentObjectPath::loadFile() {
     if (content.size() > m_maximumBytes) break;
   }
   filefunc::fileClose(fd);
+  // A file that cannot be read is taken as missing, as one that cannot be opened is.
   if (failed) return;
+  m_storedFileFound = true;
   if (content.size() > m_maximumBytes) {
     m_refusedBytes = content.size();
     return;
@@ -181,7 +185,7 @@ PersistentString::PersistentString(const std::string& name, int32_t delay, int32
     setData(std::string());
     return;
   }
-  const std::string& content = getData();
+  const std::string content = withoutByteOrderMark(getData());
   std::size_t start = 0;
   while (start < content.size()) {
     const std::size_t end = content.find('\n', start);
@@ -208,6 +212,16 @@ void PersistentString::setString(const std::string& value, unsigned index) {
   if (getString(index) == value) return;
   if (index >= m_lines.size()) m_lines.resize(static_cast<std::size_t>(index) + 1);
   m_lines[index] = value;
+  saveLines();
+}
+
+void PersistentString::keepFirstLines(std::size_t count) {
+  if (m_lines.size() <= count) return;
+  m_lines.resize(count);
+  saveLines();
+}
+
+void PersistentString::saveLines() {
   std::string text;
   // Each line whole: a line holding a NUL byte keeps what follows it.
   for (const std::string& line : m_lines) {

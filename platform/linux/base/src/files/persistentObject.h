@@ -41,6 +41,9 @@ public:
   // The size of the stored file when it was refused for holding more than the maximum (at
   // least the maximum plus one), else 0.
   uint64_t refusedBytes() const { return m_refusedBytes; }
+  // True when a stored file was there and read at construction (or refused for its size): an
+  // empty content is then an empty file, not a missing one.
+  bool storedFileFound() const { return m_storedFileFound; }
 
   // How long a failed write waits before it is tried again.
   static constexpr int32_t kRetryMs = 1000;
@@ -62,6 +65,7 @@ private:
   int32_t m_maximumDelay;
   std::size_t m_maximumBytes;
   uint64_t m_refusedBytes = 0;
+  bool m_storedFileFound = false;
   threadfunc::mutex m_lock;
   threadfunc::queue_template<int> m_commands;
   threadfunc::timer_template<int> m_delayTimer;
@@ -81,7 +85,8 @@ public:
 };
 
 // A list of text lines, one line of the file "PersistentString<name>" per entry. A file refused
-// for its size is logged and written again as the empty list.
+// for its size is logged and written again as the empty list; a UTF-8 byte-order mark that an
+// editor put before the first line is no part of it.
 class PersistentString : public PersistentObject {
 public:
   PersistentString(const std::string& name, int32_t delay, int32_t maximumDelay);
@@ -99,6 +104,8 @@ public:
   bool operator==(const std::string& value) const { return getString(0) == value; }
   bool operator!=(const std::string& value) const { return !(*this == value); }
   std::size_t lineCount() const { return m_lines.size(); }
+  // Keeps the first count lines; a list that held more is written again with these alone.
+  void keepFirstLines(std::size_t count);
 
   // One line of the list, readable and assignable.
   class Element {
@@ -118,5 +125,7 @@ public:
   Element operator[](unsigned index) { return Element(*this, index); }
 
 private:
+  void saveLines();
+
   std::vector<std::string> m_lines;
 };
