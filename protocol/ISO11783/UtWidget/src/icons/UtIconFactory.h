@@ -25,6 +25,11 @@ public:
   // The registered factory; never null (see above).
   static UtIconFactory* instance();
 
+  // None registered, as in a program that has just started: the next construction or call of
+  // instance() registers again (a base factory that instance() made is deleted; any other stays
+  // its owner's). A test program runs many cases in one process, each as a fresh program.
+  static void resetForTest();
+
   // The icon for at most width x height pixels. The base knows none: the empty icon, with a
   // warning for any id but 0.
   virtual UtIcon getIcon(UtIconId id, uint16_t width, uint16_t height);
