@@ -3,7 +3,8 @@
 // Which factory answers is decided once, by whatever comes first: the construction of a factory
 // (normally the program's static design factory, before main) or the first call of instance(),
 // which then registers a base factory of its own. A later factory is never registered; the
-// registered one is never unregistered, so it must outlive every caller. Event thread only.
+// registered one is never unregistered (only a test program's resetForTest does), so it must
+// outlive every caller. Event thread only.
 #pragma once
 
 #include <cstdint>
