@@ -104,6 +104,16 @@ private:
   std::shared_ptr<Output> mOutput = std::make_shared<Output>();
 };
 
+// The process's debug log as a program that has just started has it, for the length of one case:
+// reset when the case begins and again when it ends, so that the options, rules, output and files
+// that one case (or a child program of its, through the shared files) gave the log reach no other.
+struct FreshDebugLog {
+  FreshDebugLog() { Cdebug::getInstance().resetForTest(); }
+  ~FreshDebugLog() { Cdebug::getInstance().resetForTest(); }
+  FreshDebugLog(const FreshDebugLog&) = delete;
+  FreshDebugLog& operator=(const FreshDebugLog&) = delete;
+};
+
 // Replaces "cdebug.cnf" and has the log take it over at once.
 inline void applyOptions(const std::string& text) {
   Cdebug& log = Cdebug::getInstance();

@@ -83,7 +83,8 @@ TEST_CHILD_BODY(logWhileTheProgramEnds, "log while the program ends") {
 }
 
 TEST_CHILD_BODY(fatalWithExitOnAssert, "fatal message with exit on assert") {
-  applyOptions(std::string(kDefaults) + "ExitOnAssert=1\nConsole=0\n");
+  // In memory only: the options file is the parent program's too.
+  Cdebug::getInstance().applyConfigText(std::string(kDefaults) + "ExitOnAssert=1\nConsole=0\n");
   struct sigaction action = {};
   action.sa_handler = [](int) {
     const char text[] = "SIGINT handled\n";
@@ -98,7 +99,7 @@ TEST_CHILD_BODY(fatalWithExitOnAssert, "fatal message with exit on assert") {
 }
 
 TEST_SUITE("base") {
-  TEST_CASE("debug log enable test: default rule of a new category and the level switches") {
+  TEST_CASE_FIXTURE(FreshDebugLog, "debug log enable test: default rule of a new category and the level switches") {
     Cdebug& log = Cdebug::getInstance();
     const bool expected[6] = {false, true, true, false, false, true};
     for (int32_t level = 0; level <= 5; ++level) CHECK(log.isEnabled("cFreshCategory", level) == expected[level]);
@@ -117,7 +118,7 @@ TEST_SUITE("base") {
     CHECK(log.isEnabled("cFreshCategory", LEV_DEBUG));
   }
 
-  TEST_CASE("a log whose output stops draining drops and counts messages instead of stalling the caller") {
+  TEST_CASE_FIXTURE(FreshDebugLog, "a log whose output stops draining drops and counts messages instead of stalling the caller") {
     Cdebug& log = Cdebug::getInstance();
     applyOptions(kDefaults);  // queued, on the console
     log.flush();
@@ -158,7 +159,7 @@ TEST_SUITE("base") {
     CHECK(text.find("after the stall") != std::string::npos);
   }
 
-  TEST_CASE("debug log lines have the standard format") {
+  TEST_CASE_FIXTURE(FreshDebugLog, "debug log lines have the standard format") {
     TestFolder dir;
     Cdebug& log = Cdebug::getInstance();
     applyOptions(std::string(kDefaults) + "QueueSize=0\n");  // written on this thread, before log() returns
@@ -187,7 +188,7 @@ TEST_SUITE("base") {
     CHECK(withoutTime(out[6]) == "[T W][    2][cFmt] /p - k() - " + std::string(1023, 'x'));
   }
 
-  TEST_CASE("debug log options: colours - millisecond stamps - silence and console off") {
+  TEST_CASE_FIXTURE(FreshDebugLog, "debug log options: colours - millisecond stamps - silence and console off") {
     TestFolder dir;
     Cdebug& log = Cdebug::getInstance();
     applyOptions(std::string(kDefaults) + "QueueSize=0\nColorizer=1\n");
@@ -245,7 +246,7 @@ TEST_SUITE("base") {
     CHECK(cdebugColorizedLetter(LEV_INFO) == "\x1b[1;33mI\x1b[1;37m");
   }
 
-  TEST_CASE("queued messages of several threads keep their order") {
+  TEST_CASE_FIXTURE(FreshDebugLog, "queued messages of several threads keep their order") {
     TestFolder dir;
     Cdebug& log = Cdebug::getInstance();
     applyOptions(kDefaults);
@@ -276,7 +277,7 @@ TEST_SUITE("base") {
     for (int t = 0; t < kThreads; ++t) CHECK(next[t] == kMessages);
   }
 
-  TEST_CASE("categories first used on many threads at once are all kept") {
+  TEST_CASE_FIXTURE(FreshDebugLog, "categories first used on many threads at once are all kept") {
     Cdebug& log = Cdebug::getInstance();
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
@@ -292,7 +293,7 @@ TEST_SUITE("base") {
     CHECK(found == 1600);
   }
 
-  TEST_CASE("the program ends cleanly while it logs and writes every queued message") {
+  TEST_CASE_FIXTURE(FreshDebugLog, "the program ends cleanly while it logs and writes every queued message") {
     TestFolder dir;
     const std::string out = dir.file("child.out");
     const int status = runChildBody("log while the program ends", out);
@@ -303,7 +304,7 @@ TEST_SUITE("base") {
     CHECK(text.find("from a static destructor") != std::string::npos);
   }
 
-  TEST_CASE("a fatal message with exit on assert shuts the program down") {
+  TEST_CASE_FIXTURE(FreshDebugLog, "a fatal message with exit on assert shuts the program down") {
     TestFolder dir;
     const std::string out = dir.file("fatal.out");
     const int status = runChildBody("fatal message with exit on assert", out);

@@ -25,7 +25,7 @@ const char* const kDefaultFlags = "011001";
 }  // namespace
 
 TEST_SUITE("base") {
-  TEST_CASE("debug log files are created at start in their full form") {
+  TEST_CASE_FIXTURE(FreshDebugLog, "debug log files are created at start in their full form") {
     Cdebug& log = Cdebug::getInstance();
     CHECK(readText(log.cnfPath()) ==
           "Colorizer=0\nConsole=1\nDataLogger=0\nErrorLogger=1\nExitOnAssert=0\nPathDepth=1\nPathDepthSevere=0\n"
@@ -40,7 +40,7 @@ TEST_SUITE("base") {
     CHECK(ini == "[rules]\n" + log.rulesToString() + "\n");
   }
 
-  TEST_CASE("debug log takes over an edited cdebug.ini while it runs") {
+  TEST_CASE_FIXTURE(FreshDebugLog, "debug log takes over an edited cdebug.ini while it runs") {
     Cdebug& log = Cdebug::getInstance();
     log.isEnabled("cInit", LEV_DEBUG);
     log.update();
@@ -64,7 +64,7 @@ TEST_SUITE("base") {
     CHECK(rewritten());
   }
 
-  TEST_CASE("cdebug.ini lines: exact values and lines that are not rules") {
+  TEST_CASE_FIXTURE(FreshDebugLog, "cdebug.ini lines: exact values and lines that are not rules") {
     Cdebug& log = Cdebug::getInstance();
     writeText(log.iniPath(),
               "[rules]\n"
@@ -96,7 +96,7 @@ TEST_SUITE("base") {
     CHECK(capture.lines().size() == 1);  // nothing more to refuse
   }
 
-  TEST_CASE("a damaged cdebug.ini is refused line by line or whole, logged once and written with only its rules") {
+  TEST_CASE_FIXTURE(FreshDebugLog, "a damaged cdebug.ini is refused line by line or whole, logged once and written with only its rules") {
     Cdebug& log = Cdebug::getInstance();
     log.isEnabled("cDamage", LEV_DEBUG);
     log.update();
@@ -146,7 +146,7 @@ TEST_SUITE("base") {
     CHECK(cdebugRulesText(rules).size() < (1u << 20));
   }
 
-  TEST_CASE("cdebug.cnf options: switches - unknown keys and lines that are not options") {
+  TEST_CASE_FIXTURE(FreshDebugLog, "cdebug.cnf options: switches - unknown keys and lines that are not options") {
     TestFolder dir;
     Cdebug& log = Cdebug::getInstance();
     writeText(log.cnfPath(),
@@ -171,7 +171,7 @@ TEST_SUITE("base") {
     CHECK(text.find("at once") != std::string::npos);
   }
 
-  TEST_CASE("a damaged cdebug.cnf is refused line by line - logged once and written with only its options") {
+  TEST_CASE_FIXTURE(FreshDebugLog, "a damaged cdebug.cnf is refused line by line - logged once and written with only its options") {
     Cdebug& log = Cdebug::getInstance();
     const std::string defaults = log.configToString();
     std::string randomBytes;
@@ -217,7 +217,7 @@ TEST_SUITE("base") {
     log.update();
   }
 
-  TEST_CASE("reset and disable change rules in memory only") {
+  TEST_CASE_FIXTURE(FreshDebugLog, "reset and disable change rules in memory only") {
     Cdebug& log = Cdebug::getInstance();
     writeText(log.cnfPath(), "info=1\n");
     log.update();
@@ -240,7 +240,7 @@ TEST_SUITE("base") {
     CHECK(log.isEnabled("cReset", LEV_WARNING));
   }
 
-  TEST_CASE("with the files disabled edits are ignored and deleted files stay deleted") {
+  TEST_CASE_FIXTURE(FreshDebugLog, "with the files disabled edits are ignored and deleted files stay deleted") {
     Cdebug& log = Cdebug::getInstance();
     log.setEnabled(false);
     writeText(log.cnfPath(), "debug=1\n");

@@ -3,7 +3,6 @@
 #include "base/src/datastore/datastore.h"
 #include "base/src/datastore/dsvctrl.h"
 #include "base/src/datastore/filestore.h"
-#include "base/src/events/eventQueue.h"
 
 #include <doctest/doctest.h>
 
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "base/src/debuglog/cdebug.h"
+#include "base/tests/eventRecorder.h"
 #include "tests/support/testFolder.h"
 
 namespace {
@@ -121,7 +121,9 @@ Started start(const std::vector<uint8_t>& bytes) {
     s.log = messages->text;
   }
   Cdebug::getInstance().setRuleLevel("cInitFile", LEV_INFO, false);
-  eventClearAll();
+  // The events the load posted are dispatched and dropped, not cleared: clearing would leave their
+  // wake-ups, and a later case's dispatch would return at once without the event it waits for.
+  { EventRecorder drained; }
   s.file = storeFileBytes(path);
   s.aside = storeFileBytes(path + ".damaged");
   s.lossDelay = datastoreGetUint16(25);

@@ -219,6 +219,26 @@ void Cdebug::fatalExit() {
 
 void Cdebug::setEnabled(bool enabled) { mEnabled.store(enabled); }
 
+void Cdebug::resetForTest() {
+  flush();  // what was logged so far goes out under the options it was logged with
+  setOutput(nullptr);
+  setQueueByteLimit(TMsgQueueUpdateThread::kDefaultByteLimit);
+  setEnabled(true);
+  std::lock_guard<std::recursive_mutex> files(mFileLock);
+  {
+    std::unique_lock<std::shared_mutex> guard(mLock);
+    mRules.clear();
+    mConfigMap.clear();
+  }
+  initConfigDefaults();
+  std::remove(mIniPath.c_str());
+  std::remove(mCnfPath.c_str());
+  mIniState.clear();
+  mCnfState.clear();
+  mRuleCount = 0;
+  updateFiles(true);
+}
+
 void Cdebug::flush() {
   std::shared_ptr<CDebugOutput> hook;
   {

@@ -187,6 +187,12 @@ public:
   void setLevelForAll(const std::string& levelName, const std::string& valueText);
   void dumpConfig();
 
+  // Back to the log of a program that has just started in an empty configuration folder: files
+  // read and written, the default options, time format and rules with no category met yet, the
+  // plain output and the default queue limit, and both files written anew in their full form.
+  // A test program runs many cases in one process; each starts as a fresh program would.
+  void resetForTest();
+
   const std::string& iniPath() const { return mIniPath; }
   const std::string& cnfPath() const { return mCnfPath; }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,12 +16,26 @@
 
 namespace icontest {
 
-// The design factory, registered on first use. Tests of the registration order itself run in a
-// fresh process (TEST_CHILD_BODY), where nothing has registered a factory yet.
-inline UtObjPool::UtIconFactoryDesign2020& designFactory() {
-  static UtObjPool::UtIconFactoryDesign2020 factory;
-  REQUIRE(UtObjPool::UtIconFactory::instance() == &factory);
+inline std::unique_ptr<UtObjPool::UtIconFactoryDesign2020>& designFactorySlot() {
+  static std::unique_ptr<UtObjPool::UtIconFactoryDesign2020> factory;
   return factory;
+}
+
+// The design factory, built and so registered on its first use in a case: each case starts with
+// no factory registered (resetIconFactories), as a program of its own would, so a case that asks
+// for an icon before it asks for this one fails here. Tests of the registration order itself run
+// in a fresh process (TEST_CHILD_BODY).
+inline UtObjPool::UtIconFactoryDesign2020& designFactory() {
+  std::unique_ptr<UtObjPool::UtIconFactoryDesign2020>& factory = designFactorySlot();
+  if (!factory) factory = std::make_unique<UtObjPool::UtIconFactoryDesign2020>();
+  REQUIRE(UtObjPool::UtIconFactory::instance() == factory.get());
+  return *factory;
+}
+
+// No factory registered and none built, as at a program's start; run before and after each case.
+inline void resetIconFactories() {
+  UtObjPool::UtIconFactory::resetForTest();
+  designFactorySlot().reset();
 }
 
 // What the debug log wrote while body ran.

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -82,11 +83,53 @@ bool recordDefaults(uint16_t previous) {
 
 uint16_t read16(const Bytes& bytes, size_t at) { return uint16_t(bytes[at] | (bytes[at + 1] << 8)); }
 
+// The storage is the test program's, shared by its cases and their child programs: each case
+// starts on a terminal that never ran (no data file, no file store open), as a program of its own
+// would, and leaves it so with the program name it found, for the cases after it.
+struct FreshStorage {
+  FreshStorage() : m_name(applicationName()) { clear(); }
+  ~FreshStorage() {
+    clear();
+    setApplicationName(m_name);
+  }
+  FreshStorage(const FreshStorage&) = delete;
+  FreshStorage& operator=(const FreshStorage&) = delete;
+
+  static void clear() {
+    filestoreClose();
+    const std::string file = dataFile();
+    std::remove(file.c_str());
+    std::remove((file + ".damaged").c_str());
+  }
+
+  std::string m_name;
+};
+
+// Writes beyond bytes fail (with SIGXFSZ ignored, as an error of the write) while it lives.
+struct FileSizeLimit {
+  explicit FileSizeLimit(rlim_t bytes) {
+    m_handler = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &m_saved);
+    const rlimit limit{bytes, m_saved.rlim_max};
+    m_set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~FileSizeLimit() {
+    if (m_set) setrlimit(RLIMIT_FSIZE, &m_saved);
+    std::signal(SIGXFSZ, m_handler);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  rlimit m_saved{};
+  void (*m_handler)(int) = SIG_DFL;
+  bool m_set = false;
+};
+
 }  // namespace
 
 TEST_SUITE("base") {
 
-TEST_CASE("platform start-up: fresh storage has a complete data file after three steps") {
+TEST_CASE_FIXTURE(FreshStorage, "platform start-up: fresh storage has a complete data file after three steps") {
   REQUIRE(startProgram() == PLATFORM_OK);
   CHECK(datastoreIsRunningForTheVeryFirstTime());
   for (int i = 0; i < 3; ++i) step();
@@ -104,7 +147,7 @@ TEST_CASE("platform start-up: fresh storage has a complete data file after three
   filestoreClose();
 }
 
-TEST_CASE("platform start-up: values survive a restart and a changed version fills defaults") {
+TEST_CASE_FIXTURE(FreshStorage, "platform start-up: values survive a restart and a changed version fills defaults") {
   CHECK(inChild([] {
           if (startProgram() != PLATFORM_OK) return 1;
           for (int i = 0; i < 3; ++i) step();
@@ -140,7 +183,7 @@ TEST_CASE("platform start-up: values survive a restart and a changed version fil
   CHECK(read16(bytes, 20 + 382) == 42);
 }
 
-TEST_CASE("platform start-up: a truncated file loads without foreign bytes") {
+TEST_CASE_FIXTURE(FreshStorage, "platform start-up: a truncated file loads without foreign bytes") {
   CHECK(inChild([] {
           if (startProgram() != PLATFORM_OK) return 1;
           for (int i = 0; i < 3; ++i) step();
@@ -165,7 +208,7 @@ TEST_CASE("platform start-up: a truncated file loads without foreign bytes") {
   CHECK(fileBytes().size() == 548);  // the load's defaults completed the file
 }
 
-TEST_CASE("platform start-up: a data file cut short by a power cut is a fresh start and not a terminal that never starts") {
+TEST_CASE_FIXTURE(FreshStorage, "platform start-up: a data file cut short by a power cut is a fresh start and not a terminal that never starts") {
   for (const size_t length : {size_t(0), size_t(1), size_t(19)}) {
     CAPTURE(length);
     CHECK(inChild([] {
@@ -186,18 +229,16 @@ TEST_CASE("platform start-up: a data file cut short by a power cut is a fresh st
   }
 }
 
-TEST_CASE("platform start-up: a save that fails in the writer thread is made again") {
+TEST_CASE_FIXTURE(FreshStorage, "platform start-up: a save that fails in the writer thread is made again") {
   REQUIRE(startProgram() == PLATFORM_OK);
   for (int i = 0; i < 3; ++i) step();
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit limit{100, saved.rlim_max};
-  REQUIRE(setrlimit(RLIMIT_FSIZE, &limit) == 0);
-  REQUIRE(datastoreSetUint16(30, 15000) == DS_OK);
-  step();
-  CHECK(read16(fileBytes(), 20 + 380) == 4000);  // the write beyond the limit failed
-  setrlimit(RLIMIT_FSIZE, &saved);
+  {
+    FileSizeLimit limit(100);
+    REQUIRE(limit.m_set);
+    REQUIRE(datastoreSetUint16(30, 15000) == DS_OK);
+    step();
+    CHECK(read16(fileBytes(), 20 + 380) == 4000);  // the write beyond the limit failed
+  }
   step();  // the item came back dirty and is written now
   step();
   CHECK(read16(fileBytes(), 20 + 380) == 15000);

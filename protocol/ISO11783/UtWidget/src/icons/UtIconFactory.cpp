@@ -7,6 +7,8 @@ namespace UtObjPool {
 
 namespace {
 const char* const kCategory = "cIconFactory";
+// The base factory that instance() made for itself, if it is the registered one.
+UtIconFactory* g_madeByInstance = nullptr;
 }
 
 UtIconFactory* UtIconFactory::s_instance = nullptr;
@@ -24,9 +26,15 @@ UtIconFactory* UtIconFactory::instance() {
     CDEBUG_LOG(LEV_WARNING, kCategory,
                "instance() called before constructor - design and application specific icons will not be available");
     // Registers itself; it lives as long as the program.
-    new UtIconFactory();
+    g_madeByInstance = new UtIconFactory();
   }
   return s_instance;
+}
+
+void UtIconFactory::resetForTest() {
+  if (s_instance != nullptr && s_instance == g_madeByInstance) delete s_instance;
+  g_madeByInstance = nullptr;
+  s_instance = nullptr;
 }
 
 UtIcon UtIconFactory::getIcon(UtIconId id, uint16_t, uint16_t) {

@@ -3,7 +3,8 @@
 // Which factory answers is decided once, by whatever comes first: the construction of a factory
 // (normally the program's static design factory, before main) or the first call of instance(),
 // which then registers a base factory of its own. A later factory is never registered; the
-// registered one is never unregistered, so it must outlive every caller. Event thread only.
+// registered one is never unregistered (only a test program's resetForTest does), so it must
+// outlive every caller. Event thread only.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,11 @@ public:
 
   // The registered factory; never null (see above).
   static UtIconFactory* instance();
+
+  // None registered, as in a program that has just started: the next construction or call of
+  // instance() registers again (a base factory that instance() made is deleted; any other stays
+  // its owner's). A test program runs many cases in one process, each as a fresh program.
+  static void resetForTest();
 
   // The icon for at most width x height pixels. The base knows none: the empty icon, with a
   // warning for any id but 0.
