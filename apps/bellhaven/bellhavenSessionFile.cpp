@@ -152,6 +152,13 @@ TOemSessionFile::TOemSessionFile()
   } else if (!filefunc::fileExists(m_file.filePath())) {
     say(LEV_INFO, "There is no OEM session file " + path() + ": no OEM controller's session is given back");
     return;
+  } else if (m_file.getData().empty()) {
+    // The file is made empty before its first content is written beside it and renamed over
+    // it: an empty one is a first write that never finished (the bridge stopped or the write
+    // failed), so nothing was stored yet. No damage to name.
+    say(LEV_INFO, "The OEM session file " + path() +
+                      " is empty (its first write did not finish): it holds no OEM controller's session to give back");
+    return;
   } else if (decodeSessionFile(m_file.getData(), m_stored, reason)) {
     m_written = m_file.getData();
     if (m_stored.present) {

@@ -2,7 +2,8 @@
 // configuration folder, so that a bridge started again can give it back when the same OEM
 // controller (by its NAME) is heard: written behind each change through a temporary file and a
 // rename, read once at the start, bounded and checked, and ignored whole (named in the log) when
-// anything in it is wrong.
+// anything in it is wrong. An empty file is the mark of a first write that did not finish: it
+// holds no session, which is said as such.
 //
 // The text, one item a line: "bellhaven OEM session 1"; for a session, "name " and the OEM
 // controller's NAME as 16 hexadecimal digits, then "message " and the bytes of each of its
@@ -38,7 +39,8 @@ public:
   // Far more than the largest session (every setting, request and set at its most parts).
   static constexpr std::size_t kMaximumBytes = 256 * 1024;
 
-  // Reads the file; a damaged one is named in the log once, with its fault, and counts as none.
+  // Reads the file; a damaged one is named in the log once, with its fault, and counts as none,
+  // as does an empty one (said once, as a first write that did not finish).
   TOemSessionFile();
   TOemSessionFile(const TOemSessionFile&) = delete;
   TOemSessionFile& operator=(const TOemSessionFile&) = delete;

@@ -157,6 +157,27 @@ TEST_CASE("A damaged or huge session file is named in the log once and a later s
   }
 }
 
+TEST_CASE("An empty session file is told once as a first write that did not finish and not as damage") {
+  TNoFile none;
+  // As the file engine leaves it when the bridge stops before its first write is renamed in.
+  std::ofstream(filePath(), std::ios::binary).flush();
+  bool refused = true, restored = true;
+  const std::string out = stdoutOf([&] {
+    TOemSessionFile file;
+    refused = file.damaged();
+    restored = file.stored().present;
+    file.save(kName, sessionOf(kSetUp));
+  });
+  CHECK_FALSE(refused);
+  CHECK_FALSE(restored);
+  CHECK(bridgetest::count("\n" + out, "\nThe OEM session file " + filePath() +
+                                           " is empty (its first write did not finish): it holds no OEM "
+                                           "controller's session to give back\n") == 1);
+  CHECK(out.find("damaged") == std::string::npos);
+  TOemSessionFile again;
+  CHECK(again.stored().session == sessionOf(kSetUp));
+}
+
 TEST_CASE("At a start the file's session goes back only to the OEM controller of its NAME") {
   TNoFile none;
   TBridgeRig rig;
