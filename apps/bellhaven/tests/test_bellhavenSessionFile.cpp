@@ -116,6 +116,7 @@ TEST_CASE("A damaged session file is refused with what is wrong in it") {
       {"a message too long", checked(header + "name 200C8000A0C01234\nmessage 10" + std::string(130, '0') + "\n"),
        "not a message"},
       {"an odd digit", checked(header + "name 200C8000A0C01234\nmessage 100\n"), "not a message"},
+      {"digits the writer does not write", checked(header + "name 200C8000A0C01234\nmessage 1301f4\n"), "not a message"},
       {"a line of something else", checked(header + "mode 2\n"), "not a line"},
   };
   for (const Row& row : rows) {
