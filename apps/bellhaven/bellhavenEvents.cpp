@@ -257,7 +257,8 @@ const char* const kNames[EV_NO_OF_EVENT + 1] = {
     "EV_bridgeLinkTick",  // 248
     "EV_oemSessionHoldCheck",  // 249
     "EV_oemSessionChanged",  // 250
-    "EV_NO_OF_EVENT",  // 251
+    "EV_controllerReportsDue",  // 251
+    "EV_NO_OF_EVENT",  // 252
 };
 
 }  // namespace

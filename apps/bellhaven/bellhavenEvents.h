@@ -261,7 +261,9 @@ enum TBridgeEvent : uint32_t {
   // The OEM2 server's notice that the OEM controller's session changed (it is written to the
   // bridge's file).
   EV_oemSessionChanged = 250,
-  EV_NO_OF_EVENT = 251,
+  // The controller's repeating reports that waited for the end of their period are forwarded.
+  EV_controllerReportsDue = 251,
+  EV_NO_OF_EVENT = 252,
 };
 
 // The name of an event number; "event" and the number (width 3) for a number without one.

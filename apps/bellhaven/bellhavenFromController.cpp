@@ -1,13 +1,17 @@
 // The controller service's reports (the Dunmere client's events) and the configuration file's
 // events, carried to the OEM2 server's inputs, which send them to the OEM controller when it asks
-// or when they change.
+// or when they change. The repeating reports go at their pace (TReportPace): a backlog of them
+// reaches the OEM controller as the latest value, once per period.
 #include <cstdio>
 #include <string>
 
 #include "apps/bellhaven/bellhavenEvents.h"
 #include "apps/bellhaven/bellhavenExecute.h"
+#include "apps/bellhaven/bellhavenReportPace.h"
 #include "apps/bellhaven/bellhavenState.h"
 #include "base/src/debuglog/cdebug.h"
+#include "base/src/events/eventQueue.h"
+#include "sw_drv/RTkernel/linux/src/rtkernel.h"
 
 namespace Bellhaven {
 
@@ -72,11 +76,56 @@ void actualAngularRate() {
   oem2Server->setActualAngularRatePerAxis(x, y, z);
 }
 
+void serverFlowRate() {
+  oem2Server->setFlowRate(static_cast<uint32_t>(dunmere().getServerFlowRate()));
+  oem2Server->setRateAdjust(static_cast<uint16_t>(dunmere().getServerRateAdjust()));
+}
+
 void sectionStatus() {
   BitArray bits;
   buildLocationStatus(bits);
   CDEBUG_LOGF(LEV_DEBUG, "cIsoFriendlyOem2ServerNLS", "Got Section Status=%s", bits.toHexString().c_str());
   if (locationStatusRequested) oem2Server->setLocationStatus(dunmere().getBoomLocationCount(kBoom), bits);
+}
+
+// The latest value of the kind, from the Dunmere client's cache.
+void forward(TReportPace::TKind kind) {
+  switch (kind) {
+    case TReportPace::FlowRate: serverFlowRate(); break;
+    case TReportPace::PwmProfile: oem2Server->setActualPwmProfile(dunmere().getActualPwmProfile(kBoom)); break;
+    case TReportPace::ApplicationRate:
+      oem2Server->setActualApplicationRate(dunmere().getActualApplRateProfile(kBoom));
+      break;
+    case TReportPace::AngularRate: actualAngularRate(); break;
+    case TReportPace::ActualPressure:
+      oem2Server->setActualPressure(static_cast<uint32_t>(dunmere().getActualPressure()));
+      break;
+    case TReportPace::ActualPwm:
+      oem2Server->setActualPwm(static_cast<uint16_t>(dunmere().getActualPWMDutyCycle()));
+      break;
+    case TReportPace::SectionStatus: sectionStatus(); break;
+    case TReportPace::Kinds: break;
+  }
+}
+
+void paced(TReportPace::TKind kind) {
+  TReportPace& pace = controllerReportPace();
+  const int32_t now = rtkTimeMs();
+  if (pace.arrived(kind, now)) {
+    forward(kind);
+    return;
+  }
+  // The bridge's own events come before the controller's reports still queued behind this one:
+  // the latest value goes at the end of the period however long the queue is.
+  eventTimerStart(kEventPriority, EV_controllerReportsDue, static_cast<uint32_t>(pace.nextDueMs(now)) + 1);
+}
+
+void reportsDue() {
+  TReportPace& pace = controllerReportPace();
+  const int32_t now = rtkTimeMs();
+  for (const TReportPace::TKind kind : pace.due(now)) forward(kind);
+  const int32_t next = pace.nextDueMs(now);
+  if (next >= 0) eventTimerStart(kEventPriority, EV_controllerReportsDue, static_cast<uint32_t>(next) + 1);
 }
 
 }  // namespace
@@ -108,26 +157,18 @@ bool translateControllerEvent(uint32_t event, uint32_t parameter) {
       CDEBUG_LOGF(LEV_DEBUG, kCategory, "EV_duGotTargetPressure = %u",
                   static_cast<uint32_t>(dunmere().getTargetPressure()));
       return true;
-    case EV_duGotActualPressure:
-      oem2Server->setActualPressure(static_cast<uint32_t>(dunmere().getActualPressure()));
-      return true;
+    case EV_duGotActualPressure: paced(TReportPace::ActualPressure); return true;
     case EV_duGotTargetPWMDutyCycle:
       CDEBUG_LOGF(LEV_DEBUG, kCategory, "EV_duGotTargetPWMDutyCycle = %u",
                   static_cast<uint32_t>(dunmere().getTargetPWMDutyCycle()));
       return true;
-    case EV_duGotActualPWMDutyCycle:
-      oem2Server->setActualPwm(static_cast<uint16_t>(dunmere().getActualPWMDutyCycle()));
-      return true;
-    case EV_duGotActualPwmProfile: oem2Server->setActualPwmProfile(dunmere().getActualPwmProfile(kBoom)); return true;
-    case EV_duGotActualApplRateProfile:
-      oem2Server->setActualApplicationRate(dunmere().getActualApplRateProfile(kBoom));
-      return true;
-    case EV_duGotActualAngularRate: actualAngularRate(); return true;
-    case EV_duGotSectionStatus: sectionStatus(); return true;
-    case EV_duGotServerFlowRate:
-      oem2Server->setFlowRate(static_cast<uint32_t>(dunmere().getServerFlowRate()));
-      oem2Server->setRateAdjust(static_cast<uint16_t>(dunmere().getServerRateAdjust()));
-      return true;
+    case EV_duGotActualPWMDutyCycle: paced(TReportPace::ActualPwm); return true;
+    case EV_duGotActualPwmProfile: paced(TReportPace::PwmProfile); return true;
+    case EV_duGotActualApplRateProfile: paced(TReportPace::ApplicationRate); return true;
+    case EV_duGotActualAngularRate: paced(TReportPace::AngularRate); return true;
+    case EV_duGotSectionStatus: paced(TReportPace::SectionStatus); return true;
+    case EV_duGotServerFlowRate: paced(TReportPace::FlowRate); return true;
+    case EV_controllerReportsDue: reportsDue(); return true;
     case EV_isoFriendlyOem2ClientDisconnected:
       // Questions of a client that went are not answered to the next one.
       voltsAmpsRequested.clear();

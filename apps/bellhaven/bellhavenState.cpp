@@ -6,6 +6,7 @@
 #include "apps/bellhaven/bellhavenEvents.h"
 #include "apps/bellhaven/bellhavenOemSession.h"
 #include "apps/bellhaven/bellhavenOemState.h"
+#include "apps/bellhaven/bellhavenReportPace.h"
 #include "base/src/debuglog/cdebug.h"
 #include "sw_drv/RTkernel/linux/src/rtkernel.h"
 
@@ -53,6 +54,7 @@ void resetState() {
   logTimes = TLogTimes();
   oemStateForget();
   oemSessionReset();
+  controllerReportPace().reset();
 }
 
 namespace {

@@ -31,8 +31,8 @@ struct StringMaker<std::vector<std::string>> {
 
 namespace bridgetest {
 
-// The controller service's end for the whole test program; the Dunmere client connects to it on
-// first use (before that, nothing else may touch the client).
+// The controller service's end for the whole test program; the Dunmere client, with the bridge's
+// event numbers, connects to it on first use (before that, nothing else may touch the client).
 // The server is made before the client, so at the program's end the client goes first and the
 // server then joins all its threads.
 inline dunmeretest::RecordingServer& ardmoor() {
@@ -40,6 +40,7 @@ inline dunmeretest::RecordingServer& ardmoor() {
   static const bool connected = [] {
     if (!server.startServer(false)) return false;
     dunmereClientSetEndpoint(server.getPort(), "127.0.0.1");
+    dunmereClientSetEvents(Bellhaven::dunmereEvents());
     return dunmeretest::waitUntil([] { return dunmereClientObj().connectSocket(); });
   }();
   (void)connected;

@@ -4,13 +4,18 @@
 // to the OEM controller's messages.
 #include <doctest/doctest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "apps/bellhaven/bellhavenEvents.h"
 #include "apps/bellhaven/bellhavenExecute.h"
 #include "apps/bellhaven/bellhavenHandler.h"
+#include "apps/bellhaven/bellhavenReportPace.h"
+#include "base/src/events/eventQueue.h"
 #include "apps/bellhaven/tests/bridgeRig.h"
 #include "protocol/ISO11783/Proprietary/src/oem2/oem2ResetGuard.h"
 
@@ -436,7 +441,11 @@ TEST_CASE("Location status: the first request sends the capabilities once and ev
   // Now every section report is passed on.
   report(Msg::SectionStatus, Dunmere::TSectionStatus{0, 20, {1, 0}}.encode());
   Bellhaven::executeEvent(EV_duGotSectionStatus, 0);
-  CHECK(proptest::eventually([&] { return rig.sent(0x45).back() == Bytes{0x45, 0, 0x01, 0x00, 0x00}; }));
+  // A report that came within the period of the one before goes at the period's end.
+  CHECK(proptest::eventually([&] {
+    Bellhaven::executeEvent(EV_controllerReportsDue, 0);
+    return rig.sent(0x45).back() == Bytes{0x45, 0, 0x01, 0x00, 0x00};
+  }));
   dunmereClientObj().requestPulsaraReady();
   CHECK(rig.requests(2) == std::vector<std::string>{"1165 0F000000", "1001"});  // the capabilities once
 }
@@ -494,6 +503,75 @@ TEST_CASE("Controller reports reach the OEM controller") {
     const std::string out = stdoutOf([] { Bellhaven::executeEvent(EV_pulsaraConfigfileSolenoidNotOpenMode, 5); });
     CHECK(out == "EV_pulsaraConfigfileSolenoidNotOpenMode=5\n");
     CHECK(rig.requests(1) == std::vector<std::string>{"1161 01"});
+  }
+}
+
+TEST_CASE("A backlog of the controller's repeating reports reaches the OEM controller once a period with the latest value") {
+  TBridgeRig rig;
+  REQUIRE(rig.connected);
+  struct Row {
+    const char* what;
+    Bytes request;  // what the OEM controller asks for first (empty: sent on change anyway)
+    uint8_t kind;
+    uint16_t report;
+    uint32_t event;
+    uint8_t message;
+    std::function<libbase::TData(uint32_t)> payload;
+    std::function<Bytes(uint32_t)> sent;
+  };
+  const std::vector<Row> rows = {
+      {"flow rate continuously", {0x60, 3}, Server::NotifyFlowRateReq, Msg::ServerFlowRate, EV_duGotServerFlowRate, 0x1F,
+       [](uint32_t v) { return Dunmere::TValuePair32{v, 1000}.encode(); },
+       [](uint32_t v) { return Bytes{0x1F, 0, 0, static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)}; }},
+      {"angular rate continuously", {0x0B, 3}, Server::NotifyActualAngularRateReq, Msg::ActualAngularRate,
+       EV_duGotActualAngularRate, 0x1B,
+       [](uint32_t v) {
+         Dunmere::TAxes axes;
+         axes.axes[3] = static_cast<int16_t>(v);
+         return axes.encode(Msg::ActualAngularRate);
+       },
+       [](uint32_t v) { return Bytes{0x1B, static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)}; }},
+      {"actual pressure", {}, 0, Msg::ActualPressure, EV_duGotActualPressure, 0x12,
+       [](uint32_t v) { return Dunmere::TValue32{v * 10}.encode(); },
+       [](uint32_t v) { return Bytes{0x12, 0, 0, static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)}; }},
+      {"actual PWM", {}, 0, Msg::ActualPWMDutyCycle, EV_duGotActualPWMDutyCycle, 0x16,
+       [](uint32_t v) { return Dunmere::TValue32{v}.encode(); },
+       [](uint32_t v) { return Bytes{0x16, static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)}; }},
+  };
+  for (const Row& row : rows) {
+    CAPTURE(std::string(row.what));
+    if (!row.request.empty()) REQUIRE(fromOem(rig, row.request, row.kind));
+    eventClearAll();
+    eventSetHandler(Bellhaven::eventHandler);
+    // Wakes the loop below when nothing else comes.
+    eventTimerStartPeriodic(2, EV_NO_MESSAGE, 10);
+    readyState(1);
+    const std::size_t before = rig.sent(row.message).size();
+    // A bridge that was held up: its reader and its main loop go through the reports queued
+    // meanwhile, each value a new one, far faster than the controller made them.
+    const auto started = std::chrono::steady_clock::now();
+    constexpr uint32_t kReports = 300;
+    for (uint32_t v = 1; v <= kReports; ++v) {
+      report(row.report, row.payload(v));
+      eventDispatch();
+    }
+    const auto drained = std::chrono::steady_clock::now();
+    // Then the loop serves what came and the bridge's own timer.
+    while (std::chrono::steady_clock::now() < drained + std::chrono::milliseconds(300)) eventDispatch();
+    eventTimerStop(2, EV_NO_MESSAGE);
+    eventSetHandler(nullptr);
+    const std::vector<proptest::TSent> sent = rig.host.sentTo(kClient, row.message);
+    REQUIRE(sent.size() > before);
+    const std::size_t count = sent.size() - before;
+    const double drainMs = std::chrono::duration<double, std::milli>(drained - started).count();
+    MESSAGE(std::string(row.what) << ": " << count << " messages for " << kReports << " reports drained in " << drainMs << " ms");
+    // One at once and one a period while the backlog drained, the last value at the end.
+    CHECK(count <= 2 + static_cast<std::size_t>(drainMs / Bellhaven::TReportPace::kPeriodMs));
+    CHECK(sent.back().pg.data == row.sent(kReports));
+    double shortestMs = 1e9;
+    for (std::size_t i = before + 1; i < sent.size(); ++i)
+      shortestMs = std::min(shortestMs, std::chrono::duration<double, std::milli>(sent[i].at - sent[i - 1].at).count());
+    CHECK(shortestMs >= Bellhaven::TReportPace::kPeriodMs - 2);
   }
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/bellhaven/bellhavenSessionFile.h"
 #include "apps/bellhaven/tests/bridgeProcesses.h"
 #include "controller/boom/tests/boomRig.h"
 
@@ -426,6 +427,26 @@ void sessionGoesOn(TNozzleRoad& road, const std::function<void()>& fault) {
   CHECK(oem.lines(" BAD ").empty());
 }
 
+// The bridge's session file holds the OEM controller's session with every item of its usual
+// set-up above: the boom, the mode, the PWM, the sections and both requests.
+bool holdsSetUp(const TBridgeHome& home) {
+  Bellhaven::TStoredSession stored;
+  std::string reason;
+  if (!Bellhaven::decodeSessionFile(readText(home.file(".velmora/storage/bellhaven/config/PersistentOemSession")),
+                                    stored, reason) ||
+      !stored.present)
+    return false;
+  const std::vector<std::vector<uint8_t>> oneOfEach = {{0x38}, {0x10}, {0x13}, {0x18, 0}, {0x63}, {0x60}};
+  for (const std::vector<uint8_t>& message : oneOfEach) {
+    uint16_t key = 0;
+    IsoFriendly::TClientSession::keyOf(message, key);
+    bool found = false;
+    for (const IsoFriendly::TClientSession::TEntry& entry : stored.session.entries()) found = found || entry.key == key;
+    if (!found) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 TEST_SUITE("e2e") {
@@ -464,6 +485,9 @@ TEST_CASE("the bridge killed and started again and then Ardmoor restarted: the O
   INFO(road.summary());
   INFO(road.bridge->output());
   sessionGoesOn(road, [&] {
+    // The bridge writes its file a little after each change: killed before the set-up is in it,
+    // it would have nothing to give back.
+    REQUIRE(waitFor([&] { return holdsSetUp(road.home); }, 10000));
     road.bridge->signal(SIGKILL);
     REQUIRE(road.bridge->wait(5000) == 128 + SIGKILL);
     road.startBridge("bellhaven-again.out");

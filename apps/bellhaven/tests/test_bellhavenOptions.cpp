@@ -152,8 +152,9 @@ TEST_CASE("the bridge's event names with fallbacks and gaps") {
       {248, "EV_bridgeLinkTick"},
       {249, "EV_oemSessionHoldCheck"},
       {250, "EV_oemSessionChanged"},
-      {251, "EV_NO_OF_EVENT"},
-      {252, "event 252"},
+      {251, "EV_controllerReportsDue"},
+      {252, "EV_NO_OF_EVENT"},
+      {253, "event 253"},
       {5000, "event 5000"},
       {5, "EV_50MS_TIMEOUT"},
   };

@@ -116,6 +116,7 @@ TEST_CASE("A damaged session file is refused with what is wrong in it") {
       {"a message too long", checked(header + "name 200C8000A0C01234\nmessage 10" + std::string(130, '0') + "\n"),
        "not a message"},
       {"an odd digit", checked(header + "name 200C8000A0C01234\nmessage 100\n"), "not a message"},
+      {"digits the writer does not write", checked(header + "name 200C8000A0C01234\nmessage 1301f4\n"), "not a message"},
       {"a line of something else", checked(header + "mode 2\n"), "not a line"},
   };
   for (const Row& row : rows) {
@@ -155,6 +156,27 @@ TEST_CASE("A damaged or huge session file is named in the log once and a later s
     CHECK(again.stored().present);
     CHECK(again.stored().session == sessionOf(kSetUp));
   }
+}
+
+TEST_CASE("An empty session file is told once as a first write that did not finish and not as damage") {
+  TNoFile none;
+  // As the file engine leaves it when the bridge stops before its first write is renamed in.
+  std::ofstream(filePath(), std::ios::binary).flush();
+  bool refused = true, restored = true;
+  const std::string out = stdoutOf([&] {
+    TOemSessionFile file;
+    refused = file.damaged();
+    restored = file.stored().present;
+    file.save(kName, sessionOf(kSetUp));
+  });
+  CHECK_FALSE(refused);
+  CHECK_FALSE(restored);
+  CHECK(bridgetest::count("\n" + out, "\nThe OEM session file " + filePath() +
+                                           " is empty (its first write did not finish): it holds no OEM "
+                                           "controller's session to give back\n") == 1);
+  CHECK(out.find("damaged") == std::string::npos);
+  TOemSessionFile again;
+  CHECK(again.stored().session == sessionOf(kSetUp));
 }
 
 TEST_CASE("At a start the file's session goes back only to the OEM controller of its NAME") {
