@@ -342,6 +342,11 @@ bool applscrBoomSetupFault() {
   return nozzles == 0 || nozzles > d.getBoomDriverCount(0);
 }
 
+void applscrCheckBoomSetup() {
+  checkAlarm(25);
+  if (alarmIsEnabled(25)) checkAlarm(26);
+}
+
 bool applscrLocalDebugEnabled() { return Cdebug::getInstance().rulesToString().find(".debug=true") != std::string::npos; }
 
 // ---- the slots ----

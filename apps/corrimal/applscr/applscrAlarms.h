@@ -26,6 +26,12 @@ uint8_t applscrModuleNetworkFlag(uint16_t moduleId);
 uint8_t applscrSolenoidNetworkFlag(uint16_t solenoidId);
 // No nozzles configured for boom 0, or more than it has drivers.
 bool applscrBoomSetupFault();
+// Slots 25 (boom set-up) and 26 (initialisation) from one look at the boom, wherever either is
+// looked at: the nozzle count and the drivers reach the terminal in any order around the start
+// screen's end, and both alarms say what the boom is now. While slot 25 is off (until the start
+// screen is left, and while a boom set-up screen or the System Overview is shown) slot 26 keeps
+// its verdict as well: a set-up edit on its way is no initialisation error.
+void applscrCheckBoomSetup();
 
 // The diagnostic page's lines as the forwarders last set them, by variant; the page reads them
 // when it is built. Variants in the order of the forwarders below.

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "apps/corrimal/applscr/applscrAlarms.h"
 #include "apps/corrimal/applscr/applscrOverviewValues.h"
 #include "apps/corrimal/applscr/applscrSeams.h"
 #include "apps/corrimal/applscr/applscrState.h"
@@ -283,7 +284,7 @@ void applscrControllerEvents(uint32_t event, uint32_t parameter) {
     case EV_duGotPulsaraReady: pulsaraReady(); break;
     case EV_duGotBoomConfiguration:
       if (!s.mainScreenShown) break;
-      checkAlarm(25);
+      applscrCheckBoomSetup();
       commandChangeNumericValue(21040, d.getBoomLocationCount(0));
       applscrShowDriverCounts();
       break;
@@ -299,7 +300,14 @@ void applscrControllerEvents(uint32_t event, uint32_t parameter) {
     case EV_duGotPulsaraModuleAndDriverData:
       if (!s.mainScreenShown || commandGetActiveMask() == 1005) break;
       std::printf("EV_duGotPulsaraModuleAndDriverData\n");
-      checkAlarm(25);
+      applscrCheckBoomSetup();
+      applscrShowDriverCounts();
+      break;
+    case EV_duGotPulsaraModuleAndDriverInfo:
+      // The description of the modules and drivers is what gives the driver count: a set-up fault
+      // may come or go with it as with the nozzle count.
+      if (!s.mainScreenShown || commandGetActiveMask() == 1005) break;
+      applscrCheckBoomSetup();
       applscrShowDriverCounts();
       break;
     case EV_duGotBoomInterfaceVersion:

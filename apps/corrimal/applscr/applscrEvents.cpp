@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "apps/corrimal/applscr/applscrAlarms.h"
 #include "apps/corrimal/applscr/applscrController.h"
 #include "apps/corrimal/applscr/applscrHooks.h"
 #include "apps/corrimal/applscr/applscrInput.h"
@@ -47,8 +48,10 @@ void startupCompletion() {
   applscrShowDiagnosticPage();
   if (objpoolFinalizeMaskBelowDesign(datastoreGetUint16(158))) CorrimalAlarm::set(3);
   if (objpoolFinalizeKeysBelowDesign(datastoreGetUint16(161), datastoreGetUint16(162))) CorrimalAlarm::set(4);
-  checkAlarm(25);
-  checkAlarm(26);
+  // Slot 25 is on before the boom is looked at: a set-up fault found now raises the alarms that the
+  // same fault reported a moment later would.
+  CorrimalAlarm::enable(25, true);
+  applscrCheckBoomSetup();
   checkAlarm(17);
   commandChangeActiveMask(1002);
   if (errors == 0) {
@@ -57,7 +60,7 @@ void startupCompletion() {
     comselectPrintf(0, "Alarms after init\n\r");
     applscrStartupErrors(errors);
   }
-  for (uint8_t slot : {12, 13, 14, 15, 25, 30, 27, 28, 34}) CorrimalAlarm::enable(slot, true);
+  for (uint8_t slot : {12, 13, 14, 15, 30, 27, 28, 34}) CorrimalAlarm::enable(slot, true);
 }
 
 void tick100ms() {

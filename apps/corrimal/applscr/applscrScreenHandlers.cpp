@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "apps/corrimal/applscr/applscrAlarms.h"
 #include "apps/corrimal/applscr/applscrAlarmMasks.h"
 #include "apps/corrimal/applscr/applscrResponse.h"
 #include "apps/corrimal/applscr/applscrSeams.h"
@@ -166,7 +167,7 @@ bool nozzlesPerSection(uint16_t mask, TApplscrResponse& r) {
   } else if (isPhase(r, kApplscrPhaseLeave)) {
     alarmEnable(7, true);
     alarmEnable(25, true);
-    checkAlarm(25);
+    applscrCheckBoomSetup();
   }
   return simpleScreen(r, [mask](uint16_t key, bool up) {
     if (mask == 1031 && (key == 5029 || key == 5030)) {

@@ -3,8 +3,13 @@
 // work-mode limits.
 #include <doctest/doctest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "apps/corrimal/applscr/applscrAlarms.h"
 #include "apps/corrimal/applscr/applscrEvents.h"
+#include "apps/corrimal/applscr/applscrInput.h"
+#include "apps/corrimal/applscr/applscrResponse.h"
 #include "apps/corrimal/applscr/applscrSeams.h"
 #include "apps/corrimal/applscr/applscrState.h"
 #include "apps/corrimal/pool/corrimalPool.h"
@@ -12,6 +17,7 @@
 #include "apps/corrimal/tests/corrimalAppRig.h"
 #include "base/src/alarm/alarm.h"
 #include "base/src/datastore/datastore.h"
+#include "implment/pulsara/src/dunmere/dunmereLayouts.h"
 #include "implment/pulsara/src/dunmere/dunmereMessages.h"
 #include "sw_drv/RTkernel/linux/src/rtkernel.h"
 
@@ -45,6 +51,58 @@ void controllerAlarm(uint16_t kind, uint16_t id, bool active) {
   report.id = id;
   feed(Msg::AlarmStatus, report.encode());
 }
+
+// The start of a boom whose nozzles and drivers the controller reports in any order around the
+// start screen's end, with the alarm table as the program defines it (slot 25 off until then).
+struct TBoomStartRig : corrimaltest::TAppRig {
+  TBoomStartRig() {
+    corrimaltest::controller();
+    processInitAlarms();
+    applscrState().screensReady = true;
+    // The boom is known before its drivers are described, as in the controller's start-up data.
+    Dunmere::TBoomValue16 sections;
+    sections.value = 1;
+    feed(Msg::NumberOfSections, sections.encode());
+    pump();
+  }
+  ~TBoomStartRig() { applscrState().screensReady = false; }
+
+  // One step: "C<n>" n nozzles configured, "D<n>" n drivers on two modules, "S" the start
+  // screen's end (the 100 ms tick after the start completion's deadline).
+  void step(const std::string& what) {
+    const uint16_t n = static_cast<uint16_t>(what.size() > 1 ? std::stoi(what.substr(1)) : 0);
+    if (what[0] == 'C') {
+      Dunmere::TBoomConfiguration config;
+      config.locations = n;
+      config.sections = n;
+      feed(Msg::BoomConfiguration, config.encode());
+    } else if (what[0] == 'D') {
+      Dunmere::TModuleAndDriverInfo info;
+      for (uint16_t m = 1; m <= 2; ++m) {
+        Pulsara::TModuleInfo module(m);
+        for (uint16_t k = 1; k <= n / 2; ++k) module.setDriverId(k, static_cast<uint16_t>((m - 1) * (n / 2) + k));
+        info.modules.push_back(module);
+      }
+      for (uint16_t k = 1; k <= n; ++k)
+        info.drivers.emplace_back(k, static_cast<uint16_t>(k <= n / 2 ? 1 : 2), k, static_cast<uint16_t>((k - 1) % (n / 2) + 1));
+      feed(Msg::PulsaraModuleAndDriverInfo, info.encode());
+    } else {
+      applscrState().startDone = true;
+      applscrState().startScreenDeadline = rtkTimeMs();
+      eventPost(2, kTick100ms, 0);
+    }
+    pump();
+  }
+  void steps(const std::string& script) {
+    std::size_t start = 0;
+    while (start < script.size()) {
+      const std::size_t end = std::min(script.find(' ', start), script.size());
+      step(script.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  static constexpr uint32_t kTick100ms = 6;  // the event table's header and the alarm table's do not meet
+};
 
 }  // namespace
 
@@ -180,6 +238,47 @@ TEST_CASE("without a boom set-up the work mode is limited with the limited mode 
   CHECK(alarmIsActive(25));
   CHECK(rig.shown(3480) == 1);
   checkAlarm(26);
+  CHECK(alarmIsActive(26));
+}
+
+// A right boom network that does not run leaves 16 drivers for the 32 nozzles configured; the
+// bridge may then make the boom the 16 nozzles it has. Whichever order the counts and the start
+// screen's end come in, the boom set-up and the initialisation alarm say what the boom is now, and
+// Home's nozzle line with them: an initialisation error is not held once the boom fits its drivers,
+// nor missed when the misfit comes after the start.
+TEST_CASE("the boom set-up and initialisation alarms follow the boom whatever order its counts and the start come in") {
+  struct TOrder {
+    const char* steps;
+    bool fault;
+  };
+  const TOrder orders[] = {
+      {"C32 D16 S", true},      {"S C32 D16", true},      {"D16 S C32", true},  {"C32 D16 S C16", false},
+      {"C16 D16 S C32", true},  {"C32 S D16 C16", false}, {"C16 D16 S", false}, {"C32 D16 S D32", false},
+  };
+  for (const TOrder& o : orders) {
+    const std::string steps = o.steps;
+    CAPTURE(steps);
+    TBoomStartRig rig;
+    rig.steps(o.steps);
+    REQUIRE(applscrState().mainScreenShown);
+    CHECK(alarmIsActive(25) == o.fault);
+    CHECK(alarmIsActive(26) == o.fault);
+    CHECK(rig.link().lastShown(3480) == (o.fault ? 1 : 0));
+  }
+}
+
+TEST_CASE("a boom set-up edited on the nozzles-per-section pages raises its alarms when the pages are left") {
+  TBoomStartRig rig;
+  rig.steps("C16 D16 S");
+  REQUIRE_FALSE(alarmIsActive(26));
+  TApplscrResponse enter = applscrResponseOfPhase(kApplscrPhaseEnter);
+  applscrResponseDispatcher(1031, enter);
+  rig.steps("C24 C32");  // the edit on its way: no alarm covers the page
+  CHECK_FALSE(alarmIsActive(25));
+  CHECK_FALSE(alarmIsActive(26));
+  TApplscrResponse leave = applscrResponseOfPhase(kApplscrPhaseLeave);
+  applscrResponseDispatcher(1031, leave);
+  CHECK(alarmIsActive(25));
   CHECK(alarmIsActive(26));
 }
 

@@ -294,6 +294,8 @@ uint8_t alarmUpdate() {
 
 bool alarmIsActive(uint8_t slot) { return valid(slot) && g_slots[slot].active; }
 
+bool alarmIsEnabled(uint8_t slot) { return valid(slot) && g_slots[slot].enabled; }
+
 bool alarmIsPending(uint8_t slot) {
   if (!valid(slot)) return false;
   const AlarmSlot& s = g_slots[slot];

@@ -48,6 +48,8 @@ void alarmUnacknowledgeAll();
 void alarmResetAll();
 uint8_t alarmUpdate();
 bool alarmIsActive(uint8_t slot);
+// Switched on (alarmEnable): a slot that is off takes no alarmSet.
+bool alarmIsEnabled(uint8_t slot);
 bool alarmIsPending(uint8_t slot);
 uint8_t alarmGetShown();
 uint8_t alarmCountActive();

@@ -10,7 +10,7 @@ namespace Msg = Dunmere::Msg;
 
 TEST_SUITE("ctrl") {
 
-TEST_CASE("Test cases build the booms and the platform") {
+TEST_CASE("Test cases build the booms and the platform - ready at once when no nozzle driver is to start") {
   struct Row {
     int32_t testCase;
     std::vector<std::string> booms;   // in vector order
@@ -36,6 +36,8 @@ TEST_CASE("Test cases build the booms and the platform") {
     CHECK(s->pressureSource() == row.pressureSource);
     CHECK(s->hardwarePlatform() != nullptr);
     CHECK(s->gyroResetInterval() == 10000);  // no gyroscope on the desktop: 2 x 5 s
+    // Only a nozzle driver reports the nozzle network's start: without one it is ready as it is.
+    CHECK(s->isNetworkReady() == (row.drivers == 0));
   }
 }
 

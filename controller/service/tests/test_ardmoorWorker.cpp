@@ -137,7 +137,7 @@ TEST_CASE("Readiness with and without errors") {
 }
 
 TEST_CASE("Notifications wait for the first client and never block their subject") {
-  Service s(-1);
+  Service s(4);  // a nozzle driver that has not started: the client gets no start-up data
   FakeBoom& boom = s.boom("Spray Boom One");
   for (int i = 0; i < 3; ++i) boom.raise(6);
   // Far more notifications than a queue of 100000 would take, with nobody being served.

@@ -327,6 +327,20 @@ public:
     return at == std::string::npos ? 0 : static_cast<uint32_t>(std::strtoul(answer[0].c_str() + at + 6, nullptr, 10));
   }
 
+  // Home, with each alarm mask on the way answered by its first key (5001) as an operator would:
+  // Ardmoor of this rig has no nozzle modules on its buses, so the boom's nozzles have no drivers
+  // and the terminal says so with its boom set-up and initialisation alarms, which a start after
+  // the controller's return shows again.
+  bool reachHomeAnsweringAlarms(int timeoutMs) {
+    return waitUntil(
+        [&] {
+          const uint32_t shown = shownMask();
+          if (shown >= 2000 && shown < 3000) vtDo("softkey 5001 click");
+          return shown == kHomeMask;
+        },
+        timeoutMs);
+  }
+
   // The first picture sim-vt drew of the mask; empty while there is none.
   std::string picture(uint16_t mask) const {
     std::vector<std::string> names;

@@ -32,7 +32,7 @@ std::string trimmed(std::string text) {
 // Home, with the start completion done (the controller's values in every screen).
 void reachHome(TRoad& road, size_t starts) {
   REQUIRE(waitUntil([&] { return occurrences(road.out(), "ApplscrInit done()") >= starts; }, 120000));
-  REQUIRE(waitUntil([&] { return road.shownMask() == corrimale2e::kHomeMask; }, 60000));
+  REQUIRE(road.reachHomeAnsweringAlarms(60000));
 }
 
 }  // namespace reconnecte2e

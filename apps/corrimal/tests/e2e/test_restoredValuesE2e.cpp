@@ -25,7 +25,7 @@ namespace restorede2e {
 // Home, with the start completion done for the given time.
 void reachHomeAgain(TRoad& road, size_t starts) {
   REQUIRE(waitUntil([&] { return occurrences(road.out(), "ApplscrInit done()") >= starts; }, 120000));
-  REQUIRE(waitUntil([&] { return road.shownMask() == corrimale2e::kHomeMask; }, 60000));
+  REQUIRE(road.reachHomeAnsweringAlarms(60000));
 }
 
 // sim-dunmere that pushes its start-up state and then takes its lines from the test.

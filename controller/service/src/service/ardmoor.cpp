@@ -119,6 +119,15 @@ Ardmoor::Ardmoor(int32_t testCase, int /*realtimeSignal*/, int port, int maxClie
 
   updateLocationCount(0);
   for (auto& boom : m_booms) boom->setUploadEnabled();
+  // Only a nozzle driver reports that the nozzle network has started: without one (a stored
+  // configuration that names no harness, or one refused as damaged) the start is over as it is, as
+  // with no boom at all, so that the clients go on and tell what the boom lacks instead of waiting
+  // for a report that never comes.
+  if (testCase != 0 && testCase != 9 && m_nozzleDriverCount == 0) {
+    std::cout << "Ardmoor: no nozzle-driver harness configured: the nozzle network is ready without drivers"
+              << std::endl;
+    checkTerminators(true, false);
+  }
 
   createThread();
   m_cmdThread->start();
