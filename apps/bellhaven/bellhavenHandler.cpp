@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "apps/bellhaven/bellhavenActiveErrors.h"
 #include "apps/bellhaven/bellhavenEvents.h"
 #include "apps/bellhaven/bellhavenExecute.h"
 #include "apps/bellhaven/bellhavenLinks.h"
@@ -76,6 +77,8 @@ void eventHandler(uint32_t event, uint32_t parameter) {
       if (profilerConfig != nullptr) profilerConfig->importMergeFile();
       break;
     case EV_duGotDriverUploadProgress: driverUploadProgress(); break;
+    // Whatever the ready state: after a loss the start-up data come before the ready report.
+    case EV_duGotServerSerialNumber: activeErrorsStartupData(); break;
     case EV_isoFriendlyOem2ClientConnected:
       connectionEvent(event);
       oemSessionConnected();

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "apps/bellhaven/bellhavenActiveErrors.h"
 #include "apps/bellhaven/bellhavenEvents.h"
 #include "apps/bellhaven/bellhavenHandler.h"
 #include "apps/bellhaven/bellhavenHearing.h"
@@ -82,6 +83,9 @@ void TBridgeLinks::lost(uint32_t link) {
     m_controllerLostAt = rtkTimeMs();
     say(LEV_INFO, "Lost the connection to Ard Moor: reconnecting");
     controllerAway();
+    // Now, before any report of the next connection: the controller that answers again tells its
+    // standing alarms on that connection, and a new one has none of the one before.
+    activeErrorsControllerLost();
   }
   if (!m_ticking) m_ticking = eventTimerStartPeriodic(kEventPriority, EV_bridgeLinkTick, kTickMs);
 }
@@ -139,13 +143,6 @@ void TBridgeLinks::controllerTick() {
   // what the OEM controller had set up there, once it reports that it runs.
   clientCapabilitiesPending = true;
   oemStateReplayPending = true;
-  // The new controller reports its own alarms: those of the one before are over, as the terminal
-  // shows them.
-  activeErrorList.clear();
-  if (oem2Server != nullptr) {
-    oem2Server->setActiveErrors(0);
-    oem2Server->setIgnoredErrors(0);
-  }
   client.requestPulsaraReady();
   configfileUpdateAll();
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "apps/bellhaven/bellhavenActiveErrors.h"
 #include "apps/bellhaven/bellhavenEvents.h"
 #include "apps/bellhaven/bellhavenExecute.h"
 #include "apps/bellhaven/bellhavenHandler.h"
@@ -35,12 +36,6 @@ uint32_t lastSolenoid(uint8_t asked) {
   return drivers < 254 ? drivers : 254;
 }
 uint32_t firstSolenoid(uint8_t asked) { return asked != kEverySolenoid ? asked : 1; }
-
-void publishErrorCounts() {
-  const uint32_t ignored = activeErrorList.countIgnored();
-  oem2Server->setActiveErrors(static_cast<uint8_t>(static_cast<uint32_t>(activeErrorList.size()) - ignored));
-  oem2Server->setIgnoredErrors(static_cast<uint8_t>(ignored));
-}
 
 void driverVersion() {
   const uint8_t d = oem2Server->getRequestedDriver();

@@ -23,6 +23,7 @@ bool locationStatusRequested = false;
 bool missingSolenoidIgnored = false;
 bool clientCapabilitiesPending = true;
 bool moduleInfoPending = false;
+uint32_t controllerStartupPushes = 0;
 std::set<uint16_t> voltsAmpsRequested;
 TLogTimes logTimes;
 
@@ -50,6 +51,7 @@ void resetState() {
   missingSolenoidIgnored = false;
   clientCapabilitiesPending = true;
   moduleInfoPending = false;
+  controllerStartupPushes = 0;
   voltsAmpsRequested.clear();
   logTimes = TLogTimes();
   oemStateForget();

@@ -39,6 +39,9 @@ extern bool clientCapabilitiesPending;  // the capabilities still have to go to 
 // The controller service reported its modules and drivers before it was ready: that report is
 // handed on once it is (the controller sends it once per change of the modules).
 extern bool moduleInfoPending;
+// The controller service's start-up data received on the connection (its first report, 1003):
+// from the second on, each follows a new numbering of its nozzle system.
+extern uint32_t controllerStartupPushes;
 // The solenoids whose volts and amps the OEM controller asked for, answered from the controller's
 // next report of every module's and driver's values.
 extern std::set<uint16_t> voltsAmpsRequested;

@@ -1,6 +1,7 @@
 // The bridge's event handling in-process: alarm reports into the error list and the OEM
-// controller's status, the next-error walk, the error information of every alarm, the ready gate
-// with the capabilities sent once, the disconnect, and the version and upload-progress answers.
+// controller's status, the list renewed where the controller forgets its alarms, the next-error
+// walk, the error information of every alarm, the ready gate with the capabilities sent once, the
+// disconnect, and the version and upload-progress answers.
 #include <doctest/doctest.h>
 
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 
 #include "apps/bellhaven/bellhavenEvents.h"
 #include "apps/bellhaven/bellhavenHandler.h"
+#include "apps/bellhaven/bellhavenLinks.h"
 #include "apps/bellhaven/tests/bridgeRig.h"
 #include "platform/linux/base/src/files/storageDirs.h"
 #include "protocol/ISO11783/base/tests/vtLogCapture.h"
@@ -59,6 +61,15 @@ std::vector<std::string> linesOf(const std::string& text) {
     lines.push_back(text.substr(start, end - start));
   return lines;
 }
+
+// A connection to glenrick that is never made: the links are only asked about the controller's.
+class TIdleMuxClient : public DorezuDezez::IsobusMuxClient {
+public:
+  TIdleMuxClient() : IsobusMuxClient(1, "127.0.0.1") {}
+
+protected:
+  bool handleMessage(const DorezuDezez::TMuxPacket*) override { return false; }
+};
 
 DiagnosticErrorData::TErrorId error(int32_t alarmId, int32_t module, int32_t solenoid, int32_t relative) {
   return DiagnosticErrorData::TErrorId(alarmId, module, solenoid, relative);
@@ -222,6 +233,66 @@ TEST_CASE("system status: an alarm that is over leaves the count and a module th
     CHECK(status() == step.status);
   }
   CHECK(Bellhaven::activeErrorList.size() == 0);
+}
+
+TEST_CASE("a new numbering of the controller's nozzle system renews the errors it finds again after it") {
+  TBridgeRig rig;
+  REQUIRE(rig.connected);
+  twoModules();
+  const auto raised = [](uint16_t alarmId, uint16_t element) {
+    alarm(alarmId, 3, element);
+    stdoutOf([&] { Bellhaven::handleSystemAlarms(parameterOf(alarmId, element)); });
+  };
+  raised(11, 2);  // module 2 silent
+  raised(3, 20);  // a missing solenoid
+  raised(4, 1);   // module 1's voltage
+  alarm(8, 3, Dunmere::TAlarmStatus::kNoId);
+  stdoutOf([] { Bellhaven::handleSystemAlarms(8); });  // no pressure sensor
+  Bellhaven::activeErrorList.ignoreCurrent();  // the silent module's error
+  REQUIRE(Bellhaven::activeErrorList.size() == 4);
+
+  // The start-up data of the connection: nothing was forgotten.
+  Bellhaven::eventHandler(EV_duGotServerSerialNumber, 0);
+  CHECK(Bellhaven::activeErrorList.size() == 4);
+  // Once more on the same connection: the bus was numbered anew (whoever reset it).
+  const std::string out = stdoutOf([] { Bellhaven::eventHandler(EV_duGotServerSerialNumber, 0); });
+  CHECK(out.find("numbered its nozzle system anew: 2 errors") != std::string::npos);
+  CHECK(Bellhaven::activeErrorList.size() == 2);
+  CHECK(Bellhaven::activeErrorList.hasError(3, 2, 20));
+  CHECK(Bellhaven::activeErrorList.hasError(8, 0, 1));
+  CHECK(rig.sent(0x14).back() == Bytes{0x14, 1, 16, 0xFF, 2, 0, 0xFF, 0});  // 2 active, none ignored
+  // What the numbering finds again comes after its start-up data, and counts again.
+  raised(11, 2);
+  CHECK(Bellhaven::activeErrorList.size() == 3);
+  CHECK(rig.sent(0x14).back()[4] == 3);
+  alarm(11, 1, 2);  // the process-wide cache: module 2 answers again for the cases after this one
+}
+
+TEST_CASE("the connection to the controller lost: its errors go at once and the next connection's reports stay") {
+  TBridgeRig rig;
+  REQUIRE(rig.connected);
+  twoModules();
+  const auto raised = [](uint16_t alarmId, uint16_t element) {
+    alarm(alarmId, 3, element);
+    stdoutOf([&] { Bellhaven::handleSystemAlarms(parameterOf(alarmId, element)); });
+  };
+  raised(11, 2);
+  TIdleMuxClient remote;
+  TIdleMuxClient own;
+  Bellhaven::TBridgeLinks links(remote, [] { return false; }, own, [] { return false; });
+  stdoutOf([&] { links.handle(EV_bridgeLinkLost, Bellhaven::LinkController); });
+  CHECK(Bellhaven::activeErrorList.size() == 0);
+  CHECK(rig.sent(0x14).back()[4] == 0);
+  // The controller answers again and tells its standing alarms before the bridge's next tick
+  // finds the connection made.
+  raised(11, 2);
+  raised(11, 1);
+  const std::string out = stdoutOf([&] { links.handle(EV_bridgeLinkTick, 0); });
+  REQUIRE(out.find("Ard Moor is back after") != std::string::npos);
+  CHECK(Bellhaven::activeErrorList.size() == 2);
+  CHECK(rig.sent(0x14).back()[4] == 2);
+  alarm(11, 1, 1);
+  alarm(11, 1, 2);
 }
 
 TEST_CASE("the controller service away: no module answers and no pressure or PWM is confirmed while the solenoid count stays") {

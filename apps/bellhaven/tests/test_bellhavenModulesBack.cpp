@@ -1,7 +1,9 @@
 // bellhaven on the whole road with two nozzle modules of eight drivers on each boom bus: after a
 // boom bus was paused and resumed and the terminal reset the alarms (a Dunmere client stands in
-// for it), the OEM controller's system status counts every driver and solenoid again, and an OEM
-// controller started afresh, which waits for all of them before its set-up, gets them.
+// for it), the OEM controller's system status counts every driver and solenoid again and no
+// longer the silent modules' errors, and an OEM controller started afresh, which waits for all of
+// them before its set-up, gets them; a bridge that connects while Ardmoor holds modules lost
+// counts them out.
 #include <doctest/doctest.h>
 
 #include <filesystem>
@@ -39,9 +41,12 @@ public:
                                home.environment()));
     ardmoor.reset(new Program("ardmoor", {"-n", "-i", "l1", "-i", "r2", "-p", std::to_string(home.controllerPort)},
                               home.file("ardmoor.out"), {{"HOME", home.folder.path()}, {"NOZZLE_SYSROOT", root}}));
+    startBridge();
+    oem.reset(new TOemController(home));
+  }
+  void startBridge() {
     bridge.reset(new Program("bellhaven", {"-n", "-m", std::to_string(muxPort), "-l", std::to_string(home.controllerPort)},
                              home.file("bellhaven.out"), home.environment()));
-    oem.reset(new TOemController(home));
   }
   ~TTwoBoomBusRoad() {
     // The bridge first, so that it sees no controller service go.
@@ -95,7 +100,9 @@ TEST_CASE("a boom bus paused and back and the terminal's reset under Ardmoor: th
   REQUIRE(bridgetest::waitFor([&] { return terminal.connectSocket(); }, 20000));
   terminal.resetAlarms(0);
   terminal.resetDriverBus(0);
-  CHECK(bridgetest::waitFor([&] { return toldSince(*road.oem, "reset", "drivers=4 solenoids=32"); }, 30000));
+  // Of the errors only the missing pressure sensor stands (the road has none and the OEM
+  // controller gives no pressure): the silent modules' errors went with the new numbering.
+  CHECK(bridgetest::waitFor([&] { return toldSince(*road.oem, "reset", "drivers=4 solenoids=32 active=1"); }, 30000));
 
   // An OEM controller started afresh waits for the whole nozzle system before its set-up.
   road.oem.reset();
@@ -103,6 +110,30 @@ TEST_CASE("a boom bus paused and back and the terminal's reset under Ardmoor: th
   again.command("keepalive 1000");
   again.command("until solenoids=32 30000");
   CHECK(again.waitLines("waited solenoids=32", 1, 40000));
+  terminal.closeSocket(false);
+}
+
+TEST_CASE("a boom bus paused while the bridge was away under Ardmoor: the bridge started again tells the modules Ardmoor holds lost") {
+  TTwoBoomBusRoad road;
+  REQUIRE(road.hub.running());
+  road.oem->command("keepalive 1000");
+  REQUIRE(road.oem->waitLines("drivers=4 solenoids=32", 1, 60000));
+  road.bridge->stop();
+  REQUIRE(road.hub.command("can2", "pause"));
+  // Ardmoor holds can2's two modules lost once their time-out ran out, as a client of its own sees.
+  Dunmere::DunmereClient terminal(road.home.controllerPort);
+  REQUIRE(bridgetest::waitFor([&] { return terminal.connectSocket(); }, 20000));
+  REQUIRE(bridgetest::waitFor(
+      [&] {
+        return terminal.getModuleData(0, 3).getCommunicationAlarm() != 0 &&
+               terminal.getModuleData(0, 4).getCommunicationAlarm() != 0;
+      },
+      30000));
+
+  road.oem->mark("again");
+  road.startBridge();
+  INFO(road.bridge->output());
+  CHECK(bridgetest::waitFor([&] { return toldSince(*road.oem, "again", "drivers=2 solenoids=16"); }, 30000));
   terminal.closeSocket(false);
 }
 

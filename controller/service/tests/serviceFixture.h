@@ -157,6 +157,11 @@ public:
     return found;
   }
   size_t count(uint16_t command) { return frames(command).size(); }
+  // Every frame in the order it came, the socket layer's own among them.
+  std::vector<Frame> all() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_frames;
+  }
   // Waits until a frame of the command arrives for which the test holds; true when one did.
   bool waitFor(uint16_t command, const std::function<bool(const Bytes&)>& test = nullptr, int timeoutMs = 10000) {
     return waitUntil(

@@ -167,6 +167,11 @@ TEST_CASE("The external pressure raises the missing-sensor alarm once") {
   Service s(0);
   Client c(s.port());
   REQUIRE(waitUntil([&] { return s->getClientCount() == 1; }));
+  // Once the connection's own data went (a request's answer comes after them): an alarm raised
+  // while they go may reach the client twice, once to every client and once as standing.
+  REQUIRE(c.send(Msg::requestPulsaraReady, {}));
+  REQUIRE(waitUntil([&] { return c.count(Msg::PulsaraReady) == 2; }));
+  c.clear();
   s->setClientCapabilities(16);  // external pressure: source 3, value 0
   CHECK(s->pressureSource() == 3);
   s->setClientCapabilities(0);

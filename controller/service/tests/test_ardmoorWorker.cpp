@@ -15,6 +15,26 @@
 using namespace servicetest;
 namespace Msg = Dunmere::Msg;
 
+// Lists of payloads print in failure reports, one hex text each.
+namespace doctest {
+template <>
+struct StringMaker<std::vector<Bytes>> {
+  static String convert(const std::vector<Bytes>& payloads) {
+    std::string text = "{";
+    for (const Bytes& payload : payloads) {
+      text += " \"";
+      for (const uint8_t byte : payload) {
+        static const char* const kHex = "0123456789ABCDEF";
+        text += kHex[byte >> 4];
+        text += kHex[byte & 15];
+      }
+      text += "\"";
+    }
+    return (text + " }").c_str();
+  }
+};
+}  // namespace doctest
+
 namespace {
 
 Bytes alarmBytes(uint16_t code, int id = -1, int64_t value = -1) {
@@ -41,6 +61,29 @@ struct Served {
     return client.waitFor(Msg::AlarmStatus, [&](const Bytes& p) { return p == expected; }, 5000);
   }
 };
+
+// The alarms (1145 payloads, in order) that a client connecting now is told. Each must come after
+// the 1000 that closes its start-up data and after the application information, which a client
+// needs first to tell a controller process from the one before.
+std::vector<Bytes> alarmsToldOnConnection(Service& s) {
+  Client late(s.port());
+  REQUIRE(late.valid());
+  // Answered after everything its connection was sent.
+  REQUIRE(late.send(Msg::requestPulsaraReady, {}));
+  REQUIRE(waitUntil([&] { return late.count(Msg::PulsaraReady) == 2; }));
+  bool ready = false;
+  bool announced = false;
+  std::vector<Bytes> alarms;
+  for (const Frame& frame : late.all()) {
+    if (frame.command == Msg::PulsaraReady) ready = true;
+    if (frame.command == 2 && ready) announced = true;  // the application information
+    if (frame.command != Msg::AlarmStatus) continue;
+    CHECK(ready);
+    CHECK(announced);
+    alarms.push_back(frame.payload);
+  }
+  return alarms;
+}
 
 // The device root in a folder of the test, with the three LED value files.
 struct GpioTree {
@@ -88,6 +131,40 @@ TEST_CASE("Status records of the boom become alarms with their ids and values") 
     t.boom.raise(4, row.record);
     CHECK(t.alarm(row.alarm));
   }
+}
+
+TEST_CASE("A client that connects later is told the alarms that stand and none the service forgot") {
+  Served t;
+  const auto raise = [&](const PulsaraError& record, const Bytes& alarm) {
+    t.client.clear();
+    t.boom.raise(4, record);
+    REQUIRE(t.alarm(alarm));
+  };
+  raise(FakeBoom::record(4, 2, 0), alarmBytes(11, 2));  // module 2 silent
+  raise(FakeBoom::record(8, 1, 0, 16000), alarmBytes(4, 1, 16000));
+  raise(FakeBoom::record(7, 1, 7), alarmBytes(3, 7));
+  raise(FakeBoom::record(6, 0, 0), alarmBytes(8));
+  raise(FakeBoom::record(8, 1, 0, 17000), alarmBytes(4, 1, 17000));  // the same alarm, its latest value
+  CHECK(alarmsToldOnConnection(t.s) ==
+        std::vector<Bytes>{alarmBytes(11, 2), alarmBytes(4, 1, 17000), alarmBytes(3, 7), alarmBytes(8)});
+
+  // A numbering that ends forgets the modules' faults and silences, found again after it when they
+  // stand; the missing solenoid came with the numbering.
+  t.client.clear();
+  t.boom.raise(2);
+  REQUIRE(t.client.waitFor(Msg::PulsaraReady));
+  CHECK(alarmsToldOnConnection(t.s) == std::vector<Bytes>{alarmBytes(3, 7), alarmBytes(8)});
+
+  // The driver bus reset forgets every module and solenoid alarm at once.
+  raise(FakeBoom::record(4, 2, 0), alarmBytes(11, 2));
+  t.s->resetDriverBus(0);
+  CHECK(alarmsToldOnConnection(t.s) == std::vector<Bytes>{alarmBytes(8)});
+
+  // The alarms' reset forgets all of them; what stands is raised again: here at once the missing
+  // pressure sensor, as the service has no pressure source.
+  raise(FakeBoom::record(4, 2, 0), alarmBytes(11, 2));
+  t.s->resetAlarms(0);
+  CHECK(alarmsToldOnConnection(t.s) == std::vector<Bytes>{alarmBytes(8)});
 }
 
 TEST_CASE("Missing solenoids and low currents narrow the usable mask") {

@@ -187,10 +187,19 @@ bool DunmereServer::acceptPeer(int, const sockaddr_storage& peer, socklen_t) {
 
 void DunmereServer::clientConnected(int index) {
   // The layer's own connect line is not wanted here; the application information follows.
-  if (m_handler.isNetworkReady() || m_handler.isNetworkReadyWithErrors()) {
-    sendStartupData(index);
-    sendMessage(index, Msg::PulsaraReady);
-  }
+  if (!m_handler.isNetworkReady() && !m_handler.isNetworkReadyWithErrors()) return;
+  sendStartupData(index);
+  sendMessage(index, Msg::PulsaraReady);
+  // The alarms that stand come after 1000, so that a client that gates its events on the ready
+  // state takes them. An alarm raised meanwhile may come twice, which a client takes as one.
+  const std::vector<TStandingAlarms::TAlarm> standing = m_standing.list();
+  if (standing.empty()) return;
+  // A client renews its marks of the modules when it meets another controller process, which it
+  // learns from the application information: that goes first, or the marks these alarms set would
+  // go with the marks of the process before.
+  sendAppInfo();
+  for (const TStandingAlarms::TAlarm& alarm : standing)
+    sendMessage1145(index, alarm.boom, alarm.code, 3, alarm.id, alarm.value);
 }
 
 // ---- Requests ----
@@ -455,6 +464,12 @@ void DunmereServer::sendMessage1145(int client, uint8_t boom, uint16_t code, uin
   report.id = id;
   report.value = value;
   send(client, Msg::AlarmStatus, report.encode());
+}
+
+void DunmereServer::broadcastMessage1145(uint8_t boom, uint16_t code, uint8_t state, uint16_t id, uint32_t value) {
+  // Noted before it goes: a client that connects meanwhile hears it at least once.
+  m_standing.note(boom, code, state, id, value);
+  sendMessage1145(-1, boom, code, state, id, value);
 }
 
 void DunmereServer::sendMessage1157(int client, uint8_t boom, const std::vector<TUploadProgress>& progress) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "base/src/sigslot/libbaseSignal.h"
 #include "base/src/text/stringHelpers.h"
 #include "controller/service/src/ipc/dunmereHandler.h"
+#include "controller/service/src/ipc/standingAlarms.h"
 #include "platform/linux/base/src/sockets/proprietarySocketServer.h"
 
 namespace Dunmere {
@@ -47,7 +49,7 @@ public:
 
   void handleRxPacket(int index, TPacket*& packet) override;
   // Pushes the start-up data and 1000 to a client that connects after the nozzle network became
-  // ready; otherwise nothing of this protocol.
+  // ready, then the alarms that stand; otherwise nothing of this protocol.
   void clientConnected(int index) override;
 
   // One request as a client sent it: the length rule, the decoding and the action.
@@ -77,10 +79,10 @@ public:
 
   void broadcastMessage1013(uint8_t boom, uint16_t location) { sendMessage1013(-1, boom, location); }
   void broadcastMessage1123(int boom, const Pulsara::TPwmRangeProfile& profile) { sendMessage1123(-1, boom, profile); }
+  // An alarm report to every client, noted among the standing alarms (or, without the active
+  // bit, ended there).
   void broadcastMessage1145(uint8_t boom, uint16_t code, uint8_t state, uint16_t id = TAlarmStatus::kNoId,
-                            uint32_t value = TAlarmStatus::kNoValue) {
-    sendMessage1145(-1, boom, code, state, id, value);
-  }
+                            uint32_t value = TAlarmStatus::kNoValue);
   void broadcastMessage1157(uint8_t boom, const std::vector<TUploadProgress>& progress) {
     sendMessage1157(-1, boom, progress);
   }
@@ -97,6 +99,12 @@ public:
 
   DunmereHandler& handler() { return m_handler; }
 
+  // The alarms raised through broadcastMessage1145 that the service has not forgotten. The service
+  // forgets them where it forgets the alarms themselves; a client that connects gets what stands.
+  void forgetAlarms(std::initializer_list<uint16_t> codes) { m_standing.forget(codes); }
+  void forgetAllAlarms() { m_standing.forgetAll(); }
+  std::vector<TStandingAlarms::TAlarm> standingAlarms() const { return m_standing.list(); }
+
 protected:
   bool acceptPeer(int fd, const sockaddr_storage& peer, socklen_t length) override;
 
@@ -107,6 +115,7 @@ private:
   bool perform(int client, uint16_t id, const libbase::TData& payload);
 
   DunmereHandler& m_handler;
+  TStandingAlarms m_standing;
   std::mutex m_allowLock;
   std::vector<std::string> m_allowedHosts;  // normalised address texts
   bool m_globalAccess = false;

@@ -114,6 +114,10 @@ BitArray Ardmoor::currentMask() {
 }
 
 void Ardmoor::checkTerminators(bool ready, bool readyWithErrors) {
+  // A numbering of the nozzle network has ended: the terminators are judged anew below, and the
+  // modules' and solenoids' faults and silences are found again after it when they still stand
+  // (missing solenoids and module software come with the numbering itself, before its end).
+  forgetAlarms({1, 2, 4, 5, 6, 7, 11, 19});
   setOperationMode(0);
   setLowVoltageLimit(getLowVoltageLimit());
   setHighVoltageLimit(getHighVoltageLimit());

@@ -290,7 +290,11 @@ void Ardmoor::setPlatformDeviceConfig(const std::vector<uint8_t>& kinds) {
 
 void Ardmoor::resetDriverBus(uint8_t boom) {
   std::cout << "AM::resetDriverBus" << std::endl;
-  if (boom < m_booms.size()) m_booms[boom]->resetDriverBus();
+  if (boom >= m_booms.size()) return;
+  // The nozzle drivers forget their modules and with them every alarm of a module or solenoid;
+  // the new numbering raises again what still stands.
+  forgetAlarms({3, 4, 5, 6, 7, 11, 19, 21});
+  m_booms[boom]->resetDriverBus();
 }
 
 // ---- Alarms and the user interface ----
@@ -301,6 +305,12 @@ void Ardmoor::ignoreAlarm(uint16_t alarm, uint8_t flag, uint16_t id) {
 
 void Ardmoor::resetAlarms(uint8_t boom) {
   std::cout << "resetAlarms " << static_cast<unsigned>(boom) << std::endl;
+  // Every alarm state goes, the boom's with the boom; what still stands is raised again, at once
+  // or when its module is found faulty or silent again.
+  if (boom < m_booms.size())
+    forgetAllAlarms();
+  else
+    forgetAlarms({8, 20});
   if (boom < m_booms.size()) m_booms[boom]->resetAlarms();
   if (m_platform) m_platform->resetAlarms();
   uint32_t source;
