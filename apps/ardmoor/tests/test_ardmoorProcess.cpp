@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "controller/boom/tests/boomRig.h"
-#include "controller/service/tests/programs.h"
+#include "tests/support/programs.h"
 #include "controller/service/tests/serviceFixture.h"
 #include "implment/pulsara/src/dunmere/dunmereMessages.h"
 #include "sim/can/canHubFixture.h"
