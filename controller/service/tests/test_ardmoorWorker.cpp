@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "controller/service/tests/programs.h"
+#include "tests/support/programs.h"
 #include "controller/service/tests/serviceFixture.h"
 #include "implment/pulsara/src/dunmere/dunmereMessages.h"
 #include "platform/linux/base/src/files/deviceRoot.h"
