@@ -78,7 +78,10 @@ void eventHandler(uint32_t event, uint32_t parameter) {
       break;
     case EV_duGotDriverUploadProgress: driverUploadProgress(); break;
     // Whatever the ready state: after a loss the start-up data come before the ready report.
-    case EV_duGotServerSerialNumber: activeErrorsStartupData(); break;
+    case EV_duGotServerSerialNumber:
+      activeErrorsStartupData();
+      oemStateStartupData();
+      break;
     case EV_isoFriendlyOem2ClientConnected:
       connectionEvent(event);
       oemSessionConnected();

@@ -36,6 +36,17 @@ void oemStateForget() {
 
 const std::vector<uint32_t>& oemStateEvents() { return noted(); }
 
+void oemStateStartupData() {
+  // The first of a connection comes before its ready report, for which a returning controller's
+  // replay waits already. A later one came after the OEM controller's mode was set to 0: a boom
+  // whose networks end their start together reports that start twice, and every reset of the
+  // driver bus (the OEM controller's command, or a Reset of terminator or module errors at the
+  // terminal or the OEM controller) ends in a new numbering.
+  if (controllerStartupPushes < 2 || noted().empty()) return;
+  CDEBUG_LOG(LEV_INFO, "cMain", "Ard Moor numbered its nozzle system anew: the OEM controller's settings go to it again");
+  oemStateReplayPending = true;
+}
+
 void oemStateReplay() {
   if (oem2Server == nullptr) return;
   CDEBUG_LOGF(LEV_INFO, "cMain", "The OEM controller's settings to Ard Moor again: %u",

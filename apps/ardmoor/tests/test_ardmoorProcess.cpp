@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "controller/boom/tests/boomRig.h"
-#include "controller/service/tests/programs.h"
+#include "tests/support/programs.h"
 #include "controller/service/tests/serviceFixture.h"
 #include "implment/pulsara/src/dunmere/dunmereMessages.h"
 #include "sim/can/canHubFixture.h"
@@ -309,6 +309,10 @@ TEST_CASE("ardmoor on a board whose sensors sim-sensors feeds reports moving rea
 TEST_CASE("ardmoor started on damaged settings files names each once, works with the values in force and writes them again") {
   CameraPortTurn turn;
   TestFolder folder;
+  if (::geteuid() == 0) {
+    MESSAGE("skipped: root's storage base is the system folder, shared with every other test run");
+    return;
+  }
   const std::string config = folder / ".velmora/storage/ardmoor/config";
   std::filesystem::create_directories(config);
   const auto file = [&](const std::string& key) { return config + "/PersistentArdmoor_A_" + key; };
@@ -334,8 +338,9 @@ TEST_CASE("ardmoor started on damaged settings files names each once, works with
       // A cut that leaves the high limit below the low one: one line names both.
       {file("LowCurrentLimit"), "450", 0, "400", 1},
       {file("HighCurrentLimit"), "12", 0, "1200", 1},
-      // Taken as the value after the mark; nothing to write again.
-      {file("PWMFrequency"), mark + "18000", 0, mark + "18000", 0},
+      // Taken as the value after the mark, and not named; the nozzle network's start stores the
+      // driver settings in force again, this one without the mark.
+      {file("PWMFrequency"), mark + "18000", 0, "18000", 0},
   };
   for (const auto& d : damaged) {
     writeText(d.file, d.content);

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "apps/bellhaven/tests/rootStorage.h"
-#include "controller/service/tests/programs.h"
+#include "tests/support/programs.h"
 #include "sim/can/canHubFixture.h"
 #include "tests/support/testFolder.h"
 #include "tests/support/freePort.h"

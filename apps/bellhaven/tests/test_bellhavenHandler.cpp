@@ -14,6 +14,7 @@
 #include "apps/bellhaven/bellhavenEvents.h"
 #include "apps/bellhaven/bellhavenHandler.h"
 #include "apps/bellhaven/bellhavenLinks.h"
+#include "apps/bellhaven/bellhavenOemState.h"
 #include "apps/bellhaven/tests/bridgeRig.h"
 #include "platform/linux/base/src/files/storageDirs.h"
 #include "protocol/ISO11783/base/tests/vtLogCapture.h"
@@ -266,6 +267,40 @@ TEST_CASE("a new numbering of the controller's nozzle system renews the errors i
   CHECK(Bellhaven::activeErrorList.size() == 3);
   CHECK(rig.sent(0x14).back()[4] == 3);
   alarm(11, 1, 2);  // the process-wide cache: module 2 answers again for the cases after this one
+}
+
+TEST_CASE("a new numbering of the controller's nozzle system: what the OEM controller set up goes to the controller again") {
+  TBridgeRig rig;
+  REQUIRE(rig.connected);
+  readyState(1);
+  const auto modeRequests = [&] {
+    std::size_t n = 0;
+    for (const std::string& r : rig.requests()) n += r == "1104 01" ? 1 : 0;
+    return n;
+  };
+  // The start-up data of the connection, then the OEM controller's mode 2 (the controller's 1).
+  Bellhaven::eventHandler(EV_duGotServerSerialNumber, 0);
+  rig.host.receive(oem2test::kClient, {0x10, 2});
+  REQUIRE(dunmeretest::waitUntil(
+      [&] { return !rig.server.noticesOf(IsoFriendly::Oem2Server::NotifyOperatingMode).empty(); }));
+  Bellhaven::eventHandler(EV_isoFriendlyOem2ClientOperatingMode, oem2test::kClient);
+  REQUIRE(dunmeretest::waitUntil([&] { return modeRequests() == 1; }, 3000));
+
+  // Each numbering that ends on the same connection (the second network's start, a reset of the
+  // driver bus) set the controller's mode to 0 before it pushed its start-up data once more.
+  for (std::size_t push = 2; push <= 3; ++push) {
+    CAPTURE(push);
+    stdoutOf([] { Bellhaven::eventHandler(EV_duGotServerSerialNumber, 0); });
+    CHECK(dunmeretest::waitUntil([&] { return modeRequests() == push; }, 3000));
+  }
+
+  // Once the OEM controller's session has ended nothing goes again.
+  Bellhaven::oemStateForget();
+  stdoutOf([] { Bellhaven::eventHandler(EV_duGotServerSerialNumber, 0); });
+  Bellhaven::eventHandler(EV_duGotNozzleSpacing, 0);
+  dunmereClientObj().requestPulsaraReady();
+  REQUIRE(dunmeretest::waitUntil([&] { return !rig.requests().empty() && rig.requests().back() == "1001"; }, 3000));
+  CHECK(modeRequests() == 3);
 }
 
 TEST_CASE("the connection to the controller lost: its errors go at once and the next connection's reports stay") {

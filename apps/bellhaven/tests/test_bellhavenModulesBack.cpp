@@ -1,9 +1,9 @@
 // bellhaven on the whole road with two nozzle modules of eight drivers on each boom bus: after a
 // boom bus was paused and resumed and the terminal reset the alarms (a Dunmere client stands in
 // for it), the OEM controller's system status counts every driver and solenoid again and no
-// longer the silent modules' errors, and an OEM controller started afresh, which waits for all of
-// them before its set-up, gets them; a bridge that connects while Ardmoor holds modules lost
-// counts them out.
+// longer the silent modules' errors, its operating mode stands, and an OEM controller started
+// afresh, which waits for all of them before its set-up, gets them; a bridge that connects while
+// Ardmoor holds modules lost counts them out.
 #include <doctest/doctest.h>
 
 #include <filesystem>
@@ -64,13 +64,14 @@ public:
   std::unique_ptr<TOemController> oem;
 };
 
-// Whether the last n system statuses the OEM controller received since the mark all hold the
-// text: what it is told now, and not only for a moment.
-bool toldSince(const TOemController& oem, const std::string& mark, const std::string& text, std::size_t n = 3) {
+// Whether the last n messages of the kind (system statuses by default) the OEM controller received
+// since the mark all hold the text: what it is told now, and not only for a moment.
+bool toldSince(const TOemController& oem, const std::string& mark, const std::string& text, std::size_t n = 3,
+               const std::string& kind = "| SystemStatus ") {
   std::vector<std::string> statuses;
   std::istringstream in(oem.since(mark));
   for (std::string line; std::getline(in, line);)
-    if (line.find("| SystemStatus ") != std::string::npos) statuses.push_back(line);
+    if (line.find(kind) != std::string::npos) statuses.push_back(line);
   if (statuses.size() < n) return false;
   for (std::size_t i = statuses.size() - n; i < statuses.size(); ++i)
     if (statuses[i].find(text) == std::string::npos) return false;
@@ -81,13 +82,17 @@ bool toldSince(const TOemController& oem, const std::string& mark, const std::st
 
 TEST_SUITE("e2e") {
 
-TEST_CASE("a boom bus paused and back and the terminal's reset under Ardmoor: the OEM controller is told every driver and solenoid again") {
+TEST_CASE("a boom bus paused and back and the terminal's reset under Ardmoor: the OEM controller is told every driver and solenoid again and keeps its mode") {
   TTwoBoomBusRoad road;
   REQUIRE(road.hub.running());
   INFO(road.bridge->output());
   // Connected by its keep-alive, which also has the bridge send its status periodically.
   road.oem->command("keepalive 1000");
   REQUIRE(road.oem->waitLines("drivers=4 solenoids=32", 1, 60000));
+  road.oem->command("send SetOperatingMode 2");
+  REQUIRE(road.oem->waitLines("| OperatingMode mode=2", 1, 10000));
+  const auto replays = [&] { return bridgetest::count(road.bridge->output(), "The OEM controller's settings to Ard Moor again"); };
+  const std::size_t replaysBefore = replays();
 
   REQUIRE(road.hub.command("can2", "pause"));
   REQUIRE(road.oem->waitLines("drivers=2 solenoids=16", 1, 30000));
@@ -103,6 +108,10 @@ TEST_CASE("a boom bus paused and back and the terminal's reset under Ardmoor: th
   // Of the errors only the missing pressure sensor stands (the road has none and the OEM
   // controller gives no pressure): the silent modules' errors went with the new numbering.
   CHECK(bridgetest::waitFor([&] { return toldSince(*road.oem, "reset", "drivers=4 solenoids=32 active=1"); }, 30000));
+  // The new numbering set Ardmoor's mode to 0; the OEM controller's own mode goes there again.
+  CHECK(bridgetest::waitFor([&] { return replays() > replaysBefore; }, 30000));
+  road.oem->mark("replayed");
+  CHECK(bridgetest::waitFor([&] { return toldSince(*road.oem, "replayed", "| OperatingMode mode=2", 2, "| OperatingMode "); }, 10000));
 
   // An OEM controller started afresh waits for the whole nozzle system before its set-up.
   road.oem.reset();

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "controller/service/tests/programs.h"
+#include "tests/support/programs.h"
 #include "controller/service/tests/serviceFixture.h"
 #include "implment/pulsara/src/dunmere/dunmereMessages.h"
 #include "platform/linux/base/src/files/deviceRoot.h"
@@ -211,6 +211,37 @@ TEST_CASE("Readiness with and without errors") {
   boom.raise(2);
   CHECK(c.waitFor(Msg::PulsaraReady, [](const Bytes& p) { return p == Bytes{1}; }));
   CHECK(s->usableMask().isAll(true));
+}
+
+TEST_CASE("A readiness report after the service said ready sets mode 0 before its start-up data go again") {
+  // A boom whose two networks end their start at once reports it twice, and every new numbering
+  // of the nozzle network (a driver-bus reset by any client) reports it again: each time the
+  // operation mode a client had set goes to 0. A client that wants its mode to stand sets it again
+  // after the start-up data that follow, which come only after the 0.
+  Service s(1);
+  FakeBoom& boom = s.boom("Spray Boom One");
+  Client c(s.port());
+  REQUIRE(waitUntil([&] { return s->getClientCount() == 1; }));
+  boom.raise(2);
+  REQUIRE(c.waitFor(Msg::PulsaraReady, [](const Bytes& p) { return p == Bytes{1}; }));
+  REQUIRE(c.send(Msg::setOperationMode, {1}));
+  REQUIRE(c.waitFor(Msg::OperationMode, [](const Bytes& p) { return p == Bytes{1}; }));
+
+  c.clear();
+  boom.raise(2);
+  REQUIRE(c.waitFor(Msg::PulsaraReady));
+  CHECK(s->getOperationMode() == 0);
+  int modeZero = -1, push = -1, ready = -1;
+  const std::vector<Frame> frames = c.all();
+  for (int i = 0; i < static_cast<int>(frames.size()); ++i) {
+    const Frame& f = frames[static_cast<size_t>(i)];
+    if (f.command == Msg::OperationMode && f.payload == Bytes{0} && modeZero < 0) modeZero = i;
+    if (f.command == Msg::ServerSerialNumber && push < 0) push = i;
+    if (f.command == Msg::PulsaraReady) ready = i;
+  }
+  CHECK(modeZero >= 0);
+  CHECK(modeZero < push);
+  CHECK(push < ready);
 }
 
 TEST_CASE("Notifications wait for the first client and never block their subject") {

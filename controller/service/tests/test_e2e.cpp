@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "controller/service/tests/programs.h"
+#include "tests/support/programs.h"
 #include "tests/support/testFolder.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "controller/service/tests/programs.h"
+#include "tests/support/programs.h"
 #include "implment/pulsara/tests/dunmereTestSupport.h"
 #include "platform/linux/base/tests/socketTestPeers.h"
 #include "sim/can/canHubFixture.h"
