@@ -2,9 +2,11 @@
 // notifications as error records and slots, the diagnostic page's lines and the work-mode limits.
 #include "apps/corrimal/applscr/applscrAlarms.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <set>
+#include <vector>
 
 #include "apps/corrimal/applscr/applscrDiagnosticPage.h"
 #include "apps/corrimal/applscr/applscrEvents.h"
@@ -208,6 +210,42 @@ bool kindRow(uint32_t kind, TKindRow& row) {
     default: return false;
   }
 }
+
+// The same error: the key of the list (kind, module and solenoid).
+bool sameError(const TErrorId& a, const TErrorId& b) {
+  return a.alarmId == b.alarmId && a.moduleIx == b.moduleIx && a.solenoidIx == b.solenoidIx;
+}
+bool listed(const std::vector<TErrorId>& list, const TErrorId& error) {
+  return std::any_of(list.begin(), list.end(), [&](const TErrorId& e) { return sameError(e, error); });
+}
+void noteReported(const TErrorId& error) {
+  std::vector<TErrorId>& reported = data().reported;
+  if (!listed(reported, error)) reported.push_back(error);
+}
+
+// The records in list order from the current one; the position ends where it started.
+std::vector<TErrorId> records(DiagnosticErrorData& list) {
+  std::vector<TErrorId> out;
+  if (list.size() == 0) return out;
+  out.push_back(list.getCurrentError(false));
+  for (int i = 1; i < list.size(); ++i) out.push_back(list.getNextError(false));
+  list.getNextError(false);
+  return out;
+}
+
+// The slots that mirror the controller's errors, and whether a record of the list holds one (a
+// missing solenoid holds slot 11 too, which spraying raises for it).
+constexpr uint8_t kErrorSlots[] = {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 29, 34, 35};
+uint8_t slotOfKind(int32_t kind) {
+  TKindRow row{};
+  return kind > 0 && kindRow(static_cast<uint32_t>(kind), row) ? row.slot : 0;
+}
+bool slotHeld(const std::vector<TErrorId>& list, uint8_t slot) {
+  return std::any_of(list.begin(), list.end(),
+                     [&](const TErrorId& e) { return slotOfKind(e.alarmId) == slot || (slot == 11 && e.alarmId == 3); });
+}
+
+uint32_t controllerProcess() { return dunmereClientObj().serverInfo().processId(); }
 
 // The diagnostic soft keys and counters after the list changed.
 void showListState() {
@@ -436,6 +474,10 @@ void hSysAl(uint32_t p) {
               relative, solenoidId, static_cast<unsigned>(kind), static_cast<unsigned>(state.present),
               static_cast<unsigned>(state.active));
   const int32_t signedKind = static_cast<int32_t>(kind);
+  // A report queued before the loss was heard is the lost controller's: it names nothing that
+  // still stands.
+  if (active && data_.renewing && !applscrState().controllerAway)
+    noteReported(TErrorId(signedKind, moduleId, solenoidId, relative));
   if (active && !data_.errors.hasError(signedKind, moduleId, solenoidId)) {
     data_.errors.addError(TErrorId(signedKind, moduleId, solenoidId, relative));
     ++data_.newErrors;
@@ -517,6 +559,71 @@ void applscrApplyErrorRecord(const DiagnosticErrorData::TErrorId& r, bool active
   commandChangeNumericValue(27108, selected ? 5031 : key);
 }
 
+// ---- the errors over a loss of the controller service ----
+void applscrErrorsControllerLost() {
+  TAlarmData& d = data();
+  d.reported.clear();
+  d.kept.clear();
+  // Lost again before a start took the errors in: they are still those of the first controller.
+  if (d.renewing) return;
+  d.renewing = true;
+  d.lostProcess = controllerProcess();
+  d.atLoss = records(d.errors);
+}
+
+namespace {
+
+// The errors that the returning controller did not report again go, with the alarms that no
+// error holds any more; kept are those of the same process that it did report again.
+void renewErrors() {
+  TAlarmData& d = data();
+  d.kept.clear();
+  if (!d.renewing) return;
+  d.renewing = false;
+  const uint32_t process = controllerProcess();
+  const bool same = d.lostProcess != 0 && process == d.lostProcess;
+  uint32_t gone = 0;
+  for (const TErrorId& r : records(d.errors)) {
+    if (listed(d.reported, r)) {
+      if (same && listed(d.atLoss, r)) d.kept.push_back(r);
+      continue;
+    }
+    d.errors.removeError(r);
+    applyLine(r.alarmId, false, r.moduleIx, r.solenoidIx);
+    if (r.alarmId == 3 && d.missingSolenoids > 0) --d.missingSolenoids;
+    ++gone;
+  }
+  const std::vector<TErrorId> left = records(d.errors);
+  for (uint8_t slot : kErrorSlots)
+    if (!slotHeld(left, slot)) alarmClear(slot);
+  d.reported.clear();
+  d.atLoss.clear();
+  std::printf("controller errors after its return: process %u (%s), %u stand, %u gone\n", static_cast<unsigned>(process),
+              same ? "the same" : "another", static_cast<unsigned>(left.size()), static_cast<unsigned>(gone));
+  std::fflush(stdout);
+  if (applscrState().screensReady) {
+    applscrDiagnosticPageUpdate();
+    showListState();
+  }
+}
+
+}  // namespace
+
+void applscrStartAlarmReset() {
+  renewErrors();
+  TAlarmData& d = data();
+  // What the operator answered of the kept errors stays answered over the reset.
+  std::vector<uint8_t> answered;
+  for (const TErrorId& r : d.kept) {
+    const uint8_t slot = slotOfKind(r.alarmId);
+    if (slot != 0 && alarmIsAcknowledged(slot) && std::find(answered.begin(), answered.end(), slot) == answered.end())
+      answered.push_back(slot);
+  }
+  alarmResetAll();
+  if (!alarmIsForced())
+    for (uint8_t slot : answered) alarmAcknowledge(slot);
+}
+
 void applscrStartupErrors(uint32_t count) {
   TAlarmData& d = data();
   applscrPageSetMode(1);
@@ -525,10 +632,11 @@ void applscrStartupErrors(uint32_t count) {
     comselectPrintf(0, "First update - Overview only id=%u mIx=%d sIx=%d\n\r", static_cast<unsigned>(record.alarmId),
                     record.moduleIx, record.solenoidIx);
     const uint8_t slot = applscrStartupAlarmOfKind(static_cast<uint32_t>(record.alarmId));
-    if (slot != 0) alarmSet(slot);
+    if (slot != 0 && !listed(d.kept, record)) alarmSet(slot);
     applscrApplyErrorRecord(record, true, true);
     d.errors.getNextError(false);
   }
+  d.kept.clear();
   applscrDiagnosticPageUpdate();
   handleAlarmsVsWorkMode();
   d.current = d.errors.getCurrentError(false);

@@ -20,6 +20,18 @@ void handleAlarmsVsWorkMode();
 // Sets the diagnostic page line of the record's kind and the soft key shown through 27108.
 void applscrApplyErrorRecord(const DiagnosticErrorData::TErrorId& record, bool active, bool selected);
 
+// The controller service is lost: its errors wait for the controller that comes back. A returning
+// controller tells again, after its ready report, every alarm that still stands; the start after
+// the return keeps the errors it told and lets the others go (applscrStartAlarmReset).
+void applscrErrorsControllerLost();
+// The start's reset of the alarms' acknowledgements (its last step, alarmResetAll). After a return
+// of the controller service it first lets go the errors that the returning controller did not
+// report again and clears the alarms no error holds any more. An error that the same controller
+// process reported again keeps its alarm as it stood: raised, acknowledged or cleared by its
+// acknowledgement, so that the operator does not hear again what was answered; the errors of
+// another process are raised by the start as at a first start.
+void applscrStartAlarmReset();
+
 // The index (from 1) of a solenoid within its module, walking boom 0's modules 1, 2, 3 ...
 int32_t applscrRelativeSolenoid(int32_t solenoidId);
 uint8_t applscrModuleNetworkFlag(uint16_t moduleId);

@@ -1,6 +1,7 @@
 // The screens while the controller service is away and once it is back.
 #include "apps/corrimal/applscr/applscrControllerLink.h"
 
+#include "apps/corrimal/applscr/applscrAlarms.h"
 #include "apps/corrimal/applscr/applscrSeams.h"
 #include "apps/corrimal/applscr/applscrState.h"
 #include "base/src/serial/comselect.h"
@@ -28,6 +29,8 @@ void applscrControllerLost() {
   s.uploadingBooms.clear();
   applscrHideDriverUploadProgress();
   if (s.flowMuteSet) applscrMuteFlowEvent(false);
+  // Its errors stand until the controller that comes back has said which still do.
+  applscrErrorsControllerLost();
   applscrControllerScreenInit();
 }
 

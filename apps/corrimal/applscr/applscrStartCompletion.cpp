@@ -235,7 +235,7 @@ void finalStep() {
   }
   // With every alarm held the operator must see it: no alarm mask will come.
   if (alarmIsHeld()) applscrShowDemoWarning();
-  alarmResetAll();
+  applscrStartAlarmReset();
   comselectPrintf(0, "ApplscrInit done()\n\r");
 }
 

@@ -64,6 +64,15 @@ struct TApplscrAlarmState {
   bool pageModuleMode = false;
   bool pageVisible = false;
   std::set<uint32_t> loggedKinds;  // kinds outside the table, each logged once
+  // Over a loss of the controller service: the errors wait for the controller that comes back,
+  // whose standing alarms name again those that still stand (reported); the start after the
+  // return keeps only those, and those that the same controller process had told before the loss
+  // (kept) raise no alarm anew.
+  bool renewing = false;
+  uint32_t lostProcess = 0;  // the lost controller's process id (0: not known)
+  std::vector<DiagnosticErrorData::TErrorId> atLoss;
+  std::vector<DiagnosticErrorData::TErrorId> reported;
+  std::vector<DiagnosticErrorData::TErrorId> kept;
 };
 
 // The target pressure's filter.

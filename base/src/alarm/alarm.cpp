@@ -302,6 +302,8 @@ bool alarmIsPending(uint8_t slot) {
   return s.enabled && s.active && !s.acknowledged && due(s.notifyTime);
 }
 
+bool alarmIsAcknowledged(uint8_t slot) { return valid(slot) && g_slots[slot].active && g_slots[slot].acknowledged; }
+
 uint8_t alarmGetShown() { return g_shown; }
 
 uint8_t alarmCountActive() {

@@ -51,6 +51,9 @@ bool alarmIsActive(uint8_t slot);
 // Switched on (alarmEnable): a slot that is off takes no alarmSet.
 bool alarmIsEnabled(uint8_t slot);
 bool alarmIsPending(uint8_t slot);
+// Active and acknowledged (by the operator or its auto-acknowledge time); false for a slot that
+// clears on acknowledgement, which is no longer active then.
+bool alarmIsAcknowledged(uint8_t slot);
 uint8_t alarmGetShown();
 uint8_t alarmCountActive();
 uint8_t alarmCountShown();
