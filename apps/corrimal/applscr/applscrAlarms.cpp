@@ -474,9 +474,10 @@ void hSysAl(uint32_t p) {
               relative, solenoidId, static_cast<unsigned>(kind), static_cast<unsigned>(state.present),
               static_cast<unsigned>(state.active));
   const int32_t signedKind = static_cast<int32_t>(kind);
-  // A report queued before the loss was heard is the lost controller's: it names nothing that
-  // still stands.
-  if (active && data_.renewing && !applscrState().controllerAway)
+  // A report before the returning controller's ready report is the lost controller's, queued
+  // before the loss was heard: it names nothing that still stands. (The returning controller's
+  // reports may be handled before the terminal has noted the connection made again.)
+  if (active && data_.renewing && data_.readySinceLoss)
     noteReported(TErrorId(signedKind, moduleId, solenoidId, relative));
   if (active && !data_.errors.hasError(signedKind, moduleId, solenoidId)) {
     data_.errors.addError(TErrorId(signedKind, moduleId, solenoidId, relative));
@@ -565,10 +566,16 @@ void applscrErrorsControllerLost() {
   d.reported.clear();
   d.kept.clear();
   // Lost again before a start took the errors in: they are still those of the first controller.
+  d.readySinceLoss = false;
   if (d.renewing) return;
   d.renewing = true;
   d.lostProcess = controllerProcess();
   d.atLoss = records(d.errors);
+}
+
+void applscrErrorsControllerReady() {
+  TAlarmData& d = data();
+  if (d.renewing) d.readySinceLoss = true;
 }
 
 namespace {
@@ -580,6 +587,7 @@ void renewErrors() {
   d.kept.clear();
   if (!d.renewing) return;
   d.renewing = false;
+  d.readySinceLoss = false;
   const uint32_t process = controllerProcess();
   const bool same = d.lostProcess != 0 && process == d.lostProcess;
   uint32_t gone = 0;

@@ -24,6 +24,9 @@ void applscrApplyErrorRecord(const DiagnosticErrorData::TErrorId& record, bool a
 // controller tells again, after its ready report, every alarm that still stands; the start after
 // the return keeps the errors it told and lets the others go (applscrStartAlarmReset).
 void applscrErrorsControllerLost();
+// The controller's ready report (1 or 2): from here on, until the start takes the errors in, its
+// alarm reports name errors that stand.
+void applscrErrorsControllerReady();
 // The start's reset of the alarms' acknowledgements (its last step, alarmResetAll). After a return
 // of the controller service it first lets go the errors that the returning controller did not
 // report again and clears the alarms no error holds any more. An error that the same controller

@@ -86,6 +86,7 @@ void pulsaraReady() {
     return;
   }
   if (r != 1 && r != 2) return;
+  applscrErrorsControllerReady();
   if (r == 2) {
     if (s.mainScreenShown) checkAlarm(26);
     std::printf("applscrExecuteEvents() EV_duGotPulsaraReady reports: Pulsara Init Error!\n");

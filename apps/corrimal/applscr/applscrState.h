@@ -69,6 +69,7 @@ struct TApplscrAlarmState {
   // return keeps only those, and those that the same controller process had told before the loss
   // (kept) raise no alarm anew.
   bool renewing = false;
+  bool readySinceLoss = false;  // the returning controller's standing alarms follow its ready report
   uint32_t lostProcess = 0;  // the lost controller's process id (0: not known)
   std::vector<DiagnosticErrorData::TErrorId> atLoss;
   std::vector<DiagnosticErrorData::TErrorId> reported;

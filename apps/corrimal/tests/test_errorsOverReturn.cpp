@@ -131,14 +131,15 @@ struct TReturnRig : corrimaltest::TAppRig {
   }
 
   // The connection lost and made again: the controller's ready report and its standing alarms,
-  // then the start anew up to Home.
+  // which the reader hands over as soon as the connection is made, before the terminal's own
+  // link tick notes it back, then the start anew up to Home.
   void loseAndReturn(bool sameProcess, const std::vector<TAlarm>& standing) {
     applscrControllerLost();
     pump();
     if (!sameProcess) announceProcess(static_cast<uint32_t>(::getpid()) + 1000000u);
-    applscrControllerBack();
     corrimaltest::feedByte(Msg::PulsaraReady, 1);
     report(standing);
+    applscrControllerBack();
     reachHome();
   }
 };
@@ -210,9 +211,9 @@ TEST_CASE("the errors the returning controller no longer reports leave the diagn
   // A report of the lost controller that is handled after its loss names nothing that stands.
   applscrControllerLost();
   rig.report({{11, 2}});
-  applscrControllerBack();
   corrimaltest::feedByte(Msg::PulsaraReady, 1);
   rig.report({{8, 0}});
+  applscrControllerBack();
   rig.reachHome();
   CHECK(applscrErrorList().size() == 1);
   CHECK_FALSE(alarmIsActive(15));
