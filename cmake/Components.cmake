@@ -148,6 +148,7 @@ set(NOZZLE_TEST_SOURCES_ALONE
     apps/corrimal/tests/test_alarms.cpp
     apps/corrimal/tests/test_diagnosticPage.cpp
     apps/corrimal/tests/test_errorsOverReturn.cpp
+    apps/corrimal/tests/test_alarmOnVt.cpp
     apps/corrimal/tests/test_keyPictures.cpp
     apps/corrimal/tests/test_nozzles.cpp
     apps/corrimal/tests/test_runscreen.cpp

@@ -43,21 +43,37 @@ const TAlarmRow kDefaultRow = {kNoMask, 0, true};
 
 bool& applscrEnteredFromAlarm() { return applscrState().enteredFromAlarm; }
 
-uint16_t applscrAlarmMaskOfSlot(uint8_t slot) {
+namespace {
+
+// The slot's row; null for a slot the alarm table does not have (logged once).
+const TAlarmRow* rowOf(uint8_t slot) {
   if (slot == 0 || slot >= ALARM_SLOT_COUNT) {
-    // The alarm table has no such slot: nothing to show.
     if (applscrState().unknownAlarmSlots.insert(slot).second) std::printf("applscrAlarmMaskOfSlot: alarm slot %u unknown, ignored\n", slot);
-    return kNoMask;
+    return nullptr;
   }
-  const TAlarmRow& row = slot <= kTableSlots ? kRows[slot - 1] : kDefaultRow;
+  return slot <= kTableSlots ? &kRows[slot - 1] : &kDefaultRow;
+}
+
+}  // namespace
+
+uint16_t applscrAlarmMaskOfSlot(uint8_t slot) {
+  const TAlarmRow* row = rowOf(slot);
+  if (row == nullptr) return kNoMask;
   conmanwsIsobusMux::TVtState vt;
   const bool known = conmanwsIsobusMux::conmanwsGetVtState(0, vt);
-  if (row.beepOnRunScreen && known && vt.visibleMask == kRunScreen) {
+  if (row->beepOnRunScreen && known && vt.visibleMask == kRunScreen) {
     commandControlAudioSignal(1, 440, 200, 200);
     return kNoMask;
   }
-  commandChangeNumericValue(kAlarmCodeVariable, row.code);
-  return row.mask;
+  commandChangeNumericValue(kAlarmCodeVariable, row->code);
+  return row->mask;
+}
+
+uint16_t applscrAlarmMaskOver(uint8_t slot, uint16_t dataMask) {
+  const TAlarmRow* row = rowOf(slot);
+  if (row == nullptr || row->mask == kNoMask || (row->beepOnRunScreen && dataMask == kRunScreen)) return kNoMask;
+  commandChangeNumericValue(kAlarmCodeVariable, row->code);
+  return row->mask;
 }
 
 uint8_t applscrAlarmSlotOfMask(uint16_t maskId) {

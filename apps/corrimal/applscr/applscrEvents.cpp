@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "apps/corrimal/applscr/applscrAlarmOnVt.h"
 #include "apps/corrimal/applscr/applscrAlarms.h"
 #include "apps/corrimal/applscr/applscrController.h"
 #include "apps/corrimal/applscr/applscrHooks.h"
@@ -109,11 +110,11 @@ bool screenStage(uint32_t event, uint32_t parameter) {
     case EV_100MS_TIMEOUT: tick100ms(); return true;
     case EV_500MS_TIMEOUT: tick500ms(); return true;
     case EV_ALARM_DEACTIVATE:
-      commandSetAlarmMask(65535);
+      applscrAlarmOnVtHidden();
       comselectPrintf(0, "EV_ALARM_DEACTIVATE = %u\n\r", static_cast<unsigned>(parameter));
       return true;
     case EV_ALARM_ACTIVATE:
-      commandSetAlarmMask(applscrAlarmMaskOfSlot(static_cast<uint8_t>(parameter)));
+      applscrAlarmOnVtShown(static_cast<uint8_t>(parameter));
       comselectPrintf(0, "Alarm Activate=%u NoOf=%u\n\r", static_cast<unsigned>(parameter & 0xFFFF),
                       static_cast<unsigned>(CorrimalAlarm::countActive()));
       return true;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "apps/corrimal/applscr/applscrAlarmOnVt.h"
 #include "apps/corrimal/applscr/applscrControllerLink.h"
 #include "apps/corrimal/applscr/applscrEvents.h"
 #include "apps/corrimal/applscr/applscrInput.h"
@@ -50,6 +51,9 @@ void applscrMaskChangeHook(uint16_t maskId, TVtMaskChange& notice) {
   else if (notice.phase >= kMaskPhaseEnter && notice.phase <= kMaskPhaseLeave)
     applscrResponseDispatcher(maskId, record);
   notice.veto = record.cancel;
+  // Every change of the data mask passes here: the alarm the table shows stays over the new one.
+  if ((notice.phase == kMaskPhaseEnter && notice.veto == 0) || notice.phase == kMaskPhaseBackDone)
+    applscrAlarmOnVtMaskEntered(maskId);
 }
 
 namespace {
@@ -231,8 +235,7 @@ void applscrScreenInit() {
   TApplscrState& s = applscrState();
   s.screensReady = true;
   commandChangeStringValue(22083, applscrVersionText().c_str());
-  const uint8_t shown = CorrimalAlarm::shown();
-  commandSetAlarmMask(shown != 0 ? applscrAlarmMaskOfSlot(shown) : 65535);
+  applscrAlarmOnVtNewPool();
   applscrForgetVtMemories();
   datastoreSetUint16(158, vt.maskWidth);
   datastoreSetUint16(159, vt.graphicType);

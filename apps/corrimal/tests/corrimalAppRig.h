@@ -112,6 +112,9 @@ public:
         r.object = c.hideShowObject.objectId;
         r.value = c.hideShowObject.show ? 1 : 0;
         break;
+      case IsoVtCode::kChangeActiveMask:
+        r.object = c.changeActiveMask.maskId;
+        break;
       case IsoVtCode::kChangeSoftKeyMask:
         r.object = c.changeSoftKeyMask.maskId;
         r.value = c.changeSoftKeyMask.softKeyMaskId;
@@ -129,7 +132,19 @@ public:
   }
   uint16_t getVtHandle() const override { return vtPresent ? 5 : 0xFFFE; }
   TIsoName getVtName() const override { return TIsoName(); }
-  bool getVtState(DorezuDezez::TVtStatusRecord&) const override { return false; }
+  // With `reportsState`, the VT's status names the mask it shows: the last one of a Change Active Mask.
+  bool getVtState(DorezuDezez::TVtStatusRecord& status) const override {
+    if (!reportsState) return false;
+    status.dataMask = shownMask();
+    return true;
+  }
+  bool reportsState = false;
+  // The mask the VT shows after the commands so far; 65535 before any Change Active Mask.
+  uint16_t shownMask() const {
+    for (auto it = commands.rbegin(); it != commands.rend(); ++it)
+      if (it->code == IsoVtCode::kChangeActiveMask) return it->object;
+    return 65535;
+  }
   bool getVtInfo(DorezuDezez::TVtLanguageRecord&) const override { return false; }
   bool getVtCapabilities(DorezuDezez::TVtCapabilityRecord&) const override { return false; }
   TVersion getVtSoftwareVersion() const override { return TVersion(std::string("1.00")); }
