@@ -19,24 +19,7 @@ const TLook kLooks[] = {
     {"256 colours 480, 64 x 64 keys", 2, 480, 64, 64, 10, true}, {"256 colours 480, 80 x 80 keys", 2, 480, 80, 80, 12, true},
 };
 
-struct TBox {
-  int x = 0, y = 0, w = 0, h = 0;
-};
-
-TBox placeOf(const SimVt::TObjectPool& pool, uint16_t parent, uint16_t child) {
-  TBox b;
-  REQUIRE_MESSAGE(corrimaltest::childPosition(pool, parent, child, b.x, b.y), child, " in ", parent);
-  const SimVt::TPoolObject* o = pool.find(child);
-  REQUIRE(o != nullptr);
-  b.w = static_cast<int>(o->get("width"));
-  if (o->has("actual width")) {
-    const uint32_t actual = o->get("actual width");
-    b.h = actual == 0 ? 0 : static_cast<int>(o->get("actual height") * o->get("width") / actual);
-  } else {
-    b.h = static_cast<int>(o->get("height"));
-  }
-  return b;
-}
+using corrimaltest::TBox;
 
 }  // namespace
 
@@ -50,21 +33,21 @@ TEST_CASE("the droplet swatch lies inside its box and its marks centred inside t
     // The normal box and the warning box, each with its own swatch place.
     for (const auto& [box, place] : {std::pair<uint16_t, uint16_t>{3056, 3070}, {3072, 3071}}) {
       CAPTURE(place);
-      const TBox b = placeOf(pool, 3054, box);
-      const TBox p = placeOf(pool, box, place);
+      const TBox b = corrimaltest::boxOf(pool, 3054, box);
+      const TBox p = corrimaltest::boxOf(pool, box, place);
       // Clear of the box's lower edge (its frame on 256 colours) by the margin its texts keep
       // from the left edge.
       CHECK(p.x >= 1);
       CHECK(p.y + p.h <= b.h - p.x);
       CHECK(p.x + p.w <= b.w - p.x);
-      const TBox s = placeOf(pool, place, 14044);
+      const TBox s = corrimaltest::boxOf(pool, place, 14044);
       CHECK(s.x >= 0);
       CHECK(s.y >= 0);
       CHECK(s.x + s.w <= p.w);
       CHECK(s.y + s.h <= p.h);
       for (uint16_t mark : {20067, 20068, 20069}) {
         CAPTURE(mark);
-        TBox m = placeOf(pool, place, 27163);
+        TBox m = corrimaltest::boxOf(pool, place, 27163);
         const SimVt::TPoolObject* picture = pool.find(mark);
         REQUIRE(picture != nullptr);
         m.w = static_cast<int>(picture->get("width"));
@@ -99,7 +82,7 @@ TEST_CASE("the droplet swatch's mark stands out from every class colour on every
       area.x += x;
       area.y += y;
     }
-    const TBox swatch = placeOf(pool, 3070, 14044);
+    const TBox swatch = corrimaltest::boxOf(pool, 3070, 14044);
     // Classes 1 to 8 and no class (no fill: the box shows through).
     for (uint16_t fill : {25050, 25051, 25052, 25053, 25054, 25055, 25056, 25057, 65535}) {
       for (uint16_t mark : {20067, 20068, 20069}) {
@@ -113,7 +96,7 @@ TEST_CASE("the droplet swatch's mark stands out from every class colour on every
         // What the swatch shows where no mark is (its corner inside the outline), and what the
         // middle of the mark shows: the mark's own colours, not only the swatch's.
         const uint32_t ground = image.at(left + 1, top + swatch.h - 2);
-        TBox m = placeOf(pool, 3070, 27163);
+        TBox m = corrimaltest::boxOf(pool, 3070, 27163);
         const SimVt::TPoolObject* picture = pool.find(mark);
         m.w = static_cast<int>(picture->get("width"));
         m.h = static_cast<int>(picture->get("actual height") * picture->get("width") / picture->get("actual width"));

@@ -30,28 +30,8 @@ const TLook kLooks[] = {
     {"256 colours 480, 80 x 80 keys", 2, 480, 80, 80, 12, true},
 };
 
-struct TBox {
-  int x, y, w, h;
-  bool overlaps(const TBox& o) const { return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h; }
-  bool inside(int width, int height) const { return x >= 0 && y >= 0 && x + w <= width && y + h <= height; }
-};
-
-// The area a child takes in its parent: its place and its size (a picture's shown height follows
-// its shown width).
-TBox boxOf(const SimVt::TObjectPool& pool, uint16_t parent, uint16_t child) {
-  TBox b{};
-  REQUIRE_MESSAGE(corrimaltest::childPosition(pool, parent, child, b.x, b.y), child, " in ", parent);
-  const SimVt::TPoolObject* o = pool.find(child);
-  REQUIRE(o != nullptr);
-  b.w = static_cast<int>(o->get("width"));
-  if (o->has("actual width")) {
-    const uint32_t actual = o->get("actual width");
-    b.h = actual == 0 ? 0 : static_cast<int>(o->get("actual height") * o->get("width") / actual);
-  } else {
-    b.h = static_cast<int>(o->get("height"));
-  }
-  return b;
-}
+using corrimaltest::boxOf;
+using corrimaltest::TBox;
 
 }  // namespace
 

@@ -226,10 +226,15 @@ TEST_CASE("Pressure ranges - background spray - angular rate and the stored conf
   CHECK(s->getAngularRate() == doctest::Approx(-2.5));
   CHECK(s->getAngularRateAxis(3) == -250);
 
-  // Missing pressure sensor: every alarm reset says so again.
+  // Missing pressure sensor: every alarm reset says so again. Counted once the connection's own
+  // data went (a request's answer comes after them): an alarm raised while they go may reach the
+  // client twice, once to every client and once as standing.
+  REQUIRE(c.send(Msg::requestPulsaraReady, {}));
+  REQUIRE(waitUntil([&] { return c.count(Msg::PulsaraReady) == 2; }));
   c.clear();
   s->resetAlarms(0);
   s->resetAlarms(0);
+  CAPTURE(c.count(Msg::AlarmStatus));
   CHECK(waitUntil([&] { return c.count(Msg::AlarmStatus) == 2; }));
 
   s->setBoomNetworkConfig(0, 1, {1, 2});

@@ -86,7 +86,8 @@ TEST_CASE("a fresh installation starts with every default and writes nothing") {
   REQUIRE(catalogue().size() == 35);
   ServiceSettings settings;
   CHECK(settings.prefix.size() == std::string("Ardmoor_A_").size());
-  CHECK(Ardmoor::currentSettingsPrefix()[8] == settings.prefix[8] + 1);  // the next object gets the next letter
+  // The next object gets the next letter (a char: past 127 it goes on at -128, late in a test run).
+  CHECK(Ardmoor::currentSettingsPrefix()[8] == static_cast<char>(settings.prefix[8] + 1));
   for (const Row& row : catalogue()) {
     CAPTURE(row.key);
     CHECK(row.value(settings) == row.defaultValue);
