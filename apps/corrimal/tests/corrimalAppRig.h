@@ -25,6 +25,7 @@
 #include "base/src/datastore/datastore.h"
 #include "implment/pulsara/src/dunmere/dunmereClientEvents.h"
 #include "implment/pulsara/src/dunmere/dunmereLayouts.h"
+#include "implment/pulsara/src/dunmere/dunmereMessages.h"
 #include "platform/linux/base/src/sockets/proprietarySocketServer.h"
 #include "protocol/ISO11783/base/src/vt/isoCommand.h"
 #include "protocol/ISO11783/ecu/src/conmanws/conmanwsIsobusMux.h"
@@ -288,6 +289,25 @@ inline void feed(uint16_t id, const libbase::TData& payload) {
 }
 inline void feed32(uint16_t id, uint32_t value) { feed(id, Dunmere::TValue32{value}.encode()); }
 inline void feedByte(uint16_t id, uint8_t value) { feed(id, Dunmere::TByteValue{value}.encode()); }
+
+// The controller's start reports of a boom of 16 nozzles in 16 sections on two modules of eight
+// drivers, up to its ready report (the rig's pump hands them to the application).
+inline void feedTwoModuleBoomReady() {
+  Dunmere::TBoomConfiguration config;
+  config.locations = 16;
+  config.sections = 16;
+  feed(Dunmere::Msg::BoomConfiguration, config.encode());
+  Dunmere::TModuleAndDriverInfo info;
+  for (uint16_t m = 1; m <= 2; ++m) {
+    Pulsara::TModuleInfo module(m);
+    for (uint16_t k = 1; k <= 8; ++k) module.setDriverId(k, static_cast<uint16_t>((m - 1) * 8 + k));
+    info.modules.push_back(module);
+  }
+  for (uint16_t k = 1; k <= 16; ++k)
+    info.drivers.emplace_back(k, static_cast<uint16_t>(k <= 8 ? 1 : 2), k, static_cast<uint16_t>((k - 1) % 8 + 1));
+  feed(Dunmere::Msg::PulsaraModuleAndDriverInfo, info.encode());
+  feedByte(Dunmere::Msg::PulsaraReady, 1);
+}
 
 // "id payload" of a 32-bit request value as the wire carries it (little-endian).
 inline std::string request32(uint16_t id, uint32_t value) {

@@ -57,20 +57,7 @@ struct TScreenRig : corrimaltest::TAppRig {
     TApplscrState& s = applscrState();
     s.screensReady = true;
     s.proprietaryClientAddress = 0xFF;  // no proprietary client is in charge
-    Dunmere::TBoomConfiguration config;
-    config.locations = 16;
-    config.sections = 16;
-    feed(Msg::BoomConfiguration, config.encode());
-    Dunmere::TModuleAndDriverInfo info;
-    for (uint16_t m = 1; m <= 2; ++m) {
-      Pulsara::TModuleInfo module(m);
-      for (uint16_t k = 1; k <= 8; ++k) module.setDriverId(k, static_cast<uint16_t>((m - 1) * 8 + k));
-      info.modules.push_back(module);
-    }
-    for (uint16_t k = 1; k <= 16; ++k)
-      info.drivers.emplace_back(k, static_cast<uint16_t>(k <= 8 ? 1 : 2), k, static_cast<uint16_t>((k - 1) % 8 + 1));
-    feed(Msg::PulsaraModuleAndDriverInfo, info.encode());
-    corrimaltest::feedByte(Msg::PulsaraReady, 1);
+    corrimaltest::feedTwoModuleBoomReady();
     pump();
   }
   ~TScreenRig() {
