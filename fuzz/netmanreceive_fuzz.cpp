@@ -4,10 +4,11 @@
 // take more than one frame) and a client that refuses some PGNs, the second without a client.
 // The data link is this target's own stand-in on network management's three mailboxes: it
 // takes only frames to the addresses network management gave it, and sends and confirms what
-// network management hands it, on the thread that hands it over, as the data link does (the
-// transport sessions that carry long messages have the transport target). So the only threads
-// are network management's own, and each input runs a fresh network management: claims at once,
-// the records, then until every mailbox is empty, then a stop that joins the threads.
+// network management hands it as the data link does: its transmit task empties the transmit
+// mailbox on a thread of its own, and a single frame goes out on the thread that hands it over
+// while that task has nothing left (the transport sessions that carry long messages have the
+// transport target). Each input runs a fresh network management: claims at once, the records,
+// then until every mailbox is empty, then a stop that joins the threads.
 //
 // Checked: no message record is lost (the pool is as full after the stop as before), a message
 // given to a client is one it takes, no NACK is sent about an acknowledgement, every message
@@ -115,17 +116,24 @@ struct TSent {
 // The data link's stand-in on network management's mailboxes.
 class TFuzzLink : public TNetmanLink {
 public:
+  ~TFuzzLink() override { stop(); }
   bool start(TRtkMailbox* transmit, TRtkMailbox* confirmation, TRtkMailbox* receive, uint16_t) override {
     m_transmit = transmit;
     m_confirmation = confirmation;
     m_receive = receive;
     for (auto& a : m_accepted) a.store(false);
     m_accepted[ISO_ADDRESS_GLOBAL].store(true);
+    m_stopping.store(false);
+    m_transmitTask = std::thread([this] { serveTransmit(); });
     return true;
   }
+  // As the data link stops: its transmit task wakes on a null handle and gives back what it
+  // holds; network management frees what is left in the mailboxes.
   void stop() override {
-    if (m_transmit == nullptr) return;
-    serveTransmit();
+    if (!m_transmitTask.joinable()) return;
+    m_stopping.store(true);
+    rtkMailboxTryPut(m_transmit, nullptr);
+    m_transmitTask.join();
     m_transmit = m_confirmation = m_receive = nullptr;
   }
   bool addAddress(uint8_t address) override {
@@ -147,14 +155,8 @@ public:
     return true;
   }
 
-  // The data link's transmit task: everything network management put into the transmit mailbox.
-  void serveTransmit() {
-    void* item = nullptr;
-    while (m_transmit != nullptr && rtkMailboxTryGet(m_transmit, &item)) {
-      if (item != nullptr) send(static_cast<IsoMsgHandle>(item));
-      m_handled.fetch_add(1);
-    }
-  }
+  // The transmit task has sent what it took and waits for more.
+  bool idle() const { return !m_holding.load(); }
   // The data link's receive step: a message to an accepted address into the receive mailbox.
   void handUp(uint8_t priority, uint32_t pgn, uint8_t source, uint8_t destination, const uint8_t* data,
               uint32_t length) {
@@ -176,7 +178,6 @@ public:
         m_dropped.store(true);
         return;
       }
-      serveTransmit();
       std::this_thread::sleep_for(std::chrono::microseconds(20));
     }
   }
@@ -199,6 +200,26 @@ public:
   }
 
 private:
+  // The data link's transmit task: waits for what network management puts into the transmit
+  // mailbox and sends it; a null handle only wakes it.
+  void serveTransmit() {
+    for (;;) {
+      m_holding.store(false);
+      IsoMsgHandle message = rtkMailboxGet(m_transmit);
+      m_holding.store(true);
+      if (m_stopping.load()) {
+        // What was taken at the stop is given back as not sent.
+        if (IsoMsg* m = isoMsg(message)) {
+          if (m->status == ISOMSG_CONFIRM) m->status = ISOMSG_TIMED_OUT;
+          release(message);
+        }
+        m_holding.store(false);
+        return;
+      }
+      if (isoMsg(message) != nullptr) send(message);
+      if (message != nullptr) m_handled.fetch_add(1);
+    }
+  }
   void send(IsoMsgHandle message) {
     IsoMsg* m = isoMsg(message);
     const uint8_t* data = isoMsgData(message);
@@ -229,8 +250,12 @@ private:
         }
       }
     }
-    // The release step of the data link: a confirmation goes back, anything else is freed.
     if (m->status == ISOMSG_CONFIRM) m->status = m_refusing.load() ? ISOMSG_TIMED_OUT : ISOMSG_SENT;
+    release(message);
+  }
+  // The release step of the data link: a confirmation goes back, anything else is freed.
+  void release(IsoMsgHandle message) {
+    IsoMsg* m = isoMsg(message);
     const bool report = m->status == ISOMSG_SENT || m->status == ISOMSG_TIMED_OUT || m->status == ISOMSG_ABORTED;
     if (!report || !rtkMailboxTryPut(m_confirmation, message)) isoMsgFree(message);
   }
@@ -244,6 +269,9 @@ private:
   std::atomic<bool> m_dropped{false};
   std::atomic<bool> m_refusing{false};
   std::atomic<uint32_t> m_handled{0};
+  std::atomic<bool> m_holding{false};  // the transmit task holds a message it took
+  std::atomic<bool> m_stopping{false};
+  std::thread m_transmitTask;
   std::atomic<uint8_t> m_firstAddress{ISO_ADDRESS_NULL};
   std::mutex m_lock;
   TSent m_sent;
@@ -304,9 +332,8 @@ struct TRun {
     link.setFirstAddress(firstKept ? address : ISO_ADDRESS_NULL);
   }
   bool quiet() {
-    link.serveTransmit();
     const TNetman::Stats s = netman.stats();
-    return s.rx == 0 && s.tx == 0 && s.txLocal == 0 && s.txResp == 0;
+    return s.rx == 0 && s.tx == 0 && s.txLocal == 0 && s.txResp == 0 && link.idle();
   }
   void settle() {
     wait(200000, [this] { return quiet(); });
@@ -402,7 +429,6 @@ struct TRun {
       case 15: settle(); break;
       default: frame(r); break;
     }
-    link.serveTransmit();
     watchFirst();
   }
 
@@ -414,7 +440,6 @@ struct TRun {
     // Answers go out unless the bus went silent or the first function lost its address. The
     // last ones may still be on their way through the threads: they get a generous while.
     const auto answered = [this] {
-      link.serveTransmit();
       watchFirst();
       const TSent sent = link.sent();
       return (globalRequests[0] == 0 || sent.ecuIdAnswers > 0) && (globalRequests[1] == 0 || sent.softwareIdAnswers > 0) &&

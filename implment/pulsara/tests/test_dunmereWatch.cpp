@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -141,18 +142,26 @@ TEST_CASE("a connection that ends while it is being made never counts and the cl
   REQUIRE(client.connectSocket());
   REQUIRE(dunmeretest::waitUntil([&] { return g_linkLosses == 1; }));
 
-  // As a program does after a loss: try until a connection counts. Each that counted is up, or
-  // its loss has been told; none is left dead and untold, with the program waiting for reports.
-  int counted = 0;
-  while (controller.accepted() < 3 || !client.isConnected()) {
+  // As a program does after a loss: it tries until a connection counts, and again once that one
+  // is told lost. The second connection ends just after its first word: mostly before the client
+  // has counted it (then connectSocket gives false and its end is never told), but a client that
+  // looks between the word and the end counts it, and then its end is told, once. Either way no
+  // connection is left dead and untold while the program waits for reports, and only the third
+  // one serves.
+  int told = 1;
+  for (;;) {
     REQUIRE(dunmeretest::waitUntil([&] { return client.connectSocket(); }));
-    ++counted;
-    REQUIRE(dunmeretest::waitUntil([&] { return client.isConnected() || g_linkLosses > counted; }, 3000));
-    REQUIRE(counted < 5);
+    REQUIRE(dunmeretest::waitUntil(
+        [&] { return (controller.accepted() >= 3 && client.isConnected()) || g_linkLosses > told; }, 5000));
+    if (g_linkLosses == told) break;
+    ++told;
+    REQUIRE(told <= 2);
   }
+  const std::string outcome = told == 1 ? "never counted" : "counted and was told lost";
+  MESSAGE("the connection that ended after its word " << outcome);
   CHECK(controller.accepted() == 3);
-  CHECK(g_linkLosses == 1);
   CHECK(dunmeretest::waitUntil([&] { return client.getPulsaraReadyStatus() == 1; }));
+  CHECK(g_linkLosses == told);
   client.closeSocket(false);
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/linux/base/src/sockets/proprietarySocketClient.h"
@@ -26,6 +27,7 @@ public:
   void handleRxPacket(TPacket*& packet) override {
     std::lock_guard<std::mutex> guard(m_lock);
     m_packets.emplace_back(packet);
+    ++m_handedUp;
     packet = nullptr;
     m_changed.notify_all();
   }
@@ -111,6 +113,20 @@ public:
     std::lock_guard<std::mutex> guard(m_lock);
     m_packets.clear();
   }
+  // Sends the socket layer's ping and waits for its reply, which the layer takes itself: the
+  // server's thread of this client, which answers pings in turn with the client's commands, has
+  // come past everything sent before. Leaves the control function as it is.
+  bool pingReturns(int timeoutMs = 5000) {
+    const uint32_t before = layerPackets();
+    TPacket* ping = new TPacket(1, CmdPing);
+    if (!sendPacket(ping)) return false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (layerPackets() == before) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
   // Returns once the server has handled every command this client sent before (1002s have no
   // answer): a message to its own control function, which the server takes after them, has come
   // back through glenrick's local loop. The echo is not kept. The control function must hold its
@@ -141,9 +157,16 @@ public:
   }
 
 private:
+  // Packets the layer took itself (ping replies, the server's application information).
+  uint32_t layerPackets() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return receivedPackets() - m_handedUp;
+  }
+
   std::mutex m_lock;
   std::condition_variable m_changed;
   std::deque<std::unique_ptr<TPacket>> m_packets;
+  uint32_t m_handedUp = 0;  // packets given to handleRxPacket
 };
 
 // A whole glenrick node in the process: a data link on the simulated bus, network management
@@ -151,8 +174,11 @@ private:
 class TMuxNode {
 public:
   TMuxNode(const std::string& ifname, const std::string& cacheFolder, int slots = 30,
-           const TNetman::Options& netmanOptions = TNetman::Options(), uint32_t maxMessageLength = 117440505u)
-      : m_port(ifname), m_link(m_port), m_netman(static_cast<uint16_t>(slots), m_link, netmanOptions) {
+           const TNetman::Options& netmanOptions = TNetman::Options(), uint32_t maxMessageLength = 117440505u,
+           const TDataLinkTiming& linkTiming = TDataLinkTiming())
+      : m_port(ifname),
+        m_link(m_port, linkTiming),
+        m_netman(static_cast<uint16_t>(slots), m_link, netmanOptions) {
     DorezuDezez::IsobusMuxServer::Options options;
     options.cacheFolder = cacheFolder;
     options.maxMessageLength = maxMessageLength;

@@ -304,6 +304,61 @@ TEST_CASE("answers that wait for their requester's claim are bounded in number a
   CHECK(peer.count(0x00E85580u) == 0);
 }
 
+TEST_CASE("on a paused bus a client's sends are given up with one line and go out again after the resume") {
+  SimCanHub hub({"can0"}, {"--no-pacing"});
+  REQUIRE(hub.running());
+  TestFolder cache;
+  TRawPeer peer;
+  // The silence watchdog is set beyond the case's time: nothing tells the node that the bus has
+  // gone quiet (as on a saturated bus), so only the bound on the wait frees a waiting sender.
+  TDataLinkTiming timing;
+  timing.watchdogStartMs = timing.watchdogMs = 600000;
+  TMuxNode node("can0", cache.path(), 30, TNetman::Options(), 117440505u, timing);
+  Registered a(node, kName, 0x80);
+  peer.claim(0x30, kPeer);
+  REQUIRE(a.client.waitEntry(30, true));
+  const uint16_t own = static_cast<uint16_t>(a.handle);
+
+  // Resumed on the way out whatever happens: the teardown never waits on the pause.
+  struct Resume {
+    SimCanHub& hub;
+    ~Resume() { hub.command("can0", "resume"); }
+  } resume{hub};
+  bool paused = false, stalled = false, answered = false, told = false, resumed = false, moved = false, sent = false;
+  std::string text;
+  {
+    // Assertions wait for the output's end: doctest reports on standard output too.
+    StdoutCapture out(cache.path() + "/stdout");
+    paused = hub.command("can0", "pause");
+    // Far more than the node's queues and the bus's buffers hold: its sending thread stands still.
+    for (uint8_t i = 0; i < 200; ++i) a.client.send(message(0xEF00, own, 30, {0x5A, i}));
+    stalled = SimCanHub::waitUntil([&] { return node.netman().stats().stalledSends > 0; }, 10000);
+    // The client's commands after the burst are still served: its sends were given up, its
+    // thread at the server was not held.
+    answered = a.client.pingReturns();
+    told = out.waitFor("TxLocal full and not served for", 2000);
+    resumed = hub.command("can0", "resume");
+    moved = out.waitFor("TxLocal moves again", 10000);
+    a.client.send(message(0xE600, own, 30, {0xA5}));
+    sent = peer.waitFrame(0x18E63080u, 10000);
+    text = out.finish();
+  }
+  REQUIRE(paused);
+  CHECK(stalled);
+  CHECK(answered);
+  CHECK(told);
+  REQUIRE(resumed);
+  CHECK(moved);
+  CHECK(sent);
+  // One line when the sends begin to be given up, not one per send.
+  size_t lines = 0;
+  for (size_t at = text.find("TxLocal full"); at != std::string::npos; at = text.find("TxLocal full", at + 1)) {
+    ++lines;
+  }
+  CHECK(lines == 1);
+  CHECK(node.server().droppedMessages() > 0);
+}
+
 TEST_CASE("a restarted node claims the address its NAME held last") {
   SimCanHub hub({"can0"}, {"--no-pacing"});
   REQUIRE(hub.running());

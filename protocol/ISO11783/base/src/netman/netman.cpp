@@ -122,14 +122,48 @@ void TNetman::raise(std::atomic<uint16_t>& mark, int16_t count) {
 }
 
 bool TNetman::putOrStop(TMsgRing& box, IsoMsgHandle message) {
-  while (!box.tryPut(message)) {
+  if (box.tryPut(message)) return true;
+  // A full TxLocal is waited out while its thread takes messages (a busy bus slows it, but it
+  // goes on); a thread that takes none cannot make room, and nothing bounds how long it may not.
+  uint32_t seen = m_txLocalTaken.load(std::memory_order_acquire);
+  int64_t since = rtkTimeMs64();
+  for (;;) {
     if (m_stopping) {
       isoMsgFree(message);
       return false;
     }
+    const uint32_t taken = m_txLocalTaken.load(std::memory_order_acquire);
+    const int64_t now = rtkTimeMs64();
+    if (taken != seen) {
+      seen = taken;
+      since = now;
+    } else if (m_stalledAt.load() == static_cast<int64_t>(taken) || now - since >= m_options.sendStallMs) {
+      giveUpStalled(message, taken);
+      return false;
+    }
     rtkDelay(1);
+    if (box.tryPut(message)) return true;
   }
-  return true;
+}
+
+void TNetman::giveUpStalled(IsoMsgHandle message, uint32_t taken) {
+  const uint32_t pgn = isoMsg(message) != nullptr ? isoMsg(message)->pgn : 0;
+  isoMsgFree(message);
+  ++m_stalledSends;
+  ++m_stallGiveUps;
+  int64_t none = -1;
+  if (!m_stalledAt.compare_exchange_strong(none, static_cast<int64_t>(taken))) return;
+  std::printf("%6.3f netman: TxLocal full and not served for %d ms (its thread waits on the data link or on "
+              "TxResp): a send of PGN %u given up, and every further one until it moves again\n",
+              timeToHhmmss(timeGetTimeOfDay()), static_cast<int>(m_options.sendStallMs), static_cast<unsigned>(pgn));
+  std::fflush(stdout);
+}
+
+void TNetman::noteTxLocalMoves() {
+  if (m_stalledAt.exchange(-1) < 0) return;
+  std::printf("%6.3f netman: TxLocal moves again; %u sends were given up while it stood still\n",
+              timeToHhmmss(timeGetTimeOfDay()), static_cast<unsigned>(m_stallGiveUps.exchange(0)));
+  std::fflush(stdout);
 }
 
 bool TNetman::putOrStop(TRtkMailbox* box, IsoMsgHandle message, int32_t limitMs) {
@@ -382,6 +416,8 @@ void TNetman::serveTxLocal() {
   for (;;) {
     IsoMsgHandle message = m_txLocal.get();
     if (message == nullptr) return;
+    m_txLocalTaken.fetch_add(1, std::memory_order_release);
+    if (m_stalledAt.load(std::memory_order_relaxed) >= 0) noteTxLocalMoves();
     raise(m_txLocalHigh, static_cast<int16_t>(m_txLocal.count()));
     IsoMsg* m = isoMsg(message);
     bool localTarget;
@@ -773,6 +809,7 @@ TNetman::Stats TNetman::stats() {
   s.lostLocalDeliveries = m_lostLocal;
   s.droppedForBus = m_droppedForBus;
   s.asideDropped = m_asideDropped;
+  s.stalledSends = m_stalledSends;
   {
     std::lock_guard<threadfunc::mutex> guard(m_lock);
     s.asideWaiting = static_cast<uint32_t>(m_aside.size());

@@ -17,7 +17,10 @@
 // are marks that the notifier collects. Waiting puts between the threads give up when the
 // object stops; a local delivery into a full Rx waits a bounded time and is then dropped, so the
 // receive thread (which puts its answers into TxLocal) and the TxLocal thread (which puts local
-// deliveries into Rx) can never hold each other for good.
+// deliveries into Rx) can never hold each other for good. A send that waits for room in TxLocal
+// waits as long as the TxLocal thread takes messages: once that thread has taken none for a
+// while (the data link takes no frames: a paused or saturated bus), the send is given up, and so
+// is every later one at once, with a log line, until it takes the next message.
 #pragma once
 
 #include <pthread.h>
@@ -46,6 +49,9 @@ public:
     uint16_t blockedManufacturer = 0xFFFF;
     // How long a local delivery waits for room in a full Rx before it is dropped.
     int32_t localDeliveryWaitMs = 200;
+    // How long a send with wait waits for room in a full TxLocal while the TxLocal thread takes
+    // nothing, before it is given up.
+    int32_t sendStallMs = 1000;
   };
 
   struct Stats {
@@ -56,6 +62,7 @@ public:
     uint32_t droppedForBus;
     uint32_t asideWaiting;   // own sends waiting for their ends to hold addresses
     uint32_t asideDropped;   // own sends given up (waited too long, or too many waited)
+    uint32_t stalledSends;   // sends with wait given up: the TxLocal thread took nothing
   };
 
   // Makes the mailboxes, brings the data link up on them and starts the threads.
@@ -100,8 +107,10 @@ public:
   void setIdentificationRequests(bool enabled);
   void setRefresh(uint8_t mode, uint32_t seconds);
 
-  // Hands a message to TxLocal (ownership passes). With wait it waits for room; without, it
-  // gives up when 10 or fewer places are free and no place is free at once (a lost send).
+  // Hands a message to TxLocal (ownership passes). With wait it waits for room while the TxLocal
+  // thread moves, and gives up (false) once that thread has taken nothing for sendStallMs, or at
+  // once while it still takes nothing after such a give-up; without, it gives up when 10 or fewer
+  // places are free and no place is free at once (a lost send).
   bool sendMessage(IsoMsgHandle message, bool wait);
   // A message of those fields (addresses are filled in by the TxLocal thread).
   IsoMsgHandle build(uint8_t priority, uint16_t destination, uint16_t source, uint32_t pgn, uint32_t length,
@@ -157,7 +166,12 @@ private:
   // Waits for room (sleeping between tries); frees the message and answers false once stopping,
   // or after limitMs (negative: no limit).
   bool putOrStop(TRtkMailbox* box, IsoMsgHandle message, int32_t limitMs = -1);
+  // Into TxLocal: waits while its thread takes messages (see sendMessage).
   bool putOrStop(TMsgRing& box, IsoMsgHandle message);
+  // A send given up because the TxLocal thread took nothing since it had taken `taken`.
+  void giveUpStalled(IsoMsgHandle message, uint32_t taken);
+  // On the TxLocal thread after each take: ends a stall that senders found.
+  void noteTxLocalMoves();
   void raise(std::atomic<uint16_t>& mark, int16_t count);
   // Sends at once when both ends hold their addresses, else leaves the send aside for the claim
   // thread; never waits for the addresses itself.
@@ -185,6 +199,12 @@ private:
   std::atomic<bool> m_stopping{false};
 
   TMsgRing m_txLocal{20};  // many writers (every client's receive thread), one reader: no lock
+  std::atomic<uint32_t> m_txLocalTaken{0};  // messages the TxLocal thread has taken out of it
+  // Senders found the TxLocal thread stuck after it had taken this many (-1: it moves); later
+  // sends are given up at once until it takes the next.
+  std::atomic<int64_t> m_stalledAt{-1};
+  std::atomic<uint32_t> m_stalledSends{0};
+  std::atomic<uint32_t> m_stallGiveUps{0};  // in the stall that goes on
   TRtkMailbox m_tx = nullptr;
   uint32_t m_txHandedOver = 0;  // messages the TxLocal thread has put into Tx (only it touches this)
   TRtkMailbox m_txResp = nullptr;

@@ -322,7 +322,9 @@ void IsobusMuxServer::handleMessage(int i, const TPacket& packet) {
   m->priority = static_cast<uint8_t>(h.priority & 7);
   m->status = h.status;
   if (h.length > 0) std::memcpy(isoMsgData(message), packet.data() + Mux::kMessageHeaderSize, h.length);
-  m_netman.sendMessage(message, true);
+  // Network management waits for room only while its sending thread moves: a client's receive
+  // thread is not held for ever by a bus that takes no frames (it logs the give-up).
+  if (!m_netman.sendMessage(message, true)) ++m_droppedMessages;
 }
 
 void IsobusMuxServer::handleCfCommand(int i, const TPacket& packet) {
