@@ -67,6 +67,10 @@ TEST_CASE("A set its setting holds is stored and one it does not hold is refused
   Service s(0);
   Client c(s.port());
   REQUIRE(waitUntil([&] { return s->getClientCount() == 1; }));
+  // The connection's own data (the settings among them) come before a request's answer: only the
+  // reports after it are counted.
+  REQUIRE(c.send(Msg::requestPulsaraReady, {}));
+  REQUIRE(waitUntil([&] { return c.count(Msg::PulsaraReady) == 2; }));
   FakeBoom& boom = s.boom("Spray Boom One");
   struct Row {
     const char* what;

@@ -2,7 +2,6 @@
 // mode and pressure targets, the duty-cycle and flow values, the rate profiles and the flow target
 // that the regulation asks for at the start of each of its steps.
 #include <iostream>
-#include <sstream>
 
 #include "base/src/debuglog/cdebug.h"
 #include "controller/service/src/service/ardmoor.h"
@@ -26,11 +25,10 @@ uint32_t readLocked(threadfunc::mutex& mutex, PersistentValue<unsigned int>& set
 // setter's report, which goes out all the same, is the protocol's answer: it tells every client
 // the value in force.
 void refused(const char* operation, const std::string& value, const std::string& why, const std::string& kept) {
-  std::ostringstream text;
-  text << "Ardmoor::" << operation << "() " << value << " refused (" << why << "): it stays " << kept;
-  std::cout << text.str() << std::endl;
+  const std::string text = value + " refused (" + why + "): it stays " + kept;
+  std::cout << "Ardmoor::" << operation << "() " << text << std::endl;
   Cdebug& log = Cdebug::getInstance();
-  if (log.isEnabled("cDefault", LEV_WARNING)) log.log(LEV_WARNING, "cDefault", __LINE__, "Ardmoor", operation, text.str());
+  if (log.isEnabled("cDefault", LEV_WARNING)) log.log(LEV_WARNING, "cDefault", __LINE__, "Ardmoor", operation, text);
 }
 
 // Stores the value under the service mutex when the setting holds it; false (and named) when not.
