@@ -106,7 +106,7 @@ TEST_CASE("data store: limit results and change events") {
       {"signed minimum", 114, -32768, DS_BELOW_MINIMUM, 0, 0, false},
       {"signed in range", 114, -32000, DS_OK, -32000, 0, false},
       {"unsigned 32-bit maximum", 139, 4000000001LL, DS_ABOVE_MAXIMUM, 0, 0, false},
-      {"boolean takes any word", 27, 7, DS_OK, 7, 0, true},
+      {"boolean takes any word", 27, 7, DS_OK, 1, 0, true},  // kept as 7, true to every reader
       {"volatile with event", 122, 0, DS_BELOW_MINIMUM, 1, 33, false},  // loaded 0, clamped to 1
       {"volatile in range", 122, 500, DS_OK, 500, 33, false},
   };
@@ -173,9 +173,9 @@ TEST_CASE("data store: typed checks conversions toggles and increments") {
   startStore();
   REQUIRE(datastoreNvmemInit() == DS_OK);
   CHECK(datastoreSetBool(27, 5) == DS_OK);
-  CHECK(datastoreCheckBool(27, 1, false) == DS_OK);  // not 0 or 1: the default is written
-  CHECK(datastoreGetBool(27) == 1);
-  CHECK(datastoreCheckBool(27, 0, false) == 1);      // valid: kept
+  CHECK(datastoreCheckBool(27, 0, false) == 1);      // any word but 0 is true: kept
+  CHECK(datastoreCheckBool(27, 0, true) == DS_OK);   // forced: the default is written
+  CHECK(datastoreGetBool(27) == 0);
   CHECK(datastoreCheckUint16(25, 10, 20, 15, false) == DS_OK);
   CHECK(datastoreGetUint16(25) == 15);
   CHECK(datastoreCheckUint16(25, 10, 20, 12, false) == 15);
@@ -262,6 +262,47 @@ TEST_CASE("data store: a memory without the marker is replaced by fresh values")
   startStore(bytes);
   g_memory.failItem = 5;
   CHECK(datastoreNvmemInit() == DS_FRESH_WRITE_FAILED);
+}
+
+TEST_CASE("data store: every stored boolean reads back as set through a restart - any word but 0 true") {
+  const uint32_t booleans[] = {27, 37, 38, 39, 40, 43, 44, 56, 77, 78, 79, 83, 85, 86, 87, 88};
+  const uint32_t words[] = {2, 0xFFFFFFFF, 0x100, 0x80000000, 1, 0};
+  const auto wordOf = [&](size_t i) { return words[i % (sizeof words / sizeof words[0])]; };
+  startStore();
+  // A valid store with a few ordinary settings, so that the marker-less load below has them to judge.
+  REQUIRE(datastoreNvmemInit() == DS_OK);
+  REQUIRE(datastoreSetUint16(30, 6000) == DS_OK);
+  REQUIRE(datastoreSetUint16(31, 10) == DS_OK);
+  for (size_t i = 0; i < sizeof booleans / sizeof booleans[0]; ++i)
+    REQUIRE(datastoreSetBool(booleans[i], wordOf(i)) == DS_OK);
+  REQUIRE(datastoreSave(false) == 0);
+  std::vector<uint8_t> saved = g_memory.bytes;
+  std::vector<uint8_t> withoutMarker = saved;
+  put32(withoutMarker, 0, DATASTORE_INIT_VALUE ^ 0x10);  // the marker alone hit
+
+  for (const std::vector<uint8_t>& bytes : {saved, withoutMarker}) {
+    CAPTURE(bytes[0]);
+    startStore(bytes);
+    CHECK(datastoreNvmemInit() == DS_OK);
+    for (size_t i = 0; i < sizeof booleans / sizeof booleans[0]; ++i) {
+      const uint32_t item = booleans[i];
+      CAPTURE(item);
+      CHECK_FALSE(datastoreNeedsDefault(item));
+      uint32_t word = 0;
+      REQUIRE(datastoreGetData(item, &word) == DS_OK);
+      CHECK(word == wordOf(i));  // the word itself, saved again as it is
+      const uint32_t truth = wordOf(i) != 0 ? 1 : 0;
+      CHECK(datastoreGetBool(item) == truth);
+      CHECK(datastoreGetAsInt(item) == int32_t(truth));
+      // The application's start check keeps it.
+      CHECK(datastoreCheckBool(item, 1 - truth, false) == truth);
+      REQUIRE(datastoreGetData(item, &word) == DS_OK);
+      CHECK(word == wordOf(i));
+    }
+    CHECK(datastoreGetUint16(30) == 6000);
+    // Nothing refused in an intact store (one without its marker is written again whole).
+    if (bytes[0] == saved[0]) CHECK(dirtyItems().empty());
+  }
 }
 
 TEST_CASE("data store: a short memory never lends another item's bytes") {

@@ -6,6 +6,7 @@
 
 #include <doctest/doctest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -86,11 +87,11 @@ struct Started {
   bool lossDelayNeedsDefault, alarmNeedsDefault;
 };
 
-// Starts the store on the file as the terminal's platform does, up to its first update step.
-Started start(const std::vector<uint8_t>& bytes) {
-  TestFolder folder;
-  REQUIRE(mkdir((folder.path() + "/fdatasto").c_str(), 0755) == 0);
-  const std::string path = folder.path() + "/fdatasto/fdatasto.dat";
+// Starts the store on the file in the folder as the terminal's platform does, up to its first
+// update step.
+Started start(const std::vector<uint8_t>& bytes, const std::string& home) {
+  mkdir((home + "/fdatasto").c_str(), 0755);
+  const std::string path = home + "/fdatasto/fdatasto.dat";
   {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -102,7 +103,7 @@ Started start(const std::vector<uint8_t>& bytes) {
   {
     auto messages = std::make_shared<AllMessages>();
     Cdebug::getInstance().setOutput(messages);
-    filestoreSetFolder(folder.path().c_str());
+    filestoreSetFolder(home.c_str());
     REQUIRE(filestoreCreate());
     REQUIRE(datastoreInitEx(2) == DS_OK);
     REQUIRE(datastoreRegisterMemory(1, filestoreRead, filestoreWrite, 0));
@@ -132,6 +133,12 @@ Started start(const std::vector<uint8_t>& bytes) {
   s.lossDelayNeedsDefault = datastoreNeedsDefault(25);
   s.alarmNeedsDefault = datastoreNeedsDefault(30);
   return s;
+}
+
+// The same in a folder of its own.
+Started start(const std::vector<uint8_t>& bytes) {
+  TestFolder folder;
+  return start(bytes, folder.path());
 }
 
 }  // namespace
@@ -222,6 +229,44 @@ TEST_CASE("data store: a damaged file is named kept aside taken where it holds a
   const Started s = start(cut);
   CHECK(s.lossDelay == 77);
   CHECK_FALSE(s.lossDelayNeedsDefault);
+}
+
+TEST_CASE("data store: a later damage never replaces the copy of an earlier one - the first and the last few stay") {
+  TestFolder folder;
+  const std::string first = folder.path() + "/fdatasto/fdatasto.dat.damaged";
+  const auto copy = [&](int number) { return number == 1 ? first : first + "." + std::to_string(number); };
+  // The first damage cuts the operator's store short; each later one is a file of random bytes of
+  // its own, the next start finding it in place of the store the last one wrote again.
+  std::vector<std::vector<uint8_t>> damage;
+  const std::vector<uint8_t> good = goodStore();
+  damage.emplace_back(good.begin(), good.begin() + kHeader + 400);
+  const int damages = int(filestore::kLaterCopies) + 3;
+  for (int k = 2; k <= damages; ++k) damage.push_back(randomBytes(kComplete, uint32_t(100 + k)));
+  // A foreign file beside the copies is no copy and stays.
+  REQUIRE(mkdir((folder.path() + "/fdatasto").c_str(), 0755) == 0);
+  writeText(first + ".txt", "a note");
+
+  for (int k = 1; k <= damages; ++k) {
+    CAPTURE(k);
+    const Started s = start(damage[size_t(k - 1)], folder.path());
+    CAPTURE(s.log);
+    // The store names its files with the folder separators it was given them with.
+    std::string log = s.log;
+    std::replace(log.begin(), log.end(), '\\', '/');
+    CHECK(log.find("kept aside as " + copy(k) + " (") != std::string::npos);
+    // Past the bound the oldest later copy goes, and the line says which.
+    const int gone = k - int(filestore::kLaterCopies);
+    CHECK((log.find(copy(gone) + " removed: the first copy and the last ") != std::string::npos) == (gone >= 2));
+    if (k == 1) CHECK(s.lossDelay == 77);  // the cut store's settings before its end were taken
+  }
+  // What the first damage found is still there for a technician, and so is what the last few did.
+  for (int k = 1; k <= damages; ++k) {
+    CAPTURE(k);
+    const bool kept = k == 1 || k > damages - int(filestore::kLaterCopies);
+    REQUIRE(pathExists(copy(k)) == kept);
+    if (kept) CHECK(storeFileBytes(copy(k)) == damage[size_t(k - 1)]);
+  }
+  CHECK(readText(first + ".txt") == "a note");
 }
 
 }  // TEST_SUITE

@@ -201,6 +201,69 @@ TEST_CASE("A client sets sections - duty and mode and gets the nozzle profile of
   CHECK(again.wait() == 0);
 }
 
+TEST_CASE("What a peer sets ardmoor reads back after a restart and a value no setting holds is refused at the set") {
+  CameraPortTurn turn;
+  TestFolder folder;
+  const int port = freePort();
+  // The OEM controller's SetPWMFrequency 30, SetMinimumPWMpercent 15, SetControlHoldDelay 120,
+  // SetJumpPointPressure 250 and SetVoltsAmpsLimits 240 100 300 50, as the bridge sends them on.
+  const struct {
+    uint16_t set, request, report;
+    uint32_t value;
+  } sets[] = {
+      {Msg::setPWMFrequency, Msg::requestPWMFrequency, Msg::PWMFrequency, 30000},
+      {Msg::setMinDutyCycle, Msg::requestMinDutyCycle, Msg::MinDutyCycle, 150},
+      {Msg::setControlHoldDelay, Msg::requestControlHoldDelay, Msg::ControlHoldDelay, 12000},
+      {Msg::setJumpPoint, Msg::requestJumpPoint, Msg::JumpPoint, 2500},
+      {Msg::setHighVoltageLimit, Msg::requestHighVoltageLimit, Msg::HighVoltageLimit, 24000},
+      {Msg::setLowVoltageLimit, Msg::requestLowVoltageLimit, Msg::LowVoltageLimit, 10000},
+      {Msg::setHighCurrentLimit, Msg::requestHighAmpsLimit, Msg::HighAmpsLimit, 3000},
+      {Msg::setLowCurrentLimit, Msg::requestLowAmpsLimit, Msg::LowAmpsLimit, 500},
+  };
+  const auto connect = [port](std::unique_ptr<Client>& client) {
+    return waitUntil([&] {
+      client.reset(new Client(port));
+      return client->valid();
+    });
+  };
+  {
+    Program ardmoor("ardmoor", {"-n", "-t", "0", "-p", std::to_string(port)}, folder / "out", environmentIn(folder));
+    INFO(ardmoor.output());
+    std::unique_ptr<Client> client;
+    REQUIRE(connect(client));
+    for (const auto& set : sets) {
+      CAPTURE(set.set);
+      REQUIRE(client->send(set.set, u32(set.value)));
+      CHECK(client->waitFor(set.report, [&](const Bytes& p) { return p == u32(set.value); }, 30000));
+    }
+    // Beyond a byte of kilohertz and upside down: refused, and every client told the value in force.
+    REQUIRE(client->send(Msg::setPWMFrequency, u32(300000)));
+    CHECK(waitUntil([&] { return client->count(Msg::PWMFrequency) >= 2; }, 30000));
+    CHECK(client->frames(Msg::PWMFrequency).back().payload == u32(30000));
+    Bytes upsideDown = u32(4000);
+    for (uint8_t byte : u32(2000)) upsideDown.push_back(byte);
+    REQUIRE(client->send(Msg::setTargetPressureRange, upsideDown));
+    CHECK(client->waitFor(Msg::TargetPressureRange, [](const Bytes& p) { return readU32(p, 0) == 2000 && readU32(p, 4) == 4000; },
+                          30000));
+    CHECK(ardmoor.waitForOutput("Ardmoor::setTargetPressureRange() 4000..2000 refused"));
+    ardmoor.signal(SIGTERM);
+    CHECK(ardmoor.wait(30000) == 0);
+    CHECK(ardmoor.output().find("Ardmoor::setPWMFrequency() 300000 refused (outside 0..255000") != std::string::npos);
+  }
+  Program again("ardmoor", {"-n", "-t", "0", "-p", std::to_string(port)}, folder / "out2", environmentIn(folder));
+  INFO(again.output());
+  std::unique_ptr<Client> client;
+  REQUIRE(connect(client));
+  for (const auto& set : sets) {
+    CAPTURE(set.request);
+    REQUIRE(client->send(set.request, {}));
+    CHECK(client->waitFor(set.report, [&](const Bytes& p) { return p == u32(set.value); }, 30000));
+  }
+  again.signal(SIGTERM);
+  CHECK(again.wait(30000) == 0);
+  CHECK(again.output().find("could not take the value") == std::string::npos);
+}
+
 TEST_CASE("A client sets mode and duty and the nozzle drivers on the boom bus receive them") {
   CameraPortTurn turn;
   TestFolder folder;
@@ -335,9 +398,10 @@ TEST_CASE("ardmoor started on damaged settings files names each once, works with
       {config + "/PersistentHardwarePlatform_ReferenceVector", randomBytes, 0, "0\n0\n1\n", 1},
       {file("ProportionalGain"), "", 0, "4", 1},
       {file("OnPulseDuration"), "380", 0, "38", 1},
-      // A cut that leaves the high limit below the low one: one line names both.
-      {file("LowCurrentLimit"), "450", 0, "400", 1},
-      {file("HighCurrentLimit"), "12", 0, "1200", 1},
+      // A cut that leaves the pressure range's maximum below its minimum: the maximum alone is
+      // named and written again, its intact minimum kept (and named in its line).
+      {file("PressureRangeMin"), "2076", 0, "2076", 1},
+      {file("PressureRangeMax"), "41", 0, "4000", 1},
       // Taken as the value after the mark, and not named; the nozzle network's start stores the
       // driver settings in force again, this one without the mark.
       {file("PWMFrequency"), mark + "18000", 0, "18000", 0},
@@ -358,8 +422,9 @@ TEST_CASE("ardmoor started on damaged settings files names each once, works with
   CHECK(client->waitFor(Msg::NumberOfSections, [](const Bytes& p) { return p == Bytes{0, 0, 0}; }, 30000));
   REQUIRE(client->send(Msg::requestHighVoltageLimit, {}));
   CHECK(client->waitFor(Msg::HighVoltageLimit, [](const Bytes& p) { return p == u32(15000); }, 30000));
-  REQUIRE(client->send(Msg::requestHighAmpsLimit, {}));
-  CHECK(client->waitFor(Msg::HighAmpsLimit, [](const Bytes& p) { return p == u32(1200); }, 30000));
+  REQUIRE(client->send(Msg::requestTargetPressureRange, {}));
+  CHECK(client->waitFor(Msg::TargetPressureRange, [](const Bytes& p) { return readU32(p, 0) == 2076 && readU32(p, 4) == 4000; },
+                        30000));
   REQUIRE(client->send(Msg::requestPWMFrequency, {}));
   CHECK(client->waitFor(Msg::PWMFrequency, [](const Bytes& p) { return p == u32(18000); }, 30000));
   for (const auto& d : damaged) {

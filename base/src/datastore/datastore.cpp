@@ -251,6 +251,13 @@ T typedGet(uint32_t item, uint32_t type) {
   return result;
 }
 
+// The value of a numeric item's bytes: a boolean reads 1 for every word but 0, so that its
+// readers, whatever they compare it with, take a stored word other than 1 as true.
+int64_t numericValue(const void* bytes, uint32_t type) {
+  const int64_t value = readInteger(bytes, type);
+  return type == DS_BOOL ? int64_t(value != 0) : value;
+}
+
 template <typename T>
 uint32_t typedSet(uint32_t item, uint32_t type, T value) {
   if (item > DATASTORE_LAST_ITEM) return DS_INVALID_ITEM;
@@ -340,14 +347,15 @@ bool datastoreRegisterMemoryCheck(uint32_t memory, DatastoreMemoryFoundLength fo
 
 namespace {
 
-// Whether a value read from a memory is one the item may hold: within its limits, and a boolean
-// 0 or 1 (the limits do not apply to booleans, but a store writes nothing else into them).
+// Whether a value read from a memory is one the item may hold: within its limits. A boolean is a
+// 32-bit word that the set takes whole, whatever it holds (any word but 0 is true), so every
+// stored word is one: a store of another version may keep true as a word other than 1.
 bool storedValueFits(uint32_t item, const uint8_t* bytes, DatastoreFindings::Refused* why) {
   const DatastoreItemDef& d = def(item);
-  if (!isNumeric(d.type)) return true;
+  if (!isNumeric(d.type) || d.type == DS_BOOL) return true;
   uint8_t probe[4] = {};
   std::memcpy(probe, bytes, g.sizes[item] < 4 ? g.sizes[item] : 4);
-  *why = DatastoreFindings::Refused{item, 0, d.type == DS_BOOL, 0, 0};
+  *why = DatastoreFindings::Refused{item, 0, 0, 0};
   if (d.type == DS_FLOAT32) {
     float f;
     std::memcpy(&f, probe, 4);
@@ -357,7 +365,6 @@ bool storedValueFits(uint32_t item, const uint8_t* bytes, DatastoreFindings::Ref
     return !std::isnan(f) && limitCheck(item, probe) == DS_OK;
   }
   why->value = readInteger(probe, d.type);
-  if (d.type == DS_BOOL) return why->value <= 1;
   why->low = integerLimit(d.minimum, d.type);
   why->high = integerLimit(d.maximum, d.type);
   return limitCheck(item, probe) == DS_OK;
@@ -569,7 +576,7 @@ uint32_t datastoreSetData(uint32_t item, void* buffer) {
   return result;
 }
 
-uint32_t datastoreGetBool(uint32_t item) { return typedGet<uint32_t>(item, DS_BOOL); }
+uint32_t datastoreGetBool(uint32_t item) { return typedGet<uint32_t>(item, DS_BOOL) != 0 ? 1 : 0; }
 uint8_t datastoreGetUchar(uint32_t item) { return typedGet<uint8_t>(item, DS_UCHAR); }
 int8_t datastoreGetSint8(uint32_t item) { return typedGet<int8_t>(item, DS_SINT8); }
 uint8_t datastoreGetUint8(uint32_t item) { return typedGet<uint8_t>(item, DS_UINT8); }
@@ -590,8 +597,8 @@ uint32_t datastoreSetSint32(uint32_t item, int32_t value) { return typedSet(item
 uint32_t datastoreSetFloat32(uint32_t item, float value) { return typedSet(item, DS_FLOAT32, value); }
 
 uint32_t datastoreCheckBool(uint32_t item, uint32_t defaultValue, bool force) {
-  const uint32_t value = datastoreGetBool(item);
-  if (!force && value <= 1) return value;
+  // Every word is a valid boolean: only force writes the default.
+  if (!force) return datastoreGetBool(item);
   return datastoreSetBool(item, defaultValue);
 }
 uint8_t datastoreCheckUchar(uint32_t item, uint8_t low, uint8_t high, uint8_t defaultValue, bool force) {
@@ -644,7 +651,7 @@ int32_t datastoreGetAsInt(uint32_t item) {
     if (rounded >= 2147483647.0) return INT32_MAX;
     return int32_t(rounded);
   }
-  return int32_t(readInteger(value, d.type));
+  return int32_t(numericValue(value, d.type));
 }
 
 float datastoreGetAsFloat(uint32_t item) {
@@ -663,7 +670,7 @@ float datastoreGetAsFloat(uint32_t item) {
     std::memcpy(&f, value, 4);
     return f;
   }
-  return float(readInteger(value, d.type));
+  return float(numericValue(value, d.type));
 }
 
 uint32_t datastoreSetFromInt(uint32_t item, int32_t value) {

@@ -104,8 +104,8 @@ bool datastoreRegisterMemoryCheck(uint32_t memory, DatastoreMemoryFoundLength fo
                                   DatastoreMemoryDamaged damaged);
 
 // Loads the stored items. A memory with the marker has each item taken that it holds whole and
-// within the item's limits (a boolean 0 or 1); one without it is taken whole only when every item
-// holds such a value, and otherwise not at all. A damaged memory (cut short, too long, without
+// within the item's limits (a boolean holds any word, as a set takes any); one without it is taken
+// whole only when every item holds such a value, and otherwise not at all. A damaged memory (cut short, too long, without
 // the marker, or an item not taken) is named in the log and written again in full.
 uint32_t datastoreNvmemInit();
 // A stored item whose value the load did not take from its memory (a fresh store, an item beyond
@@ -117,6 +117,8 @@ bool datastoreNeedsDefault(uint32_t item);
 uint32_t datastoreGetData(uint32_t item, void* buffer);
 uint32_t datastoreSetData(uint32_t item, void* buffer);
 
+// A boolean item reads 1 when its word is not 0 (its bytes, as datastoreGetData copies them, stay
+// the word that was stored).
 uint32_t datastoreGetBool(uint32_t item);
 uint8_t datastoreGetUchar(uint32_t item);
 int8_t datastoreGetSint8(uint32_t item);
@@ -138,7 +140,7 @@ uint32_t datastoreSetSint32(uint32_t item, int32_t value);
 uint32_t datastoreSetFloat32(uint32_t item, float value);
 
 // Keep the value when it is valid and force is false, else write the default; the kept value,
-// or the set's result code when the default was written.
+// or the set's result code when the default was written. Every word is a valid boolean.
 uint32_t datastoreCheckBool(uint32_t item, uint32_t defaultValue, bool force);
 uint8_t datastoreCheckUchar(uint32_t item, uint8_t low, uint8_t high, uint8_t defaultValue, bool force);
 int8_t datastoreCheckSint8(uint32_t item, int8_t low, int8_t high, int8_t defaultValue, bool force);

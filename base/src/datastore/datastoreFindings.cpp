@@ -29,9 +29,8 @@ std::string itemRuns(const std::vector<uint32_t>& items) {
 }
 
 std::string refusal(const DatastoreFindings::Refused& r) {
-  std::string text = "item " + std::to_string(r.item) + " holds " + std::to_string(r.value);
-  if (r.isBool) return text + " (a switch holds 0 or 1)";
-  return text + " (outside " + std::to_string(r.low) + " to " + std::to_string(r.high) + ")";
+  return "item " + std::to_string(r.item) + " holds " + std::to_string(r.value) + " (outside " + std::to_string(r.low) +
+         " to " + std::to_string(r.high) + ")";
 }
 
 }  // namespace

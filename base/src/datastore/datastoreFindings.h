@@ -7,12 +7,11 @@
 
 struct DatastoreFindings {
   enum class Length { Unknown, Complete, Short, Long };
-  // A stored value that was not taken: its item, the value it held and why.
+  // A stored value that was not taken: its item, the value it held and the item's limits.
   struct Refused {
     uint32_t item;
     int64_t value;
-    bool isBool;   // a boolean holds 0 or 1
-    int64_t low;   // otherwise the item's limits
+    int64_t low;
     int64_t high;
   };
 

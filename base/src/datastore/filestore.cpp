@@ -4,6 +4,8 @@
 #include "base/src/debuglog/cdebug.h"
 #include "platform/linux/base/src/files/filefunc.h"
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -151,20 +153,59 @@ uint32_t filestore::foundDataLength() const {
   return uint32_t(std::min<uint64_t>(m_foundSize - FILESTORE_HEADER_SIZE, UINT32_MAX));
 }
 
+std::vector<uint64_t> filestore::laterCopies() const {
+  const std::string first = asidePath();
+  const std::string stem = pathBasenameExpanded(first) + ".";
+  std::vector<uint64_t> numbers;
+  // The folder read as it is: a pattern would take the folder's own name for one.
+  DIR* folder = ::opendir(pathDirnameExpanded(first, false).c_str());
+  if (folder == nullptr) return numbers;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (name.size() <= stem.size() || name.compare(0, stem.size(), stem) != 0) continue;
+    const std::string digits = name.substr(stem.size());
+    // Digits only, and few enough to count on: a name of anything else is no copy of ours.
+    if (digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    numbers.push_back(std::stoull(digits));
+  }
+  ::closedir(folder);
+  std::sort(numbers.begin(), numbers.end());
+  return numbers;
+}
+
+std::string filestore::keepAside() {
+  const std::string first = asidePath();
+  std::vector<uint64_t> later = laterCopies();
+  // A first copy that a technician took away while later ones stay is not made again: the next
+  // number keeps the copies in the order of their damage.
+  const bool isFirst = later.empty() && !fileExists(first);
+  const uint64_t number = isFirst ? 0 : (later.empty() ? 2 : std::max<uint64_t>(later.back() + 1, 2));
+  const std::string copy = isFirst ? first : first + "." + std::to_string(number);
+  const std::vector<unsigned char> bytes(m_found.begin(), m_found.end());
+  if (!fileWriteBytes(copy, bytes, kOpenWriteTruncate)) {
+    fileDelete(copy);  // a part of the file is no copy of it
+    return "could not be kept aside as " + copy + " (earlier copies are kept)";
+  }
+  std::string text = "kept aside as " + copy + " (";
+  text += m_found.size() < m_foundSize ? "its first " + std::to_string(m_found.size()) + " bytes)"
+                                       : std::to_string(m_found.size()) + " bytes)";
+  if (isFirst) return text;
+  // Only now that the new copy is whole does the oldest later one go.
+  later.push_back(number);
+  std::string removed;
+  while (later.size() > kLaterCopies) {
+    const std::string oldest = first + "." + std::to_string(later.front());
+    if (fileDelete(oldest)) removed += (removed.empty() ? "" : ", ") + oldest;
+    later.erase(later.begin());
+  }
+  if (!removed.empty())
+    text += ", " + removed + " removed: the first copy and the last " + std::to_string(kLaterCopies) + " are kept";
+  return text;
+}
+
 void filestore::damaged(const char* findings, uint32_t dataLength) {
   if (m_handle < 0) return;
-  std::string aside = "nothing kept aside";
-  if (!m_found.empty()) {
-    const std::string copy = asidePath();
-    const std::vector<unsigned char> bytes(m_found.begin(), m_found.end());
-    if (fileWriteBytes(copy, bytes, kOpenWriteTruncate)) {
-      aside = "kept aside as " + copy + " (";
-      aside += m_found.size() < m_foundSize ? "its first " + std::to_string(m_found.size()) + " bytes)"
-                                            : std::to_string(m_found.size()) + " bytes)";
-    } else {
-      aside = "could not be kept aside as " + copy;
-    }
-  }
+  const std::string aside = m_found.empty() ? std::string("nothing kept aside") : keepAside();
   const uint64_t complete = uint64_t(FILESTORE_HEADER_SIZE) + dataLength;
   // Only a file longer than the store is cut: the data store writes every item again at once.
   const bool cut = m_foundSize > complete && fileChangeSize(m_handle, uint32_t(complete));

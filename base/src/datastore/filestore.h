@@ -62,11 +62,18 @@ public:
   // and the bytes of its data area that it held.
   uint64_t foundSize() const { return m_foundSize; }
   uint32_t foundDataLength() const;
-  // A damaged file: the first kAsideLimit bytes it held when found go to asidePath() (one copy,
-  // replacing an earlier one), the file is cut back to the header and dataLength bytes when it
-  // is longer, and one line names the file, the findings and the copy. Once per store.
+  // A damaged file: the first kAsideLimit bytes it held when found go to a copy of their own
+  // (asideCopies), the file is cut back to the header and dataLength bytes when it is longer, and
+  // one line names the file, the findings and the copy. Once per store.
   void damaged(const char* findings, uint32_t dataLength);
+  // The copies of damaged files never replace one another: the first is asidePath() (the name
+  // that older versions wrote), every later one asidePath() + "." + its number, counted on from 2.
+  // Of the later ones only the last kLaterCopies stay, so that the first damage's settings, which
+  // a service technician recovers, and the latest few are there, in bounded space.
   std::string asidePath() const { return m_path + ".damaged"; }
+  static constexpr size_t kLaterCopies = 3;
+  // The numbers of the later copies there now, ascending.
+  std::vector<uint64_t> laterCopies() const;
 
 private:
   struct Request {
@@ -75,6 +82,8 @@ private:
     uint32_t item;
   };
 
+  // Writes the copy of what the file held when found; the text that names it for the log line.
+  std::string keepAside();
   static void* threadEntry(void* self);
   void run();
   void writeBatch();

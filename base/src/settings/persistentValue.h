@@ -93,6 +93,9 @@ public:
   }
   T get() const { return m_value; }
   const T& defaultValue() const { return m_default; }
+  // Why the owner's check refuses the value, the check a stored value meets; empty when it passes
+  // (and without a check). A setter that applies it stores only what the next start reads back.
+  std::string refusalOf(const T& value) const { return m_refusal ? m_refusal(value) : std::string(); }
 
   // The value's text form; empty when the stream fails.
   std::string toText(const T& value) const {
@@ -127,7 +130,7 @@ public:
     } else if (!readText(withoutByteOrderMark(stored), value)) {
       why = std::to_string(stored.size()) + " bytes, " + foreignSettingsQuoted(stored, persistentvalue::kShownBytes);
     } else {
-      why = m_refusal ? m_refusal(value) : std::string();
+      why = refusalOf(value);
       if (why.empty()) {
         m_value = value;
         return;

@@ -2,6 +2,8 @@
 // reaches every client, the nozzle outputs of the regulation steps and the mended faults.
 #include <doctest/doctest.h>
 
+#include <functional>
+
 #include "controller/service/tests/serviceFixture.h"
 #include "implment/pulsara/src/dunmere/dunmereMessages.h"
 
@@ -59,6 +61,75 @@ TEST_CASE("A setting from a client is stored and reported to every client - neve
   REQUIRE(a.send(Msg::requestOperationMode, {}));
   CHECK(a.waitFor(Msg::OperationMode));
   CHECK(s->getNozzleSpacing() == 75);
+}
+
+TEST_CASE("A set its setting holds is stored and one it does not hold is refused with the report of the value in force") {
+  Service s(0);
+  Client c(s.port());
+  REQUIRE(waitUntil([&] { return s->getClientCount() == 1; }));
+  // The connection's own data (the settings among them) come before a request's answer: only the
+  // reports after it are counted.
+  REQUIRE(c.send(Msg::requestPulsaraReady, {}));
+  REQUIRE(waitUntil([&] { return c.count(Msg::PulsaraReady) == 2; }));
+  FakeBoom& boom = s.boom("Spray Boom One");
+  struct Row {
+    const char* what;
+    std::function<void()> set;
+    uint16_t report;
+    std::function<uint32_t()> stored;
+    uint32_t expected;
+  };
+  Ardmoor::ServiceSettings& settings = s->settings();
+  const auto pwm = [&] { return settings.pwmFrequency.get(); };
+  const auto minDuty = [&] { return settings.minDutyCycle.get(); };
+  const auto hold = [&] { return settings.controlHoldDelay.get(); };
+  const auto highVolts = [&] { return settings.highVoltageLimit.get(); };
+  const auto gain = [&] { return settings.proportionalGain.get(); };
+  const std::vector<Row> rows = {
+      // The OEM controller's values as the bridge scales them.
+      {"30 kHz", [&] { s->setPWMFrequency(30000); }, Msg::PWMFrequency, pwm, 30000},
+      {"300 kHz", [&] { s->setPWMFrequency(300000); }, Msg::PWMFrequency, pwm, 30000},
+      {"15 %", [&] { s->setMinDutyCycle(150); }, Msg::MinDutyCycle, minDuty, 150},
+      {"above a whole duty cycle", [&] { s->setMinDutyCycle(1010); }, Msg::MinDutyCycle, minDuty, 150},
+      {"12 s", [&] { s->setControlHoldDelay(12000); }, Msg::ControlHoldDelay, hold, 12000},
+      {"25.6 s", [&] { s->setControlHoldDelay(25600); }, Msg::ControlHoldDelay, hold, 12000},
+      {"jump point 250", [&] { s->setJumpPoint(2500); }, Msg::JumpPoint, [&] { return settings.jumpPoint.get(); }, 2500},
+      {"24 V", [&] { s->setHighVoltageLimit(24000); }, Msg::HighVoltageLimit, highVolts, 24000},
+      {"25.6 V", [&] { s->setHighVoltageLimit(25600); }, Msg::HighVoltageLimit, highVolts, 24000},
+      {"a low limit above the high one", [&] { s->setLowVoltageLimit(25000); }, Msg::LowVoltageLimit,
+       [&] { return settings.lowVoltageLimit.get(); }, 25000},
+      {"a maximum duty of 90 %", [&] { s->setMaxDutyCycle(900); }, Msg::MaxDutyCycle,
+       [&] { return settings.maxDutyCycle.get(); }, 900},
+      {"no maximum duty", [&] { s->setMaxDutyCycle(0); }, Msg::MaxDutyCycle, [&] { return settings.maxDutyCycle.get(); },
+       900},
+      {"gain 26", [&] { s->setProportionalGain(26); }, Msg::ProportionalGain, gain, 4},
+      {"a pressure range upside down", [&] { s->setTargetPressureRange(4000, 2000); }, Msg::TargetPressureRange,
+       [&] { return settings.pressureRangeMin.get() * 10000 + settings.pressureRangeMax.get(); }, 2000 * 10000 + 4000},
+  };
+  for (const Row& row : rows) {
+    CAPTURE(row.what);
+    const size_t before = c.count(row.report);
+    row.set();
+    CHECK(row.stored() == row.expected);
+    // Every client hears the value in force, refused or not.
+    REQUIRE(waitUntil([&] { return c.count(row.report) == before + 1; }));
+    const Bytes last = c.frames(row.report).back().payload;
+    CHECK(readU32(last, 0) == (row.report == Msg::TargetPressureRange ? 2000 : row.expected));
+  }
+  // A refused value reaches neither the nozzle drivers nor the regulation.
+  CHECK(boom.pwmFrequency == 30000);
+  CHECK(boom.maxDutyCycle == 900);
+  s->setTargetPressureRange(2000, 4000);
+  s->setOperationMode(3);
+  s->setTargetPressureRange(5000, 1000);
+  CHECK(s->getTargetPressure() == 3000);
+  // The nozzle pressure range has no report; a 0 is no limit.
+  s->setNozzlePressureRange(5000, 1000);
+  CHECK(settings.nozzlePressureMin.get() == 600);
+  CHECK(settings.nozzlePressureMax.get() == 6000);
+  s->setNozzlePressureRange(700, 0);
+  CHECK(settings.nozzlePressureMin.get() == 700);
+  CHECK(settings.nozzlePressureMax.get() == 0);
 }
 
 TEST_CASE("Operation mode maps to the regulation mode and target") {
@@ -141,7 +212,7 @@ TEST_CASE("The flow target of a regulation step comes from the application-rate 
 
 TEST_CASE("Faults of the numbers: a maximum duty of 0 and large sensor counts") {
   Service s(0);
-  s->setMaxDutyCycle(0);
+  s->setMaxDutyCycle(0);     // refused: the setting holds 700 to 1000
   s->setMinDutyCycle(300);  // must not divide by zero
   CHECK(s->scaleDutyCycle(300) == 300 * 1000 / 850);  // the last usable maximum stays
   s->setMaxDutyCycle(1000);

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/src/datastore/datastore.h"
 #include "base/tests/logCapture.h"
 #include "controller/service/src/settings/serviceSettings.h"
 #include "platform/linux/base/src/files/filefunc.h"
@@ -130,7 +131,7 @@ TEST_CASE("settings are stored in their own files and read back in their text fo
   CHECK(settings.nozzleSpacing.get() == 75);
 }
 
-TEST_CASE("a stored setting is taken only within the range its input passes and with its pair in order") {
+TEST_CASE("a stored setting is taken when its setting holds it and a pair set whole in order") {
   const std::string mark = "\xEF\xBB\xBF";
   struct Case {
     std::string what;
@@ -140,32 +141,42 @@ TEST_CASE("a stored setting is taken only within the range its input passes and 
     std::vector<std::string> logged;  // a part of each log line, in order
   };
   const std::vector<Case> cases = {
-      {"the high current limit cut below the low one",
-       {{"HighCurrentLimit", "12"}},
-       {{"HighCurrentLimit", "1200", "1200"}, {"LowCurrentLimit", "400", "400"}},
-       {"HighCurrentLimit holds 12, below the 400 that "}},
+      {"what the OEM controller sets through the bridge",
+       {{"PWMFrequency", "30000"}, {"MinDutyCycle", "150"}, {"ControlHoldDelay", "12000"}, {"JumpPoint", "2500"},
+        {"HighVoltageLimit", "24000"}, {"HighCurrentLimit", "655350"}, {"PressureSensorMax", "42949672"},
+        {"NozzleSpacing", "0"}},
+       {{"PWMFrequency", "30000", ""}, {"MinDutyCycle", "150", ""}, {"ControlHoldDelay", "12000", ""},
+        {"JumpPoint", "2500", ""}, {"HighVoltageLimit", "24000", ""}, {"HighCurrentLimit", "655350", ""},
+        {"PressureSensorMax", "42949672", ""}, {"NozzleSpacing", "0", ""}},
+       {}},
+      {"the ends of a limit pair are set one at a time and read back out of order as stored",
+       {{"LowVoltageLimit", "16000"}, {"HighCurrentLimit", "12"}},
+       {{"LowVoltageLimit", "16000", ""}, {"HighVoltageLimit", "15000", ""}, {"HighCurrentLimit", "12", ""}},
+       {}},
       {"the pressure range's maximum cut below its minimum",
        {{"PressureRangeMin", "2076"}, {"PressureRangeMax", "41"}},
-       {{"PressureRangeMin", "2000", "2000"}, {"PressureRangeMax", "4000", "4000"}},
+       {{"PressureRangeMin", "2076", ""}, {"PressureRangeMax", "4000", "4000"}},
        {"PressureRangeMax holds 41, below the 2076 that "}},
-      {"the voltage and nozzle pressure pairs",
-       {{"LowVoltageLimit", "16000"}, {"NozzlePressureMin", "700"}, {"NozzlePressureMax", "0"}},
-       {{"LowVoltageLimit", "11000", "11000"}, {"HighVoltageLimit", "15000", "15000"},
-        {"NozzlePressureMin", "600", "600"}, {"NozzlePressureMax", "6000", "6000"}},
-       {"HighVoltageLimit holds 15000, below the 16000", "NozzlePressureMax holds 0, below the 700"}},
-      {"cut out of the terminal's ranges",
-       {{"PWMFrequency", "2000"}, {"PressureSensorMax", "1000"}, {"NozzleSpacing", "0"}, {"MinDutyCycle", "30"}},
-       {{"PWMFrequency", "20000", "20000"}, {"PressureSensorMax", "10000", "10000"}, {"NozzleSpacing", "50", "50"},
-        {"MinDutyCycle", "300", "300"}},
-       {"the value 2000 from ", "the value 30 from ", "the value 0 from ", "the value 1000 from "}},
-      {"beyond the terminal's ranges",
-       {{"OnPulseDuration", "380"}, {"HighCurrentLimit", "20100"}, {"ProportionalGain", "26"}},
-       {{"OnPulseDuration", "38", "38"}, {"HighCurrentLimit", "1200", "1200"}, {"ProportionalGain", "4", "4"}},
-       {"(outside 0..20000, the range the terminal takes)", "(outside 0..128, ", "(outside 0..25, "}},
-      {"in range and in order, though perhaps cut",
-       {{"LowCurrentLimit", "4"}, {"OnPulseDuration", "3"}, {"HighCurrentLimit", "20000"}},
-       {{"LowCurrentLimit", "4", ""}, {"OnPulseDuration", "3", ""}, {"HighCurrentLimit", "20000", ""}},
+      {"a cut maximum whose default lies below the minimum too",
+       {{"PressureRangeMin", "5000"}, {"PressureRangeMax", "60"}, {"NozzlePressureMin", "700"},
+        {"NozzlePressureMax", "6"}},
+       {{"PressureRangeMin", "5000", ""}, {"PressureRangeMax", "5000", "5000"}, {"NozzlePressureMin", "700", ""},
+        {"NozzlePressureMax", "6000", "6000"}},
+       {"PressureRangeMax holds 60, below the 5000", "NozzlePressureMax holds 6, below the 700"}},
+      {"a nozzle pressure limit of 0 is none",
+       {{"NozzlePressureMin", "700"}, {"NozzlePressureMax", "0"}},
+       {{"NozzlePressureMin", "700", ""}, {"NozzlePressureMax", "0", ""}},
        {}},
+      {"beyond what the settings hold",
+       {{"PWMFrequency", "255001"}, {"MinDutyCycle", "1001"}, {"ControlHoldDelay", "25600"},
+        {"HighVoltageLimit", "25501"}, {"LowCurrentLimit", "655351"}, {"MaxDutyCycle", "85"},
+        {"OnPulseDuration", "380"}, {"HoldCurrentFreq", "4"}, {"ProportionalGain", "26"}},
+       {{"PWMFrequency", "20000", "20000"}, {"MinDutyCycle", "300", "300"}, {"ControlHoldDelay", "1000", "1000"},
+        {"HighVoltageLimit", "15000", "15000"}, {"LowCurrentLimit", "400", "400"}, {"MaxDutyCycle", "850", "850"},
+        {"OnPulseDuration", "38", "38"}, {"HoldCurrentFreq", "10", "10"}, {"ProportionalGain", "4", "4"}},
+       {"the value 255001 from ", "(outside 0..1000, the values the setting holds)", "the value 25600 from ",
+        "the value 25501 from ", "(outside 0..655350, ", "(outside 700..1000, ", "(outside 0..128, ",
+        "(outside 5..20, ", "(outside 0..25, "}},
       {"empty files",
        {{"ProportionalGain", ""}, {"DerivativeGain", ""}, {"NozzleSpacing", ""}, {"TurnCompensationActive", ""},
         {"LocationsPerSection", ""}, {"PlatformDevConfig", ""}},
@@ -207,6 +218,50 @@ TEST_CASE("a stored setting is taken only within the range its input passes and 
       for (const std::string& line : logged) found += line.find(part) != std::string::npos ? 1 : 0;
       CHECK(found == 1);
     }
+  }
+}
+
+TEST_CASE("every value a peer sends for a setting is one the setting holds") {
+  ServiceSettings s;
+  struct Peer {
+    PersistentValue<unsigned int>& setting;
+    const char* key;
+    uint32_t item;   // the terminal's data-store item, 0 for none
+    uint32_t units;  // of the controller per unit of the item
+    uint32_t oemTop;  // the OEM controller's largest value as the bridge scales it, 0 for none
+  };
+  const Peer peers[] = {
+      {s.lowVoltageLimit, "LowVoltageLimit", 135, 100, 255 * 100},
+      {s.highVoltageLimit, "HighVoltageLimit", 136, 100, 255 * 100},
+      {s.lowCurrentLimit, "LowCurrentLimit", 137, 100, 65535 * 10},
+      {s.highCurrentLimit, "HighCurrentLimit", 138, 100, 65535 * 10},
+      {s.nozzleSpacing, "NozzleSpacing", 122, 1, 65535},
+      {s.pressureSensorMax, "PressureSensorMax", 123, 1, 0xFFFFFFFF},
+      {s.minDutyCycle, "MinDutyCycle", 124, 10, 1000},  // 100 %: more is no duty cycle
+      {s.maxDutyCycle, "MaxDutyCycle", 133, 10, 0},
+      {s.controlHoldDelay, "ControlHoldDelay", 125, 100, 255 * 100},
+      {s.proportionalGain, "ProportionalGain", 74, 1, 0},
+      {s.pwmFrequency, "PWMFrequency", 127, 1000, 255 * 1000},
+      {s.onPulseDuration, "OnPulseDuration", 128, 1, 0},
+      {s.holdCurrentFreq, "HoldCurrentFreq", 129, 1, 0},
+      {s.holdCurrentDutyCycle, "HoldCurrentDutyCycle", 130, 1, 0},
+      {s.phaseOffset, "PhaseOffset", 131, 1, 0},
+      {s.pwmOffTime, "PWMOffTime", 134, 1, 0},
+      {s.jumpPoint, "JumpPoint", 132, 1, 0xFFFFFFFF},
+      {s.fineGain, "FineGain", 0, 1, 255},
+      {s.coarseGain, "CoarseGain", 0, 1, 255},
+  };
+  for (const Peer& p : peers) {
+    CAPTURE(p.key);
+    if (p.item != 0) {
+      CHECK(p.setting.refusalOf(static_cast<uint32_t>(datastoreGetMin(p.item)) * p.units) == "");
+      CHECK(p.setting.refusalOf(static_cast<uint32_t>(datastoreGetMax(p.item)) * p.units) == "");
+    }
+    if (p.oemTop != 0) {
+      CHECK(p.setting.refusalOf(0) == "");
+      CHECK(p.setting.refusalOf(p.oemTop) == "");
+    }
+    CHECK(p.setting.refusalOf(p.setting.defaultValue()) == "");
   }
 }
 

@@ -3,7 +3,9 @@
 // that the regulation asks for at the start of each of its steps.
 #include <iostream>
 
+#include "base/src/debuglog/cdebug.h"
 #include "controller/service/src/service/ardmoor.h"
+#include "controller/service/src/settings/settingChecks.h"
 #include "implment/pulsara/src/dunmere/dunmereMessages.h"
 #include "sw_drv/RTkernel/linux/src/numericHelpers.h"
 
@@ -16,6 +18,38 @@ namespace {
 uint32_t readLocked(threadfunc::mutex& mutex, PersistentValue<unsigned int>& setting) {
   Guard lock(mutex);
   return setting.get();
+}
+
+// A request with a value its setting does not hold (settingChecks.h) stores nothing and changes
+// nothing: one line on standard output and in the log names it with the value that stays. The
+// setter's report, which goes out all the same, is the protocol's answer: it tells every client
+// the value in force.
+void refused(const char* operation, const std::string& value, const std::string& why, const std::string& kept) {
+  const std::string text = value + " refused (" + why + "): it stays " + kept;
+  std::cout << "Ardmoor::" << operation << "() " << text << std::endl;
+  Cdebug& log = Cdebug::getInstance();
+  if (log.isEnabled("cDefault", LEV_WARNING)) log.log(LEV_WARNING, "cDefault", __LINE__, "Ardmoor", operation, text);
+}
+
+// Stores the value under the service mutex when the setting holds it; false (and named) when not.
+bool storeHeld(threadfunc::mutex& mutex, PersistentValue<unsigned int>& setting, uint32_t value, const char* operation) {
+  std::string why;
+  uint32_t kept;
+  {
+    Guard lock(mutex);
+    why = setting.refusalOf(value);
+    if (why.empty()) {
+      setting.set(value);
+      return true;
+    }
+    kept = setting.get();
+  }
+  refused(operation, std::to_string(value), why, std::to_string(kept));
+  return false;
+}
+
+std::string rangeText(uint32_t minimum, uint32_t maximum) {
+  return std::to_string(minimum) + ".." + std::to_string(maximum);
 }
 
 }  // namespace
@@ -92,24 +126,25 @@ uint32_t Ardmoor::getNozzleSpacing() { return readLocked(m_mutex, m_settings.noz
 
 // ---- Settings with a direct effect ----
 
-#define ARDMOOR_STORE(setting, value) \
-  do {                                \
-    Guard lock(m_mutex);              \
-    m_settings.setting.set(value);    \
-  } while (0)
+// Each setter stores what its setting holds; a refused value leaves the setting and its effect as
+// they are, and the report goes out with the value in force.
+#define ARDMOOR_STORE(setting, value, operation) storeHeld(m_mutex, m_settings.setting, value, operation)
 
 void Ardmoor::setPressureSensorMax(uint32_t value) {
-  ARDMOOR_STORE(pressureSensorMax, value);
+  ARDMOOR_STORE(pressureSensorMax, value, "setPressureSensorMax");
   broadcastMessage(Msg::PressureSensorMax);
 }
 uint32_t Ardmoor::getPressureSensorMax() { return readLocked(m_mutex, m_settings.pressureSensorMax); }
 
 void Ardmoor::setMinDutyCycle(uint32_t value) {
+  if (!ARDMOOR_STORE(minDutyCycle, value, "setMinDutyCycle")) {
+    broadcastMessage(Msg::MinDutyCycle);
+    return;
+  }
   uint32_t scaled;
   bool usable;
   {
     Guard lock(m_mutex);
-    m_settings.minDutyCycle.set(value);
     usable = m_settings.maxDutyCycle.get() != 0;
     scaled = scaleDutyCycle(value);
   }
@@ -120,8 +155,7 @@ void Ardmoor::setMinDutyCycle(uint32_t value) {
 uint32_t Ardmoor::getMinDutyCycle() { return readLocked(m_mutex, m_settings.minDutyCycle); }
 
 void Ardmoor::setControlHoldDelay(uint32_t value) {
-  ARDMOOR_STORE(controlHoldDelay, value);
-  m_regulation->setControlHoldDelay(value);
+  if (ARDMOOR_STORE(controlHoldDelay, value, "setControlHoldDelay")) m_regulation->setControlHoldDelay(value);
   broadcastMessage(Msg::ControlHoldDelay);
 }
 uint32_t Ardmoor::getControlHoldDelay() { return readLocked(m_mutex, m_settings.controlHoldDelay); }
@@ -155,14 +189,17 @@ uint32_t Ardmoor::getFineGain() { return readLocked(m_mutex, m_settings.fineGain
 void Ardmoor::setProportionalGain(uint32_t value) {
   std::cout << "Ardmoor::setProportionalGain() " << value << std::endl;
   uint32_t p, i, d;
+  std::string why;
   {
     Guard lock(m_mutex);
-    m_settings.proportionalGain.set(value);
-    p = value;
+    why = m_settings.proportionalGain.refusalOf(value);
+    if (why.empty()) m_settings.proportionalGain.set(value);
+    p = m_settings.proportionalGain.get();
     i = m_settings.integralGain.get();
     d = m_settings.derivativeGain.get();
   }
-  m_regulation->setPidGains(p, i, d);
+  if (why.empty()) m_regulation->setPidGains(p, i, d);
+  else refused("setProportionalGain", std::to_string(value), why, std::to_string(p));
   broadcastMessage(Msg::ProportionalGain);
 }
 uint32_t Ardmoor::getProportionalGain() { return readLocked(m_mutex, m_settings.proportionalGain); }
@@ -198,16 +235,16 @@ void Ardmoor::setDerivativeGain(uint32_t value) {
 uint32_t Ardmoor::getDerivativeGain() { return readLocked(m_mutex, m_settings.derivativeGain); }
 
 void Ardmoor::setJumpPoint(uint32_t value) {
-  ARDMOOR_STORE(jumpPoint, value);
-  m_regulation->setJumpPoint(static_cast<int32_t>(std::min<uint32_t>(value, 0x7FFFFFFF)));
+  if (ARDMOOR_STORE(jumpPoint, value, "setJumpPoint"))
+    m_regulation->setJumpPoint(static_cast<int32_t>(std::min<uint32_t>(value, 0x7FFFFFFF)));
   broadcastMessage(Msg::JumpPoint);
 }
 uint32_t Ardmoor::getJumpPoint() { return readLocked(m_mutex, m_settings.jumpPoint); }
 
 #define ARDMOOR_DRIVER_SETTING(Name, setting, report, call)                       \
   void Ardmoor::set##Name(uint32_t value) {                                       \
-    ARDMOOR_STORE(setting, value);                                                \
-    for (auto& boom : m_booms) boom->call;                                        \
+    if (ARDMOOR_STORE(setting, value, "set" #Name))                               \
+      for (auto& boom : m_booms) boom->call;                                      \
     broadcastMessage(report);                                                     \
   }                                                                               \
   uint32_t Ardmoor::get##Name() { return readLocked(m_mutex, m_settings.setting); }
@@ -285,22 +322,31 @@ uint32_t Ardmoor::getOperationMode() {
 }
 
 void Ardmoor::setTargetPressure(uint32_t pressure) {
-  ARDMOOR_STORE(targetPressure, pressure);
+  if (!ARDMOOR_STORE(targetPressure, pressure, "setTargetPressure")) return;
   m_regulation->setPressureTargets(static_cast<int32_t>(std::min<uint32_t>(pressure, 0x7FFFFFFF)),
                                    libbase::TParam<int32_t>(), libbase::TParam<int32_t>());
 }
+
+#undef ARDMOOR_STORE
 
 uint32_t Ardmoor::getTargetPressure() { return static_cast<uint32_t>(m_regulation->getTargetPressure()); }
 
 void Ardmoor::setTargetPressureRange(uint32_t minimum, uint32_t maximum) {
   uint32_t mode;
+  const bool held = inOrder(minimum, maximum, ServiceSettings::kTargetRangeZeroIsNoLimit);
+  std::string kept;
   {
     Guard lock(m_mutex);
-    m_settings.pressureRangeMin.set(minimum);
-    m_settings.pressureRangeMax.set(maximum);
+    if (held) {
+      m_settings.pressureRangeMin.set(minimum);
+      m_settings.pressureRangeMax.set(maximum);
+    }
+    kept = rangeText(m_settings.pressureRangeMin.get(), m_settings.pressureRangeMax.get());
     mode = m_operationMode;
   }
-  if (mode == 2 || mode == 3 || (mode >= 6 && mode <= 11)) {
+  if (!held) {
+    refused("setTargetPressureRange", rangeText(minimum, maximum), "its maximum lies below its minimum", kept);
+  } else if (mode == 2 || mode == 3 || (mode >= 6 && mode <= 11)) {
     const uint32_t target = minimum + maximum;  // unsigned arithmetic, as the clients compute it
     m_regulation->setPressureTargets(static_cast<int32_t>(std::min<uint32_t>(target / 2, 0x7FFFFFFF)),
                                      libbase::TParam<int32_t>(), libbase::TParam<int32_t>());
@@ -312,6 +358,16 @@ uint32_t Ardmoor::getTargetPressureRangeMin() { return readLocked(m_mutex, m_set
 uint32_t Ardmoor::getTargetPressureRangeMax() { return readLocked(m_mutex, m_settings.pressureRangeMax); }
 
 void Ardmoor::setNozzlePressureRange(uint32_t minimum, uint32_t maximum) {
+  // The request has no report: a refusal is the log's alone.
+  if (!inOrder(minimum, maximum, ServiceSettings::kNozzleRangeZeroIsNoLimit)) {
+    std::string kept;
+    {
+      Guard lock(m_mutex);
+      kept = rangeText(m_settings.nozzlePressureMin.get(), m_settings.nozzlePressureMax.get());
+    }
+    refused("setNozzlePressureRange", rangeText(minimum, maximum), "its maximum lies below its minimum", kept);
+    return;
+  }
   {
     Guard lock(m_mutex);
     m_settings.nozzlePressureMin.set(minimum);

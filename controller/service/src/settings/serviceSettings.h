@@ -1,10 +1,11 @@
 // The controller service's 35 persistent settings: one file each, "Persistent" + prefix + key,
 // in the storage configuration folder, written 100 ms after a change (10 s at the latest).
 //
-// A stored setting is taken only when it is one a setter could have stored: a value within the
-// range that the terminal's input of it passes, and the two ends of a range (the voltage and
-// current limits, the target and nozzle pressure ranges) in order. Any other is named in the log
-// and replaced by its default, which is written again.
+// Each setting has one rule (settingChecks.h), which its setter applies to a request and its file
+// meets when it is read back: the values it holds, wide enough for every peer that sets it, and
+// for the target and nozzle pressure ranges, which one request sets whole, the order of their
+// ends. A stored value outside its setting's values is named in the log and replaced by its
+// default, which is written again; a pair out of order has its high end replaced.
 #pragma once
 
 #include <string>
@@ -25,6 +26,10 @@ std::string currentSettingsPrefix();
 struct ServiceSettings {
   static constexpr int kDelay = 100;
   static constexpr int kMaximumDelay = 10000;
+  // The order rules of the two ranges that one request sets whole (inOrder, settingChecks.h): a
+  // nozzle pressure limit of 0 is no limit, the regulation takes the range only with both ends.
+  static constexpr bool kTargetRangeZeroIsNoLimit = false;
+  static constexpr bool kNozzleRangeZeroIsNoLimit = true;
 
   ServiceSettings();
   ServiceSettings(const ServiceSettings&) = delete;
