@@ -302,6 +302,10 @@ private:
   void configBoom(const std::string& boom, const std::string& interface, const std::string& gpio,
                   const std::vector<unsigned short>& kinds);
   void configHardwarePlatform(const std::vector<unsigned short>& kinds);
+  // When the boom was built from the stored configuration and that no longer names the devices it
+  // was built with (a client has just stored another, or the one stored a file that was damaged
+  // at the start), takes the boom's networks out and builds them again from it.
+  void followBoomNetworkConfig();
 
   // Worker (8.110).
   void createThread();
@@ -391,6 +395,13 @@ private:
   int32_t m_gyroResetInterval = 10000;
   ServiceSettings m_settings;
   std::atomic<bool> m_tcpStartClaimed{false};
+  // The boom's interfaces (left, right), whether the boom follows the stored configuration (no
+  // test case), and the device kinds its networks were last built with; the kinds under the
+  // rebuild mutex, which lets one rebuild run at a time.
+  std::array<std::string, 2> m_interfaces;
+  bool m_boomFromStore = false;
+  std::mutex m_rebuildMutex;
+  std::array<std::vector<unsigned short>, 2> m_builtKinds;
 };
 
 }  // namespace Ardmoor
