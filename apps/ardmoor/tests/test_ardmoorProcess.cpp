@@ -395,6 +395,12 @@ TEST_CASE("a boom-network file found damaged at the start is built as the config
   std::mt19937 random(1);
   for (int i = 0; i < 64; ++i) randomBytes += static_cast<char>(random() & 0xFF);
   writeText(config + "/PersistentArdmoor_A_BoomNetConfig2", randomBytes);
+  // Each network drives its GPIO line while it runs: left 64, right 63.
+  const auto gpio = [&](int line) { return folder / ("root/sys/class/gpio/gpio" + std::to_string(line) + "/value"); };
+  for (int line : {63, 64}) {
+    std::filesystem::create_directories(std::filesystem::path(gpio(line)).parent_path());
+    writeText(gpio(line), "0");
+  }
   const int port = freePort();
   Program ardmoor("ardmoor", {"-n", "-i", "l1", "-i", "r2", "-p", std::to_string(port)}, folder / "out",
                   environmentIn(folder));
@@ -411,6 +417,8 @@ TEST_CASE("a boom-network file found damaged at the start is built as the config
   const auto count = [](uint8_t n) { return [n](const Bytes& p) { return p == Bytes{0, n}; }; };
   REQUIRE(client->waitFor(Msg::PulsaraReady, [](const Bytes& p) { return p == Bytes{1}; }, 60000));
   REQUIRE(client->waitFor(Msg::NoOfStartTerminators, count(1), 30000));
+  CHECK(readText(gpio(64)) == "1");
+  CHECK(readText(gpio(63)) == "0");
 
   // The terminal's configuration names a harness on the right network too: the boom is built
   // again with both, and reports the start of both chains.
@@ -418,6 +426,9 @@ TEST_CASE("a boom-network file found damaged at the start is built as the config
   REQUIRE(client->send(Msg::setBoomNetworkConfig, {0, 2, 1, 1}));
   REQUIRE(client->waitFor(Msg::NoOfStartTerminators, count(2), 60000));
   CHECK(client->waitFor(Msg::NoOfEndTerminators, count(2), 30000));
+  // The left network was built anew too: its line was let go before the new one took it.
+  CHECK(readText(gpio(64)) == "1");
+  CHECK(readText(gpio(63)) == "1");
   CHECK(ardmoor.output().find("right {1}; Spray Boom One was built with left {1}, right {}: building it again") !=
         std::string::npos);
   // The same configuration again changes nothing.

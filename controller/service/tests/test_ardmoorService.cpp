@@ -247,6 +247,54 @@ TEST_CASE("Pressure ranges - background spray - angular rate and the stored conf
   CHECK(s->settings().platformDevConfig.size() == 1);
 }
 
+TEST_CASE("A boom built from the stored configuration is built again when a client stores another") {
+  Service s(-1);  // nothing stored: a boom without networks
+  FakeBoom& one = s.boom("Spray Boom One");
+  Client c(s.port());
+  REQUIRE(waitUntil([&] { return s->getClientCount() == 1; }));
+  struct Step {
+    uint8_t network;
+    std::vector<uint8_t> kinds;
+    int removals;  // the boom's networks taken out so far
+    std::vector<std::string> networks;
+    int drivers;
+    uint32_t pressureSource;
+  };
+  const std::vector<Step> steps = {
+      {2, {1}, 1, {"vcan1"}, 1, 0},
+      {2, {1}, 1, {"vcan1"}, 1, 0},  // what the boom runs already
+      {1, {1, 4}, 2, {"vcan0", "vcan1"}, 2, 1},
+      {1, {5}, 3, {"vcan0", "vcan1"}, 1, 0},  // the input/output module's pressure goes with it
+      {2, {}, 4, {"vcan0"}, 0, 0},
+  };
+  for (const Step& step : steps) {
+    CAPTURE(step.network);
+    CAPTURE(step.kinds.size());
+    c.clear();
+    s->setBoomNetworkConfig(0, step.network, step.kinds);
+    CHECK(one.removals == step.removals);
+    CHECK(one.networks == step.networks);
+    CHECK(one.drivers == step.drivers);
+    CHECK(s->pressureSource() == step.pressureSource);
+    // Built again without a harness, the boom is ready as it is: the clients hear it at once.
+    if (step.drivers == 0) CHECK(c.waitFor(Msg::PulsaraReady, [](const Bytes& p) { return p == Bytes{1}; }));
+  }
+
+  // A client's external pressure stays the source whatever the boom gets.
+  s->setClientCapabilities(16);
+  s->setBoomNetworkConfig(0, 1, {1, 4});
+  CHECK(one.removals == 5);
+  CHECK(s->pressureSource() == 3);
+
+  // A test case's boom is no stored configuration's: it stays as it was built.
+  Service fixed(1);
+  FakeBoom& built = fixed.boom("Spray Boom One");
+  fixed->setBoomNetworkConfig(0, 2, {1});
+  CHECK(built.removals == 0);
+  CHECK(built.networks == std::vector<std::string>{"vcan0", "vcan1"});
+  CHECK(fixed->settings().boomNetConfig2.size() == 1);
+}
+
 TEST_CASE("Zones of the camera profile") {
   const auto counts = [](uint16_t n) {
     std::vector<uint16_t> v;
