@@ -303,8 +303,10 @@ private:
                   const std::vector<unsigned short>& kinds);
   void configHardwarePlatform(const std::vector<unsigned short>& kinds);
   // When the boom was built from the stored configuration and that no longer names the devices it
-  // was built with (a client has just stored another, or the one stored a file that was damaged
-  // at the start), takes the boom's networks out and builds them again from it.
+  // was built with (a client has just stored another, or stored one in place of a file found
+  // damaged at the start), takes the boom's networks out and builds them again from it. Runs on
+  // the storing client's receive thread, which it holds while the old devices' threads end (up to
+  // their receive time-out of a second); the service's reports to the clients go on meanwhile.
   void followBoomNetworkConfig();
 
   // Worker (8.110).
