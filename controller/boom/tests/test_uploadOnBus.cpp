@@ -29,8 +29,10 @@ namespace {
 // A free loopback port for the flasher server of this test.
 int freePort() { return testport::freeTcpPort(); }
 
-// The firmware folder with one type-1 file of version 2.06, and the stand-in as the server program;
-// both go at the end, so that the later cases of the process find no firmware to upload.
+// The firmware folder with one type-1 file of version 2.06, the stand-in as the server program,
+// and the flasher ports handed out afresh from the case's own pool (an interface keeps the port it
+// got first in the process); all of it goes at the end, so that the later cases of the process
+// find no firmware to upload and no port of this case.
 struct UploadSetup {
   explicit UploadSetup(const std::string& program) {
     setApplicationName("ardmoor");
@@ -41,11 +43,13 @@ struct UploadSetup {
     makeDirectoryPath(clBinDir());
     ::unlink(server.c_str());
     REQUIRE(::symlink(boomtest::binPath(program).c_str(), server.c_str()) == 0);
+    PulsaraDriver::resetCanFlasherPortsForTest();
     PulsaraDriver::setCanFlasherPortPool({freePort()});
   }
   ~UploadSetup() {
     ::unlink(firmware.c_str());
     ::unlink(server.c_str());
+    PulsaraDriver::resetCanFlasherPortsForTest();
   }
   UploadSetup(const UploadSetup&) = delete;
   UploadSetup& operator=(const UploadSetup&) = delete;
