@@ -125,6 +125,7 @@ Ardmoor::Ardmoor(int32_t testCase, int /*realtimeSignal*/, int port, int maxClie
       right = storedKinds(m_settings.boomNetConfig2);
       platform = storedKinds(m_settings.platformDevConfig);
       m_boomFromStore = true;
+      m_repairDue = {m_settings.boomNetConfig1.foundDamaged(), m_settings.boomNetConfig2.foundDamaged()};
       break;
   }
   platform.push_back(2);
@@ -292,9 +293,12 @@ void Ardmoor::configBoom(const std::string& boom, const std::string& interface, 
   }
 }
 
-void Ardmoor::followBoomNetworkConfig() {
+void Ardmoor::followBoomNetworkConfig(uint8_t network) {
   if (!m_boomFromStore) return;
   std::lock_guard<std::mutex> rebuild(m_rebuildMutex);
+  bool& due = m_repairDue.at(network == 1 ? 0 : 1);
+  if (!due) return;
+  due = false;
   std::array<Kinds, 2> stored;
   {
     Guard lock(m_mutex);
@@ -305,9 +309,10 @@ void Ardmoor::followBoomNetworkConfig() {
   while (index < m_booms.size() && m_booms[index]->getName() != kBoomOne) ++index;
   if (index == m_booms.size()) return;
   ServiceBoom& boom = *m_booms[index];
-  std::cout << "Ardmoor: the boom-network configuration is now left " << kindsText(stored[0]) << ", right "
-            << kindsText(stored[1]) << "; " << kBoomOne << " was built with left " << kindsText(m_builtKinds[0])
-            << ", right " << kindsText(m_builtKinds[1]) << ": building it again" << std::endl;
+  std::cout << "Ardmoor: the boom-network configuration found damaged at the start is stored again: left "
+            << kindsText(stored[0]) << ", right " << kindsText(stored[1]) << "; " << kBoomOne
+            << " was built with left " << kindsText(m_builtKinds[0]) << ", right " << kindsText(m_builtKinds[1])
+            << ": building it again" << std::endl;
   boom.removeBoomNetworks();
   {
     Guard lock(m_mutex);
