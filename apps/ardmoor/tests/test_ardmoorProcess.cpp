@@ -442,4 +442,73 @@ TEST_CASE("ardmoor started on damaged settings files names each once, works with
   }
 }
 
+TEST_CASE("a boom-network file found damaged at the start is built as the configuration a client stores in its place") {
+  CameraPortTurn turn;
+  TestFolder folder;
+  if (::geteuid() == 0) {
+    MESSAGE("skipped: root's storage base is the system folder, shared with every other test run");
+    return;
+  }
+  SimCanHub hub({"can1", "can2"});
+  REQUIRE(hub.running());
+  boomtest::Peer left("sim-nozzlechain", {"-i", "can1", "-m", "1", "-n", "4", "--no-script"}, folder / "left");
+  boomtest::Peer right("sim-nozzlechain", {"-i", "can2", "-m", "1", "-n", "4", "--no-script"}, folder / "right");
+  const std::string config = folder / ".velmora/storage/ardmoor/config";
+  std::filesystem::create_directories(config);
+  writeText(config + "/PersistentArdmoor_A_BoomNetConfig1", "1\n");
+  std::string randomBytes;
+  std::mt19937 random(1);
+  for (int i = 0; i < 64; ++i) randomBytes += static_cast<char>(random() & 0xFF);
+  writeText(config + "/PersistentArdmoor_A_BoomNetConfig2", randomBytes);
+  // Each network drives its GPIO line while it runs: left 64, right 63.
+  const auto gpio = [&](int line) { return folder / ("root/sys/class/gpio/gpio" + std::to_string(line) + "/value"); };
+  for (int line : {63, 64}) {
+    std::filesystem::create_directories(std::filesystem::path(gpio(line)).parent_path());
+    writeText(gpio(line), "0");
+  }
+  const int port = freePort();
+  Program ardmoor("ardmoor", {"-n", "-i", "l1", "-i", "r2", "-p", std::to_string(port)}, folder / "out",
+                  environmentIn(folder));
+  INFO(ardmoor.output());
+  REQUIRE(ardmoor.waitForOutput("BoomNetConfig2 (64 bytes); writing it again with 0 elements", 30000));
+  std::unique_ptr<Client> client;
+  REQUIRE(waitUntil(
+      [&] {
+        client.reset(new Client(port));
+        return client->valid();
+      },
+      60000));
+  // The start built the left network alone: its one harness numbered, ready without errors.
+  const auto count = [](uint8_t n) { return [n](const Bytes& p) { return p == Bytes{0, n}; }; };
+  REQUIRE(client->waitFor(Msg::PulsaraReady, [](const Bytes& p) { return p == Bytes{1}; }, 60000));
+  REQUIRE(client->waitFor(Msg::NoOfStartTerminators, count(1), 30000));
+  CHECK(readText(gpio(64)) == "1");
+  CHECK(readText(gpio(63)) == "0");
+
+  // The terminal's configuration names a harness on the right network too: the boom is built
+  // again with both, and reports the start of both chains.
+  client->clear();
+  REQUIRE(client->send(Msg::setBoomNetworkConfig, {0, 2, 1, 1}));
+  REQUIRE(client->waitFor(Msg::NoOfStartTerminators, count(2), 60000));
+  CHECK(client->waitFor(Msg::NoOfEndTerminators, count(2), 30000));
+  // The left network was built anew too: its line was let go before the new one took it.
+  CHECK(readText(gpio(64)) == "1");
+  CHECK(readText(gpio(63)) == "1");
+  CHECK(ardmoor.output().find("right {1}; Spray Boom One was built with left {1}, right {}: building it again") !=
+        std::string::npos);
+  // The same configuration again changes nothing.
+  REQUIRE(client->send(Msg::setBoomNetworkConfig, {0, 1, 1, 1}));
+  REQUIRE(client->send(Msg::requestNozzleSpacing, {}));
+  REQUIRE(client->waitFor(Msg::NozzleSpacing));
+  CHECK(readText(config + "/PersistentArdmoor_A_BoomNetConfig2") == "1\n");
+
+  ardmoor.signal(SIGTERM);
+  CHECK(ardmoor.wait(30000) == 0);
+  const std::string output = ardmoor.output();
+  size_t rebuilds = 0;
+  for (size_t at = output.find("building it again"); at != std::string::npos; at = output.find("building it again", at + 1))
+    ++rebuilds;
+  CHECK(rebuilds == 1);
+}
+
 }  // TEST_SUITE

@@ -289,14 +289,22 @@ void applscrControllerEvents(uint32_t event, uint32_t parameter) {
       commandChangeNumericValue(21040, d.getBoomLocationCount(0));
       applscrShowDriverCounts();
       break;
+    // Home's rows follow the boom after the start too: a boom built again (from a configuration
+    // stored in place of a damaged one) or numbered again reports its counts anew.
     case EV_duGotNoOfBoomInterfaceModules:
-      if (s.mainScreenShown) applscrShowBimCount();
+      if (!s.mainScreenShown) break;
+      applscrShowBimCount();
+      applscrShowBoomRow(kBoomRowInterfaces);
       break;
     case EV_duGotNoOfStartTerminators:
-      if (s.mainScreenShown) applscrShowStartTerminators();
+      if (!s.mainScreenShown) break;
+      applscrShowStartTerminators();
+      applscrShowBoomRow(kBoomRowStartTerminators);
       break;
     case EV_duGotNoOfEndTerminators:
-      if (s.mainScreenShown) applscrShowEndTerminators();
+      if (!s.mainScreenShown) break;
+      applscrShowEndTerminators();
+      applscrShowBoomRow(kBoomRowEndTerminators);
       break;
     case EV_duGotPulsaraModuleAndDriverData:
       if (!s.mainScreenShown || commandGetActiveMask() == 1005) break;

@@ -10,6 +10,7 @@
 #include "apps/corrimal/applscr/applscrController.h"
 #include "apps/corrimal/applscr/applscrHooks.h"
 #include "apps/corrimal/applscr/applscrInput.h"
+#include "apps/corrimal/applscr/applscrOverviewValues.h"
 #include "apps/corrimal/applscr/applscrSeams.h"
 #include "apps/corrimal/applscr/applscrStartCompletion.h"
 #include "apps/corrimal/applscr/applscrState.h"
@@ -54,6 +55,12 @@ void startupCompletion() {
   CorrimalAlarm::enable(25, true);
   applscrCheckBoomSetup();
   checkAlarm(17);
+  // The counts of the boom as the controller reports them now: a report that came while the start
+  // screen was up, after the start completion had shown them, is not lost.
+  applscrShowBimCount();
+  applscrShowStartTerminators();
+  applscrShowEndTerminators();
+  for (uint16_t row = kBoomRowInterfaces; row <= kBoomRowEndTerminators; ++row) applscrShowBoomRow(row);
   commandChangeActiveMask(1002);
   if (errors == 0) {
     comselectPrintf(0, "NO Alarms after init\n\r");

@@ -1,5 +1,6 @@
-// The System Overview's module and nozzle values, the boom's module, driver and terminator counts,
-// the working nozzle locations, and the gain-preset entry of the working-set menu.
+// The System Overview's module and nozzle values, the boom's module, driver and terminator counts
+// with Home's rows of them, the working nozzle locations, and the gain-preset entry of the
+// working-set menu.
 #include "apps/corrimal/applscr/applscrOverviewValues.h"
 
 #include <algorithm>
@@ -102,6 +103,32 @@ void applscrNozzleDiagValues() {
   const TSelection s = selection();
   commandChangeNumericValue(21301, s.moduleData.getDiagValue() / 10);
   commandChangeNumericValue(21303, s.driverData.getDiagValue() / 10);
+}
+
+namespace {
+
+// Each network that the configuration gives a harness reports its terminator.
+bool terminatorsOk(uint32_t count) {
+  if (!applscrNetworkHasHarness(0) || count == 0) return false;
+  return !applscrNetworkHasHarness(1) || count == 2;
+}
+
+}  // namespace
+
+bool applscrBoomRowOk(uint16_t row) {
+  const Dunmere::DunmereClient_VLevents& d = dunmereClientObj();
+  switch (row) {
+    case kBoomRowInterfaces: return applscrCountBoomInterfaces() == d.getNoOfBoomInterfaceModules(0);
+    case kBoomRowStartTerminators: return terminatorsOk(d.getNoOfStartTerminators(0));
+    case kBoomRowEndTerminators: return terminatorsOk(d.getNoOfEndTerminators(0));
+    default: return true;
+  }
+}
+
+void applscrShowBoomRow(uint16_t row) {
+  const bool ok = applscrBoomRowOk(row);
+  commandHideShowObject(static_cast<uint16_t>(3473 + row), ok ? 1 : 0);
+  commandHideShowObject(static_cast<uint16_t>(3483 + row), ok ? 0 : 1);
 }
 
 void applscrShowBimCount() { commandChangeNumericValue(21042, dunmereClientObj().getNoOfBoomInterfaceModules(0)); }

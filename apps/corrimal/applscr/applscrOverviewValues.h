@@ -1,5 +1,6 @@
 // The System Overview's values for the selected module and nozzle (number, name, driver, label,
-// diagnostic values), the boom's module and terminator counts, and the gain-preset menu entry.
+// diagnostic values), the boom's module and terminator counts with Home's rows of them, and the
+// gain-preset menu entry.
 #pragma once
 
 #include <cstdint>
@@ -20,3 +21,10 @@ void applscrShowDriverCounts();
 // The nozzle locations (bit location - 1) whose driver works; every other bit set, so that a
 // location the controller has not described yet is not taken for a silent one.
 BitArray applscrWorkingLocations();
+// Home's rows of the boom interface modules (row 0), the start terminators (1) and the end
+// terminators (2): whether the boom the controller last reported has what the terminal's
+// configuration names.
+enum : uint16_t { kBoomRowInterfaces = 0, kBoomRowStartTerminators = 1, kBoomRowEndTerminators = 2 };
+bool applscrBoomRowOk(uint16_t row);
+// Ticks or crosses that row (3473 + row ticked, 3483 + row crossed) by applscrBoomRowOk.
+void applscrShowBoomRow(uint16_t row);

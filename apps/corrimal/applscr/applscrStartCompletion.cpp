@@ -76,11 +76,6 @@ unsigned queued() { return conmanwsIsobusMux::conmanwsGetTxQueueCount(0); }
 uint32_t u32(int32_t v) { return static_cast<uint32_t>(v); }
 uint32_t item(uint32_t n) { return static_cast<uint32_t>(datastoreGetAsInt(n)); }
 
-bool terminatorsOk(uint32_t count) {
-  if (!applscrNetworkHasHarness(0) || count == 0) return false;
-  return !applscrNetworkHasHarness(1) || count == 2;
-}
-
 void step0() {
   DorezuDezez::TVtCapabilityRecord vt;
   std::memcpy(&vt, op_ctrlGetVtInfo(), sizeof vt);
@@ -103,14 +98,12 @@ void step0() {
 }
 
 void step2() {
-  const Dunmere::DunmereClient& d = dunmereClientObj();
   for (uint16_t id : {3470, 3471, 3472}) show(id, true);
   for (uint16_t id : {3480, 3481, 3482}) show(id, false);
-  const bool rows[3] = {applscrCountBoomInterfaces() == d.getNoOfBoomInterfaceModules(0),
-                        terminatorsOk(d.getNoOfStartTerminators(0)), terminatorsOk(d.getNoOfEndTerminators(0))};
-  for (uint16_t i = 0; i < 3; ++i) {
-    show(static_cast<uint16_t>(3473 + i), rows[i]);
-    show(static_cast<uint16_t>(3483 + i), !rows[i]);
+  for (uint16_t row = kBoomRowInterfaces; row <= kBoomRowEndTerminators; ++row) {
+    const bool ok = applscrBoomRowOk(row);
+    show(static_cast<uint16_t>(3473 + row), ok);
+    show(static_cast<uint16_t>(3483 + row), !ok);
   }
 }
 

@@ -17,6 +17,8 @@
 #include "apps/corrimal/tests/corrimalAppRig.h"
 #include "base/src/alarm/alarm.h"
 #include "base/src/datastore/datastore.h"
+#include "base/src/settings/iniFile.h"
+#include "implment/pulsara/src/config/configfile.h"
 #include "implment/pulsara/src/dunmere/dunmereLayouts.h"
 #include "implment/pulsara/src/dunmere/dunmereMessages.h"
 #include "sw_drv/RTkernel/linux/src/rtkernel.h"
@@ -67,11 +69,20 @@ struct TBoomStartRig : corrimaltest::TAppRig {
   }
   ~TBoomStartRig() { applscrState().screensReady = false; }
 
-  // One step: "C<n>" n nozzles configured, "D<n>" n drivers on two modules, "S" the start
-  // screen's end (the 100 ms tick after the start completion's deadline).
+  // One step: "C<n>" n nozzles configured, "D<n>" n drivers on two modules, "T<n>" n start and
+  // n end terminators, "B<n>" n boom interface modules, "S" the start screen's end (the 100 ms
+  // tick after the start completion's deadline).
   void step(const std::string& what) {
     const uint16_t n = static_cast<uint16_t>(what.size() > 1 ? std::stoi(what.substr(1)) : 0);
-    if (what[0] == 'C') {
+    if (what[0] == 'T' || what[0] == 'B') {
+      Dunmere::TBoomByte count;
+      count.value = static_cast<uint8_t>(n);
+      if (what[0] == 'B') feed(Msg::NoOfBoomInterfaceModules, count.encode());
+      else {
+        feed(Msg::NoOfStartTerminators, count.encode());
+        feed(Msg::NoOfEndTerminators, count.encode());
+      }
+    } else if (what[0] == 'C') {
       Dunmere::TBoomConfiguration config;
       config.locations = n;
       config.sections = n;
@@ -265,6 +276,49 @@ TEST_CASE("the boom set-up and initialisation alarms follow the boom whatever or
     CHECK(alarmIsActive(26) == o.fault);
     CHECK(rig.link().lastShown(3480) == (o.fault ? 1 : 0));
   }
+}
+
+TEST_CASE("Home's rows of the terminators and boom modules follow the counts the controller reports after the start") {
+  // The configuration names a harness on both networks and no boom interface module (its keys go
+  // to the controller too, so the recording controller comes first).
+  corrimaltest::controller();
+  TIniFile ini("");
+  ini.setValue("network left", "PX");
+  ini.setValue("network right", "PX");
+  configfileUpdate(ini, false);
+  struct TOrder {
+    const char* steps;
+    bool terminators, modules;  // the rows ticked at the end
+    int shown;                  // the start terminators Home shows at the end
+  };
+  const TOrder orders[] = {
+      // The boom built again with its second network once the start screen was left, or while it
+      // was still up, after the start completion had shown the count of one.
+      {"T1 S T2", true, true, 2}, {"T1 S", false, true, 1},    {"T0 S T2", true, true, 2},
+      {"T2 S T1", false, true, 1}, {"S T1 T2", true, true, 2}, {"T2 B1 S", true, false, 2},
+      {"T2 B1 S B0", true, true, 2},
+  };
+  for (const TOrder& o : orders) {
+    const std::string steps = o.steps;
+    CAPTURE(steps);
+    TBoomStartRig rig;
+    rig.steps(o.steps);
+    REQUIRE(applscrState().mainScreenShown);
+    CHECK(rig.link().lastShown(3474) == (o.terminators ? 1 : 0));
+    CHECK(rig.link().lastShown(3484) == (o.terminators ? 0 : 1));
+    CHECK(rig.link().lastShown(3475) == (o.terminators ? 1 : 0));
+    CHECK(rig.link().lastShown(3485) == (o.terminators ? 0 : 1));
+    CHECK(rig.link().lastShown(3473) == (o.modules ? 1 : 0));
+    CHECK(rig.link().lastShown(3483) == (o.modules ? 0 : 1));
+    CHECK(rig.link().lastNumber(21043) == o.shown);
+    CHECK(rig.link().lastNumber(21044) == o.shown);
+  }
+  // What the client keeps goes with the configuration for the later cases of this process.
+  TBoomStartRig rig;
+  rig.steps("T0 B0");
+  ini.setValue("network left", "");
+  ini.setValue("network right", "");
+  configfileUpdate(ini, false);
 }
 
 TEST_CASE("a boom set-up edited on the nozzles-per-section pages raises its alarms when the pages are left") {

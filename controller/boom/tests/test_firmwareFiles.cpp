@@ -67,7 +67,8 @@ TEST_SUITE("ctrl") {
 
 TEST_SUITE("ctrl") {
   TEST_CASE("flasher server ports: one per interface and 0 once the pool is used up") {
-    // The process-wide table is fresh in this test's own process.
+    // The process-wide table as a program starts with it, whatever cases ran before in this process.
+    Ardmoor::PulsaraDriver::resetCanFlasherPortsForTest();
     CHECK(Ardmoor::PulsaraDriver::getCanFlasherPort("can0") == 41265);
     CHECK(Ardmoor::PulsaraDriver::getCanFlasherPort("can1") == 41262);
     CHECK(Ardmoor::PulsaraDriver::getCanFlasherPort("can0") == 41265);
@@ -76,5 +77,6 @@ TEST_SUITE("ctrl") {
     CHECK(Ardmoor::PulsaraDriver::getCanFlasherPort("vcan2") == 0);
     CHECK(Ardmoor::PulsaraDriver::getCanFlasherPort("vcan2") == 0);
     CHECK(Ardmoor::PulsaraDriver::getCanFlasherPort("can1") == 41262);
+    Ardmoor::PulsaraDriver::resetCanFlasherPortsForTest();
   }
 }

@@ -29,18 +29,33 @@ namespace {
 // A free loopback port for the flasher server of this test.
 int freePort() { return testport::freeTcpPort(); }
 
-// The firmware folder with one type-1 file of version 2.06, and the stand-in as the server program.
+// The firmware folder with one type-1 file of version 2.06, the stand-in as the server program,
+// and the flasher ports handed out afresh from the case's own pool (an interface keeps the port it
+// got first in the process); all of it goes at the end, so that the later cases of the process
+// find no firmware to upload and no port of this case.
 struct UploadSetup {
   explicit UploadSetup(const std::string& program) {
     setApplicationName("ardmoor");
+    firmware = combinePath(clHexfileDir(), "tarbeck.APPL-Ver-2_06.hex");
+    server = combinePath(clBinDir(), "fenwold");
     makeDirectoryPath(clHexfileDir());
-    writeText(combinePath(clHexfileDir(), "tarbeck.APPL-Ver-2_06.hex"), hextest::image(4096));
+    writeText(firmware, hextest::image(4096));
     makeDirectoryPath(clBinDir());
-    const std::string server = combinePath(clBinDir(), "fenwold");
     ::unlink(server.c_str());
     REQUIRE(::symlink(boomtest::binPath(program).c_str(), server.c_str()) == 0);
+    PulsaraDriver::resetCanFlasherPortsForTest();
     PulsaraDriver::setCanFlasherPortPool({freePort()});
   }
+  ~UploadSetup() {
+    ::unlink(firmware.c_str());
+    ::unlink(server.c_str());
+    PulsaraDriver::resetCanFlasherPortsForTest();
+  }
+  UploadSetup(const UploadSetup&) = delete;
+  UploadSetup& operator=(const UploadSetup&) = delete;
+
+  std::string firmware;
+  std::string server;
 };
 
 void finish(Peer& chain, const std::string& log, int module) {

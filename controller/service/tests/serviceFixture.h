@@ -50,6 +50,12 @@ public:
   void addInputOutputModule(const std::string&, int, int) override {}
   void addAngularRateSimulator(const std::string&, int, int) override {}
   void setUploadEnabled() override {}
+  void removeBoomNetworks() override {
+    networks.clear();
+    drivers = 0;
+    boomInterfaceModules = 0;
+    ++removals;
+  }
 
   int32_t popEvent() override {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -116,6 +122,7 @@ public:
   }
 
   std::vector<std::string> networks;
+  int removals = 0;
   int drivers = 0;
   int boomInterfaceModules = 0;
   std::atomic<uint32_t> pressureCount{0};

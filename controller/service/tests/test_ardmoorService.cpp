@@ -2,10 +2,14 @@
 // reaches every client, the nozzle outputs of the regulation steps and the mended faults.
 #include <doctest/doctest.h>
 
+#include <fstream>
 #include <functional>
 
+#include "controller/service/src/settings/serviceSettings.h"
 #include "controller/service/tests/serviceFixture.h"
 #include "implment/pulsara/src/dunmere/dunmereMessages.h"
+#include "platform/linux/base/src/files/filefunc.h"
+#include "platform/linux/base/src/files/storageDirs.h"
 
 using namespace servicetest;
 namespace Msg = Dunmere::Msg;
@@ -316,6 +320,92 @@ TEST_CASE("Pressure ranges - background spray - angular rate and the stored conf
   CHECK(s->settings().boomNetConfig1.at(0) == 1);
   s->setPlatformDeviceConfig({1});
   CHECK(s->settings().platformDevConfig.size() == 1);
+}
+
+namespace {
+
+// Writes a setting's file for the next service object, as a start would find it.
+void storeForNextService(const std::string& key, const std::string& text) {
+  filefunc::directoryCreate(clStorageCfgDir());
+  std::ofstream(combinePath(clStorageCfgDir(), "Persistent" + Ardmoor::currentSettingsPrefix() + key),
+                std::ios::binary | std::ios::trunc)
+      << text;
+}
+
+const char kGarbage[] = "\x8f\x01zq\xff\x13 not a list of kinds";
+
+}  // namespace
+
+TEST_CASE("A boom-network file found damaged at the start is built again as a client stores it and only then") {
+  // The left network stored whole with one harness, the right one's file unreadable: the start
+  // builds the left network alone.
+  storeForNextService("BoomNetConfig1", "1\n");
+  storeForNextService("BoomNetConfig2", kGarbage);
+  Service s(-1);
+  FakeBoom& one = s.boom("Spray Boom One");
+  REQUIRE(one.networks == std::vector<std::string>{"vcan0"});
+  Client c(s.port());
+  REQUIRE(waitUntil([&] { return s->getClientCount() == 1; }));
+  struct Step {
+    uint8_t network;
+    std::vector<uint8_t> kinds;
+    int removals;  // the boom's networks taken out so far
+    std::vector<std::string> networks;
+    int drivers;
+    uint32_t pressureSource;
+  };
+  const std::vector<Step> steps = {
+      {1, {1}, 0, {"vcan0"}, 1, 0},             // what the left network runs already
+      {2, {1, 4}, 1, {"vcan0", "vcan1"}, 2, 1},  // in place of the damaged file: built again
+      {2, {1}, 1, {"vcan0", "vcan1"}, 2, 1},     // any later change waits for the next start
+      {1, {}, 1, {"vcan0", "vcan1"}, 2, 1},
+  };
+  for (const Step& step : steps) {
+    CAPTURE(step.network);
+    CAPTURE(step.kinds.size());
+    s->setBoomNetworkConfig(0, step.network, step.kinds);
+    CHECK(one.removals == step.removals);
+    CHECK(one.networks == step.networks);
+    CHECK(one.drivers == step.drivers);
+    CHECK(s->pressureSource() == step.pressureSource);
+  }
+  CHECK(s->settings().boomNetConfig1.size() == 0);
+  CHECK(s->settings().boomNetConfig2.size() == 1);
+
+  // Both files damaged, and a client's external pressure in force: each network goes back as it
+  // is stored, the external pressure stays the source, and a boom without a harness is ready at
+  // once as at a start.
+  storeForNextService("BoomNetConfig1", kGarbage);
+  storeForNextService("BoomNetConfig2", kGarbage);
+  Service both(-1);
+  FakeBoom& two = both.boom("Spray Boom One");
+  Client d(both.port());
+  REQUIRE(waitUntil([&] { return both->getClientCount() == 1; }));
+  both->setClientCapabilities(16);
+  const uint32_t external = both->pressureSource();
+  both->setBoomNetworkConfig(0, 1, {4});
+  CHECK(two.removals == 1);
+  CHECK(two.networks == std::vector<std::string>{"vcan0"});
+  CHECK(both->pressureSource() == external);
+  CHECK(d.waitFor(Msg::PulsaraReady, [](const Bytes& p) { return p == Bytes{1}; }));
+  both->setBoomNetworkConfig(0, 2, {1});
+  CHECK(two.removals == 2);
+  CHECK(two.networks == std::vector<std::string>{"vcan0", "vcan1"});
+  CHECK(two.drivers == 1);
+
+  // Nothing damaged (nothing stored at all), or a test case's boom: a stored configuration takes
+  // effect at the next start, the running boom stays as it was built.
+  Service fresh(-1);
+  FakeBoom& none = fresh.boom("Spray Boom One");
+  fresh->setBoomNetworkConfig(0, 2, {1});
+  CHECK(none.removals == 0);
+  CHECK(none.networks.empty());
+  CHECK(fresh->settings().boomNetConfig2.size() == 1);
+  Service fixed(1);
+  FakeBoom& built = fixed.boom("Spray Boom One");
+  fixed->setBoomNetworkConfig(0, 2, {1});
+  CHECK(built.removals == 0);
+  CHECK(built.networks == std::vector<std::string>{"vcan0", "vcan1"});
 }
 
 TEST_CASE("Zones of the camera profile") {

@@ -88,6 +88,9 @@ public:
   static constexpr std::size_t kMaximumBytes = std::size_t(64) << 10;
 
   std::size_t size() const { return elements.size(); }
+  // The stored file could not be read at the start and was written again with no elements: what
+  // its owner built from the array then is not what the file once held.
+  bool foundDamaged() const { return m_foundDamaged; }
   // The element, or the default element beyond the end (the array does not grow).
   const T& at(std::size_t index) const { return index < elements.size() ? elements[index] : m_defaultElement; }
 
@@ -168,8 +171,10 @@ private:
                        "could not read an array from " << filePath() << " (" << size << " bytes"
                                                        << (refusedBytes() != 0 ? ", far more than an array holds" : "")
                                                        << "); writing it again with " << elements.size() << " elements");
+    m_foundDamaged = true;
     save();
   }
 
   T m_defaultElement;
+  bool m_foundDamaged = false;
 };

@@ -20,6 +20,7 @@ SprayBoom::SprayBoom(Observer* observer, const std::string& name) : Subject(obse
 
 SprayBoom::~SprayBoom() {
   m_notifications.stop();
+  const UniqueLock networks(m_networksLock);
   std::lock_guard<threadfunc::mutex> lock(m_mutex);
   for (auto it = m_networks.rbegin(); it != m_networks.rend(); ++it) delete *it;
   m_networks.clear();
@@ -28,27 +29,55 @@ SprayBoom::~SprayBoom() {
 void SprayBoom::addBoomNetwork(const std::string& interface, const std::string& gpioValueFile) {
   BoomNetwork* network = new (std::nothrow) BoomNetwork(this, interface, gpioValueFile);
   if (network == nullptr) return;
+  const UniqueLock networks(m_networksLock);
   std::lock_guard<threadfunc::mutex> lock(m_mutex);
   m_networks.push_back(network);
   m_uploadStatusList.resize(m_networks.size());
 }
 
+void SprayBoom::removeBoomNetworks() {
+  std::vector<BoomNetwork*> removed;
+  {
+    const UniqueLock networks(m_networksLock);
+    std::lock_guard<threadfunc::mutex> lock(m_mutex);
+    removed.swap(m_networks);
+    m_uploadStatusList.clear();
+    m_uploadStatusByNetwork.clear();
+    m_sectionStates.clear();
+  }
+  // Nobody reaches them any more: every walk of the networks holds the lock, and notifications of
+  // theirs still queued match no network and are dropped. They go outside the lock, since their
+  // devices' threads take up to a receive time-out to end, last first as at the boom's end, and
+  // before the caller builds new ones: a network's GPIO line is let go before the next takes it.
+  for (auto it = removed.rbegin(); it != removed.rend(); ++it) delete *it;
+}
+
 #define BOOM_EACH(network) for (BoomNetwork* network : m_networks)
 
+// A device changes what its network holds, which the walks use without the network's lock.
 void SprayBoom::addPulsaraDriver(const std::string& interface) {
+  const UniqueLock networks(m_networksLock);
   BOOM_EACH(n) if (n->getInterfaceName() == interface) n->addPulsaraDriver();
 }
 void SprayBoom::addBoomInterfaceModule(const std::string& interface, int32_t a, int32_t b) {
+  const UniqueLock networks(m_networksLock);
   BOOM_EACH(n) if (n->getInterfaceName() == interface) n->addBoomInterfaceModule(a, b);
 }
 void SprayBoom::addInputOutputModule(const std::string& interface, int32_t a, int32_t b) {
+  const UniqueLock networks(m_networksLock);
   BOOM_EACH(n) if (n->getInterfaceName() == interface) n->addInputOutputModule(a, b);
 }
 void SprayBoom::addAngularRateSimulator(const std::string& interface, int32_t a, int32_t b) {
+  const UniqueLock networks(m_networksLock);
   BOOM_EACH(n) if (n->getInterfaceName() == interface) n->addAngularRateSimulator(a, b);
 }
 
 void SprayBoom::resetUploadOrder() {
+  const SharedLock networks(m_networksLock);
+  holdAllButFirst();
+}
+
+void SprayBoom::holdAllButFirst() {
   for (size_t i = 0; i < m_networks.size(); ++i) m_networks[i]->setUploadHold(i != 0);
 }
 
@@ -87,63 +116,117 @@ uint32_t SprayBoom::getPressureCount() {
 }
 
 bool SprayBoom::isInitialising() {
+  const SharedLock networks(m_networksLock);
   BOOM_EACH(n) if (n->isInitialising()) return true;
   return false;
 }
 
-void SprayBoom::resetDriverBus() { BOOM_EACH(n) n->resetDriverBus(); }
-void SprayBoom::resetAlarms() { BOOM_EACH(n) n->resetAlarms(); }
-void SprayBoom::setMaxDutyCycle(unsigned v) { BOOM_EACH(n) n->setMaxDutyCycle(v); }
-void SprayBoom::setPWMFrequency(unsigned v, bool s) { BOOM_EACH(n) n->setPWMFrequency(v, s); }
-void SprayBoom::setOnPulseDuration(unsigned v, bool s) { BOOM_EACH(n) n->setOnPulseDuration(v, s); }
-void SprayBoom::setHoldCurrentFreq(unsigned v, bool s) { BOOM_EACH(n) n->setHoldCurrentFreq(v, s); }
-void SprayBoom::setHoldCurrentDutyCycle(unsigned v, bool s) { BOOM_EACH(n) n->setHoldCurrentDutyCycle(v, s); }
-void SprayBoom::setPhaseOffset(unsigned v, bool s) { BOOM_EACH(n) n->setPhaseOffset(v, s); }
-void SprayBoom::setPWMOffTime(unsigned v, bool s) { BOOM_EACH(n) n->setPWMOffTime(v, s); }
-void SprayBoom::setLowVoltageLimit(unsigned v) { BOOM_EACH(n) n->setLowVoltageLimit(v); }
-void SprayBoom::setHighVoltageLimit(unsigned v) { BOOM_EACH(n) n->setHighVoltageLimit(v); }
-void SprayBoom::setLowCurrentLimit(unsigned v) { BOOM_EACH(n) n->setLowCurrentLimit(v); }
-void SprayBoom::setHighCurrentLimit(unsigned v) { BOOM_EACH(n) n->setHighCurrentLimit(v); }
-void SprayBoom::setSolenoidNotOpenMode(uint8_t v) { BOOM_EACH(n) n->setSolenoidNotOpenMode(v); }
+void SprayBoom::resetDriverBus() {
+  const SharedLock networks(m_networksLock);
+  BOOM_EACH(n) n->resetDriverBus();
+}
+void SprayBoom::resetAlarms() {
+  const SharedLock networks(m_networksLock);
+  BOOM_EACH(n) n->resetAlarms();
+}
+void SprayBoom::setMaxDutyCycle(unsigned v) {
+  const SharedLock networks(m_networksLock);
+  BOOM_EACH(n) n->setMaxDutyCycle(v);
+}
+void SprayBoom::setPWMFrequency(unsigned v, bool s) {
+  const SharedLock networks(m_networksLock);
+  BOOM_EACH(n) n->setPWMFrequency(v, s);
+}
+void SprayBoom::setOnPulseDuration(unsigned v, bool s) {
+  const SharedLock networks(m_networksLock);
+  BOOM_EACH(n) n->setOnPulseDuration(v, s);
+}
+void SprayBoom::setHoldCurrentFreq(unsigned v, bool s) {
+  const SharedLock networks(m_networksLock);
+  BOOM_EACH(n) n->setHoldCurrentFreq(v, s);
+}
+void SprayBoom::setHoldCurrentDutyCycle(unsigned v, bool s) {
+  const SharedLock networks(m_networksLock);
+  BOOM_EACH(n) n->setHoldCurrentDutyCycle(v, s);
+}
+void SprayBoom::setPhaseOffset(unsigned v, bool s) {
+  const SharedLock networks(m_networksLock);
+  BOOM_EACH(n) n->setPhaseOffset(v, s);
+}
+void SprayBoom::setPWMOffTime(unsigned v, bool s) {
+  const SharedLock networks(m_networksLock);
+  BOOM_EACH(n) n->setPWMOffTime(v, s);
+}
+void SprayBoom::setLowVoltageLimit(unsigned v) {
+  const SharedLock networks(m_networksLock);
+  BOOM_EACH(n) n->setLowVoltageLimit(v);
+}
+void SprayBoom::setHighVoltageLimit(unsigned v) {
+  const SharedLock networks(m_networksLock);
+  BOOM_EACH(n) n->setHighVoltageLimit(v);
+}
+void SprayBoom::setLowCurrentLimit(unsigned v) {
+  const SharedLock networks(m_networksLock);
+  BOOM_EACH(n) n->setLowCurrentLimit(v);
+}
+void SprayBoom::setHighCurrentLimit(unsigned v) {
+  const SharedLock networks(m_networksLock);
+  BOOM_EACH(n) n->setHighCurrentLimit(v);
+}
+void SprayBoom::setSolenoidNotOpenMode(uint8_t v) {
+  const SharedLock networks(m_networksLock);
+  BOOM_EACH(n) n->setSolenoidNotOpenMode(v);
+}
 
 uint16_t SprayBoom::setNumberOfSections(uint16_t count) {
+  const SharedLock networks(m_networksLock);
   BOOM_EACH(n) count = n->setNumberOfSections(count);
   return count;
 }
 
 int SprayBoom::getNumberOfLocations() {
+  const SharedLock networks(m_networksLock);
   int sum = 0;
   BOOM_EACH(n) sum += n->getNumberOfLocations();
   return sum;
 }
 int SprayBoom::getNumberOfModules() {
+  const SharedLock networks(m_networksLock);
   int sum = 0;
   BOOM_EACH(n) sum += n->getNumberOfModules();
   return sum;
 }
 int SprayBoom::getNumberOfBoomInterfaceModules() {
+  const SharedLock networks(m_networksLock);
   int sum = 0;
   BOOM_EACH(n) sum += n->getNumberOfBoomInterfaceModules();
   return sum;
 }
 int SprayBoom::getStartTerminator() {
+  const SharedLock networks(m_networksLock);
   int count = 0;
   BOOM_EACH(n) count += n->getStartTerminator() ? 1 : 0;
   return count;
 }
 int SprayBoom::getEndTerminator() {
+  const SharedLock networks(m_networksLock);
   int count = 0;
   BOOM_EACH(n) count += n->getEndTerminator() ? 1 : 0;
   return count;
 }
 bool SprayBoom::getAngularRate(float& rate) {
+  const SharedLock networks(m_networksLock);
   BOOM_EACH(n) if (n->getAngularRate(rate)) return true;
   return false;
 }
-void SprayBoom::getBoomInterfaceVersions(std::vector<std::string>& texts) { BOOM_EACH(n) n->getBoomInterfaceVersions(texts); }
+void SprayBoom::getBoomInterfaceVersions(std::vector<std::string>& texts) {
+  const SharedLock networks(m_networksLock);
+  BOOM_EACH(n) n->getBoomInterfaceVersions(texts);
+}
 
 void SprayBoom::getStatusValues(std::map<uint16_t, TStatusPair>& moduleValues,
                                 std::map<uint16_t, TStatusPair>& nodeValues) {
+  const SharedLock networks(m_networksLock);
   uint16_t moduleOffset = 0;
   uint16_t nodeOffset = 0;
   BOOM_EACH(n) {
@@ -155,6 +238,7 @@ void SprayBoom::getStatusValues(std::map<uint16_t, TStatusPair>& moduleValues,
 
 void SprayBoom::getModuleAndDriverData(std::map<uint16_t, Pulsara::TModuleInfo>& moduleInfos,
                                        std::map<uint16_t, Pulsara::TDriverInfo>& driverInfos) {
+  const SharedLock networks(m_networksLock);
   uint16_t moduleOffset = 0;
   uint16_t nodeOffset = 0;
   uint16_t locationOffset = 0;
@@ -167,6 +251,7 @@ void SprayBoom::getModuleAndDriverData(std::map<uint16_t, Pulsara::TModuleInfo>&
   }
 }
 
+// With the network lock held.
 BoomNetwork* SprayBoom::networkOfNode(uint16_t node, uint16_t& local, uint16_t& offset) {
   local = node;
   offset = 0;
@@ -180,12 +265,14 @@ BoomNetwork* SprayBoom::networkOfNode(uint16_t node, uint16_t& local, uint16_t& 
 }
 
 void SprayBoom::requestModuleVersion(uint16_t node) {
+  const SharedLock networks(m_networksLock);
   uint16_t local = 0;
   uint16_t offset = 0;
   if (BoomNetwork* n = networkOfNode(node, local, offset)) n->requestModuleVersion(local);
 }
 
 uint16_t SprayBoom::getModuleAndDriverInfo(TStatusPair& module, TStatusPair& node, uint16_t address) {
+  const SharedLock networks(m_networksLock);
   if (address == 0) {
     uint16_t offset = 0;
     BOOM_EACH(n) {
@@ -204,6 +291,7 @@ uint16_t SprayBoom::getModuleAndDriverInfo(TStatusPair& module, TStatusPair& nod
 }
 
 void SprayBoom::cutLocations(const BitArray& states, bool spotSpray, const char* function) {
+  const SharedLock networks(m_networksLock);
   uint32_t offset = 0;
   BOOM_EACH(n) {
     const uint32_t count = n->getLocationCount();
@@ -226,6 +314,7 @@ void SprayBoom::setSpotSprayLocationStatus(const BitArray& states) {
 }
 
 void SprayBoom::cutProfile(const Pulsara::TPwmRangeProfile& whole, bool values) {
+  const SharedLock networks(m_networksLock);
   Pulsara::TPwmRangeProfile profile = whole;
   BOOM_EACH(n) {
     Pulsara::TPwmRangeProfile tail =
@@ -241,12 +330,12 @@ void SprayBoom::setPwmParameters(const Pulsara::TPwmRangeProfile& profile) { cut
 void SprayBoom::setLocationValues(const Pulsara::TPwmRangeProfile& profile) { cutProfile(profile, true); }
 
 size_t SprayBoom::networkCount() {
-  std::lock_guard<threadfunc::mutex> lock(m_mutex);
+  const SharedLock networks(m_networksLock);
   return m_networks.size();
 }
 
 BoomNetwork* SprayBoom::network(size_t index) {
-  std::lock_guard<threadfunc::mutex> lock(m_mutex);
+  const SharedLock networks(m_networksLock);
   return index < m_networks.size() ? m_networks[index] : nullptr;
 }
 
@@ -263,6 +352,8 @@ void SprayBoom::raise(int32_t code) {
 }
 
 void SprayBoom::handle(Subject* subject) {
+  // Held for the whole handling: the networks asked below are the ones the event came from.
+  const SharedLock networks(m_networksLock);
   int32_t event = 0;
   {
     std::lock_guard<threadfunc::mutex> lock(m_mutex);
@@ -399,7 +490,7 @@ void SprayBoom::handleUploadProgress() {
   }
   if (allFinished) {
     std::printf("SprayBoom::handleUploadProgress() upload complete\n");
-    resetUploadOrder();
+    holdAllButFirst();
     BOOM_EACH(n) n->restartModuleScan(anyActive);
   }
   std::fflush(stdout);

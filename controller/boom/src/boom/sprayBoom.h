@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,11 @@ public:
   void addInputOutputModule(const std::string& interface, int32_t a, int32_t b);
   void addAngularRateSimulator(const std::string& interface, int32_t a, int32_t b);
   void resetUploadOrder();
+  // Takes every network out of the boom and destroys them, the last first, so that another
+  // configuration can be built in their place with the add operations above while the service
+  // goes on using the boom (which meanwhile has fewer networks or none). Events and error records
+  // the boom has queued already stay for the service.
+  void removeBoomNetworks();
 
   // Taken by the service's worker.
   int32_t popEvent();
@@ -86,14 +92,19 @@ public:
   void setPwmParameters(const Pulsara::TPwmRangeProfile& profile);
   void setLocationValues(const Pulsara::TPwmRangeProfile& profile);
 
-  // The networks in order (for the service's configuration and the tests).
+  // The networks in order (for the tests); a network's pointer is good until removeBoomNetworks.
   size_t networkCount();
   BoomNetwork* network(size_t index);
 
 private:
+  using SharedLock = std::shared_lock<std::shared_mutex>;
+  using UniqueLock = std::unique_lock<std::shared_mutex>;
+
   void update(Subject* subject) override;
   void handle(Subject* subject);
   void raise(int32_t code);
+  // These two expect the network lock held (shared at least).
+  void holdAllButFirst();
   void handleUploadProgress();
   void cutLocations(const BitArray& states, bool spotSpray, const char* function);
   void cutProfile(const Pulsara::TPwmRangeProfile& profile, bool values);
@@ -104,6 +115,11 @@ private:
   NotificationQueue m_notifications;
   std::deque<int32_t> m_events;
   std::deque<PulsaraError> m_errors;
+  // The network list and the devices of each network: every operation that walks the networks
+  // holds this lock shared for the whole walk, so that they may call a network's devices without
+  // the network's own lock; adding a network or a device, and taking the networks out, hold it
+  // alone. Taken before m_mutex, never while m_mutex is held.
+  std::shared_mutex m_networksLock;
   std::vector<BoomNetwork*> m_networks;
   std::vector<TUploadStatus> m_uploadStatusList;
   std::map<std::string, TUploadStatus> m_uploadStatusByNetwork;

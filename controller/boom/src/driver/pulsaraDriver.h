@@ -122,6 +122,9 @@ public:
   // Replaces the pool of ports not yet handed out (taken from the back), for tests that must not
   // meet another program on the fixed ports.
   static void setCanFlasherPortPool(const std::vector<int>& ports);
+  // Forgets every port handed out and gives the pool back as a program starts with it, for a
+  // test program whose cases share one process.
+  static void resetCanFlasherPortsForTest();
   // How long an upload may go without any change of its state before the module counts as
   // failed, and how long the flasher server may stay unreachable (defaults 60 s and 15 s).
   void setUploadLimits(int stallMs, int serverWaitMs);

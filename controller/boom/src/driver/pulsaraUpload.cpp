@@ -17,10 +17,13 @@ int64_t nowMs() {
       .count();
 }
 
+// The ports not yet handed out are taken from the back.
+const std::vector<int> kPortPool{41260, 41261, 41262, 41265};
+
 struct TPortTable {
   std::mutex lock;
   std::map<std::string, int> ports;
-  std::vector<int> pool{41260, 41261, 41262, 41265};
+  std::vector<int> pool = kPortPool;
 };
 
 TPortTable& portTable() {
@@ -69,6 +72,13 @@ void PulsaraDriver::setCanFlasherPortPool(const std::vector<int>& ports) {
   TPortTable& table = portTable();
   std::lock_guard<std::mutex> guard(table.lock);
   table.pool = ports;
+}
+
+void PulsaraDriver::resetCanFlasherPortsForTest() {
+  TPortTable& table = portTable();
+  std::lock_guard<std::mutex> guard(table.lock);
+  table.ports.clear();
+  table.pool = kPortPool;
 }
 
 void PulsaraDriver::setUploadLimits(int stallMs, int serverWaitMs) {

@@ -1,5 +1,6 @@
-// The service object's construction from a test case or the stored configuration, its teardown
-// and the observer entries through which its subjects notify it.
+// The service object's construction from a test case or the stored configuration, the boom built
+// again when that configuration changes, its teardown and the observer entries through which its
+// subjects notify it.
 #include "controller/service/src/service/ardmoor.h"
 
 #include <iostream>
@@ -23,6 +24,21 @@ Kinds storedKinds(PersistentArray<unsigned short>& array) {
   for (unsigned i = 0; i < array.size(); ++i) kinds.push_back(array.at(i));
   return kinds;
 }
+
+// "{1, 4}" for a kind list, "{}" for none.
+std::string kindsText(const Kinds& kinds) {
+  std::ostringstream text;
+  text << '{';
+  for (size_t i = 0; i < kinds.size(); ++i) text << (i == 0 ? "" : ", ") << kinds[i];
+  text << '}';
+  return text.str();
+}
+
+constexpr const char* kBoomOne = "Spray Boom One";
+constexpr const char* kLeftGpio = "/sys/class/gpio/gpio64/value";
+constexpr const char* kRightGpio = "/sys/class/gpio/gpio63/value";
+constexpr const char* kNoHarnessText =
+    "Ardmoor: no nozzle-driver harness configured: the nozzle network is ready without drivers";
 
 void logDefault(int32_t level, const char* function, const std::string& text) {
   Cdebug& log = Cdebug::getInstance();
@@ -70,6 +86,7 @@ Ardmoor::Ardmoor(int32_t testCase, int /*realtimeSignal*/, int port, int maxClie
 
   std::cout << "left  can: " << interfaces[0] << std::endl;
   std::cout << "right can: " << interfaces[1] << std::endl;
+  m_interfaces = interfaces;
 
   Kinds left, right, platform;
   auto announce = [testCase] {
@@ -107,14 +124,17 @@ Ardmoor::Ardmoor(int32_t testCase, int /*realtimeSignal*/, int port, int maxClie
       left = storedKinds(m_settings.boomNetConfig1);
       right = storedKinds(m_settings.boomNetConfig2);
       platform = storedKinds(m_settings.platformDevConfig);
+      m_boomFromStore = true;
+      m_repairDue = {m_settings.boomNetConfig1.foundDamaged(), m_settings.boomNetConfig2.foundDamaged()};
       break;
   }
   platform.push_back(2);
   platform.push_back(3);
 
-  createSprayBoom("Spray Boom One");
-  configBoom("Spray Boom One", interfaces[0], "/sys/class/gpio/gpio64/value", left);
-  configBoom("Spray Boom One", interfaces[1], "/sys/class/gpio/gpio63/value", right);
+  createSprayBoom(kBoomOne);
+  configBoom(kBoomOne, interfaces[0], kLeftGpio, left);
+  configBoom(kBoomOne, interfaces[1], kRightGpio, right);
+  m_builtKinds = {left, right};
   configHardwarePlatform(platform);
 
   updateLocationCount(0);
@@ -124,8 +144,7 @@ Ardmoor::Ardmoor(int32_t testCase, int /*realtimeSignal*/, int port, int maxClie
   // with no boom at all, so that the clients go on and tell what the boom lacks instead of waiting
   // for a report that never comes.
   if (testCase != 0 && testCase != 9 && m_nozzleDriverCount == 0) {
-    std::cout << "Ardmoor: no nozzle-driver harness configured: the nozzle network is ready without drivers"
-              << std::endl;
+    std::cout << kNoHarnessText << std::endl;
     checkTerminators(true, false);
   }
 
@@ -239,19 +258,30 @@ void Ardmoor::configBoom(const std::string& boom, const std::string& interface, 
         break;
       case 1:
         std::cout << "  Pulsara harness" << std::endl;
-        ++m_nozzleDriverCount;
+        {
+          Guard lock(m_mutex);
+          ++m_nozzleDriverCount;
+        }
         addPulsaraDriver(boom, interface);
         break;
       case 2:
       case 3:
         std::cout << (kind == 2 ? "  BIM 1" : "  BIM 2") << std::endl;
         addBoomInterfaceModule(boom, interface, kind, 3);
-        m_boomInterfaceModulePresent = true;
+        {
+          Guard lock(m_mutex);
+          m_boomInterfaceModulePresent = true;
+        }
         break;
       case 4:
         std::cout << "  IOM" << std::endl;
         addInputOutputModule(boom, interface, 0xA2, 0xC0);
-        m_pressureSource = 1;
+        {
+          // The board's converter and a client's external pressure, once in force, stay the
+          // source when the boom is built again.
+          Guard lock(m_mutex);
+          if (m_pressureSource == 0) m_pressureSource = 1;
+        }
         break;
       case 5:
         std::cout << "  ARS" << std::endl;
@@ -260,6 +290,56 @@ void Ardmoor::configBoom(const std::string& boom, const std::string& interface, 
       default:
         break;
     }
+  }
+}
+
+void Ardmoor::followBoomNetworkConfig(uint8_t network) {
+  if (!m_boomFromStore) return;
+  std::lock_guard<std::mutex> rebuild(m_rebuildMutex);
+  bool& due = m_repairDue.at(network == 1 ? 0 : 1);
+  if (!due) return;
+  due = false;
+  std::array<Kinds, 2> stored;
+  {
+    Guard lock(m_mutex);
+    stored = {storedKinds(m_settings.boomNetConfig1), storedKinds(m_settings.boomNetConfig2)};
+  }
+  if (stored == m_builtKinds) return;
+  size_t index = 0;
+  while (index < m_booms.size() && m_booms[index]->getName() != kBoomOne) ++index;
+  if (index == m_booms.size()) return;
+  ServiceBoom& boom = *m_booms[index];
+  std::cout << "Ardmoor: the boom-network configuration found damaged at the start is stored again: left "
+            << kindsText(stored[0]) << ", right " << kindsText(stored[1]) << "; " << kBoomOne
+            << " was built with left " << kindsText(m_builtKinds[0]) << ", right " << kindsText(m_builtKinds[1])
+            << ": building it again" << std::endl;
+  boom.removeBoomNetworks();
+  {
+    Guard lock(m_mutex);
+    m_nozzleDriverCount = 0;
+    m_boomInterfaceModulePresent = false;
+    if (m_pressureSource == 1) m_pressureSource = 0;
+  }
+  // The modules went with their networks; what still stands on the new ones is raised again as
+  // they start.
+  forgetAlarms({3, 4, 5, 6, 7, 9, 10, 11, 19, 21});
+  configBoom(kBoomOne, m_interfaces[0], kLeftGpio, stored[0]);
+  configBoom(kBoomOne, m_interfaces[1], kRightGpio, stored[1]);
+  m_builtKinds = stored;
+  boom.setUploadEnabled();
+  uint16_t sections;
+  uint32_t harnesses;
+  {
+    Guard lock(m_mutex);
+    sections = m_settings.sectionCount.at(static_cast<unsigned>(index));
+    harnesses = m_nozzleDriverCount;
+  }
+  boom.setNumberOfSections(sections);
+  // A boom with drivers reports its start when they have numbered their chains; one without
+  // them is ready as it is, as at the service's start.
+  if (harnesses == 0) {
+    std::cout << kNoHarnessText << std::endl;
+    checkTerminators(true, false);
   }
 }
 

@@ -302,6 +302,14 @@ private:
   void configBoom(const std::string& boom, const std::string& interface, const std::string& gpio,
                   const std::vector<unsigned short>& kinds);
   void configHardwarePlatform(const std::vector<unsigned short>& kinds);
+  // A stored configuration takes effect at the next start, but for one that a client stores in
+  // place of a network's file found damaged at this start: the boom built from that file's
+  // remains (no devices on that network) is no boom anybody set up, so when the stored
+  // configuration names other devices than the boom was built with, the boom's networks are
+  // taken out and built again from it, once per damaged file. Runs on the storing client's
+  // receive thread, which it holds while the old devices' threads end (up to their receive
+  // time-out of a second); the service's reports to the clients go on meanwhile.
+  void followBoomNetworkConfig(uint8_t network);
 
   // Worker (8.110).
   void createThread();
@@ -391,6 +399,15 @@ private:
   int32_t m_gyroResetInterval = 10000;
   ServiceSettings m_settings;
   std::atomic<bool> m_tcpStartClaimed{false};
+  // The boom's interfaces (left, right), whether the boom was built from the stored
+  // configuration (no test case), and the device kinds its networks were last built with; the kinds under the
+  // rebuild mutex, which lets one rebuild run at a time.
+  std::array<std::string, 2> m_interfaces;
+  bool m_boomFromStore = false;
+  // The networks (left, right) whose file was found damaged at the start and not stored since.
+  std::array<bool, 2> m_repairDue{};
+  std::mutex m_rebuildMutex;
+  std::array<std::vector<unsigned short>, 2> m_builtKinds;
 };
 
 }  // namespace Ardmoor

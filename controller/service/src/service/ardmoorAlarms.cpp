@@ -147,7 +147,11 @@ void Ardmoor::checkTerminators(bool ready, bool readyWithErrors) {
       Guard lock(m_mutex);
       m_readyWithErrors = true;
     }
-    const uint32_t harnesses = m_nozzleDriverCount;
+    uint32_t harnesses;
+    {
+      Guard lock(m_mutex);
+      harnesses = m_nozzleDriverCount;
+    }
     for (auto& boom : m_booms) {
       const uint32_t start = boom->getStartTerminator();
       if (start < harnesses)

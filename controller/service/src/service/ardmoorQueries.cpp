@@ -280,6 +280,7 @@ void Ardmoor::setBoomNetworkConfig(uint8_t boom, uint8_t network, const std::vec
   }
   for (size_t i = 0; i < kinds.size(); ++i)
     std::cout << prefix << i << ": " << static_cast<unsigned>(kinds[i]) << std::endl;
+  followBoomNetworkConfig(network);
 }
 
 void Ardmoor::setPlatformDeviceConfig(const std::vector<uint8_t>& kinds) {

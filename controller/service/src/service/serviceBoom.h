@@ -42,6 +42,9 @@ public:
   virtual void addInputOutputModule(const std::string& interface, int address, int destination) = 0;
   virtual void addAngularRateSimulator(const std::string& interface, int address, int destination) = 0;
   virtual void setUploadEnabled() = 0;
+  // Takes every network and its devices out, so that the boom can be set up again with the
+  // operations above; meanwhile it works on as a boom with fewer networks.
+  virtual void removeBoomNetworks() = 0;
 
   // Taken by the service's worker.
   virtual int32_t popEvent() = 0;

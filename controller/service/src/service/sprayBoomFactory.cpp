@@ -30,6 +30,7 @@ public:
     m_boom.addAngularRateSimulator(interface, address, destination);
   }
   void setUploadEnabled() override { m_boom.resetUploadOrder(); }
+  void removeBoomNetworks() override { m_boom.removeBoomNetworks(); }
 
   int32_t popEvent() override { return m_boom.popEvent(); }
   PulsaraError getStatus() override {
